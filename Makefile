@@ -1,0 +1,39 @@
+# Two entry points for a fresh Debian 12 machine:
+#   make run   installs what is missing, builds the user interface and the core, starts the program
+#   make test  installs what is missing, builds with the test settings, runs every test through CTest
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+# The tests talk to servers on this machine only.
+TEST_SERVER := https://127.0.0.1:8443
+
+.PHONY: run test deps test-deps app app-test release test-build clean
+
+run: deps release
+	./$(RELEASE_DIR)/vellumark
+
+test: test-deps test-build
+	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+
+deps:
+	scripts/install-deps.sh run
+
+test-deps:
+	scripts/install-deps.sh test
+
+app/node_modules: app/package.json app/package-lock.json
+	cd app && npm ci --no-audit --no-fund
+	touch app/node_modules
+
+release: app/node_modules
+	cd app && VELLUMARK_SERVER=https://vellumark.invalid npm run build
+	cmake -S core -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+test-build: app/node_modules
+	cd app && VELLUMARK_SERVER=$(TEST_SERVER) npm run build
+	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_AUTOMATION=ON
+	cmake --build $(TEST_DIR) -j$(JOBS)
+
+clean:
+	rm -rf build app/dist

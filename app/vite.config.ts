@@ -1,0 +1,27 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import path from "node:path";
+
+// Build-time settings arrive from the native build (CMake cache variables) as environment variables.
+const server = process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid";
+const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
+
+export default defineConfig({
+  base: "./",
+  plugins: [react()],
+  resolve: { alias: { "@": path.resolve(__dirname, "src") } },
+  define: {
+    __VELLUMARK_SERVER__: JSON.stringify(server),
+    __VELLUMARK_RELAY_KEY__: JSON.stringify(relayKey),
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: "jsdom",
+    include: ["src/**/*.test.{ts,tsx}"],
+  },
+});

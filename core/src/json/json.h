@@ -1,0 +1,17 @@
+#pragma once
+// One JSON value type for the whole core: keys keep their insertion order, so records are written
+// in their fixed field order and free values (client profiles) keep the order they came in.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace vellumark {
+
+using Json = nlohmann::ordered_json;
+
+// Compact JSON text of a value. Invalid UTF-8 inside strings is replaced, never thrown on.
+inline std::string dump_compact(const Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace vellumark

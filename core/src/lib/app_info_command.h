@@ -1,0 +1,10 @@
+#pragma once
+// `get_app_info`: the program's name, version and platform, constants of the build.
+
+#include "lib/command.h"
+
+namespace vellumark {
+
+Result<Json> get_app_info_command(AppContext& app, const CommandArgs& args);
+
+}  // namespace vellumark

@@ -1,0 +1,12 @@
+#include "lib/clock.h"
+
+#include <chrono>
+
+namespace vellumark {
+
+std::int64_t SystemClock::now_unix_seconds() const {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace vellumark

@@ -1,0 +1,50 @@
+#pragma once
+// The one entry through which the page reaches the core. The shell hands every request of the
+// page to handle_request(); it answers exactly once through the reply function.
+//
+// Threads: handle_request() is called on the main thread. Call commands run on one serial worker,
+// one at a time in arrival order; task commands run on the pool; every reply is handed back to the
+// main thread through the poster the shell supplies.
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/command.h"
+#include "lib/work_queue.h"
+
+namespace vellumark {
+
+// Answers a request once: the reply value, or the rejection text.
+using ReplyFn = std::function<void(Result<Json>)>;
+// Runs a function on the main thread (the shell's g_main_context_invoke; a test's queue).
+using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+class Dispatcher {
+ public:
+  // `table` is the fixed command table; `app` outlives the dispatcher.
+  Dispatcher(AppContext& app, std::vector<CommandSpec> table, MainThreadPoster post_to_main,
+             unsigned task_threads = 4);
+
+  // Selects the command by its full, case-sensitive name and starts it. Returns false, without
+  // answering, when no command has that name.
+  bool dispatch(CommandRequest request, ReplyFn reply);
+
+  // What the shell does with every request: "plugin:" names go through the access check,
+  // unknown names are rejected with "Command {} not found", the rest are dispatched.
+  void handle_request(CommandRequest request, ReplyFn reply);
+
+ private:
+  void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
+
+  AppContext& app_;
+  std::vector<CommandSpec> table_;
+  MainThreadPoster post_to_main_;
+  // Declared last: destroyed first, so queued jobs finish while the members above still live.
+  WorkQueue tasks_;
+  WorkQueue calls_{1};
+};
+
+}  // namespace vellumark

@@ -1,0 +1,10 @@
+target_sources(vellumark_core PRIVATE
+  src/lib/app_info_command.cpp
+  src/lib/clock.cpp
+  src/lib/command.cpp
+  src/lib/command_table.cpp
+  src/lib/dispatcher.cpp
+  src/lib/plugin_access.cpp
+  src/lib/records.cpp
+  src/lib/work_queue.cpp
+)

@@ -1,0 +1,3 @@
+target_sources(core_tests PRIVATE
+  lib/dispatcher_test.cpp
+)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the program needs to build, run and test on Debian 12, skipping what is there.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+
+build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev
+  libcurl4-openssl-dev libbrotli-dev brotli nlohmann-json3-dev libexpected-dev libfmt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libfontconfig-dev libcairo2-dev libicu-dev
+  nodejs npm)
+run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2
+  fonts-dejavu-core)
+test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool sqlite3 cups cups-client
+  cups-bsd openssl)
+
+wanted=("${build_packages[@]}" "${run_packages[@]}")
+if [[ "${1:-run}" == "test" ]]; then wanted+=("${test_packages[@]}"); fi
+
+# Node.js may come from elsewhere than Debian (as on the development machines): keep it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${wanted[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  wanted=("${filtered[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
