@@ -21,7 +21,7 @@ std::string describe_string(std::string_view text);
 std::string describe_float(double value);
 
 // "invalid type: {found}, expected {expected}", `found` being an already made description.
-std::string invalid_type_message(std::string_view found, std::string_view expected);
+std::string invalid_type_described(std::string_view found, std::string_view expected);
 
 // "invalid type: {}, expected {}" filled with the description of `found` and `expected`.
 std::string invalid_type_message(const Json& found, std::string_view expected);
