@@ -124,9 +124,10 @@ Json to_json(const SyncedPack& record) {
 Result<ClientStage> read_stage(const Json& value) {
   auto by_name = [](const std::string& name) -> Result<ClientStage> {
     if (auto stage = stage_from_text(name)) return *stage;
-    return fail(fmt::format("unknown variant `{}`, expected one of `new`, `documents`, "
-                            "`pack_ready`, `submitted`, `approved`, `deal`",
-                            name));
+    return fail(
+        fmt::format("unknown variant `{}`, expected one of `new`, `documents`, "
+                    "`pack_ready`, `submitted`, `approved`, `deal`",
+                    name));
   };
   if (value.is_string()) return by_name(value.get_ref<const std::string&>());
   if (value.is_object()) {
@@ -491,10 +492,10 @@ const RecordTable<ChangeStageInput>& record_table() {
 template <>
 const RecordTable<ImportAndOcrInput>& record_table() {
   using R = ImportAndOcrInput;
-  static const RecordTable<R> table{"struct ImportAndOcrInput",
-                                    {text_field("client_id", &R::client_id),
-                                     text_field("source_token", &R::source_token),
-                                     text_or_null_field("document_id", &R::document_id)}};
+  static const RecordTable<R> table{
+      "struct ImportAndOcrInput",
+      {text_field("client_id", &R::client_id), text_field("source_token", &R::source_token),
+       text_or_null_field("document_id", &R::document_id)}};
   return table;
 }
 
@@ -517,8 +518,8 @@ const RecordTable<BlankRowInput>& record_table() {
 template <>
 const RecordTable<BlankSectionInput>& record_table() {
   using R = BlankSectionInput;
-  static const RecordTable<R> table{
-      "struct BlankSectionInput", {text_field("title", &R::title), list_field("rows", &R::rows)}};
+  static const RecordTable<R> table{"struct BlankSectionInput",
+                                    {text_field("title", &R::title), list_field("rows", &R::rows)}};
   return table;
 }
 
@@ -639,8 +640,6 @@ Result<SignedPackEnvelope> parse_signed_pack_envelope(std::string_view text) {
   return parse_text<SignedPackEnvelope>(text);
 }
 
-Result<ShelfIndex> parse_shelf_index(std::string_view text) {
-  return parse_text<ShelfIndex>(text);
-}
+Result<ShelfIndex> parse_shelf_index(std::string_view text) { return parse_text<ShelfIndex>(text); }
 
 }  // namespace vellumark

@@ -154,16 +154,34 @@ bool TextReader::read_string(std::string* out) {
     char escape = peek();
     char plain = 0;
     switch (escape) {
-      case '"': plain = '"'; break;
-      case '\\': plain = '\\'; break;
-      case '/': plain = '/'; break;
-      case 'b': plain = '\b'; break;
-      case 'f': plain = '\f'; break;
-      case 'n': plain = '\n'; break;
-      case 'r': plain = '\r'; break;
-      case 't': plain = '\t'; break;
-      case 'u': break;
-      default: return fault("invalid escape");
+      case '"':
+        plain = '"';
+        break;
+      case '\\':
+        plain = '\\';
+        break;
+      case '/':
+        plain = '/';
+        break;
+      case 'b':
+        plain = '\b';
+        break;
+      case 'f':
+        plain = '\f';
+        break;
+      case 'n':
+        plain = '\n';
+        break;
+      case 'r':
+        plain = '\r';
+        break;
+      case 't':
+        plain = '\t';
+        break;
+      case 'u':
+        break;
+      default:
+        return fault("invalid escape");
     }
     advance();
     if (escape != 'u') {
@@ -262,8 +280,12 @@ bool TextReader::read_number(std::string* description) {
 bool TextReader::describe_value(std::string& out) {
   if (at_end()) return fault(std::string(kEofValue));
   switch (peek()) {
-    case '{': out = "map"; return true;
-    case '[': out = "sequence"; return true;
+    case '{':
+      out = "map";
+      return true;
+    case '[':
+      out = "sequence";
+      return true;
     case '"': {
       std::string text;
       if (!read_string(&text)) return false;

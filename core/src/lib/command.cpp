@@ -23,7 +23,6 @@ Result<const Json*> CommandArgs::value(std::string_view key) const {
   return fail(wrap(key, fmt::format("command {} missing required key {}", command_, key)));
 }
 
-
 Result<std::string> CommandArgs::text(std::string_view key) const {
   auto found = value(key);
   if (!found) return fail(found.error());

@@ -145,8 +145,8 @@ struct ShelfEntry {
 
 // The payload of the shelf's index envelope.
 struct ShelfIndex {
-  std::string schema;              // format tag; empty when absent
-  std::vector<ShelfEntry> packs;   // in the order of the text
+  std::string schema;             // format tag; empty when absent
+  std::vector<ShelfEntry> packs;  // in the order of the text
 };
 
 // One entry of the `load_bankpacks` reply.
