@@ -21,6 +21,11 @@ import {
 export const remindersToastKeyPrefix = "vellumark-reminders-toast-";
 export const remindersIntervalMs = 300_000;
 
+/** Page-level actions, kept in one object so that tests can watch them. */
+export const page = {
+  reload: () => window.location.reload(),
+};
+
 const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
 /** The client's first word: the name up to its first blank. */
@@ -67,7 +72,7 @@ function FailureScreen({ message }: { message: string }) {
       <button
         type="button"
         className="text-sm text-primary underline"
-        onClick={() => window.location.reload()}
+        onClick={() => page.reload()}
       >
         Повторить
       </button>
