@@ -179,7 +179,10 @@ describe("update banner", () => {
     expect(await screen.findByText("Не удалось обновить")).toBeTruthy();
     expect(screen.getByText("подпись не сошлась")).toBeTruthy();
     expect(downloads).toBe(1);
-    expect(screen.getByRole("button", { name: "Обновить сейчас" })).toHaveProperty("disabled", false);
+    expect(screen.getByRole("button", { name: "Обновить сейчас" })).toHaveProperty(
+      "disabled",
+      false,
+    );
   });
 
   it("hides a version for the rest of the day after Позже, but not a newer one", async () => {
@@ -216,7 +219,11 @@ describe("bank-pack sync", () => {
   });
 
   it.each([
-    ["a notice", JSON.stringify({ items: [{ bank_id: "zz", version: "3", edition: "2025-02" }] }), true],
+    [
+      "a notice",
+      JSON.stringify({ items: [{ bank_id: "zz", version: "3", edition: "2025-02" }] }),
+      true,
+    ],
     ["text that is not JSON", "{", false],
     ["an empty list", JSON.stringify({ items: [] }), false],
   ])("at start shows a stored notice only for %s", async (_, stored, shown) => {
@@ -264,11 +271,14 @@ describe("reminders toast", () => {
 });
 
 describe("routes and sidebar", () => {
-  it.each(["/kanban", "/nope", "/client/c1"])("%s shows the board inside the frame", async (path) => {
-    await startApp(path, healthyCore());
-    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
-    expect(screen.getByTestId("sidebar")).toBeTruthy();
-  });
+  it.each(["/kanban", "/nope", "/client/c1"])(
+    "%s shows the board inside the frame",
+    async (path) => {
+      await startApp(path, healthyCore());
+      expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+      expect(screen.getByTestId("sidebar")).toBeTruthy();
+    },
+  );
 
   it("moves between pages from the sidebar and reports each route as a page event", async () => {
     await startApp("/", healthyCore());

@@ -83,7 +83,9 @@ export function dueReminders(
       if (!reminder.done && reminder.date <= today) due.push({ client, reminder });
     }
   }
-  return due.sort((a, b) => (a.reminder.date < b.reminder.date ? -1 : a.reminder.date > b.reminder.date ? 1 : 0));
+  return due.sort((a, b) =>
+    a.reminder.date < b.reminder.date ? -1 : a.reminder.date > b.reminder.date ? 1 : 0,
+  );
 }
 
 // ---- bank catalogue and pack registry (stand-ins) ----------------------------------------------

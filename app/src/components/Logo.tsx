@@ -60,7 +60,12 @@ function Logo({ compact = false }: { compact?: boolean }) {
       >
         еллумарк
       </text>
-      <g transform="translate(448 22) rotate(13 116 29)" fill="none" stroke={stampColour} strokeWidth={3.5}>
+      <g
+        transform="translate(448 22) rotate(13 116 29)"
+        fill="none"
+        stroke={stampColour}
+        strokeWidth={3.5}
+      >
         <path d="M3 3H227V57H3Z M10 10V50H220V10Z" />
         <path d="M-1 6l9-4m208 2 13 5M1 56l10-4m207 5 10-6" strokeWidth={2.5} />
         <text

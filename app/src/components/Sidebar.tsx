@@ -86,7 +86,9 @@ function Sidebar() {
               aria-current={active ? "page" : undefined}
               className={cn(
                 "relative flex items-center justify-center gap-3 rounded-lg py-2.5 text-[14px] transition-colors duration-150 lg:justify-start lg:px-3",
-                active ? "bg-white/[0.07] font-semibold text-white" : "hover:bg-white/[0.04] hover:text-white",
+                active
+                  ? "bg-white/[0.07] font-semibold text-white"
+                  : "hover:bg-white/[0.04] hover:text-white",
               )}
             >
               <span

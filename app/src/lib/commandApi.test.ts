@@ -74,12 +74,7 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
   ],
   ["pickRestoreFile", () => api.pickRestoreFile(), "pick_restore_file", {}],
   ["getSetting", () => api.getSetting("printer"), "get_setting", { key: "printer" }],
-  [
-    "setSetting",
-    () => api.setSetting("printer", ""),
-    "set_setting",
-    { key: "printer", value: "" },
-  ],
+  ["setSetting", () => api.setSetting("printer", ""), "set_setting", { key: "printer", value: "" }],
   ["openInExplorer", () => api.openInExplorer("/d"), "open_in_explorer", { path: "/d" }],
   ["listPrinters", () => api.listPrinters(), "list_printers", {}],
   [
@@ -115,12 +110,7 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
     "check_for_update",
     { currentVersion: "0.2.10", manifestUrl: "" },
   ],
-  [
-    "downloadUpdate",
-    () => api.downloadUpdate(manifest),
-    "download_update",
-    { manifest },
-  ],
+  ["downloadUpdate", () => api.downloadUpdate(manifest), "download_update", { manifest }],
   [
     "syncBankpacks without an address",
     () => api.syncBankpacks({ vtb: "1.0.0" }, null),

@@ -2,7 +2,7 @@
 import { afterEach } from "vitest";
 import { cleanup } from "@testing-library/react";
 
-if (!window.matchMedia) {
+if (typeof window !== "undefined" && !window.matchMedia) {
   window.matchMedia = (query: string) =>
     ({
       matches: false,
