@@ -1,9 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreFields, fieldIds } from "./fieldCatalogue";
-import { clientPseudoFields, embeddedPacks, sectionRows, validatePack, type BankPack } from "./bankPacks";
+import {
+  clientPseudoFields,
+  embeddedPacks,
+  sectionRows,
+  validatePack,
+  type BankPack,
+} from "./bankPacks";
 
 const base = { bank_id: "x", version: "1", field_set: ["inn"], sections: [] as unknown[] };
-const withRows = (...rows: unknown[]) => ({ ...base, sections: [{ title: "Раздел", fields: rows }] });
+const withRows = (...rows: unknown[]) => ({
+  ...base,
+  sections: [{ title: "Раздел", fields: rows }],
+});
 
 describe("validatePack", () => {
   it("accepts a minimal pack and the optional forms of instance and original", () => {
@@ -13,8 +22,22 @@ describe("validatePack", () => {
     }
     expect(validatePack({ ...base, original: null })).toEqual([]);
     expect(validatePack({ ...base, sections: [{ title: "Без граф" }] })).toEqual([]);
-    expect(validatePack(withRows({ label: "Своё поле", field: "bank_own", card: true, kind: "select", options: ["a"] }))).toEqual([]);
-    expect(validatePack(withRows({ label: "Вручную", field: null }, { label: "ФИО", field: "client.name" }))).toEqual([]);
+    expect(
+      validatePack(
+        withRows({
+          label: "Своё поле",
+          field: "bank_own",
+          card: true,
+          kind: "select",
+          options: ["a"],
+        }),
+      ),
+    ).toEqual([]);
+    expect(
+      validatePack(
+        withRows({ label: "Вручную", field: null }, { label: "ФИО", field: "client.name" }),
+      ),
+    ).toEqual([]);
   });
 
   it.each<[string, unknown, string[]]>([
@@ -27,21 +50,41 @@ describe("validatePack", () => {
     [
       "unknown field_set entries",
       { ...base, field_set: ["inn", "client.name", "nope", "nope"] },
-      ["field_set: неизвестное поле «client.name»", "field_set: неизвестное поле «nope»", "field_set: неизвестное поле «nope»"],
+      [
+        "field_set: неизвестное поле «client.name»",
+        "field_set: неизвестное поле «nope»",
+        "field_set: неизвестное поле «nope»",
+      ],
     ],
     ["an unknown instance", { ...base, instance: "all" }, ["неизвестный instance «all»"]],
     ["a blank original", { ...base, original: "   " }, ["original должен быть непустой строкой"]],
     ["a numeric original", { ...base, original: 5 }, ["original должен быть непустой строкой"]],
-    ["sections that are not a list", { ...base, sections: {}, instance: "x" }, ["неизвестный instance «x»", "нет sections"]],
-    ["a section without title", { ...base, sections: [{ title: "" }, 42] }, ["секция без заголовка", "секция без заголовка"]],
+    [
+      "sections that are not a list",
+      { ...base, sections: {}, instance: "x" },
+      ["неизвестный instance «x»", "нет sections"],
+    ],
+    [
+      "a section without title",
+      { ...base, sections: [{ title: "" }, 42] },
+      ["секция без заголовка", "секция без заголовка"],
+    ],
     [
       "an untitled section with an unlabelled row",
       { ...base, sections: [{ fields: [{ field: "inn" }] }] },
       ["секция без заголовка", "секция «»: графа без подписи"],
     ],
     ["a row that is no object", withRows("ФИО"), ["секция «Раздел»: графа без подписи"]],
-    ["an unknown kind", withRows({ label: "Сумма", field: "income", kind: "currency" }), ["«Сумма»: неизвестный kind «currency»"]],
-    ["an unknown field", withRows({ label: "Рост", field: "height" }), ["«Рост»: неизвестное поле «height»"]],
+    [
+      "an unknown kind",
+      withRows({ label: "Сумма", field: "income", kind: "currency" }),
+      ["«Сумма»: неизвестный kind «currency»"],
+    ],
+    [
+      "an unknown field",
+      withRows({ label: "Рост", field: "height" }),
+      ["«Рост»: неизвестное поле «height»"],
+    ],
     [
       "a card row over a catalogue field",
       withRows({ label: "Пол", field: "sex", card: true }),
@@ -49,7 +92,10 @@ describe("validatePack", () => {
     ],
     [
       "two card rows with one new id",
-      withRows({ label: "Первое", field: "own", card: true }, { label: "Второе", field: "own", card: true }),
+      withRows(
+        { label: "Первое", field: "own", card: true },
+        { label: "Второе", field: "own", card: true },
+      ),
       ["«Второе»: дубль нового поля «own»"],
     ],
     [
@@ -105,7 +151,15 @@ describe("built-in packs", () => {
     pseudo: number;
     fallback: number;
   }[] = [
-    { bank: "sber", original: null, fieldSet: core, sections: [], blank: 0, pseudo: 0, fallback: 0 },
+    {
+      bank: "sber",
+      original: null,
+      fieldSet: core,
+      sections: [],
+      blank: 0,
+      pseudo: 0,
+      fallback: 0,
+    },
     {
       bank: "vtb",
       instance: "name",
@@ -128,7 +182,10 @@ describe("built-in packs", () => {
       bank: "bspb",
       instance: "full",
       original: "originals/bspb.pdf",
-      fieldSet: [...without("birth_place", "payoff_date", "credit_purpose", "market_type", "sex"), "payment_date"],
+      fieldSet: [
+        ...without("birth_place", "payoff_date", "credit_purpose", "market_type", "sex"),
+        "payment_date",
+      ],
       sections: [
         ["Являюсь:", 1],
         ["I. Параметры кредита (заполняется только заемщиком)", 18],
@@ -143,7 +200,10 @@ describe("built-in packs", () => {
         ["V. Трудоустройство заемщика (основное место работы)", 13],
         ["VI. Работа по совместительству", 13],
         ["VII. Доходы заемщика / созаемщика (среднемесячный размер, в тыс. руб.):", 6],
-        ["Согласие на обработку ПДн и получение кредитного отчёта (стр. 5) — паспортная преамбула", 6],
+        [
+          "Согласие на обработку ПДн и получение кредитного отчёта (стр. 5) — паспортная преамбула",
+          6,
+        ],
       ],
       blank: 30,
       pseudo: 3,
@@ -153,12 +213,23 @@ describe("built-in packs", () => {
       bank: "vbrr",
       instance: "name",
       original: "originals/vbrr.pdf",
-      fieldSet: without("passport_series", "passport_code", "passport_issue_date", "birth_place", "down_payment", "market_type", "sex"),
+      fieldSet: without(
+        "passport_series",
+        "passport_code",
+        "passport_issue_date",
+        "birth_place",
+        "down_payment",
+        "market_type",
+        "sex",
+      ),
       sections: [
         ["ИНФОРМАЦИЯ О КРЕДИТЕ", 12],
         ["СВЕДЕНИЯ О КЛИЕНТЕ", 7],
         ["ИНФОРМАЦИЯ ОБ ОСТАЛЬНЫХ УЧАСТНИКАХ КРЕДИТНОЙ СДЕЛКИ", 4],
-        ["ОБЯЗАТЕЛЬСТВА, ПЛАНИРУЕМЫЕ К РЕФИНАНСИРОВАНИЮ/ПОГАШЕНИЮ ДО ВЫДАЧИ ЗАПРАШИВАЕМОГО КРЕДИТА", 8],
+        [
+          "ОБЯЗАТЕЛЬСТВА, ПЛАНИРУЕМЫЕ К РЕФИНАНСИРОВАНИЮ/ПОГАШЕНИЮ ДО ВЫДАЧИ ЗАПРАШИВАЕМОГО КРЕДИТА",
+          8,
+        ],
         ["АДРЕС ПО МЕСТУ ФАКТИЧЕСКОГО ПРОЖИВАНИЯ", 8],
         ["КОНТАКТНАЯ ИНФОРМАЦИЯ", 3],
         ["ОБРАЗОВАНИЕ", 1],
@@ -251,12 +322,23 @@ describe("built-in packs", () => {
     for (const r of rows) {
       expect(r.card, r.label).toBeUndefined();
       expect(r.label.trim(), pack.bank_id).not.toBe("");
-      if (r.field !== null) expect(fieldIds.has(r.field!) || clientPseudoFields.includes(r.field!), r.label).toBe(true);
+      if (r.field !== null)
+        expect(fieldIds.has(r.field!) || clientPseudoFields.includes(r.field!), r.label).toBe(true);
     }
     expect(Object.keys(pack)).toEqual(
-      ["bank_id", "version", "form_code", "edition", "source", "original", "field_set", "instance", "sections", "notes", "sig"].filter(
-        (k) => k !== "instance" || t.instance !== undefined,
-      ),
+      [
+        "bank_id",
+        "version",
+        "form_code",
+        "edition",
+        "source",
+        "original",
+        "field_set",
+        "instance",
+        "sections",
+        "notes",
+        "sig",
+      ].filter((k) => k !== "instance" || t.instance !== undefined),
     );
   });
 
@@ -271,10 +353,22 @@ describe("built-in packs", () => {
       kind: "text",
       note: "зарезервированный id (ФИО заёмщика)",
     });
-    expect(rows[37]).toEqual({ label: "По основному месту", field: "income_main", kind: "money", note: "РУБ.", fallback: "income" });
-    expect(rows.filter((r) => r.field === "passport_series").map((r) => r.label)).toEqual(["СЕРИЯ", "НОМЕР"]);
+    expect(rows[37]).toEqual({
+      label: "По основному месту",
+      field: "income_main",
+      kind: "money",
+      note: "РУБ.",
+      fallback: "income",
+    });
+    expect(rows.filter((r) => r.field === "passport_series").map((r) => r.label)).toEqual([
+      "СЕРИЯ",
+      "НОМЕР",
+    ]);
     for (const id of ["client.name", "client.phone", "inn", "snils", "email"]) {
-      expect(rows.filter((r) => r.field === id), id).toHaveLength(2);
+      expect(
+        rows.filter((r) => r.field === id),
+        id,
+      ).toHaveLength(2);
     }
     const psb = packs.find((p) => p.bank_id === "psb")!;
     const sber = packs.find((p) => p.bank_id === "sber")!;
@@ -317,13 +411,18 @@ describe("pack registry", () => {
   it("answers from the built-in packs before any reload", () => {
     expect(registry.getPack("tkb")?.version).toBe("2026.11.29.1");
     expect(registry.knownVersions()).toEqual(
-      Object.fromEntries(["sber", "vtb", "bspb", "vbrr", "sovcom", "tkb", "psb"].map((id) => [id, "2026.11.29.1"])),
+      Object.fromEntries(
+        ["sber", "vtb", "bspb", "vbrr", "sovcom", "tkb", "psb"].map((id) => [id, "2026.11.29.1"]),
+      ),
     );
     expect(registry.packFieldSet("gpb")).toBeUndefined();
     expect(registry.packInfo("gpb")).toBeUndefined();
     expect(registry.extraCardFields("gpb")).toEqual([]);
     expect(
-      ["sber", "vtb", "bspb", "psb"].map((id) => [registry.packInstanceMode(id), registry.packOriginal(id)]),
+      ["sber", "vtb", "bspb", "psb"].map((id) => [
+        registry.packInstanceMode(id),
+        registry.packOriginal(id),
+      ]),
     ).toEqual([
       [undefined, undefined],
       ["name", undefined],
@@ -331,11 +430,17 @@ describe("pack registry", () => {
       ["name", "originals/psb.pdf"],
     ]);
     expect(registry.packFieldSet("vtb")).toHaveLength(25);
-    expect(registry.packInfo("sber")).toMatchObject({ version: "2026.11.29.1", edition: "нет публичной редакции" });
+    expect(registry.packInfo("sber")).toMatchObject({
+      version: "2026.11.29.1",
+      edition: "нет публичной редакции",
+    });
   });
 
   it("lets a downloaded pack replace the built-in one whatever its version", async () => {
-    reply = () => Promise.resolve([envelope("/cache/tkb/pack.json", tkbPack("2020.01.01.1"), "/cache/tkb/original/tkb.pdf")]);
+    reply = () =>
+      Promise.resolve([
+        envelope("/cache/tkb/pack.json", tkbPack("2020.01.01.1"), "/cache/tkb/original/tkb.pdf"),
+      ]);
     expect(await registry.reloadPacks()).toEqual({ loaded: 1, errors: 0 });
     expect(registry.getPack("tkb")?.version).toBe("2020.01.01.1");
     expect(registry.packFieldSet("tkb")).toEqual(["inn", "snils"]);
@@ -347,7 +452,8 @@ describe("pack registry", () => {
   });
 
   it("registers a pack under its own bank id whatever folder it lies in", async () => {
-    reply = () => Promise.resolve([envelope("/cache/vtb/pack.json", { ...tkbPack("9"), bank_id: "psb" })]);
+    reply = () =>
+      Promise.resolve([envelope("/cache/vtb/pack.json", { ...tkbPack("9"), bank_id: "psb" })]);
     await registry.reloadPacks();
     expect(registry.getPack("psb")?.version).toBe("9");
     expect(registry.getPack("vtb")?.version).toBe("2026.11.29.1");
@@ -367,7 +473,10 @@ describe("pack registry", () => {
       "/c/a.json: не JSON",
       "/c/tkb.json: field_set: неизвестное поле «client.name»; неизвестный instance «all»",
     ]);
-    expect(console.warn).toHaveBeenCalledWith("[bankpack] пакеты отклонены:", registry.packRejections());
+    expect(console.warn).toHaveBeenCalledWith(
+      "[bankpack] пакеты отклонены:",
+      registry.packRejections(),
+    );
     expect(registry.getPack("tkb")?.version).toBe("3.0");
     expect(registry.localOriginal("tkb")).toBe("/c/tkb.pdf");
     expect(registry.getPack("gpb")?.version).toBe("1.0");
@@ -378,7 +487,8 @@ describe("pack registry", () => {
   });
 
   it("takes the later file when two carry the same bank", async () => {
-    reply = () => Promise.resolve([envelope("/c/a.json", tkbPack("2")), envelope("/c/b.json", tkbPack("1"))]);
+    reply = () =>
+      Promise.resolve([envelope("/c/a.json", tkbPack("2")), envelope("/c/b.json", tkbPack("1"))]);
     await registry.reloadPacks();
     expect(registry.getPack("tkb")?.version).toBe("1");
   });
@@ -388,27 +498,54 @@ describe("pack registry", () => {
     await registry.reloadPacks();
     reply = () => Promise.reject("публичный ключ BankPack не 32 байта");
     expect(await registry.reloadPacks()).toEqual({ loaded: 0, errors: 1 });
-    expect(console.warn).toHaveBeenCalledWith("[bankpack] не удалось прочитать пакеты:", "публичный ключ BankPack не 32 байта");
+    expect(console.warn).toHaveBeenCalledWith(
+      "[bankpack] не удалось прочитать пакеты:",
+      "публичный ключ BankPack не 32 байта",
+    );
     expect(registry.getPack("tkb")?.version).toBe("3.0");
   });
 
   it("lists bank-specific card fields in form order and refuses a pack that defines one twice", async () => {
-    const cardRow = (label: string, field: string | null, extra: object = {}) => ({ label, field, card: true, ...extra });
+    const cardRow = (label: string, field: string | null, extra: object = {}) => ({
+      label,
+      field,
+      card: true,
+      ...extra,
+    });
     const pack = (rows: object[]) => ({
       ...tkbPack("2"),
       sections: [
-        { title: "Банк", fields: [cardRow("Зарплатный клиент", "salary_client", { kind: "select", options: ["Да", "Нет", 3] }), { label: "ИНН", field: "inn" }] },
+        {
+          title: "Банк",
+          fields: [
+            cardRow("Зарплатный клиент", "salary_client", {
+              kind: "select",
+              options: ["Да", "Нет", 3],
+            }),
+            { label: "ИНН", field: "inn" },
+          ],
+        },
         { title: "Ещё", fields: rows },
       ],
     });
-    reply = () => Promise.resolve([envelope("/c/tkb.json", pack([cardRow("Повтор", "salary_client")]))]);
+    reply = () =>
+      Promise.resolve([envelope("/c/tkb.json", pack([cardRow("Повтор", "salary_client")]))]);
     await registry.reloadPacks();
     expect(registry.extraCardFields("tkb")).toEqual([]);
 
-    reply = () => Promise.resolve([envelope("/c/tkb.json", pack([cardRow("Офис", "office"), cardRow("Вручную", null)]))]);
+    reply = () =>
+      Promise.resolve([
+        envelope("/c/tkb.json", pack([cardRow("Офис", "office"), cardRow("Вручную", null)])),
+      ]);
     await registry.reloadPacks();
     expect(registry.extraCardFields("tkb")).toEqual([
-      { id: "salary_client", label: "Зарплатный клиент", section: "ПОЛЕ БАНКА TKB", kind: "select", options: ["Да", "Нет"] },
+      {
+        id: "salary_client",
+        label: "Зарплатный клиент",
+        section: "ПОЛЕ БАНКА TKB",
+        kind: "select",
+        options: ["Да", "Нет"],
+      },
       { id: "office", label: "Офис", section: "ПОЛЕ БАНКА TKB", kind: "text" },
     ]);
   });

@@ -10,12 +10,27 @@ import vbrrPack from "./bankpacks/vbrr.json";
 import sovcomPack from "./bankpacks/sovcom.json";
 import tkbPack from "./bankpacks/tkb.json";
 import psbPack from "./bankpacks/psb.json";
+import * as commandApi from "./commandApi";
+import type { LoadedPack } from "./commandApi";
 
 /** The input kinds a bank-specific card field may have (the catalogue's kinds). */
-export const fieldKinds: readonly FieldKind[] = ["text", "money", "date", "phone", "email", "select", "number", "textarea"];
+export const fieldKinds: readonly FieldKind[] = [
+  "text",
+  "money",
+  "date",
+  "phone",
+  "email",
+  "select",
+  "number",
+  "textarea",
+];
 
 /** Card texts a row may print instead of a catalogue field. Never valid in `field_set` or `fallback`. */
-export const clientPseudoFields: readonly string[] = ["client.name", "client.phone", "client.object"];
+export const clientPseudoFields: readonly string[] = [
+  "client.name",
+  "client.phone",
+  "client.object",
+];
 
 /** One row (графа) of a bank's form. */
 export interface PackRow {
@@ -108,12 +123,18 @@ export function validatePack(value: unknown): string[] {
     messages.push("field_set пуст");
   } else {
     for (const id of fieldSet) {
-      if (typeof id !== "string" || !fieldIds.has(id)) messages.push(`field_set: неизвестное поле «${shown(id)}»`);
+      if (typeof id !== "string" || !fieldIds.has(id))
+        messages.push(`field_set: неизвестное поле «${shown(id)}»`);
     }
   }
 
   const instance = pack.instance;
-  const instanceOff = instance === undefined || instance === null || instance === false || instance === 0 || instance === "";
+  const instanceOff =
+    instance === undefined ||
+    instance === null ||
+    instance === false ||
+    instance === 0 ||
+    instance === "";
   if (!instanceOff && instance !== "full" && instance !== "name") {
     messages.push(`неизвестный instance «${shown(instance)}»`);
   }
@@ -146,9 +167,14 @@ export function validatePack(value: unknown): string[] {
         continue;
       }
       const row = rawRow;
-      if (typeof row.label !== "string" || row.label === "") messages.push(`секция «${titleText}»: графа без подписи`);
+      if (typeof row.label !== "string" || row.label === "")
+        messages.push(`секция «${titleText}»: графа без подписи`);
       const label = shown(row.label);
-      if (row.kind !== undefined && row.kind !== null && !fieldKinds.includes(row.kind as FieldKind)) {
+      if (
+        row.kind !== undefined &&
+        row.kind !== null &&
+        !fieldKinds.includes(row.kind as FieldKind)
+      ) {
         messages.push(`«${label}»: неизвестный kind «${shown(row.kind)}»`);
       }
       const field = row.field;
@@ -167,7 +193,11 @@ export function validatePack(value: unknown): string[] {
         }
       }
       const fallback = row.fallback;
-      if (fallback !== undefined && fallback !== null && !(typeof fallback === "string" && fieldIds.has(fallback))) {
+      if (
+        fallback !== undefined &&
+        fallback !== null &&
+        !(typeof fallback === "string" && fieldIds.has(fallback))
+      ) {
         messages.push(`«${label}»: неизвестный fallback «${shown(fallback)}»`);
       }
     }
@@ -178,19 +208,7 @@ export function validatePack(value: unknown): string[] {
 // ---------------------------------------------------------------------------------------------
 // Registry
 
-/** One cached pack file as `load_bankpacks` replies it. */
-export interface LoadedPack {
-  /** Path of the cached envelope. */
-  path: string;
-  /** The pack's JSON text. */
-  payload: string;
-  /** SHA-256 of the payload. */
-  sha256: string;
-  /** Local path of the cached blank form, or null. */
-  original: string | null;
-}
-
-/** The one command the registry sends; the command wrappers module satisfies it. */
+/** The one command the registry sends: the command wrappers by default, a fake in tests. */
 export interface PackCommands {
   loadBankpacks(): Promise<unknown>;
 }
@@ -215,19 +233,20 @@ let rejections: string[] = [];
 for (const candidate of embeddedPacks.banks) {
   const messages = validatePack(candidate);
   if (messages.length > 0) {
-    console.error("[bankpack] встроенный пакет не прошёл валидацию:", (candidate as Obj | null)?.bank_id, messages);
+    console.error(
+      "[bankpack] встроенный пакет не прошёл валидацию:",
+      (candidate as Obj | null)?.bank_id,
+      messages,
+    );
     continue;
   }
   const pack = candidate as BankPack;
   builtInPacks.set(pack.bank_id, pack);
 }
 
-const unconnected: PackCommands = {
-  loadBankpacks: () => Promise.reject("команды ядра не подключены"),
-};
-let commands: PackCommands = unconnected;
+let commands: PackCommands = commandApi;
 
-/** Sets the command wrappers the registry sends `load_bankpacks` through. */
+/** Replaces the command wrappers the registry sends `load_bankpacks` through (tests pass a fake). */
 export function connectPackRegistry(api: PackCommands): void {
   commands = api;
 }
@@ -275,7 +294,14 @@ export function extraCardFields(bankId: string): FieldDef[] {
   for (const section of pack.sections) {
     for (const row of sectionRows(section)) {
       const id = row.field;
-      if (row.card !== true || typeof id !== "string" || id === "" || fieldIds.has(id) || seen.has(id)) continue;
+      if (
+        row.card !== true ||
+        typeof id !== "string" ||
+        id === "" ||
+        fieldIds.has(id) ||
+        seen.has(id)
+      )
+        continue;
       seen.add(id);
       const field: FieldDef = {
         id,
@@ -283,7 +309,8 @@ export function extraCardFields(bankId: string): FieldDef[] {
         section: `ПОЛЕ БАНКА ${pack.bank_id.toUpperCase()}` as FieldDef["section"],
         kind: fieldKinds.includes(row.kind as FieldKind) ? (row.kind as FieldKind) : "text",
       };
-      if (Array.isArray(row.options)) field.options = row.options.filter((o): o is string => typeof o === "string");
+      if (Array.isArray(row.options))
+        field.options = row.options.filter((o): o is string => typeof o === "string");
       extra.push(field);
     }
   }
@@ -338,7 +365,8 @@ export async function reloadPacks(): Promise<{ loaded: number; errors: number }>
     }
     const pack = parsed as BankPack;
     loadedPacks.set(pack.bank_id, pack);
-    if (typeof entry.original === "string" && entry.original !== "") localBlanks.set(pack.bank_id, entry.original);
+    if (typeof entry.original === "string" && entry.original !== "")
+      localBlanks.set(pack.bank_id, entry.original);
     else localBlanks.delete(pack.bank_id);
   }
   rejections = found;

@@ -23,7 +23,7 @@ import {
   subscribeClients,
   updateCard,
   updateParticipant,
-  type Client,
+  type StoredClient,
   type ClientProfile,
   type ClientStoreCommands,
 } from "./clientStore";
@@ -32,13 +32,20 @@ import { fieldById } from "./fieldCatalogue";
 
 /** Command wrappers that record every call; each upsert waits until the test settles it. */
 class FakeCommands implements ClientStoreCommands {
-  upserts: { id: string; stage: ClientStage; profile: ClientProfile; resolve: () => void; reject: (e: string) => void }[] = [];
+  upserts: {
+    id: string;
+    stage: ClientStage;
+    profile: ClientProfile;
+    resolve: () => void;
+    reject: (e: string) => void;
+  }[] = [];
   stageCalls: [string, ClientStage][] = [];
   clients: unknown = [];
   listError: string | undefined;
   autoSettle: "resolve" | "reject" | undefined = "resolve";
 
-  listClients = () => (this.listError ? Promise.reject(this.listError) : Promise.resolve(this.clients));
+  listClients = () =>
+    this.listError ? Promise.reject(this.listError) : Promise.resolve(this.clients);
   upsertClient = (id: string, stage: ClientStage, profile: ClientProfile) =>
     new Promise<unknown>((resolve, reject) => {
       this.upserts.push({ id, stage, profile, resolve: () => resolve(null), reject });
@@ -62,8 +69,19 @@ async function wait(ms: number) {
   await vi.advanceTimersByTimeAsync(ms);
 }
 
-function storedClient(id: string, profile: unknown, extra: Partial<Client> = {}): Client {
-  return { id, stage: "new", created_at: "1700000000", updated_at: "1700000100", profile, ...extra };
+function storedClient(
+  id: string,
+  profile: unknown,
+  extra: Partial<StoredClient> = {},
+): StoredClient {
+  return {
+    id,
+    stage: "new",
+    created_at: "1700000000",
+    updated_at: "1700000100",
+    profile,
+    ...extra,
+  };
 }
 
 beforeEach(() => {
@@ -92,7 +110,11 @@ describe("autosave", () => {
     expect(fake.upserts).toHaveLength(0);
     await wait(1);
     expect(fake.upserts).toHaveLength(1);
-    expect(fake.upserts[0]).toMatchObject({ id: card.id, stage: "new", profile: { values: { inn: "770123456789" } } });
+    expect(fake.upserts[0]).toMatchObject({
+      id: card.id,
+      stage: "new",
+      profile: { values: { inn: "770123456789" } },
+    });
     expect(events.at(-1)).toBe("saved");
     expect(hasUnsavedChanges()).toBe(false);
   });
@@ -202,9 +224,15 @@ describe("autosave", () => {
     const profile = fake.upserts[0].profile as unknown as Record<string, unknown>;
     expect(profile).not.toHaveProperty("id");
     expect(profile).not.toHaveProperty("stage");
-    expect(profile).toMatchObject({ created_at: "1700000000", updated_at: "1700000100", object: "кв. на Ленина" });
+    expect(profile).toMatchObject({
+      created_at: "1700000000",
+      updated_at: "1700000100",
+      object: "кв. на Ленина",
+    });
     expect(profile.updatedTs).toBe(changedAt);
-    expect(Object.values(profileOfCard({ ...findCard("c1")!, folderLink: undefined }))).not.toContain(undefined);
+    expect(
+      Object.values(profileOfCard({ ...findCard("c1")!, folderLink: undefined })),
+    ).not.toContain(undefined);
   });
 });
 
@@ -292,7 +320,9 @@ describe("loading", () => {
     expect(card.updatedTs).toBe(5);
     expect(card.created_at).toBe("1700000000");
     expect(card.values).toEqual({ inn: "77", credit_term: "240" });
-    expect(card.instances).toEqual([{ id: "co_borrower-1", role: "co_borrower", name: "Пётр", values: {} }]);
+    expect(card.instances).toEqual([
+      { id: "co_borrower-1", role: "co_borrower", name: "Пётр", values: {} },
+    ]);
     expect(card.reminders).toEqual([reminder]);
     expect(card.history).toHaveLength(1);
     expect(cardFromClient(storedClient("c3", {}, { updated_at: "" })).updatedTs).toBe(Date.now());
@@ -315,7 +345,10 @@ describe("card operations", () => {
 
     changeStage("c1", "documents");
     changeStage("c1", "submitted");
-    expect(history()).toEqual(["Возвращён на этап «Документы» (был «Пакет готов»)", "Этап «Документы» → «Подано в банки»"]);
+    expect(history()).toEqual([
+      "Возвращён на этап «Документы» (был «Пакет готов»)",
+      "Этап «Документы» → «Подано в банки»",
+    ]);
     expect(fake.stageCalls).toEqual([
       ["c1", "documents"],
       ["c1", "submitted"],
@@ -345,7 +378,11 @@ describe("card operations", () => {
   });
 
   it("completes a reminder once and writes its date in the Russian form", () => {
-    const r = addReminder("c1", { date: "2026-02-15", kind: "insurance", note: "Продление страхования" })!;
+    const r = addReminder("c1", {
+      date: "2026-02-15",
+      kind: "insurance",
+      note: "Продление страхования",
+    })!;
     completeReminder("c1", r.id);
     completeReminder("c1", r.id);
     completeReminder("c1", "nope");
@@ -377,7 +414,10 @@ describe("card operations", () => {
 
 describe("readiness", () => {
   const full: Record<string, string> = Object.fromEntries(
-    [...coreFieldDefaults.map((f) => f.id), "payment_date", "loan_amount"].map((id) => [id, `значение ${id}`]),
+    [...coreFieldDefaults.map((f) => f.id), "payment_date", "loan_amount"].map((id) => [
+      id,
+      `значение ${id}`,
+    ]),
   );
   const packed = ["bspb", "vbrr", "sovcom", "tkb", "psb", "sber", "vtb"];
 
@@ -392,21 +432,31 @@ describe("readiness", () => {
     expect(tkb.missing).toHaveLength(23);
     expect(tkb.missing[0]).toBe("Серия и номер");
     expect(tkb.missing).not.toContain(fieldById("inn")!.label);
-    expect(bankReadiness(sparse, { id: "bspb" }).missing.at(-1)).toBe("Предпочтительная дата платежа");
+    expect(bankReadiness(sparse, { id: "bspb" }).missing.at(-1)).toBe(
+      "Предпочтительная дата платежа",
+    );
     expect(cardCounters({ values: sparse })).toEqual({ filled: 2, total: 29, yellow: 27, blue: 0 });
     expect(banksReadyCount({ values: sparse })).toBe(0);
   });
 
   it("is ready for every bank with a pack on a full card, and check while a sample value stays", () => {
-    for (const id of packed) expect(bankReadiness(full, { id }), id).toEqual({ state: "ready", missing: [] });
+    for (const id of packed)
+      expect(bankReadiness(full, { id }), id).toEqual({ state: "ready", missing: [] });
     expect(banksReadyCount({ values: full })).toBe(7);
 
     const withSample = { ...full, credit_term: "240" };
     for (const id of packed) expect(bankReadiness(withSample, { id }).state, id).toBe("check");
     expect(banksReadyCount({ values: withSample })).toBe(0);
-    expect(cardCounters({ values: withSample })).toEqual({ filled: 29, total: 29, yellow: 0, blue: 1 });
+    expect(cardCounters({ values: withSample })).toEqual({
+      filled: 29,
+      total: 29,
+      yellow: 0,
+      blue: 1,
+    });
     // The psb form does not ask for a down payment, so its sample value there changes nothing.
-    expect(bankReadiness({ ...full, down_payment: "3 600 000 ₽" }, { id: "psb" }).state).toBe("ready");
+    expect(bankReadiness({ ...full, down_payment: "3 600 000 ₽" }, { id: "psb" }).state).toBe(
+      "ready",
+    );
   });
 
   it.each<[string, ("ready" | "missing" | "check" | "off")[], boolean]>([
@@ -415,5 +465,38 @@ describe("readiness", () => {
     ["a missing entry", ["ready", "missing"], false],
   ])("allSelectedOk of %s", (_name, states, expected) => {
     expect(allSelectedOk(states.map((state) => ({ state, missing: [] })))).toBe(expected);
+  });
+});
+
+describe("over the command wrappers", () => {
+  it("loads through list_clients and saves through upsert_client and change_client_stage", async () => {
+    const { installFakeBridge, removeFakeBridge } = await import("@/test/fakeBridge");
+    const bridge = installFakeBridge({
+      list_clients: () => [storedClient("c1", { name: "Иван" })],
+      upsert_client: () => null,
+      change_client_stage: () => null,
+      load_bankpacks: () => [],
+    });
+    try {
+      vi.resetModules();
+      const store = await import("./clientStore");
+      const registry = await import("./bankPacks");
+      await store.loadClients();
+      store.changeStage("c1", "documents");
+      await wait(300);
+      expect(await registry.reloadPacks()).toEqual({ loaded: 0, errors: 0 });
+      expect(bridge.calls.map((c) => c.cmd)).toEqual([
+        "list_clients",
+        "change_client_stage",
+        "upsert_client",
+        "load_bankpacks",
+      ]);
+      expect(bridge.calls[1].args).toEqual({ input: { client_id: "c1", stage: "documents" } });
+      expect(bridge.calls[2].args).toMatchObject({
+        input: { id: "c1", stage: "documents", profile: { name: "Иван" } },
+      });
+    } finally {
+      removeFakeBridge();
+    }
   });
 });

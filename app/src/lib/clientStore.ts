@@ -3,10 +3,17 @@
 // for saving. The save queue writes each changed card with `upsert_client` after a quiet time,
 // one call at a time, and reports its state as the window event "vellumark-save". The module
 // also computes the readiness figures of a card: the core-field counters and the state per bank.
-import { bankCatalogue, dealStages, isClientStage, type ClientStage, coreFieldDefaults } from "./domain";
+import {
+  bankCatalogue,
+  dealStages,
+  isClientStage,
+  type ClientStage,
+  coreFieldDefaults,
+} from "./domain";
 import { fieldById } from "./fieldCatalogue";
 import { packFieldSet } from "./bankPacks";
 import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
+import * as commandApi from "./commandApi";
 
 /** One imported document of a card. */
 export interface CardDocument {
@@ -87,8 +94,8 @@ export interface ClientCard extends ClientProfile {
   stage: ClientStage;
 }
 
-/** One client as `list_clients` replies it. */
-export interface Client {
+/** One client as `list_clients` replies it, before any of it is trusted. */
+export interface StoredClient {
   id: string;
   stage: string;
   created_at: string;
@@ -119,21 +126,16 @@ export type SaveState = "saving" | "saved" | "error";
 /** Name of the window event carrying the save state as its detail. */
 export const SAVE_EVENT = "vellumark-save";
 
-/** The commands the store sends; the command wrappers module satisfies it. */
+/** The commands the store sends: the command wrappers by default, a fake in tests. */
 export interface ClientStoreCommands {
   listClients(): Promise<unknown>;
   upsertClient(id: string, stage: ClientStage, profile: ClientProfile): Promise<unknown>;
   changeClientStage(clientId: string, stage: ClientStage): Promise<unknown>;
 }
 
-const notConnected = (): Promise<never> => Promise.reject("команды ядра не подключены");
-let commands: ClientStoreCommands = {
-  listClients: notConnected,
-  upsertClient: notConnected,
-  changeClientStage: notConnected,
-};
+let commands: ClientStoreCommands = commandApi;
 
-/** Sets the command wrappers the store talks to the core through. */
+/** Replaces the command wrappers the store talks to the core through (tests pass a fake). */
 export function connectClientStore(api: ClientStoreCommands): void {
   commands = api;
 }
@@ -170,7 +172,8 @@ function valuesOf(value: unknown): Record<string, string> {
   if (!isObject(value)) return out;
   for (const [key, v] of Object.entries(value)) {
     if (typeof v === "string") out[key] = v;
-    else if ((typeof v === "number" && Number.isFinite(v)) || typeof v === "boolean") out[key] = String(v);
+    else if ((typeof v === "number" && Number.isFinite(v)) || typeof v === "boolean")
+      out[key] = String(v);
   }
   return out;
 }
@@ -192,19 +195,22 @@ function participantsOf(value: unknown): Participant[] {
 
 function remindersOf(value: unknown): Reminder[] {
   return objectsOf(value).filter(
-    (r): r is Obj & Reminder => typeof r.id === "string" && typeof r.date === "string" && typeof r.note === "string",
+    (r): r is Obj & Reminder =>
+      typeof r.id === "string" && typeof r.date === "string" && typeof r.note === "string",
   );
 }
 
 function historyOf(value: unknown): HistoryEntry[] {
-  return objectsOf(value).filter((h): h is Obj & HistoryEntry => typeof h.text === "string" && typeof h.ts === "number");
+  return objectsOf(value).filter(
+    (h): h is Obj & HistoryEntry => typeof h.text === "string" && typeof h.ts === "number",
+  );
 }
 
 /**
  * A card from a stored client. Members missing from the profile or of the wrong type take their
  * empty form, so a damaged profile still loads as a card and the rest of its data is kept.
  */
-export function cardFromClient(client: Client): ClientCard {
+export function cardFromClient(client: StoredClient): ClientCard {
   const profile: Obj = isObject(client.profile) ? client.profile : {};
   const text = (key: string, fallback: string): string =>
     typeof profile[key] === "string" ? (profile[key] as string) : fallback;
@@ -255,7 +261,7 @@ export function profileOfCard(card: ClientCard): ClientProfile {
 export async function loadClients(): Promise<void> {
   const reply = await commands.listClients();
   const rows = Array.isArray(reply) ? (reply as unknown[]).filter(isObject) : [];
-  cards = rows.map((row) => cardFromClient(row as unknown as Client));
+  cards = rows.map((row) => cardFromClient(row as unknown as StoredClient));
   loaded = true;
   notifyClients();
 }
@@ -350,7 +356,9 @@ export function addParticipant(id: string, role: ParticipantRole): Participant |
   if (!card) return undefined;
   const instances = card.instances ?? [];
   const participant: Participant = {
-    id: uniqueId(`${role}-${Date.now().toString(36)}`, (pid) => instances.some((p) => p.id === pid)),
+    id: uniqueId(`${role}-${Date.now().toString(36)}`, (pid) =>
+      instances.some((p) => p.id === pid),
+    ),
     role,
     name: "",
     values: {},
@@ -358,7 +366,10 @@ export function addParticipant(id: string, role: ParticipantRole): Participant |
   const next = [...instances, participant];
   updateCard(id, { instances: next });
   const n = next.filter((p) => p.role === role).length;
-  appendHistory(id, role === "co_borrower" ? `Добавлен созаёмщик (${n})` : `Добавлен залогодатель (${n})`);
+  appendHistory(
+    id,
+    role === "co_borrower" ? `Добавлен созаёмщик (${n})` : `Добавлен залогодатель (${n})`,
+  );
   return participant;
 }
 
@@ -370,15 +381,26 @@ export function removeParticipant(id: string, participantId: string): void {
   const removed = instances.find((p) => p.id === participantId);
   updateCard(id, { instances: instances.filter((p) => p.id !== participantId) });
   if (removed) {
-    appendHistory(id, removed.role === "co_borrower" ? "Созаёмщик удалён из карточки" : "Залогодатель удалён из карточки");
+    appendHistory(
+      id,
+      removed.role === "co_borrower"
+        ? "Созаёмщик удалён из карточки"
+        : "Залогодатель удалён из карточки",
+    );
   }
 }
 
 /** Shallow merge of the patch into one participant. */
-export function updateParticipant(id: string, participantId: string, patch: Partial<Omit<Participant, "id">>): void {
+export function updateParticipant(
+  id: string,
+  participantId: string,
+  patch: Partial<Omit<Participant, "id">>,
+): void {
   const card = findCard(id);
   if (!card) return;
-  const instances = (card.instances ?? []).map((p) => (p.id === participantId ? { ...p, ...patch } : p));
+  const instances = (card.instances ?? []).map((p) =>
+    p.id === participantId ? { ...p, ...patch } : p,
+  );
   updateCard(id, { instances });
 }
 
@@ -408,7 +430,9 @@ export function completeReminder(id: string, reminderId: string): void {
   if (!card || !reminder || reminder.done === true) return;
   const doneTs = Date.now();
   updateCard(id, {
-    reminders: (card.reminders ?? []).map((r) => (r.id === reminderId ? { ...r, done: true, doneTs } : r)),
+    reminders: (card.reminders ?? []).map((r) =>
+      r.id === reminderId ? { ...r, done: true, doneTs } : r,
+    ),
   });
   appendHistory(id, `Напоминание выполнено: ${reminder.note} (${formatDateRu(reminder.date)})`);
 }
@@ -436,7 +460,12 @@ export function changeStage(id: string, stage: ClientStage): void {
   const a = stageLabel(from);
   const b = stageLabel(stage);
   commit({ ...card, stage, updated: "только что", updatedTs: Date.now() });
-  appendHistory(id, stageIndex(stage) < stageIndex(from) ? `Возвращён на этап «${b}» (был «${a}»)` : `Этап «${a}» → «${b}»`);
+  appendHistory(
+    id,
+    stageIndex(stage) < stageIndex(from)
+      ? `Возвращён на этап «${b}» (был «${a}»)`
+      : `Этап «${a}» → «${b}»`,
+  );
   // The queued save carries the stage too; this call only records the audit event early.
   commands.changeClientStage(id, stage).catch(() => undefined);
 }
@@ -447,7 +476,8 @@ export function changeStage(id: string, stage: ClientStage): void {
 /** Sends the save state as the window event "vellumark-save". */
 export function emitSaveState(state: SaveState): void {
   lastSaveState = state;
-  if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent<SaveState>(SAVE_EVENT, { detail: state }));
+  if (typeof window !== "undefined")
+    window.dispatchEvent(new CustomEvent<SaveState>(SAVE_EVENT, { detail: state }));
 }
 
 /** The latest save state sent, or undefined before the first change. */
@@ -555,12 +585,17 @@ export function cardCounters(card: Pick<ClientCard, "values">): CardCounters {
 }
 
 /** Readiness of a values object for a bank, by the bank's pack. */
-export function bankReadiness(values: Record<string, string> | undefined, bank: { id: string }): BankReadiness {
+export function bankReadiness(
+  values: Record<string, string> | undefined,
+  bank: { id: string },
+): BankReadiness {
   const fieldSet = packFieldSet(bank.id);
   if (!fieldSet) return { state: "off", missing: [] };
   const v = values ?? {};
   const text = (id: string): string => (typeof v[id] === "string" ? v[id] : "");
-  const missing = fieldSet.filter((id) => text(id).trim() === "").map((id) => fieldById(id)?.label ?? id);
+  const missing = fieldSet
+    .filter((id) => text(id).trim() === "")
+    .map((id) => fieldById(id)?.label ?? id);
   if (missing.length > 0) return { state: "missing", missing };
   const check = fieldSet.some((id) => {
     const sample = fieldById(id)?.defaultValue;
@@ -571,8 +606,9 @@ export function bankReadiness(values: Record<string, string> | undefined, bank: 
 
 /** The number of catalogue banks with a pack for which the card is ready. */
 export function banksReadyCount(card: Pick<ClientCard, "values">): number {
-  return bankCatalogue.filter((bank) => packFieldSet(bank.id) && bankReadiness(card.values, bank).state === "ready")
-    .length;
+  return bankCatalogue.filter(
+    (bank) => packFieldSet(bank.id) && bankReadiness(card.values, bank).state === "ready",
+  ).length;
 }
 
 /** True when the list is not empty and no entry is "missing". */

@@ -19,8 +19,21 @@ describe("domain tables", () => {
   it("lists the 28 banks in display order with their keys", () => {
     expect(bankCatalogue).toHaveLength(28);
     expect(new Set(bankCatalogue.map((b) => b.id)).size).toBe(28);
-    expect(bankCatalogue.map((b) => b.id).slice(0, 6)).toEqual(["bspb", "vbrr", "sovcom", "tkb", "psb", "gpb"]);
-    expect(bankCatalogue.map((b) => b.id).slice(-5)).toEqual(["sber", "vtb", "alfa", "domrf", "tbank"]);
+    expect(bankCatalogue.map((b) => b.id).slice(0, 6)).toEqual([
+      "bspb",
+      "vbrr",
+      "sovcom",
+      "tkb",
+      "psb",
+      "gpb",
+    ]);
+    expect(bankCatalogue.map((b) => b.id).slice(-5)).toEqual([
+      "sber",
+      "vtb",
+      "alfa",
+      "domrf",
+      "tbank",
+    ]);
     expect(bankCatalogue[13]).toEqual({
       id: "metinv",
       name: "Металлинвестбанк",
@@ -31,8 +44,13 @@ describe("domain tables", () => {
       acceptsElectronic: false,
       reason: "анкета подключена 01.12 — расшифрована по бланку с 01.03.2025",
     });
-    expect(bankCatalogue.filter((b) => b.consents !== undefined).map((b) => b.id)).toEqual(["metinv"]);
-    expect(bankCatalogue.filter((b) => b.originalNote !== undefined).map((b) => b.id)).toEqual(["sber", "vtb"]);
+    expect(bankCatalogue.filter((b) => b.consents !== undefined).map((b) => b.id)).toEqual([
+      "metinv",
+    ]);
+    expect(bankCatalogue.filter((b) => b.originalNote !== undefined).map((b) => b.id)).toEqual([
+      "sber",
+      "vtb",
+    ]);
     expect(bankCatalogue.find((b) => b.id === "vtb")?.reason).toMatch(/SMS.*\(разбор 29\.11\)$/);
     expect(bankCatalogue.filter((b) => b.acceptsElectronic)).toHaveLength(12);
   });
@@ -56,6 +74,10 @@ describe("domain tables", () => {
       section: "ПАСПОРТ",
       defaultValue: "4501 445566",
     });
-    expect(coreFieldDefaults[28]).toEqual({ id: "education", label: "Образование", section: "СЕМЬЯ" });
+    expect(coreFieldDefaults[28]).toEqual({
+      id: "education",
+      label: "Образование",
+      section: "СЕМЬЯ",
+    });
   });
 });

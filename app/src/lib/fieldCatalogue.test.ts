@@ -10,7 +10,7 @@ import {
   personFields,
 } from "./fieldCatalogue";
 
-const countBy = <T,>(items: readonly T[], key: (item: T) => string) =>
+const countBy = <T>(items: readonly T[], key: (item: T) => string) =>
   items.reduce<Record<string, number>>((acc, item) => {
     const k = key(item);
     acc[k] = (acc[k] ?? 0) + 1;
@@ -45,7 +45,15 @@ describe("field catalogue", () => {
     });
     expect(fieldCatalogue.filter((f) => f.defaultValue !== undefined)).toHaveLength(9);
     expect(fieldCatalogue.filter((f) => f.hint !== undefined)).toHaveLength(10);
-    expect(fieldSections).toEqual(["ПАСПОРТ", "ПРОЖИВАНИЕ", "КОНТАКТЫ", "ДОКУМЕНТЫ", "РАБОТА И ДОХОД", "КРЕДИТ", "СЕМЬЯ"]);
+    expect(fieldSections).toEqual([
+      "ПАСПОРТ",
+      "ПРОЖИВАНИЕ",
+      "КОНТАКТЫ",
+      "ДОКУМЕНТЫ",
+      "РАБОТА И ДОХОД",
+      "КРЕДИТ",
+      "СЕМЬЯ",
+    ]);
   });
 
   it("keeps the structural rules that readers rely on", () => {
@@ -58,7 +66,9 @@ describe("field catalogue", () => {
       }
       if (f.defaultValue !== undefined) expect(f.core, f.id).toBe(true);
     }
-    expect(fieldCatalogue.filter((f) => !f.core && !f.block).map((f) => f.id)).toEqual(["full_name"]);
+    expect(fieldCatalogue.filter((f) => !f.core && !f.block).map((f) => f.id)).toEqual([
+      "full_name",
+    ]);
     expect(fieldCatalogue.filter((f) => f.core && f.section === "КРЕДИТ")).toHaveLength(7);
   });
 
@@ -124,7 +134,12 @@ describe("field catalogue", () => {
       block: "contacts_extra",
       kind: "phone",
     });
-    expect(fieldById("email")).toMatchObject({ kind: "email", core: true, scope: "person", section: "КОНТАКТЫ" });
+    expect(fieldById("email")).toMatchObject({
+      kind: "email",
+      core: true,
+      scope: "person",
+      section: "КОНТАКТЫ",
+    });
     expect(fieldById("credit_term")).toEqual({
       id: "credit_term",
       label: "Срок кредита, мес.",

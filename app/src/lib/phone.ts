@@ -25,7 +25,10 @@ export function formatPhone(text: string): string {
 /** True for 11 digits beginning with 7 or 8, or for 10 digits. */
 export function isValidPhone(text: string): boolean {
   const digits = phoneDigits(text);
-  return (digits.length === 11 && (digits.startsWith("7") || digits.startsWith("8"))) || digits.length === 10;
+  return (
+    (digits.length === 11 && (digits.startsWith("7") || digits.startsWith("8"))) ||
+    digits.length === 10
+  );
 }
 
 /** "sms:+" and the number's digits with the country code 7. */

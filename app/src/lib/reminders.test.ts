@@ -69,11 +69,18 @@ describe("due reminders", () => {
   });
 
   it("walks cards in order and sorts by date, keeping the walk order for equal dates", () => {
-    const anna = { name: "Анна", reminders: [reminder("a1", "2025-06-10"), reminder("a2", "2025-06-01")] };
+    const anna = {
+      name: "Анна",
+      reminders: [reminder("a1", "2025-06-10"), reminder("a2", "2025-06-01")],
+    };
     const boris: { name: string; reminders?: Reminder[] } = { name: "Борис" };
     const vera = {
       name: "Вера",
-      reminders: [reminder("v1", "2025-06-10"), reminder("v2", "2025-06-20"), reminder("v3", "2025-06-01", { done: true })],
+      reminders: [
+        reminder("v1", "2025-06-10"),
+        reminder("v2", "2025-06-20"),
+        reminder("v3", "2025-06-01", { done: true }),
+      ],
     };
     const due = dueReminders([anna, boris, vera], today);
     expect(due.map((d) => [d.client.name, d.reminder.id])).toEqual([
@@ -92,7 +99,12 @@ describe("calendar file", () => {
 
   it("writes an all-day event with CR LF line ends", () => {
     const text = buildIcs(
-      { id: "rabc12", date: "2026-02-15", kind: "insurance", note: "Полис, КАСКО; см.\\ниже\nстрока 2" },
+      {
+        id: "rabc12",
+        date: "2026-02-15",
+        kind: "insurance",
+        note: "Полис, КАСКО; см.\\ниже\nстрока 2",
+      },
       "Иванов, Иван",
       new Date(Date.UTC(2025, 2, 4, 5, 6, 7)),
     );
@@ -125,7 +137,10 @@ describe("downloadTextFile", () => {
   it("clicks a temporary link to a calendar blob and releases the address later", () => {
     vi.useFakeTimers();
     const created: Blob[] = [];
-    const urlApi = URL as unknown as { createObjectURL: (b: Blob) => string; revokeObjectURL: (u: string) => void };
+    const urlApi = URL as unknown as {
+      createObjectURL: (b: Blob) => string;
+      revokeObjectURL: (u: string) => void;
+    };
     urlApi.createObjectURL ??= () => "";
     urlApi.revokeObjectURL ??= () => undefined;
     vi.spyOn(urlApi, "createObjectURL").mockImplementation((b: Blob) => {
@@ -134,7 +149,9 @@ describe("downloadTextFile", () => {
     });
     const revoke = vi.spyOn(urlApi, "revokeObjectURL").mockImplementation(() => undefined);
     const clicks: { href: string; download: string }[] = [];
-    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
       clicks.push({ href: this.getAttribute("href") ?? "", download: this.download });
     });
 

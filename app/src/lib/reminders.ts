@@ -79,7 +79,10 @@ function isLeap(y: number): boolean {
 }
 
 /** True when the reminder is not done and its date is not later than today (text comparison). */
-export function isReminderDue(reminder: Pick<Reminder, "date" | "done">, today: string = todayKey()): boolean {
+export function isReminderDue(
+  reminder: Pick<Reminder, "date" | "done">,
+  today: string = todayKey(),
+): boolean {
   return reminder.done !== true && typeof reminder.date === "string" && reminder.date <= today;
 }
 
@@ -104,7 +107,9 @@ export function dueReminders<C extends { reminders?: readonly Reminder[] }>(
     }
   }
   // Array.prototype.sort is stable, which keeps the walking order for equal dates.
-  return due.sort((a, b) => (a.reminder.date < b.reminder.date ? -1 : a.reminder.date > b.reminder.date ? 1 : 0));
+  return due.sort((a, b) =>
+    a.reminder.date < b.reminder.date ? -1 : a.reminder.date > b.reminder.date ? 1 : 0,
+  );
 }
 
 /** A YYYY-MM-DD text as DD.MM.YYYY; any other text unchanged. */
@@ -130,7 +135,11 @@ function utcStamp(d: Date): string {
 }
 
 /** The calendar file of one reminder: an all-day event on its due date, lines ended by CR LF. */
-export function buildIcs(reminder: Pick<Reminder, "id" | "date" | "kind" | "note">, clientName: string, now: Date = new Date()): string {
+export function buildIcs(
+  reminder: Pick<Reminder, "id" | "date" | "kind" | "note">,
+  clientName: string,
+  now: Date = new Date(),
+): string {
   const label = reminderKinds[reminder.kind] ?? reminder.kind;
   const lines = [
     "BEGIN:VCALENDAR",
