@@ -207,12 +207,27 @@ describe("autosave", () => {
   it("sends waiting cards at once when the page goes away", async () => {
     const a = createCard("A", "");
     updateCard(a.id, { name: "A2" });
+    window.dispatchEvent(new Event("beforeunload"));
     window.dispatchEvent(new Event("pagehide"));
     expect(fake.saved()).toEqual([[a.id, "A2"]]);
     await wait(0);
     expect(hasUnsavedChanges()).toBe(false);
     await wait(1000);
     expect(fake.upserts).toHaveLength(1);
+  });
+
+  it("keeps a card whose save on leaving failed and retries it while the page lives", async () => {
+    fake.autoSettle = "reject";
+    createCard("A", "");
+    window.dispatchEvent(new Event("pagehide"));
+    await wait(0);
+    expect(fake.upserts).toHaveLength(1);
+    expect(events.at(-1)).toBe("error");
+    expect(hasUnsavedChanges()).toBe(true);
+    fake.autoSettle = "resolve";
+    await wait(2000);
+    expect(fake.upserts).toHaveLength(2);
+    expect(hasUnsavedChanges()).toBe(false);
   });
 
   it("sends the profile without id and stage, keeping the row's time stamps", async () => {

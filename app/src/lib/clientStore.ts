@@ -151,6 +151,8 @@ const saveQueue = new Map<string, ClientCard>();
 let saveTimer: ReturnType<typeof setTimeout> | undefined;
 let draining = false;
 let lastSaveState: SaveState | undefined;
+/** Cards sent by `flushSaves` whose reply has not come yet. */
+const flushing = new WeakSet<ClientCard>();
 
 /** Quiet time after the last change before a save. */
 export const SAVE_DELAY_MS = 300;
@@ -548,12 +550,17 @@ export function flushSaves(): void {
     saveTimer = undefined;
   }
   for (const [id, card] of [...saveQueue]) {
+    // A reload fires both "beforeunload" and "pagehide"; a card already on its way is not sent twice.
+    if (flushing.has(card)) continue;
+    flushing.add(card);
     commands.upsertClient(card.id, card.stage, profileOfCard(card)).then(
       () => {
+        flushing.delete(card);
         if (saveQueue.get(id) === card) saveQueue.delete(id);
         if (saveQueue.size === 0 && !draining) emitSaveState("saved");
       },
       () => {
+        flushing.delete(card);
         emitSaveState("error");
         if (saveTimer === undefined && !draining) scheduleSave(SAVE_RETRY_MS);
       },
