@@ -1,2 +1,1 @@
-// Placeholder until the window lands.
 int main() { return 0; }
