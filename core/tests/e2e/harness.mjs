@@ -206,3 +206,33 @@ export async function windowSize(id, env) {
 export function closeWindow(id, env) {
   return execFileAsync(process.env.VELLUMARK_CLOSE_WINDOW, [id], { env });
 }
+
+// Shows a window at the screen's right edge from which `files` can be dragged. Returns stop().
+export async function startDragSource(files, env, x = 1500) {
+  const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], { env, stdio: ["ignore", "pipe", "pipe"] });
+  await withTimeout(
+    new Promise((resolve, reject) => {
+      child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve());
+      child.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
+    }),
+    10_000,
+    "showing the drag source",
+  );
+  return { stop: () => child.kill("SIGTERM") };
+}
+
+// Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags.
+export async function dragThrough(points, env) {
+  const pause = () => new Promise((r) => setTimeout(r, 150));
+  const [first, ...rest] = points;
+  await execFileAsync("xdotool", ["mousemove", String(first[0]), String(first[1])], { env });
+  await pause();
+  await execFileAsync("xdotool", ["mousedown", "1"], { env });
+  await pause();
+  for (const [x, y] of rest) {
+    await execFileAsync("xdotool", ["mousemove", String(x), String(y)], { env });
+    await pause();
+  }
+  await execFileAsync("xdotool", ["mouseup", "1"], { env });
+  await pause();
+}

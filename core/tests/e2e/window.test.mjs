@@ -2,15 +2,19 @@
 // storage across restarts, and how the program ends.
 
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 
 import {
   closeWindow,
+  dragThrough,
   execFileAsync,
   findWindow,
   invokeFromPage,
   makeFolders,
   runScenario,
+  startDragSource,
   startProgram,
   waitForPage,
   windowSize,
@@ -125,4 +129,35 @@ test("without a display the program ends with exit code 101 and says why", async
   } finally {
     folders.remove();
   }
+});
+
+test("files dropped on the window reach the page; a drag that leaves drops nothing", async () => {
+  await runScenario("file-drop", async ({ driver, folders }) => {
+    await waitForPage(driver);
+    await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.__drops = [];
+      window.__VELLUMARK__.invoke("plugin:event|listen", {
+        event: "drag-drop",
+        handler: (e) => window.__drops.push(e.payload.paths),
+      }).then(done);`);
+    const files = ["скан паспорта.pdf", "справка.jpg"].map((name) => {
+      const file = path.join(folders.root, name);
+      fs.writeFileSync(file, "x");
+      return file;
+    });
+    const source = await startDragSource(files, folders.env);
+    try {
+      // In over the page and back out to the source: released outside, nothing is handed over.
+      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410], [1400, 150], [1600, 120], [1610, 120]], folders.env);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await driver.executeScript("return window.__drops;"), []);
+
+      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+      await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 5000, "no drop event");
+      assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
+    } finally {
+      source.stop();
+    }
+  });
 });
