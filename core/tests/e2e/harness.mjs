@@ -236,3 +236,21 @@ export async function dragThrough(points, env) {
   await execFileAsync("xdotool", ["mouseup", "1"], { env });
   await pause();
 }
+
+// A private session bus for the programs of one test. Returns { env, stop() }.
+export async function startSessionBus(env) {
+  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
+  const address = await withTimeout(
+    new Promise((resolve, reject) => {
+      let text = "";
+      child.stdout.on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) resolve(text.trim());
+      });
+      child.on("exit", (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
+    }),
+    10_000,
+    "starting a session bus",
+  );
+  return { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stop: () => child.kill("SIGTERM") };
+}

@@ -15,6 +15,7 @@ import {
   makeFolders,
   runScenario,
   startDragSource,
+  startSessionBus,
   startProgram,
   waitForPage,
   windowSize,
@@ -160,4 +161,22 @@ test("files dropped on the window reach the page; a drag that leaves drops nothi
       source.stop();
     }
   });
+});
+
+test("a second start raises the running window instead of opening another", async () => {
+  const folders = makeFolders();
+  const bus = await startSessionBus(folders.env);
+  try {
+    const first = startProgram(bus.env);
+    const id = await findWindow(title, bus.env);
+    const second = await startProgram(bus.env).exited;
+    assert.equal(second.code, 0, second.stderr);
+    const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: bus.env });
+    assert.deepEqual(stdout.trim().split("\n"), [id]);
+    await closeWindow(id, bus.env);
+    assert.equal((await first.exited).code, 0);
+  } finally {
+    bus.stop();
+    folders.remove();
+  }
 });
