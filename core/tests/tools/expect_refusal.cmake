@@ -1,0 +1,20 @@
+# Makes a faulty copy of the clean page folder (one text of index.html replaced), runs the
+# embedding tool on it and passes when the tool fails with the expected message.
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${CLEAN}/" DESTINATION "${WORK}")
+file(READ "${CLEAN}/index.html" page)
+string(FIND "${page}" "${FROM}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the clean page has no \"${FROM}\"")
+endif()
+string(REPLACE "${FROM}" "${TO}" page "${page}")
+file(WRITE "${WORK}/index.html" "${page}")
+
+execute_process(COMMAND "${TOOL}" "${WORK}" "${WORK}.cpp" RESULT_VARIABLE code ERROR_VARIABLE err)
+if(code EQUAL 0)
+  message(FATAL_ERROR "embed_assets accepted a page with ${FAULT}")
+endif()
+string(FIND "${err}" "${EXPECTED}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "embed_assets failed without saying \"${EXPECTED}\":\n${err}")
+endif()
