@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "lib/fake_clock.h"
 #include "lib/file_tokens.h"
 #include "lib/picker_commands.h"
+#include "lib/temp_dir.h"
 
 namespace vellumark {
 namespace {
@@ -123,9 +123,8 @@ TEST_F(GtkPickersTest, ImportDialogShowsTheDocumentTypesAndAClosedDialogChoosesN
 }
 
 TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
-  std::string pattern = (fs::temp_directory_path() / "pick-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path file = fs::path(pattern) / "паспорт.PDF";
+  TempDir scratch("pick");
+  const fs::path file = scratch.path() / "паспорт.PDF";
   std::ofstream(file) << "%PDF-1.4";
   auto reply = run_with_dialog(
       [&] { return pick_import_file_command(app_, CommandArgs("pick_import_file", payload_)); },
@@ -139,7 +138,6 @@ TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
   auto path = consume_token((*reply)["token"].get<std::string>(), TokenKind::import_file, clock_);
   ASSERT_TRUE(path.has_value()) << path.error();
   EXPECT_EQ(*path, file);
-  fs::remove_all(pattern);
 }
 
 TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {

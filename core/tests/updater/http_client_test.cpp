@@ -1,10 +1,10 @@
 #include "updater/http_client.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 
+#include "lib/temp_dir.h"
 #include "updater/tls_test_server.h"
 
 namespace vellumark {
@@ -19,21 +19,17 @@ using testing::TlsTestServer;
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tls-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     testing::make_test_certificates(dir_);
     options_.ca_bundle = dir_ / "ca.pem";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::unique_ptr<HttpClient> client() {
     auto made = make_http_client(options_);
     EXPECT_TRUE(made.has_value()) << made.error();
     return std::move(*made);
   }
 
-  fs::path dir_;
+  TempDir scratch_{"tls"};
+  const fs::path dir_ = scratch_.path();
   HttpClientOptions options_;
 };
 
