@@ -9,4 +9,13 @@ std::int64_t SystemClock::now_unix_seconds() const {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::chrono::steady_clock::time_point Clock::monotonic_now() const {
+  return std::chrono::steady_clock::now();
+}
+
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
 }  // namespace vellumark
