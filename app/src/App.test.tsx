@@ -248,7 +248,10 @@ describe("reminders toast", () => {
     stage: "new",
     created_at: "1",
     updated_at: "1",
-    profile: { name, reminders: [{ date: "2000-01-01", note, done: false }] },
+    profile: {
+      name,
+      reminders: [{ id: `r-${id}`, date: "2000-01-01", kind: "custom", note, done: false }],
+    },
   });
 
   it("lists three due reminders with an ellipsis, once per day across restarts", async () => {
