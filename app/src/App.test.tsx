@@ -221,7 +221,12 @@ describe("bank-pack sync", () => {
   it.each([
     [
       "a notice",
-      JSON.stringify({ items: [{ bank_id: "zz", version: "3", edition: "2025-02" }] }),
+      JSON.stringify({
+        items: [
+          { bank_id: "vtb", version: "3", edition: "2025-02" },
+          { bank_id: "zz", version: "1.1", edition: null },
+        ],
+      }),
       true,
     ],
     ["text that is not JSON", "{", false],
@@ -234,7 +239,7 @@ describe("bank-pack sync", () => {
     expect(banner !== null).toBe(shown);
     if (!banner) return;
     expect(banner.textContent).toBe(
-      "Загружены новые анкеты: zz 3 (2025-02) — пакеты обновились без перезапуска программы.",
+      "Загружены новые анкеты: ВТБ 3 (2025-02), zz 1.1 — пакеты обновились без перезапуска программы.",
     );
     fireEvent.click(screen.getByRole("button", { name: "Скрыть плашку анкет" }));
     expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
@@ -248,7 +253,10 @@ describe("reminders toast", () => {
     stage: "new",
     created_at: "1",
     updated_at: "1",
-    profile: { name, reminders: [{ date: "2000-01-01", note, done: false }] },
+    profile: {
+      name,
+      reminders: [{ id: `r-${id}`, date: "2000-01-01", kind: "custom", note, done: false }],
+    },
   });
 
   it("lists three due reminders with an ellipsis, once per day across restarts", async () => {

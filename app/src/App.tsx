@@ -7,8 +7,9 @@ import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
 import Kanban from "@/pages/Kanban";
-import { PackNoticeBanner, UpdateBanner, bankpacksEvent, usePackSync } from "@/banners";
+import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import {
+  BANKPACKS_EVENT,
   dueReminders,
   isClientsLoaded,
   listCards,
@@ -110,7 +111,7 @@ function AppShell() {
       }
       void reloadPacks()
         .catch(() => undefined)
-        .then(() => window.dispatchEvent(new Event(bankpacksEvent)));
+        .then(() => window.dispatchEvent(new Event(BANKPACKS_EVENT)));
     }
     return () => {
       mounted.current = false;

@@ -14,11 +14,16 @@ import {
   type SyncedPack,
   type UpdateManifest,
 } from "@/lib/commandApi";
-import { bankCatalogue, knownVersions, reloadPacks, todayKey } from "@/frameServices";
+import {
+  BANKPACKS_EVENT,
+  bankCatalogue,
+  knownVersions,
+  reloadPacks,
+  todayKey,
+} from "@/frameServices";
 
 export const dismissedKeyPrefix = "vellumark-update-dismissed-";
 export const packNoticeKey = "vellumark-bankpack-notice";
-export const bankpacksEvent = "vellumark-bankpacks";
 export const updateCheckIntervalMs = 21_600_000;
 export const packSyncIntervalMs = 43_200_000;
 
@@ -200,7 +205,7 @@ function usePackSync(): void {
         const synced = await syncBankpacks(knownVersions(), indexUrl);
         if (!mounted.current || !Array.isArray(synced) || synced.length === 0) return;
         await reloadPacks();
-        window.dispatchEvent(new Event(bankpacksEvent));
+        window.dispatchEvent(new Event(BANKPACKS_EVENT));
         toast.info(syncTitle(synced), {
           description: "Пакеты обновились без перезапуска программы.",
         });

@@ -7,7 +7,10 @@ export interface ShellBridge {
   /** Sends one command; resolves with its JSON reply, rejects with the plain message text. */
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   /** Subscribes to a shell event; resolves with an id for `unlisten`. */
-  listen(event: string, handler: (payload: unknown) => void): Promise<number>;
+  listen(
+    event: string,
+    handler: (message: { event: string; payload: unknown }) => void,
+  ): Promise<number>;
   /** Ends a subscription made by `listen`. */
   unlisten(id: number): void | Promise<void>;
 }

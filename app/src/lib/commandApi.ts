@@ -3,8 +3,9 @@
 // neither check nor convert replies. A failure is the promise's rejection with the core's message
 // text, which callers show as text.
 import { shellBridge } from "@/lib/bridge";
+import type { ClientStage } from "@/lib/domain";
 
-export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";
+export type { ClientStage };
 
 /** One client as the core stores and sends it. */
 export interface Client {
