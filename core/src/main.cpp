@@ -14,6 +14,7 @@
 #include "lib/app_folders.h"
 #include "lib/clock.h"
 #include "lib/inspector_env.h"
+#include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
 
 namespace {
@@ -49,9 +50,11 @@ int main(int argc, char** argv) {
 
   vellumark::AppFolders folders = vellumark::app_folders();
   vellumark::SystemClock clock;
+  vellumark::GtkPickers pickers;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
+  app.pickers = &pickers;
   return vellumark::run_shell(app, options);
 }

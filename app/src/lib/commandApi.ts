@@ -3,9 +3,9 @@
 // neither check nor convert replies. A failure is the promise's rejection with the core's message
 // text, which callers show as text.
 import { shellBridge } from "@/lib/bridge";
-import type { ClientStage } from "@/lib/domain";
 
-export type { ClientStage };
+/** The stage of a client's deal as the core stores and sends it, in board order. */
+export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";
 
 /** One client as the core stores and sends it. */
 export interface Client {
