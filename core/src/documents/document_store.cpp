@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "storage/file_ops.h"
-#include "storage/names.h"
+#include "paths/text.h"
 
 namespace vellumark {
 

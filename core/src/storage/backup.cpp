@@ -8,7 +8,8 @@
 
 #include "storage/clients.h"
 #include "storage/file_ops.h"
-#include "storage/names.h"
+#include "paths/file_names.h"
+#include "paths/text.h"
 
 namespace vellumark {
 

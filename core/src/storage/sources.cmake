@@ -4,6 +4,5 @@ target_sources(vellumark_core PRIVATE
   src/storage/connection.cpp
   src/storage/database.cpp
   src/storage/file_ops.cpp
-  src/storage/names.cpp
   src/storage/settings.cpp
 )

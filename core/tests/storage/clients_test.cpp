@@ -34,13 +34,13 @@ class Clients : public ::testing::Test {
 TEST_F(Clients, ListIsNewestChangeFirstThenEarliestCreated) {
   auto db = open();
   EXPECT_TRUE(select_clients(db)->empty());
-  t.clock.set(1700000000);
+  t.clock.set_unix_seconds(1700000000);
   ASSERT_TRUE(insert_client(db, t.clock, "a", ClientStage::new_client));
-  t.clock.set(1700000005);
+  t.clock.set_unix_seconds(1700000005);
   ASSERT_TRUE(insert_client(db, t.clock, "b", ClientStage::new_client));
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::documents));
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"b", "c", "a"}));
-  t.clock.set(1700000009);
+  t.clock.set_unix_seconds(1700000009);
   ASSERT_TRUE(upsert_client_row(db, t.clock, "a", ClientStage::deal, Json::object()));
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"a", "b", "c"}));
 }
@@ -54,7 +54,7 @@ TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
   EXPECT_EQ(created->updated_at, "1700000000");
   EXPECT_EQ(created->profile, Json::object());
 
-  t.clock.advance(10);
+  t.clock.advance(std::chrono::seconds(10));
   auto again = insert_client(db, t.clock, "client 1", ClientStage::deal);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), "UNIQUE constraint failed: clients.id");
@@ -72,7 +72,7 @@ TEST_F(Clients, UpsertReplacesStageAndProfileButKeepsCreatedAt) {
   EXPECT_EQ(inserted->created_at, inserted->updated_at);
   EXPECT_EQ(dump_compact(inserted->profile), R"({"name":"Петров","values":{"b":1,"a":2}})");
 
-  t.clock.advance(60);
+  t.clock.advance(std::chrono::seconds(60));
   Json second = Json::parse(R"({"z":true,"name":"Петров П."})");
   auto updated = upsert_client_row(db, t.clock, "p", ClientStage::approved, second);
   ASSERT_TRUE(updated.has_value());
@@ -126,7 +126,7 @@ TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
 TEST_F(Clients, StageChangeRecordsOneEventWithTheSameTimeStamp) {
   auto db = open();
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
-  t.clock.advance(30);
+  t.clock.advance(std::chrono::seconds(30));
   auto changed = update_client_stage(db, t.clock, "c", ClientStage::approved);
   ASSERT_TRUE(changed.has_value()) << changed.error();
   EXPECT_EQ(changed->stage, ClientStage::approved);
@@ -169,7 +169,7 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
   ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
                       "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
-  t.clock.advance(5);
+  t.clock.advance(std::chrono::seconds(5));
   auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "audit refused");
@@ -179,9 +179,9 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
 }
 
 TEST_F(Clients, TimeStampsBeforeNineteenSeventyAreZero) {
-  t.clock.set(-5);
+  t.clock.set_unix_seconds(-5);
   EXPECT_EQ(now_timestamp(t.clock), "0");
-  t.clock.set(1234567890);
+  t.clock.set_unix_seconds(1234567890);
   EXPECT_EQ(now_timestamp(t.clock), "1234567890");
 }
 

@@ -1,31 +1,18 @@
 #pragma once
-// Shared builders for tests over real files: a private temporary folder, a clock the test sets,
-// and an application context whose data folder lies inside the temporary folder.
+// Shared builders for tests over real files: a private temporary folder and an application
+// context whose data folder lies inside the temporary folder.
 
 #include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "lib/app_context.h"
-#include "lib/clock.h"
+#include "lib/fake_clock.h"
 
 namespace vellumark::testing {
-
-// A clock that shows whatever the test sets.
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(std::int64_t now = 1700000000) : now_(now) {}
-  std::int64_t now_unix_seconds() const override { return now_.load(); }
-  void set(std::int64_t now) { now_.store(now); }
-  void advance(std::int64_t seconds) { now_ += seconds; }
-
- private:
-  std::atomic<std::int64_t> now_;
-};
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
