@@ -4,4 +4,5 @@ target_sources(core_tests PRIVATE
   lib/file_tokens_test.cpp
   lib/hex_test.cpp
   lib/picker_commands_test.cpp
+  lib/storage_commands_test.cpp
 )

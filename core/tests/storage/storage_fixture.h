@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "lib/app_context.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
 #include "lib/fake_clock.h"
 
 namespace vellumark::testing {
@@ -46,6 +50,29 @@ struct TestApp {
   }
   std::filesystem::path data() const { return app.app_data_dir; }
   std::filesystem::path database() const { return app.app_data_dir / "vellumark.db"; }
+};
+
+// Sends commands through the program's dispatcher and command table, as the page does.
+class CommandRunner {
+ public:
+  explicit CommandRunner(AppContext& app)
+      : dispatcher_(app, command_table(), [](std::function<void()> fn) { fn(); }) {}
+
+  // Starts `name` with `payload`; the future holds its one answer.
+  std::future<Result<Json>> start(const std::string& name, Json payload = Json::object()) {
+    auto answer = std::make_shared<std::promise<Result<Json>>>();
+    std::future<Result<Json>> reply = answer->get_future();
+    dispatcher_.handle_request({name, std::move(payload)},
+                               [answer](Result<Json> r) { answer->set_value(std::move(r)); });
+    return reply;
+  }
+  // Runs `name` with `payload` and waits for its answer.
+  Result<Json> call(const std::string& name, Json payload = Json::object()) {
+    return start(name, std::move(payload)).get();
+  }
+
+ private:
+  Dispatcher dispatcher_;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {
