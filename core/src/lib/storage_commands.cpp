@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "documents/document_store.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
@@ -79,7 +81,19 @@ Result<Json> initialize_storage_command(AppContext& app, const CommandArgs&) {
 }
 
 Result<Json> list_clients_command(AppContext& app, const CommandArgs&) {
-  return with_storage(app, [](Connection& db) { return select_clients(db); });
+  auto connection = open_storage(app);
+  if (!connection) return fail(connection.error());
+  auto clients = select_clients(*connection);
+  if (!clients) return fail(clients.error());
+  // The profiles are the bulk of the reply: they are moved into it, not copied.
+  Json list = Json::array();
+  for (Client& client : *clients) {
+    Json profile = std::exchange(client.profile, Json::object());
+    Json item = to_json(client);
+    item["profile"] = std::move(profile);
+    list.push_back(std::move(item));
+  }
+  return list;
 }
 
 Result<Json> create_client_command(AppContext& app, const CommandArgs& args) {

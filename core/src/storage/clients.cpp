@@ -1,6 +1,7 @@
 #include "storage/clients.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -10,9 +11,12 @@ namespace {
 
 constexpr std::string_view kNoRows = "Query returned no rows";
 
-constexpr std::string_view kSelectClients =
-    "SELECT id, stage, created_at, updated_at, profile_json FROM clients "
-    "ORDER BY updated_at DESC, created_at ASC";
+// The list order: most recently updated first, then earliest created.
+constexpr std::string_view kClientOrder =
+    "SELECT rowid FROM clients ORDER BY updated_at DESC, created_at ASC";
+
+constexpr std::string_view kSelectClientByRow =
+    "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE rowid = ?1";
 
 constexpr std::string_view kSelectClient =
     "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE id = ?1";
@@ -81,17 +85,63 @@ Client client_from_row(std::string id, std::string_view stage, std::string creat
 }
 
 Result<std::vector<Client>> select_clients(Connection& connection) {
-  auto stmt = connection.prepare(kSelectClients);
+  // The order is found on the small sort keys alone and the rows are then read one by one:
+  // sorting whole rows would push every card's text through SQLite's sorter. One read
+  // transaction keeps both steps on the same snapshot.
+  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return fail(transaction.error());
+  std::vector<std::int64_t> order;
+  {
+    auto stmt = connection.prepare(kClientOrder);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      order.push_back(stmt->column_int(0));
+    }
+  }
+  auto stmt = connection.prepare(kSelectClientByRow);
   if (!stmt) return fail(stmt.error());
+  // The profiles are parsed afterwards, spread over the processor's cores: reading a broker's
+  // whole card list is dominated by parsing the cards' JSON.
   std::vector<Client> clients;
-  for (;;) {
+  std::vector<std::string> profiles;
+  clients.reserve(order.size());
+  profiles.reserve(order.size());
+  for (std::int64_t rowid : order) {
+    stmt->reset();
+    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
     auto row = stmt->step();
     if (!row) return fail(row.error());
-    if (!*row) break;
-    auto client = read_client_row(*stmt);
-    if (!client) return fail(client.error());
-    clients.push_back(std::move(*client));
+    if (!*row) return fail(std::string(kNoRows));
+    std::string columns[5];
+    for (int i = 0; i < 5; ++i) {
+      auto text = stmt->column_text(i);
+      if (!text) return fail(text.error());
+      columns[i] = std::move(*text);
+    }
+    clients.push_back(client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
+                                      std::move(columns[3]), "{}"));
+    profiles.push_back(std::move(columns[4]));
   }
+  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
+  auto parse_range = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      clients[i].profile = client_from_row({}, {}, {}, {}, profiles[i]).profile;
+    }
+  };
+  constexpr std::size_t kRowsPerThread = 512;
+  std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                              clients.size() / kRowsPerThread + 1);
+  std::vector<std::jthread> workers;
+  std::size_t share = (clients.size() + threads - 1) / threads;
+  for (std::size_t t = 1; t < threads; ++t) {
+    workers.emplace_back(parse_range, std::min(t * share, clients.size()),
+                         std::min((t + 1) * share, clients.size()));
+  }
+  parse_range(0, std::min(share, clients.size()));
+  workers.clear();  // joins: every profile is in place before the list leaves
   return clients;
 }
 

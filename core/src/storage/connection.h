@@ -59,6 +59,8 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
+  // Binds parameter ?index (from 1) to an integer.
+  Result<void> bind_int(int index, std::int64_t value);
   // Binds parameter ?index (from 1) to a copy of `text`.
   Result<void> bind_text(int index, std::string_view text);
   // Steps once: true when a row is available, false when the statement is done.
