@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,8 +20,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "lib/app_context.h"
 #include "lib/clock.h"
@@ -41,9 +40,15 @@ constexpr int kClients = 10000;
 // A card as the page keeps it, with the members the client store writes; about 8 KB as text.
 Json realistic_profile(int n) {
   Json values = Json::object();
-  const char* samples[] = {"Иванов Иван Иванович", "45 06 123456", "ГУ МВД России по г. Москве",
-                           "12.03.1985", "г. Москва, ул. Профсоюзная, д. 104, кв. 17",
-                           "ООО «Ромашка»", "Ведущий инженер", "185000", "7701234567"};
+  const char* samples[] = {"Иванов Иван Иванович",
+                           "45 06 123456",
+                           "ГУ МВД России по г. Москве",
+                           "12.03.1985",
+                           "г. Москва, ул. Профсоюзная, д. 104, кв. 17",
+                           "ООО «Ромашка»",
+                           "Ведущий инженер",
+                           "185000",
+                           "7701234567"};
   for (int f = 0; f < 125; ++f) {
     values[fmt::format("field_{:03}", f)] = fmt::format("{} {}", samples[(n + f) % 9], f);
   }
@@ -101,8 +106,8 @@ struct Fixture {
     }
     if (!db->exec("COMMIT")) throw std::runtime_error("commit");
     std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients, bytes / kClients);
-    dispatcher = std::make_unique<Dispatcher>(app, command_table(),
-                                              [](std::function<void()> fn) { fn(); });
+    dispatcher =
+        std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
   }
   ~Fixture() {
     dispatcher.reset();
@@ -141,9 +146,9 @@ void BM_ListClientsWithReplyText(benchmark::State& state) {
 
 void BM_UpsertClient(benchmark::State& state) {
   Fixture& f = fixture();
-  Json payload = {{"input",
-                   {{"id", "client-04242"}, {"stage", "documents"},
-                    {"profile", realistic_profile(4242)}}}};
+  Json payload = {
+      {"input",
+       {{"id", "client-04242"}, {"stage", "documents"}, {"profile", realistic_profile(4242)}}}};
   for (auto _ : state) benchmark::DoNotOptimize(f.call("upsert_client", payload));
 }
 

@@ -100,8 +100,7 @@ Result<Json> create_client_command(AppContext& app, const CommandArgs& args) {
   auto input = read_input<CreateClientInput>(args);
   if (!input) return fail(input.error());
   return with_storage(app, [&](Connection& db) {
-    return insert_client(db, *app.clock, input->id,
-                         input->stage.value_or(ClientStage::new_client));
+    return insert_client(db, *app.clock, input->id, input->stage.value_or(ClientStage::new_client));
   });
 }
 

@@ -1,9 +1,9 @@
 #include "storage/clients.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <thread>
-
-#include <fmt/format.h>
 
 namespace vellumark {
 
@@ -49,21 +49,6 @@ Result<Client> select_client(Connection& connection, std::string_view id) {
   if (!row) return fail(row.error());
   if (!*row) return fail(std::string(kNoRows));
   return read_client_row(*stmt);
-}
-
-// "audit-{ts}-{id}", or with "-2", "-3", ... appended when an event already holds that id.
-Result<std::string> free_audit_id(Connection& connection, const std::string& base) {
-  auto stmt = connection.prepare("SELECT 1 FROM audit_events WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  std::string candidate = base;
-  for (int suffix = 2;; ++suffix) {
-    if (auto ok = stmt->bind_text(1, candidate); !ok) return fail(ok.error());
-    auto taken = stmt->step();
-    if (!taken) return fail(taken.error());
-    if (!*taken) return candidate;
-    stmt->reset();
-    candidate = fmt::format("{}-{}", base, suffix);
-  }
 }
 
 }  // namespace
@@ -179,8 +164,8 @@ Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std
   return select_client(connection, id);
 }
 
-Result<Client> update_client_stage(Connection& connection, const Clock& clock,
-                                   std::string_view id, ClientStage stage) {
+Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
+                                   ClientStage stage) {
   std::string ts = now_timestamp(clock);
   // The stage and its event stand or fall together.
   auto transaction = Transaction::begin(connection, "BEGIN IMMEDIATE");
@@ -195,7 +180,8 @@ Result<Client> update_client_stage(Connection& connection, const Clock& clock,
   if (auto ok = update->run(); !ok) return fail(ok.error());
   if (connection.changes() != 1) return fail(std::string(kNoRows));
 
-  auto event_id = free_audit_id(connection, fmt::format("audit-{}-{}", ts, id));
+  auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
+                                fmt::format("audit-{}-{}", ts, id));
   if (!event_id) return fail(event_id.error());
   Json details = Json::object();
   details["stage"] = stage_text(stage);
@@ -223,29 +209,19 @@ Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,
       "WHERE client_id = ?1 ORDER BY created_at ASC, rowid ASC");
   if (!stmt) return fail(stmt.error());
   if (auto ok = stmt->bind_text(1, client_id); !ok) return fail(ok.error());
-  std::vector<AuditEvent> events;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    AuditEvent event;
-    auto id = stmt->column_text(0);
-    auto owner = stmt->column_optional_text(1);
-    auto action = stmt->column_text(2);
-    auto details = stmt->column_text(3);
-    auto created = stmt->column_text(4);
+  return stmt->collect([](const Statement& row) -> Result<AuditEvent> {
+    auto id = row.column_text(0);
+    auto owner = row.column_optional_text(1);
+    auto action = row.column_text(2);
+    auto details = row.column_text(3);
+    auto created = row.column_text(4);
     for (const auto* failed : {&id, &action, &details, &created}) {
       if (!*failed) return fail(failed->error());
     }
     if (!owner) return fail(owner.error());
-    event.id = std::move(*id);
-    event.client_id = std::move(*owner);
-    event.action = std::move(*action);
-    event.details = std::move(*details);
-    event.created_at = std::move(*created);
-    events.push_back(std::move(event));
-  }
-  return events;
+    return AuditEvent{std::move(*id), std::move(*owner), std::move(*action), std::move(*details),
+                      std::move(*created)};
+  });
 }
 
 }  // namespace vellumark

@@ -37,8 +37,8 @@ Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std
 // Moves the client to `stage` and records a "stage_changed" audit event, both in one
 // transaction. When the event id "audit-{ts}-{id}" is taken (two changes in one second), "-2",
 // "-3", ... is appended. An unknown client fails with "Query returned no rows", writing nothing.
-Result<Client> update_client_stage(Connection& connection, const Clock& clock,
-                                   std::string_view id, ClientStage stage);
+Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
+                                   ClientStage stage);
 
 // The client's audit events, oldest first.
 Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,

@@ -76,8 +76,8 @@ TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
             R"({"id":"a 1","stage":"new","created_at":"1700000000","updated_at":"1700000000",)"
             R"("profile":{}})");
   t.clock.advance(std::chrono::seconds(5));
-  Json upsert = {{"input",
-                  {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
+  Json upsert = {
+      {"input", {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
   EXPECT_EQ(dump_compact(ok("upsert_client", upsert)),
             R"({"id":"b","stage":"documents","created_at":"1700000005",)"
             R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}})");
@@ -109,7 +109,8 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
       {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
-      {"change_client_stage", {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
+      {"change_client_stage",
+       {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
        "Query returned no rows"},
       {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
       {"list_audit_events", {{"clientId", 5}}, nullptr},

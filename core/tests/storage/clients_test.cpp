@@ -88,8 +88,7 @@ TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
   auto db = open();
   // A non-object profile is stored as sent and read back as an empty object.
   ASSERT_TRUE(upsert_client_row(db, t.clock, "arr", ClientStage::new_client, Json::array({1, 2})));
-  EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(),
-            1);
+  EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(), 1);
   const std::pair<const char*, const char*> rows[] = {
       {"'Deal'", "'{\"a\":1}'"},  // stage outside the six (case matters)
       {"''", "'not json'"},
@@ -97,9 +96,10 @@ TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
   };
   int n = 0;
   for (const auto& [stage, profile] : rows) {
-    ASSERT_TRUE(db.exec(fmt::format("INSERT INTO clients (id, stage, created_at, updated_at, "
-                                    "profile_json) VALUES ('r{}', {}, '1', '1', {})",
-                                    n++, stage, profile)));
+    ASSERT_TRUE(
+        db.exec(fmt::format("INSERT INTO clients (id, stage, created_at, updated_at, "
+                            "profile_json) VALUES ('r{}', {}, '1', '1', {})",
+                            n++, stage, profile)));
   }
   auto clients = select_clients(db);
   ASSERT_TRUE(clients.has_value()) << clients.error();
@@ -116,8 +116,9 @@ TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
 
 TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
   auto db = open();
-  ASSERT_TRUE(db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
-                      "VALUES ('x', 'new', X'35', '1')"));
+  ASSERT_TRUE(
+      db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
+              "VALUES ('x', 'new', X'35', '1')"));
   auto clients = select_clients(db);
   ASSERT_FALSE(clients.has_value());
   EXPECT_EQ(clients.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
@@ -167,8 +168,9 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
 
   // When the event cannot be recorded, the stage does not move either.
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
-  ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-                      "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+  ASSERT_TRUE(
+      db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+              "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
   t.clock.advance(std::chrono::seconds(5));
   auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
   ASSERT_FALSE(refused.has_value());
