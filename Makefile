@@ -7,7 +7,7 @@ TEST_DIR := build/test
 # The tests talk to servers on this machine only.
 TEST_SERVER := https://127.0.0.1:8443
 
-.PHONY: run test deps test-deps app app-test release test-build clean
+.PHONY: run test deps test-deps release test-build clean
 
 run: deps release
 	./$(RELEASE_DIR)/vellumark
@@ -25,15 +25,14 @@ app/node_modules: app/package.json app/package-lock.json
 	cd app && npm ci --no-audit --no-fund
 	touch app/node_modules
 
+# CMake builds the interface into each build folder with that folder's settings.
 release: app/node_modules
-	cd app && VELLUMARK_SERVER=https://vellumark.invalid npm run build
 	cmake -S core -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 test-build: app/node_modules
-	cd app && VELLUMARK_SERVER=$(TEST_SERVER) npm run build
 	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_AUTOMATION=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
 clean:
-	rm -rf build app/dist
+	rm -rf build

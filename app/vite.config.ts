@@ -9,7 +9,7 @@ const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
 export default defineConfig({
   base: "./",
   plugins: [react()],
-  resolve: { alias: { "@": path.resolve(__dirname, "src") } },
+  resolve: { alias: { "@": path.resolve(import.meta.dirname, "src") } },
   define: {
     __VELLUMARK_SERVER__: JSON.stringify(server),
     __VELLUMARK_RELAY_KEY__: JSON.stringify(relayKey),
@@ -23,5 +23,6 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/test/setup.ts"],
   },
 });

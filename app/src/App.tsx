@@ -1,3 +1,173 @@
-export default function App() {
-  return <div className="p-6">Веллумарк</div>;
+import { useEffect, useRef, useState } from "react";
+import { Outlet, Route, Routes, useLocation } from "react-router";
+import { LoaderCircle } from "lucide-react";
+import { toast } from "sonner";
+
+import { Sidebar } from "@/components/Sidebar";
+import { Toaster } from "@/components/ui/sonner";
+import { trackEvent } from "@/lib/usageEvents";
+import Kanban from "@/pages/Kanban";
+import { PackNoticeBanner, UpdateBanner, bankpacksEvent, usePackSync } from "@/banners";
+import {
+  dueReminders,
+  isClientsLoaded,
+  listCards,
+  loadClients,
+  reloadPacks,
+  subscribeClients,
+  todayKey,
+} from "@/frameServices";
+
+export const remindersToastKeyPrefix = "vellumark-reminders-toast-";
+export const remindersIntervalMs = 300_000;
+
+/** Page-level actions, kept in one object so that tests can watch them. */
+export const page = {
+  reload: () => window.location.reload(),
+};
+
+const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
+
+/** The client's first word: the name up to its first blank. */
+const firstWord = (name: unknown) => String(name ?? "").split(" ")[0];
+
+/** Raises the day's reminders toast once per local day; any failure ends the check silently. */
+function checkReminders(): void {
+  try {
+    const key = remindersToastKeyPrefix + todayKey();
+    if (localStorage.getItem(key)) return;
+    const due = dueReminders(listCards());
+    if (due.length === 0) return;
+    localStorage.setItem(key, String(Date.now()));
+    const shown = due
+      .slice(0, 3)
+      .map(({ client, reminder }) => `${firstWord(client.name)}: ${reminder.note}`)
+      .join(" · ");
+    toast.info(`Напоминания сегодня: ${due.length}`, {
+      description: due.length > 3 ? `${shown}…` : shown,
+      duration: 12_000,
+    });
+  } catch {
+    // Storage unavailable or a malformed card: no toast this time.
+  }
 }
+
+function LoadingScreen() {
+  return (
+    <div
+      data-testid="loading-screen"
+      className="flex h-screen items-center justify-center gap-3 text-muted-foreground"
+    >
+      <LoaderCircle size={20} className="animate-spin" />
+      <span className="text-sm">Открываю локальную базу…</span>
+    </div>
+  );
+}
+
+function FailureScreen({ message }: { message: string }) {
+  return (
+    <div className="flex h-screen flex-col items-center justify-center gap-3 px-6 text-center">
+      <div className="text-sm font-semibold">Не удалось открыть базу данных</div>
+      <div className="max-w-md text-xs text-muted-foreground">{message}</div>
+      <button
+        type="button"
+        className="text-sm text-primary underline"
+        onClick={() => page.reload()}
+      >
+        Повторить
+      </button>
+    </div>
+  );
+}
+
+/** The frame around every page: start gate, sidebar, banners, workspace and toasts. */
+function AppShell() {
+  const [loading, setLoading] = useState(() => !isClientsLoaded());
+  const [error, setError] = useState<string | null>(null);
+  const mounted = useRef(false);
+  const started = useRef(false);
+  const location = useLocation();
+  const lastTracked = useRef<string | null>(null);
+
+  usePackSync();
+
+  // Start-up work runs once per page load; list loading and pack reload go out together.
+  useEffect(() => {
+    mounted.current = true;
+    if (!started.current) {
+      started.current = true;
+      if (!isClientsLoaded()) {
+        loadClients().then(
+          () => {
+            if (mounted.current) setLoading(false);
+          },
+          (reason: unknown) => {
+            if (!mounted.current) return;
+            setError(errorText(reason));
+            setLoading(false);
+          },
+        );
+      }
+      void reloadPacks()
+        .catch(() => undefined)
+        .then(() => window.dispatchEvent(new Event(bankpacksEvent)));
+    }
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const shown = !loading && error === null;
+
+  useEffect(() => {
+    if (!shown) return;
+    checkReminders();
+    const unsubscribe = subscribeClients(checkReminders);
+    const timer = window.setInterval(checkReminders, remindersIntervalMs);
+    return () => {
+      unsubscribe();
+      window.clearInterval(timer);
+    };
+  }, [shown]);
+
+  useEffect(() => {
+    if (lastTracked.current === location.pathname) return;
+    lastTracked.current = location.pathname;
+    trackEvent("page", location.pathname);
+  }, [location.pathname]);
+
+  if (loading) return <LoadingScreen />;
+  if (error !== null) return <FailureScreen message={error} />;
+
+  return (
+    <>
+      <div className="flex h-screen overflow-hidden">
+        <Sidebar />
+        <div className="flex min-w-0 flex-1 flex-col">
+          <UpdateBanner />
+          <PackNoticeBanner />
+          <main className="app-workspace min-h-0 min-w-0 flex-1 overflow-hidden">
+            <Outlet />
+          </main>
+        </div>
+      </div>
+      <Toaster position="bottom-right" richColors />
+    </>
+  );
+}
+
+/** The route table: every page inside the frame; any path without a page of its own shows the board. */
+function App() {
+  return (
+    <Routes>
+      <Route element={<AppShell />}>
+        <Route path="/" element={<Kanban />} />
+        <Route path="/kanban" element={<Kanban />} />
+        <Route path="*" element={<Kanban />} />
+      </Route>
+    </Routes>
+  );
+}
+
+export default App;
+export { AppShell };

@@ -1,2 +1,57 @@
-// Placeholder until the window lands.
-int main() { return 0; }
+// The program: clears the environment of what it must not inherit, starts GTK and runs the
+// window until it closes. Start-up touches no file, database, settings or network: everything
+// after it happens because the page asks.
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/app_context.h"
+#include "lib/app_folders.h"
+#include "lib/clock.h"
+#include "lib/inspector_env.h"
+#include "shell/shell_app.h"
+
+namespace {
+
+constexpr int kStartFailure = 101;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vellumark::ShellOptions options;
+#ifdef VELLUMARK_AUTOMATION
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  }
+#endif
+  // Before any thread exists: no inspector port unless a local WebDriver asked for it.
+  for (std::string_view name : vellumark::kInspectorVariables) {
+    std::string variable(name);
+    const char* value = std::getenv(variable.c_str());
+    if (value && !vellumark::keep_inspector_variable(options.automation, value)) {
+      unsetenv(variable.c_str());
+    }
+  }
+
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = gdk_get_display_arg_name();
+    std::fprintf(stderr, "error while running Vellumark: cannot open display%s%s\n",
+                 display ? ": " : "", display ? display : "");
+    return kStartFailure;
+  }
+  // GTK set the user's locale; numbers are always read and written with a dot.
+  std::setlocale(LC_NUMERIC, "C");
+
+  vellumark::AppFolders folders = vellumark::app_folders();
+  vellumark::SystemClock clock;
+  vellumark::AppContext app;
+  app.app_data_dir = folders.app_data_dir;
+  app.local_data_dir = folders.local_data_dir;
+  app.clock = &clock;
+  return vellumark::run_shell(app, options);
+}

@@ -1,15 +1,12 @@
 #include "lib/app_info_command.h"
 
+#include "json/records_json.h"
 #include "lib/build_config.h"
 
 namespace vellumark {
 
 Result<Json> get_app_info_command(AppContext&, const CommandArgs&) {
-  Json info = Json::object();
-  info["name"] = "Веллумарк";
-  info["version"] = std::string(kVersion);
-  info["platform"] = "linux";
-  return info;
+  return to_json(AppInfo{"Веллумарк", std::string(kVersion), "linux"});
 }
 
 }  // namespace vellumark

@@ -13,4 +13,9 @@ std::chrono::steady_clock::time_point Clock::monotonic_now() const {
   return std::chrono::steady_clock::now();
 }
 
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
 }  // namespace vellumark

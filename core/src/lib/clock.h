@@ -22,4 +22,7 @@ class SystemClock final : public Clock {
   std::int64_t now_unix_seconds() const override;
 };
 
+// One SystemClock for callers that have no application handle (the window's drop hook).
+const Clock& system_clock();
+
 }  // namespace vellumark

@@ -41,9 +41,12 @@ void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn re
 
 void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {
   if (is_plugin_command(request.name)) {
-    Result<Json> answer = plugin_command_allowed(request.name)
-                              ? fail(fmt::format("plugin {} is handled by the shell", request.name))
-                              : fail(fmt::format("Command {} not allowed by ACL", request.name));
+    // The allowed pair (event listen/unlisten) is answered inside the page by the bridge
+    // object; only a message that bypassed it lands here, and it has nothing to subscribe to.
+    Result<Json> answer =
+        plugin_command_allowed(request.name)
+            ? fail(fmt::format("Command {} is served by the page bridge", request.name))
+            : fail(fmt::format("Command {} not allowed by ACL", request.name));
     reply(std::move(answer));
     return;
   }

@@ -73,11 +73,6 @@ TokenStore& token_store() {
   return store;
 }
 
-const Clock& system_clock() {
-  static const SystemClock clock;
-  return clock;
-}
-
 std::string issue_token(TokenKind kind, std::filesystem::path path, const Clock& clock) {
   return token_store().issue(kind, std::move(path), clock);
 }

@@ -57,9 +57,6 @@ class TokenStore {
 // The process's token store: empty at start, never written to disk.
 TokenStore& token_store();
 
-// A clock that reads the system's clocks, for callers that have no application handle.
-const Clock& system_clock();
-
 // token_store().issue(...).
 std::string issue_token(TokenKind kind, std::filesystem::path path, const Clock& clock);
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "json/records_json.h"
 #include "lib/app_context.h"
-#include "lib/file_token_json.h"
 #include "lib/file_tokens.h"
 #include "paths/text.h"
 
@@ -54,7 +54,7 @@ Result<Json> pick_import_file_command(AppContext& app, const CommandArgs&) {
   auto path = chosen((*pickers)->open_file(document_filter()), kNoFile);
   if (!path) return fail(path.error());
   FileToken file{display_name(*path), issue_token(TokenKind::import_file, *path, *app.clock)};
-  return file_token_json(file);
+  return to_json(file);
 }
 
 Result<Json> pick_backup_target_command(AppContext& app, const CommandArgs&) {

@@ -1,5 +1,7 @@
 target_sources(vellumark_core PRIVATE
+  src/lib/app_folders.cpp
   src/lib/app_info_command.cpp
+  src/lib/asset_server.cpp
   src/lib/base64.cpp
   src/lib/clock.cpp
   src/lib/command.cpp
@@ -7,11 +9,14 @@ target_sources(vellumark_core PRIVATE
   src/lib/dispatcher.cpp
   src/lib/dropped_files.cpp
   src/lib/dropped_files_command.cpp
+  src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
   src/lib/hex.cpp
+  src/lib/inspector_env.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/records.cpp
   src/lib/storage_commands.cpp
+  src/lib/window_events.cpp
   src/lib/work_queue.cpp
 )

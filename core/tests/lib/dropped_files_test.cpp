@@ -1,13 +1,13 @@
 #include "lib/dropped_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/fake_clock.h"
+#include "lib/temp_dir.h"
 
 namespace vellumark {
 namespace {
@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 // A scratch folder in which the tests make the files they drop.
 class DroppedFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "drops-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path file(const std::string& name) {
     const fs::path path = dir_ / name;
     std::ofstream(path) << "x";
@@ -40,7 +33,8 @@ class DroppedFiles : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  TempDir scratch_{"drops"};
+  const fs::path dir_ = scratch_.path();
   FakeClock clock_;
   TokenStore tokens_;
   DroppedQueue queue_;

@@ -1,11 +1,11 @@
 #include "paths/path_rules.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "lib/temp_dir.h"
 
 namespace vellumark {
 namespace {
@@ -88,9 +88,6 @@ TEST(CheckPathSyntax, RefusesForbiddenFormsWithTheFirstOffendersMessage) {
 class ConfineToRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "confine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
     root_ = base_ / "clients";
     fs::create_directories(root_ / "Иванов" / "сканы");
     fs::create_directories(base_ / "clients-old" / "Петров");
@@ -98,9 +95,9 @@ class ConfineToRoot : public ::testing::Test {
     fs::create_directory_symlink(base_ / "outside", root_ / "escape");
     fs::create_directory_symlink(root_ / "Иванов", root_ / "alias");
   }
-  void TearDown() override { fs::remove_all(base_); }
 
-  fs::path base_;
+  TempDir scratch_{"confine"};
+  const fs::path base_ = scratch_.path();
   fs::path root_;
 };
 

@@ -1,0 +1,309 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { toast } from "sonner";
+
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import type { UpdateManifest } from "@/lib/commandApi";
+
+type Handlers = Parameters<typeof installFakeBridge>[0];
+
+const appInfo = { name: "Веллумарк", version: "0.2.10", platform: "linux" };
+
+/** Answers of a healthy core with no clients, no update and nothing new on the shelf. */
+const healthyCore = (): Handlers => ({
+  list_clients: () => [],
+  get_app_info: () => appInfo,
+  get_setting: () => null,
+  check_for_update: () => null,
+  sync_bankpacks: () => [],
+  load_bankpacks: () => [],
+});
+
+let posted: { e: string; d: string }[];
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  posted = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (_url: string, init: RequestInit) => {
+      posted.push(JSON.parse(String(init.body)));
+      return new Response(null, { status: 204 });
+    }),
+  );
+});
+
+afterEach(() => {
+  closePage();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  removeFakeBridge();
+});
+
+/** Closes the page: its toasts go with it. */
+function closePage() {
+  cleanup();
+  toast.dismiss();
+}
+
+/** Starts the interface afresh (as a page load does) at a route path. */
+async function startApp(path: string, handlers: Handlers) {
+  closePage();
+  vi.resetModules();
+  const bridge: FakeBridge = installFakeBridge(handlers);
+  const app = await import("@/App");
+  const { MemoryRouter } = await import("react-router");
+  const view = render(
+    <MemoryRouter initialEntries={[path]}>
+      <app.default />
+    </MemoryRouter>,
+  );
+  return { bridge, page: app.page, view };
+}
+
+const toasts = () => document.querySelectorAll("[data-sonner-toast]");
+
+describe("start gate", () => {
+  it("shows the spinner until the client list arrives, loading packs meanwhile, then the board", async () => {
+    let answerList: (clients: unknown[]) => void = () => undefined;
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      list_clients: () => new Promise((resolve) => (answerList = resolve)),
+    });
+
+    expect(screen.getByText("Открываю локальную базу…")).toBeTruthy();
+    expect(screen.queryByTestId("sidebar")).toBeNull();
+    await waitFor(() => expect(bridge.count("sync_bankpacks")).toBe(1));
+    expect(bridge.count("load_bankpacks")).toBe(1);
+    expect(bridge.count("check_for_update")).toBe(0);
+
+    await act(async () => answerList([]));
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+    expect(await screen.findByText("десктоп 0.2.10")).toBeTruthy();
+    expect(screen.queryByText("Открываю локальную базу…")).toBeNull();
+    expect(bridge.count("list_clients")).toBe(1);
+  });
+
+  it("shows the core's message on a failing client list, and Повторить reloads the page", async () => {
+    const { page } = await startApp("/", {
+      ...healthyCore(),
+      list_clients: () => {
+        throw "file is not a database";
+      },
+    });
+    const reload = vi.spyOn(page, "reload").mockImplementation(() => undefined);
+
+    expect(await screen.findByText("Не удалось открыть базу данных")).toBeTruthy();
+    expect(screen.getByText("file is not a database")).toBeTruthy();
+    expect(screen.queryByTestId("sidebar")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Повторить" }));
+    expect(reload).toHaveBeenCalledOnce();
+
+    // After the reload the interface starts again from the gate and asks for the list anew.
+    const again = await startApp("/", healthyCore());
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+    expect(again.bridge.count("list_clients")).toBe(1);
+  });
+});
+
+describe("background work", () => {
+  it("fails silently and tries again on every trigger: start, online and the timers", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const refuse = (message: string) => () => {
+      throw message;
+    };
+    const { bridge } = await startApp("/", {
+      list_clients: () => [],
+      get_app_info: () => appInfo,
+      get_setting: refuse("settings unreadable"),
+      check_for_update: refuse("сервер недоступен"),
+      sync_bankpacks: refuse("index: bad signature"),
+      load_bankpacks: refuse("cache unreadable"),
+    });
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+    await waitFor(() => expect(bridge.count("check_for_update")).toBe(1));
+
+    await act(async () => {
+      window.dispatchEvent(new Event("online"));
+      await vi.advanceTimersByTimeAsync(12 * 60 * 60 * 1000 + 1000);
+    });
+
+    // Update check: start, online, after 6 h and 12 h; sync: start, online, after 12 h.
+    expect(bridge.count("check_for_update")).toBe(4);
+    expect(bridge.count("sync_bankpacks")).toBe(3);
+    expect(toasts()).toHaveLength(0);
+    expect(screen.queryByTestId("update-banner")).toBeNull();
+    expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
+  });
+});
+
+describe("update banner", () => {
+  const offered: UpdateManifest = {
+    version: "0.2.11",
+    url: "https://vellumark.invalid/setup",
+    sha256: "00",
+    signature: "11",
+    released_at: "2025-03-01",
+    notes: "<b>исправления</b>",
+  };
+
+  it("offers the update, shows server text as text and reports a failed install in a toast", async () => {
+    let downloads = 0;
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      get_setting: ({ key }) => (key === "update_manifest_url" ? "https://mirror.invalid/m" : null),
+      check_for_update: () => offered,
+      download_update: () => {
+        downloads++;
+        return new Promise((_, reject) => setTimeout(() => reject("подпись не сошлась"), 10));
+      },
+    });
+
+    const banner = await screen.findByTestId("update-banner");
+    expect(banner.textContent).toBe(
+      "Доступно обновление 0.2.11 — <b>исправления</b> (2025-03-01)Обновить сейчасПозже",
+    );
+    expect(banner.querySelector("b")?.textContent).toBe("Доступно обновление 0.2.11");
+    expect(bridge.calls.find((c) => c.cmd === "check_for_update")?.args).toEqual({
+      currentVersion: "0.2.10",
+      manifestUrl: "https://mirror.invalid/m",
+    });
+
+    const install = screen.getByRole("button", { name: "Обновить сейчас" });
+    fireEvent.click(install);
+    fireEvent.click(install);
+    expect(screen.getByRole("button", { name: "Устанавливаю…" })).toHaveProperty("disabled", true);
+    expect(await screen.findByText("Не удалось обновить")).toBeTruthy();
+    expect(screen.getByText("подпись не сошлась")).toBeTruthy();
+    expect(downloads).toBe(1);
+    expect(screen.getByRole("button", { name: "Обновить сейчас" })).toHaveProperty(
+      "disabled",
+      false,
+    );
+  });
+
+  it("hides a version for the rest of the day after Позже, but not a newer one", async () => {
+    let version = "0.2.11";
+    await startApp("/", { ...healthyCore(), check_for_update: () => ({ ...offered, version }) });
+    fireEvent.click(await screen.findByRole("button", { name: "Позже" }));
+    expect(screen.queryByTestId("update-banner")).toBeNull();
+
+    await act(async () => window.dispatchEvent(new Event("online")));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(screen.queryByTestId("update-banner")).toBeNull();
+
+    version = "0.2.12";
+    await act(async () => window.dispatchEvent(new Event("online")));
+    expect((await screen.findByTestId("update-banner")).textContent).toContain("0.2.12");
+  });
+});
+
+describe("bank-pack sync", () => {
+  it("announces new packs, reloads them and keeps a notice for the next start", async () => {
+    const reloads: number[] = [];
+    window.addEventListener("vellumark-bankpacks", () => reloads.push(1));
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      sync_bankpacks: () => [{ bank_id: "zz-bank", version: "2", edition: null }],
+    });
+    expect(await screen.findByText("Загружена новая анкета: zz-bank")).toBeTruthy();
+    expect(screen.getByText("Пакеты обновились без перезапуска программы.")).toBeTruthy();
+    expect(bridge.count("load_bankpacks")).toBe(2);
+    expect(reloads.length).toBe(2);
+    expect(JSON.parse(localStorage.getItem("vellumark-bankpack-notice")!)).toEqual({
+      items: [{ bank_id: "zz-bank", version: "2", edition: null }],
+    });
+  });
+
+  it.each([
+    [
+      "a notice",
+      JSON.stringify({ items: [{ bank_id: "zz", version: "3", edition: "2025-02" }] }),
+      true,
+    ],
+    ["text that is not JSON", "{", false],
+    ["an empty list", JSON.stringify({ items: [] }), false],
+  ])("at start shows a stored notice only for %s", async (_, stored, shown) => {
+    localStorage.setItem("vellumark-bankpack-notice", stored);
+    await startApp("/", healthyCore());
+    await screen.findByTestId("kanban-board");
+    const banner = screen.queryByTestId("pack-notice-banner");
+    expect(banner !== null).toBe(shown);
+    if (!banner) return;
+    expect(banner.textContent).toBe(
+      "Загружены новые анкеты: zz 3 (2025-02) — пакеты обновились без перезапуска программы.",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Скрыть плашку анкет" }));
+    expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
+    expect(localStorage.getItem("vellumark-bankpack-notice")).toBeNull();
+  });
+});
+
+describe("reminders toast", () => {
+  const client = (id: string, name: string, note: string) => ({
+    id,
+    stage: "new",
+    created_at: "1",
+    updated_at: "1",
+    profile: { name, reminders: [{ date: "2000-01-01", note, done: false }] },
+  });
+
+  it("lists three due reminders with an ellipsis, once per day across restarts", async () => {
+    const clients = [
+      client("c1", "Лебедев Павел", "позвонить"),
+      client("c2", " Орлова", "справка"),
+      client("c3", "Ким", "оценка"),
+      client("c4", "Зуев", "договор"),
+    ];
+    await startApp("/", { ...healthyCore(), list_clients: () => clients });
+    expect(await screen.findByText("Напоминания сегодня: 4")).toBeTruthy();
+    expect(screen.getByText("Лебедев: позвонить · : справка · Ким: оценка…")).toBeTruthy();
+
+    // A restart the same day: the day's mark is kept, so no second toast.
+    await startApp("/", { ...healthyCore(), list_clients: () => clients });
+    await screen.findByTestId("kanban-board");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(screen.queryAllByText(/Напоминания сегодня/)).toHaveLength(0);
+  });
+});
+
+describe("routes and sidebar", () => {
+  it.each(["/kanban", "/nope", "/client/c1"])(
+    "%s shows the board inside the frame",
+    async (path) => {
+      await startApp(path, healthyCore());
+      expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+      expect(screen.getByTestId("sidebar")).toBeTruthy();
+    },
+  );
+
+  it("moves between pages from the sidebar and reports each route as a page event", async () => {
+    await startApp("/", healthyCore());
+    await screen.findByTestId("kanban-board");
+    const link = (name: string) => screen.getByRole("link", { name });
+    expect(link("Канбан").getAttribute("aria-current")).toBe("page");
+
+    fireEvent.click(link("Клиенты"));
+    await waitFor(() => expect(link("Клиенты").getAttribute("aria-current")).toBe("page"));
+    expect(link("Канбан").getAttribute("aria-current")).toBeNull();
+    await waitFor(() =>
+      expect(posted.filter((p) => p.e === "page").map((p) => p.d)).toEqual(["/", "/clients"]),
+    );
+  });
+
+  it("leaves the version line empty when the core cannot tell the version", async () => {
+    await startApp("/", {
+      ...healthyCore(),
+      get_app_info: () => {
+        throw "no info";
+      },
+    });
+    await screen.findByTestId("kanban-board");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(screen.getByTestId("app-version").textContent).toBe("");
+    expect(toasts()).toHaveLength(0);
+  });
+});

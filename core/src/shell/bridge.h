@@ -1,0 +1,52 @@
+#pragma once
+// The page's way to the core: a user script defines window.__VELLUMARK__ at document start, whose
+// invoke(cmd, args) posts to a script message handler with reply; the handler hands the request
+// to the dispatcher and answers exactly once. listen/unlisten stay inside the page; the shell
+// sends its events (file drops) through emit().
+//
+// Threads: everything here runs on the GTK main thread; replies from the command worker arrive
+// through the dispatcher's poster, which goes through g_main_context_invoke.
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+#include "json/json.h"
+#include "lib/dispatcher.h"
+
+namespace vellumark {
+
+// The address prefix of the application's own pages.
+inline constexpr std::string_view kAppScheme = "vellumark";
+inline constexpr std::string_view kAppOrigin = "vellumark://app";
+inline constexpr std::string_view kAppPrefix = "vellumark://app/";
+
+class Bridge {
+ public:
+  // Installs the script and the handler in `manager`. `dispatcher` outlives the bridge.
+  Bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // The view whose address decides whether messages are accepted; set once it exists.
+  void attach(WebKitWebView* view) { view_ = view; }
+
+  // Delivers a shell event to the page's listeners of `event`.
+  void emit(std::string_view event, const Json& payload);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  bool showing_app_page() const;
+
+  WebKitUserContentManager* manager_;
+  Dispatcher& dispatcher_;
+  WebKitWebView* view_ = nullptr;
+  gulong handler_id_ = 0;
+};
+
+// Runs `fn` on the GTK main thread (at once when called there).
+void post_to_main_thread(std::function<void()> fn);
+
+}  // namespace vellumark

@@ -1,0 +1,221 @@
+#include "shell/main_window.h"
+
+#include <libsoup/soup.h>
+
+#include "lib/asset_server.h"
+#include "lib/build_config.h"
+#include "lib/window_events.h"
+
+namespace vellumark {
+namespace {
+
+constexpr int kDefaultWidth = 1440;
+constexpr int kDefaultHeight = 900;
+constexpr int kMinWidth = 1100;
+constexpr int kMinHeight = 700;
+
+bool is_app_address(std::string_view uri) {
+  return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
+}
+
+// Frames the page makes itself (blob: of its own origin, data:, about:blank) may load inside it.
+bool is_page_made_address(std::string_view uri) {
+  return uri.starts_with("blob:vellumark://app/") || uri.starts_with("data:") ||
+         uri == "about:blank" || uri == "about:srcdoc";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
+                       const ShellOptions& options)
+    : policy_(content_security_policy(kServerOrigin)), automation_(options.automation) {
+  // The web view's storage lives in the local data folder, never in WebKit's default under $HOME,
+  // so the page's localStorage survives restarts where the program keeps its state.
+  std::string data_dir = (app.local_data_dir / "webview").string();
+  std::string cache_dir = (app.local_data_dir / "webview-cache").string();
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(), serve,
+                                         this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              std::string(kAppScheme).c_str());
+
+  content_manager_.reset(webkit_user_content_manager_new());
+  bridge_ = std::make_unique<Bridge>(content_manager_.get(), dispatcher);
+
+  window_ = GTK_WINDOW(gtk_application_window_new(application));
+  gtk_widget_set_name(GTK_WIDGET(window_), "main");
+  gtk_window_set_title(window_, "Веллумарк");
+  gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+  gtk_window_set_resizable(window_, TRUE);
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+      content_manager_.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+      nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  bridge_->attach(view_);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  // No second window: the page's window.open and target=_blank links open nothing.
+  g_signal_connect(view_, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  // The page's zoom stays at 100%: no shortcut or gesture changes it.
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer) {
+                     if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+                   }),
+                   nullptr);
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                     gtk_widget_destroy(GTK_WIDGET(window));
+                   }),
+                   window_);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(drag_data_received), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(drag_leave), this);
+  drop_hook_ = g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0,
+                                          drag_drop_hook, this, nullptr);
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     // The web view dies with the window; nothing may reach either afterwards.
+                     auto* self = static_cast<MainWindow*>(data);
+                     self->window_ = nullptr;
+                     self->view_ = nullptr;
+                     self->bridge_->attach(nullptr);
+                   }),
+                   this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, std::string(kAppPrefix).append("index.html").c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+MainWindow::~MainWindow() {
+  g_signal_remove_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), drop_hook_);
+  if (clear_drop_source_) g_source_remove(clear_drop_source_);
+}
+
+void MainWindow::present() {
+  if (window_) gtk_window_present(window_);
+}
+
+void MainWindow::serve(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_app_address(uri)) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown address");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  AssetResponse answer = serve_asset(self->assets_, uri, kAppOrigin, self->policy_);
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
+      body);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  gint64 size = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", answer.allow_origin.c_str());
+  if (answer.content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                answer.content_security_policy->c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean MainWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view address = uri ? uri : "";
+  // Links to the outside world are opened by a command of the page, never inside this window.
+  if (is_app_address(address) || is_page_made_address(address)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void MainWindow::drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data,
+                                    guint, guint, gpointer self_data) {
+  auto* self = static_cast<MainWindow*>(self_data);
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (!uris) return;
+  std::vector<std::filesystem::path> paths;
+  for (gchar** uri = uris; *uri; ++uri) {
+    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path) paths.emplace_back(path.get());
+  }
+  g_strfreev(uris);
+  if (self->clear_drop_source_) {
+    g_source_remove(self->clear_drop_source_);
+    self->clear_drop_source_ = 0;
+  }
+  self->pending_drop_ = std::move(paths);
+}
+
+void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_data) {
+  auto* self = static_cast<MainWindow*>(self_data);
+  // GTK sends drag-leave just before drag-drop too, so the paths are forgotten only after the
+  // events of this moment are handled: a drop that follows still finds them.
+  if (self->clear_drop_source_) g_source_remove(self->clear_drop_source_);
+  self->clear_drop_source_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* window = static_cast<MainWindow*>(data);
+        window->clear_drop_source_ = 0;
+        window->pending_drop_.clear();
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+gboolean MainWindow::drag_drop_hook(GSignalInvocationHint*, guint n_params, const GValue* params,
+                                    gpointer self_data) {
+  auto* self = static_cast<MainWindow*>(self_data);
+  if (self->view_ && n_params > 0 && g_value_get_object(&params[0]) == self->view_) {
+    self->commit_drop();
+  }
+  return TRUE;  // stay installed
+}
+
+void MainWindow::commit_drop() {
+  std::vector<std::filesystem::path> paths = std::move(pending_drop_);
+  pending_drop_.clear();
+  if (clear_drop_source_) {
+    g_source_remove(clear_drop_source_);
+    clear_drop_source_ = 0;
+  }
+  if (paths.empty()) return;
+  // The core queues the files first, so the page finds them when it hears of the drop.
+  on_files_dropped(paths);
+  Json list = Json::array();
+  for (const auto& path : paths) list.push_back(path.string());
+  Json payload = Json::object();
+  payload["paths"] = std::move(list);
+  bridge_->emit("drag-drop", payload);
+}
+
+}  // namespace vellumark

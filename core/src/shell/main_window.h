@@ -1,0 +1,60 @@
+#pragma once
+// The window "main": its web view, the scheme that serves the carried files, the navigation lock
+// and the file drops. Everything here runs on the GTK main thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "lib/app_context.h"
+#include "lib/dispatcher.h"
+#include "lib/embedded_assets.h"
+#include "shell/bridge.h"
+#include "shell/gobject_ptr.h"
+#include "shell/shell_app.h"
+
+namespace vellumark {
+
+class MainWindow {
+ public:
+  MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
+             const ShellOptions& options);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Brings the window to the front (a second start of the program).
+  void present();
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  static void serve(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                WebKitPolicyDecisionType type, gpointer self);
+  static void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 GtkSelectionData* data, guint info, guint time, gpointer self);
+  static void drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
+  static gboolean drag_drop_hook(GSignalInvocationHint* hint, guint n_params,
+                                 const GValue* params, gpointer self);
+  void commit_drop();
+  void clear_pending_drop();
+
+  EmbeddedAssets assets_{carried_asset_table()};
+  std::string policy_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  std::unique_ptr<Bridge> bridge_;
+  GtkWindow* window_ = nullptr;     // owned by GTK; destroyed when closed
+  WebKitWebView* view_ = nullptr;   // owned by the window
+  // Paths of the drag over the window, kept from drag enter to the drop.
+  std::vector<std::filesystem::path> pending_drop_;
+  guint clear_drop_source_ = 0;  // idle source that forgets a drag that left without a drop
+  gulong drop_hook_ = 0;
+  bool automation_ = false;
+};
+
+}  // namespace vellumark

@@ -1,0 +1,19 @@
+# The window layer: GTK 3 and WebKitGTK 4.1 over the command library, and the program itself.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsoup-3.0)
+
+add_library(vellumark_shell STATIC
+  src/shell/bridge.cpp
+  src/shell/main_window.cpp
+  src/shell/shell_app.cpp
+)
+target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets PkgConfig::WEBKIT)
+target_compile_definitions(vellumark_shell PRIVATE
+  VELLUMARK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  VELLUMARK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  VELLUMARK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+if(VELLUMARK_AUTOMATION)
+  target_compile_definitions(vellumark_shell PUBLIC VELLUMARK_AUTOMATION=1)
+endif()
+
+add_executable(vellumark src/main.cpp)
+target_link_libraries(vellumark PRIVATE vellumark_shell)

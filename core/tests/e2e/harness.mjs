@@ -1,0 +1,208 @@
+// A reusable harness for tests of the real window: starts the program through WebKitWebDriver
+// (or directly), with a fresh HOME and XDG folders, keeps a screenshot of each scenario's last
+// screen and stops everything it started.
+//
+// Environment: VELLUMARK_BINARY (the program, built with the automation entry), VELLUMARK_APP_DIR
+// (for selenium-webdriver in app/node_modules), VELLUMARK_E2E_SCREENSHOTS (where screenshots go),
+// VELLUMARK_CLOSE_WINDOW (helper that closes a window as a window manager would).
+
+import { spawn, execFile } from "node:child_process";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+
+const requireFromApp = createRequire(path.join(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
+const { Builder } = requireFromApp("selenium-webdriver");
+
+export const binary = process.env.VELLUMARK_BINARY;
+export const execFileAsync = promisify(execFile);
+const screenshotDir = process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
+const sessionTimeoutMs = 30_000;
+
+// Fresh HOME and XDG folders; `folders.env` is the environment the program gets.
+export function makeFolders() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-e2e-"));
+  const dir = (name) => {
+    const full = path.join(root, name);
+    fs.mkdirSync(full, { recursive: true, mode: 0o700 });
+    return full;
+  };
+  const env = { ...process.env };
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  Object.assign(env, {
+    HOME: dir("home"),
+    XDG_DATA_HOME: dir("data"),
+    XDG_STATE_HOME: dir("state"),
+    XDG_CACHE_HOME: dir("cache"),
+    XDG_CONFIG_HOME: dir("config"),
+    XDG_RUNTIME_DIR: dir("runtime"),
+    GSETTINGS_BACKEND: "memory",
+  });
+  return { root, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.on("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${what} timed out after ${ms} ms`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+// Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }.
+export async function startSession(folders = makeFolders()) {
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: folders.env,
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driverProcess.stderr.on("data", (chunk) => (driverLog += chunk));
+  const stopDriver = () => {
+    if (driverProcess.exitCode === null) driverProcess.kill("SIGTERM");
+  };
+  try {
+    await waitForPort(port, 10_000);
+    const driver = await withTimeout(
+      new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({
+          browserName: "vellumark",
+          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+        })
+        .build(),
+      sessionTimeoutMs,
+      "starting the WebDriver session",
+    );
+    await driver.manage().setTimeouts({ script: 10_000, pageLoad: 20_000 });
+    let stopped = false;
+    const stop = async () => {
+      if (stopped) return;
+      stopped = true;
+      try {
+        await withTimeout(driver.quit(), 10_000, "ending the session");
+      } finally {
+        stopDriver();
+      }
+    };
+    return { driver, folders, stop, log: () => driverLog };
+  } catch (error) {
+    stopDriver();
+    error.message += `\nWebKitWebDriver said:\n${driverLog}`;
+    throw error;
+  }
+}
+
+// Waits until the page rendered something into #root.
+export async function waitForPage(driver, ms = 15_000) {
+  await driver.wait(
+    () => driver.executeScript("const r = document.getElementById('root'); return !!r && r.childElementCount > 0;"),
+    ms,
+    "the page did not render into #root",
+  );
+}
+
+// Calls a command through the page's bridge; resolves with { ok } or { err } as the page sees it.
+export function invokeFromPage(driver, command, args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__VELLUMARK__.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: value === undefined ? null : value }),
+       (error) => done({ err: error, type: typeof error }));`,
+    command,
+    args,
+  );
+}
+
+// Keeps the whole screen of the session as <name>.png in the screenshot folder.
+export async function screenshot(driver, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const data = await driver.takeScreenshot();
+  fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
+}
+
+// Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
+export async function runScenario(name, body, folders) {
+  const session = await startSession(folders);
+  try {
+    await body(session);
+  } finally {
+    try {
+      await screenshot(session.driver, name);
+    } finally {
+      await session.stop();
+    }
+  }
+}
+
+// Starts the program itself, without WebDriver. Resolves with the child and its output.
+export function startProgram(env, args = []) {
+  const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const output = { stdout: "", stderr: "" };
+  child.stdout.on("data", (c) => (output.stdout += c));
+  child.stderr.on("data", (c) => (output.stderr += c));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, ...output })));
+  return { child, output, exited };
+}
+
+// The X11 id of the visible window with this exact title, waiting until it appears.
+export async function findWindow(title, env, ms = 15_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    try {
+      const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env });
+      const id = stdout.trim().split("\n")[0];
+      if (id) return id;
+    } catch {
+      // not there yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`no window titled ${title}`);
+}
+
+// The window's size as the X server has it.
+export async function windowSize(id, env) {
+  const { stdout } = await execFileAsync("xdotool", ["getwindowgeometry", "--shell", id], { env });
+  const value = (key) => Number(stdout.match(new RegExp(`^${key}=(\\d+)`, "m"))[1]);
+  return { width: value("WIDTH"), height: value("HEIGHT") };
+}
+
+// Asks the window to close, as a window manager's close button does.
+export function closeWindow(id, env) {
+  return execFileAsync(process.env.VELLUMARK_CLOSE_WINDOW, [id], { env });
+}
