@@ -226,6 +226,9 @@ const Case kCases[] = {
      }},
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class BackupAndRestore : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BackupAndRestore, Case) {
