@@ -1,0 +1,227 @@
+#include "storage/clients.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace vellumark {
+
+namespace {
+
+constexpr std::string_view kNoRows = "Query returned no rows";
+
+// The list order: most recently updated first, then earliest created.
+constexpr std::string_view kClientOrder =
+    "SELECT rowid FROM clients ORDER BY updated_at DESC, created_at ASC";
+
+constexpr std::string_view kSelectClientByRow =
+    "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE rowid = ?1";
+
+constexpr std::string_view kSelectClient =
+    "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE id = ?1";
+
+constexpr std::string_view kUpsertClient =
+    "INSERT INTO clients (id, stage, created_at, updated_at, profile_json)\n"
+    "VALUES (?1, ?2, ?3, ?3, ?4)\n"
+    "ON CONFLICT(id) DO UPDATE SET\n"
+    "stage = excluded.stage,\n"
+    "updated_at = excluded.updated_at,\n"
+    "profile_json = excluded.profile_json";
+
+// A client from the current row of a statement selecting the five client columns in order.
+Result<Client> read_client_row(const Statement& stmt) {
+  std::string columns[5];
+  for (int i = 0; i < 5; ++i) {
+    auto text = stmt.column_text(i);
+    if (!text) return fail(text.error());
+    columns[i] = std::move(*text);
+  }
+  return client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
+                         std::move(columns[3]), columns[4]);
+}
+
+Result<Client> select_client(Connection& connection, std::string_view id) {
+  auto stmt = connection.prepare(kSelectClient);
+  if (!stmt) return fail(stmt.error());
+  if (auto ok = stmt->bind_text(1, id); !ok) return fail(ok.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(std::string(kNoRows));
+  return read_client_row(*stmt);
+}
+
+}  // namespace
+
+std::string now_timestamp(const Clock& clock) {
+  return std::to_string(std::max<std::int64_t>(0, clock.now_unix_seconds()));
+}
+
+Client client_from_row(std::string id, std::string_view stage, std::string created_at,
+                       std::string updated_at, std::string_view profile_json) {
+  Client client;
+  client.id = std::move(id);
+  client.stage = stage_from_text(stage).value_or(ClientStage::new_client);
+  client.created_at = std::move(created_at);
+  client.updated_at = std::move(updated_at);
+  Json profile = Json::parse(profile_json, nullptr, /*allow_exceptions=*/false);
+  client.profile = profile.is_object() ? std::move(profile) : Json::object();
+  return client;
+}
+
+Result<std::vector<Client>> select_clients(Connection& connection) {
+  // The order is found on the small sort keys alone and the rows are then read one by one:
+  // sorting whole rows would push every card's text through SQLite's sorter. One read
+  // transaction keeps both steps on the same snapshot.
+  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return fail(transaction.error());
+  std::vector<std::int64_t> order;
+  {
+    auto stmt = connection.prepare(kClientOrder);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      order.push_back(stmt->column_int(0));
+    }
+  }
+  auto stmt = connection.prepare(kSelectClientByRow);
+  if (!stmt) return fail(stmt.error());
+  // The profiles are parsed afterwards, spread over the processor's cores: reading a broker's
+  // whole card list is dominated by parsing the cards' JSON.
+  std::vector<Client> clients;
+  std::vector<std::string> profiles;
+  clients.reserve(order.size());
+  profiles.reserve(order.size());
+  for (std::int64_t rowid : order) {
+    stmt->reset();
+    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail(std::string(kNoRows));
+    std::string columns[5];
+    for (int i = 0; i < 5; ++i) {
+      auto text = stmt->column_text(i);
+      if (!text) return fail(text.error());
+      columns[i] = std::move(*text);
+    }
+    clients.push_back(client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
+                                      std::move(columns[3]), "{}"));
+    profiles.push_back(std::move(columns[4]));
+  }
+  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
+  auto parse_range = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      clients[i].profile = client_from_row({}, {}, {}, {}, profiles[i]).profile;
+    }
+  };
+  constexpr std::size_t kRowsPerThread = 512;
+  std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                              clients.size() / kRowsPerThread + 1);
+  std::vector<std::jthread> workers;
+  std::size_t share = (clients.size() + threads - 1) / threads;
+  for (std::size_t t = 1; t < threads; ++t) {
+    workers.emplace_back(parse_range, std::min(t * share, clients.size()),
+                         std::min((t + 1) * share, clients.size()));
+  }
+  parse_range(0, std::min(share, clients.size()));
+  workers.clear();  // joins: every profile is in place before the list leaves
+  return clients;
+}
+
+Result<Client> insert_client(Connection& connection, const Clock& clock, std::string_view id,
+                             ClientStage stage) {
+  std::string ts = now_timestamp(clock);
+  auto stmt = connection.prepare(
+      "INSERT INTO clients (id, stage, created_at, updated_at, profile_json) "
+      "VALUES (?1, ?2, ?3, ?3, ?4)");
+  if (!stmt) return fail(stmt.error());
+  for (auto ok : {stmt->bind_text(1, id), stmt->bind_text(2, stage_text(stage)),
+                  stmt->bind_text(3, ts), stmt->bind_text(4, "{}")}) {
+    if (!ok) return fail(ok.error());
+  }
+  if (auto ok = stmt->run(); !ok) return fail(ok.error());
+  Client client;
+  client.id = std::string(id);
+  client.stage = stage;
+  client.created_at = ts;
+  client.updated_at = ts;
+  return client;
+}
+
+Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std::string_view id,
+                                 ClientStage stage, const Json& profile) {
+  std::string ts = now_timestamp(clock);
+  std::string profile_text = dump_compact(profile);
+  auto stmt = connection.prepare(kUpsertClient);
+  if (!stmt) return fail(stmt.error());
+  for (auto ok : {stmt->bind_text(1, id), stmt->bind_text(2, stage_text(stage)),
+                  stmt->bind_text(3, ts), stmt->bind_text(4, profile_text)}) {
+    if (!ok) return fail(ok.error());
+  }
+  if (auto ok = stmt->run(); !ok) return fail(ok.error());
+  return select_client(connection, id);
+}
+
+Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
+                                   ClientStage stage) {
+  std::string ts = now_timestamp(clock);
+  // The stage and its event stand or fall together.
+  auto transaction = Transaction::begin(connection, "BEGIN IMMEDIATE");
+  if (!transaction) return fail(transaction.error());
+
+  auto update = connection.prepare("UPDATE clients SET stage = ?1, updated_at = ?2 WHERE id = ?3");
+  if (!update) return fail(update.error());
+  for (auto ok : {update->bind_text(1, stage_text(stage)), update->bind_text(2, ts),
+                  update->bind_text(3, id)}) {
+    if (!ok) return fail(ok.error());
+  }
+  if (auto ok = update->run(); !ok) return fail(ok.error());
+  if (connection.changes() != 1) return fail(std::string(kNoRows));
+
+  auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
+                                fmt::format("audit-{}-{}", ts, id));
+  if (!event_id) return fail(event_id.error());
+  Json details = Json::object();
+  details["stage"] = stage_text(stage);
+  auto insert = connection.prepare(
+      "INSERT INTO audit_events (id, client_id, action, details, created_at) "
+      "VALUES (?1, ?2, 'stage_changed', ?3, ?4)");
+  if (!insert) return fail(insert.error());
+  for (auto ok : {insert->bind_text(1, *event_id), insert->bind_text(2, id),
+                  insert->bind_text(3, dump_compact(details)), insert->bind_text(4, ts)}) {
+    if (!ok) return fail(ok.error());
+  }
+  if (auto ok = insert->run(); !ok) return fail(ok.error());
+
+  auto client = select_client(connection, id);
+  if (!client) return client;
+  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
+  return client;
+}
+
+Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,
+                                                    std::string_view client_id) {
+  // Events of one second keep the order in which they were recorded.
+  auto stmt = connection.prepare(
+      "SELECT id, client_id, action, details, created_at FROM audit_events "
+      "WHERE client_id = ?1 ORDER BY created_at ASC, rowid ASC");
+  if (!stmt) return fail(stmt.error());
+  if (auto ok = stmt->bind_text(1, client_id); !ok) return fail(ok.error());
+  return stmt->collect([](const Statement& row) -> Result<AuditEvent> {
+    auto id = row.column_text(0);
+    auto owner = row.column_optional_text(1);
+    auto action = row.column_text(2);
+    auto details = row.column_text(3);
+    auto created = row.column_text(4);
+    for (const auto* failed : {&id, &action, &details, &created}) {
+      if (!*failed) return fail(failed->error());
+    }
+    if (!owner) return fail(owner.error());
+    return AuditEvent{std::move(*id), std::move(*owner), std::move(*action), std::move(*details),
+                      std::move(*created)};
+  });
+}
+
+}  // namespace vellumark
