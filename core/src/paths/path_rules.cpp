@@ -1,0 +1,90 @@
+#include "paths/path_rules.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "paths/text.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool has_verbatim_prefix(std::string_view text) {
+  return text.starts_with("\\\\?\\") || text.starts_with("//?/");
+}
+
+// The operating system's text for a failure, with its code.
+std::string describe(const std::error_code& error) {
+  return fmt::format("{} (os error {})", error.message(), error.value());
+}
+
+}  // namespace
+
+Result<std::string> strip_verbatim_prefix(std::string_view text) {
+  const std::string_view trimmed = trim_unicode_space(text);
+  if (!has_verbatim_prefix(trimmed)) return std::string(trimmed);
+  const std::string_view rest = trimmed.substr(4);
+  if (rest.size() >= 3 && is_ascii_letter(rest[0]) && rest[1] == ':' && is_separator(rest[2])) {
+    return std::string(rest);
+  }
+  return fail("путь: неподдерживаемый формат Windows");
+}
+
+Result<void> check_path_syntax(std::string_view text) {
+  if (trim_unicode_space(text).empty()) return fail("путь пуст");
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_control_char(next_char(text, pos))) return fail("путь: управляющие символы");
+  }
+  if (text.starts_with("\\\\") || text.starts_with("//")) {
+    return fail("путь: UNC-сетевой путь запрещён");
+  }
+  // A drive designator is the path's prefix; its colon belongs to no name.
+  std::string_view rest = text;
+  if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    const std::string_view component = rest.substr(0, end);
+    if (component == "..") return fail("путь: «..» запрещён");
+    if (component.find(':') != std::string_view::npos) {
+      return fail("путь: двоеточие (ADS) запрещено");
+    }
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  }
+  return {};
+}
+
+Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
+  if (!path.is_absolute()) return fail("путь должен быть абсолютным");
+  std::error_code error;
+  const fs::path canonical_root = fs::canonical(root, error);
+  if (error) return fail("корневая папка недоступна: " + describe(error));
+  const fs::path canonical_path = fs::canonical(path, error);
+  if (error) return fail("путь недоступен: " + describe(error));
+
+  auto below = canonical_path.begin();
+  for (const fs::path& part : canonical_root) {
+    if (below == canonical_path.end() || *below != part) return fail("путь вне разрешённой папки");
+    ++below;
+  }
+  // The entries below the root are read without following links: one that was swapped for a
+  // link since the resolution must not let the command out.
+  fs::path running = canonical_root;
+  for (; below != canonical_path.end(); ++below) {
+    running /= *below;
+    const fs::file_status status = fs::symlink_status(running, error);
+    if (error) return fail("путь недоступен: " + describe(error));
+    if (fs::is_symlink(status)) return fail("путь содержит симлинк/junction — запрещено");
+  }
+  return canonical_path;
+}
+
+}  // namespace vellumark
