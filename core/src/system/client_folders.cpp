@@ -11,6 +11,9 @@
 #include <system_error>
 
 #include "lib/app_context.h"
+#include "paths/file_names.h"
+#include "paths/path_rules.h"
+#include "paths/text.h"
 
 namespace vellumark {
 
@@ -23,68 +26,12 @@ constexpr int kLastNumber = 99;  // the highest number a taken name is tried wit
 constexpr std::array<std::string_view, 6> kSupportedExtensions = {"pdf", "jpg", "jpeg",
                                                                   "png", "tif", "tiff"};
 
-// ---- seams: replaced by the shared path rules and settings once they are merged ----
-
+// The operating system's text for a failure, with its code.
 std::string os_error_text(const std::error_code& ec) {
   return fmt::format("{} (os error {})", ec.message(), ec.value());
 }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the code point that starts at `i` (valid UTF-8 assumed); sets `len` to its length.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    len = 1;
-    return b;
-  }
-  len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  if (i + len > s.size()) {
-    len = 1;
-    return 0xFFFD;
-  }
-  char32_t c = b & (0x3F >> (len - 1));
-  for (std::size_t k = 1; k < len; ++k)
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-std::string_view trim_space(std::string_view s) {
-  std::size_t len = 0;
-  while (!s.empty() && is_unicode_space(decode_at(s, 0, len))) s.remove_prefix(len);
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    if (!is_unicode_space(decode_at(s, start, len))) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
-}
-
-std::string sanitize_folder_name(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    if (std::string_view("\"*/:<>?\\|").find(ch) != std::string_view::npos) {
-      out += '_';
-    } else if (static_cast<unsigned char>(ch) <= 0x20) {
-      out += ' ';
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-Result<void> check_path_syntax(std::string_view) { return {}; }
-
 std::optional<std::string> stored_clients_folder(const AppContext&) { return std::nullopt; }
-
-// ---- end of seams ----
 
 // The file's extension with ASCII letters lowered: the text after the last ".", none when the
 // name has no "." or its only "." is the first character.
@@ -117,7 +64,8 @@ Result<fs::path> clients_root(const AppContext& app) {
 }
 
 Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored) {
-  if (!stored || trim_space(*stored).empty()) return fail("папка клиентов не выбрана в Настройках");
+  if (!stored || trim_unicode_space(*stored).empty())
+    return fail("папка клиентов не выбрана в Настройках");
   if (Result<void> syntax = check_path_syntax(*stored); !syntax) return fail(syntax.error());
   std::error_code ec;
   if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
@@ -128,13 +76,13 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
 
 std::string client_folder_name(std::string_view base_name) {
   std::string cleaned = sanitize_folder_name(base_name);
-  std::string_view name = trim_space(cleaned);
+  std::string_view name = trim_unicode_space(cleaned);
   // Repeated until nothing changes: a folder name that still ends in a full stop or a space
   // ("Иванов И. ." after one pass) loses it silently on Windows and would name another folder.
   for (;;) {
     std::string_view before = name;
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
-    name = trim_space(name);
+    name = trim_unicode_space(name);
     if (name == before) break;
   }
   return std::string(name);

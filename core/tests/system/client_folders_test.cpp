@@ -231,6 +231,10 @@ TEST(ResolveClientsFolder, AnswersTheCanonicalFolderOrSaysWhyNot) {
       {std::nullopt, "папка клиентов не выбрана в Настройках"},
       {"", "папка клиентов не выбрана в Настройках"},
       {"   ", "папка клиентов не выбрана в Настройках"},
+      {"//server/clients", "путь: UNC-сетевой путь запрещён"},
+      {"\\\\server\\clients", "путь: UNC-сетевой путь запрещён"},
+      {(dir.path() / "clients" / ".." / "clients").string(), "путь: «..» запрещён"},
+      {" " + (dir.path() / "clients").string(), "папка клиентов недоступна"},  // taken as stored
       {(dir.path() / "gone").string(), "папка клиентов недоступна"},
       {(dir.path() / "file").string(), "папка клиентов недоступна"},
   };
