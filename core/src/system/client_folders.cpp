@@ -128,7 +128,7 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
     unicode.toUTF8String(scanned.file.name);
     unicode.toLower(icu::Locale::getRoot());
     unicode.toUTF8String(scanned.sort_key);
-    scanned.file.path = path.string();
+    scanned.file.path = path;
     kept.push_back(std::move(scanned));
   }
 

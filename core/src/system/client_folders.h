@@ -18,8 +18,8 @@ struct AppContext;
 
 // One supported document file found in a client folder.
 struct ListedFile {
-  std::string name;  // the file's name for display; invalid UTF-8 replaced by U+FFFD
-  std::string path;  // the full path: the folder joined with the file's name as stored on disk
+  std::string name;            // the file's name for display; invalid UTF-8 replaced by U+FFFD
+  std::filesystem::path path;  // the folder joined with the file's name as stored on disk
 };
 
 // The clients folder of the settings in canonical form (links resolved). Fails with

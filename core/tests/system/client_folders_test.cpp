@@ -177,7 +177,7 @@ TEST(ScanClientFolder, ListsOnlySupportedFilesInLoweredNameOrder) {
   ASSERT_TRUE(files) << files.error();
   EXPECT_EQ(names_of(*files), (std::vector<std::string>{"..tif", "a.jpg", "b.PDF", "link.png",
                                                         "Z.jpeg", "а.png", "Я.tiff"}));
-  for (const ListedFile& f : *files) EXPECT_EQ(f.path, (d / f.name).string());
+  for (const ListedFile& f : *files) EXPECT_EQ(f.path, d / f.name);
 }
 
 TEST(ScanClientFolder, KeepsTheListingOrderForNamesEqualWhenLowered) {
@@ -200,7 +200,7 @@ TEST(ScanClientFolder, ShowsAnUndecodableNameWithAReplacementAndKeepsThePath) {
   ASSERT_TRUE(files) << files.error();
   ASSERT_EQ(files->size(), 1u);
   EXPECT_EQ((*files)[0].name, "scan\uFFFD.pdf");
-  EXPECT_EQ((*files)[0].path, (dir.path() / raw).string());
+  EXPECT_EQ((*files)[0].path, dir.path() / raw);
 }
 
 TEST(ScanClientFolder, RefusesAFolderThatIsNotThere) {
