@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "lib/clock.h"
+#include "lib/pickers.h"
 
 namespace vellumark {
 
@@ -17,6 +18,8 @@ struct AppContext {
   std::filesystem::path local_data_dir;
   // The time source.
   const Clock* clock = nullptr;
+  // The native file and folder dialogs (the shell's; FakePickers in tests).
+  PickerService* pickers = nullptr;
 };
 
 }  // namespace vellumark

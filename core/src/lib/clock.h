@@ -1,6 +1,7 @@
 #pragma once
 // The time source of the core, passed in so that tests can set the clock.
 
+#include <chrono>
 #include <cstdint>
 
 namespace vellumark {
@@ -10,6 +11,9 @@ class Clock {
   virtual ~Clock() = default;
   // Whole seconds since the Unix epoch.
   virtual std::int64_t now_unix_seconds() const = 0;
+  // A moment on a clock that never goes back, for measuring ages (file tokens). The default
+  // reads the system's steady clock; a test clock overrides it to move time by hand.
+  virtual std::chrono::steady_clock::time_point monotonic_now() const;
 };
 
 // The system's wall clock.

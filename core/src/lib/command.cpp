@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "json/json_messages.h"
+
 namespace vellumark {
 
 std::string CommandArgs::wrap(std::string_view key, std::string_view reason) const {
@@ -21,28 +23,12 @@ Result<const Json*> CommandArgs::value(std::string_view key) const {
   return fail(wrap(key, fmt::format("command {} missing required key {}", command_, key)));
 }
 
-namespace {
-// The JSON reader's wording for what was found instead of a string.
-std::string found_kind(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-}  // namespace
-
 Result<std::string> CommandArgs::text(std::string_view key) const {
   auto found = value(key);
   if (!found) return fail(found.error());
   const Json& v = **found;
   if (!v.is_string()) {
-    return fail(wrap(key, fmt::format("invalid type: {}, expected a string", found_kind(v))));
+    return fail(wrap(key, invalid_type_message(v, "a string")));
   }
   return v.get<std::string>();
 }
@@ -53,7 +39,7 @@ Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view k
   auto found = payload_->find(std::string(key));
   if (found == payload_->end() || found->is_null()) return std::optional<std::string>();
   if (!found->is_string()) {
-    return fail(wrap(key, fmt::format("invalid type: {}, expected a string", found_kind(*found))));
+    return fail(wrap(key, invalid_type_message(*found, "a string")));
   }
   return std::optional<std::string>(found->get<std::string>());
 }

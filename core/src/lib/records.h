@@ -128,4 +128,40 @@ struct GenerateClientPdfInput {
   std::vector<BlankSectionInput> sections;
 };
 
+// The signed container of every file of the bank-pack shelf and of every cached pack file.
+struct SignedPackEnvelope {
+  std::string sha256;     // expected SHA-256 of the UTF-8 bytes of `payload`
+  std::string signature;  // signature of those bytes
+  std::string payload;    // the signed JSON text, carried as a string
+};
+
+// One bank's entry in the shelf's index.
+struct ShelfEntry {
+  std::string bank_id;                  // the bank
+  std::string version;                  // version of the bank's pack on the shelf
+  std::string file;                     // shelf-relative name of the pack's envelope
+  std::optional<std::string> original;  // shelf-relative name of the original form's envelope
+};
+
+// The payload of the shelf's index envelope.
+struct ShelfIndex {
+  std::string schema;             // format tag; empty when absent
+  std::vector<ShelfEntry> packs;  // in the order of the text
+};
+
+// One entry of the `load_bankpacks` reply.
+struct LoadedPack {
+  std::string path;                     // path of the cached envelope file, as displayed
+  std::string payload;                  // the pack text carried by the verified file
+  std::string sha256;                   // the envelope's `sha256` as stored
+  std::optional<std::string> original;  // path of the cached original form, if any
+};
+
+// One entry of the `sync_bankpacks` reply.
+struct SyncedPack {
+  std::string bank_id;                 // the shelf entry's bank
+  std::string version;                 // the shelf entry's version
+  std::optional<std::string> edition;  // the pack's top-level "edition" text, if any
+};
+
 }  // namespace vellumark

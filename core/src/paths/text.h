@@ -13,6 +13,9 @@ namespace vellumark {
 // or cut-off sequence yields U+FFFD and advances by one byte. Requires pos < text.size().
 char32_t next_char(std::string_view text, std::size_t& pos);
 
+// True when `text` is well-formed UTF-8 (no broken, over-long or surrogate sequences).
+bool is_valid_utf8(std::string_view text);
+
 // True for the characters of Unicode's White_Space property (tab, line breaks, space, U+0085,
 // no-break space, the U+2000 block's spaces, ideographic space, ...).
 bool is_unicode_space(char32_t c);

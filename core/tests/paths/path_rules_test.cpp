@@ -68,7 +68,7 @@ TEST(CheckPathSyntax, RefusesForbiddenFormsWithTheFirstOffendersMessage) {
       {"..", kDots},
       {"/a/b/..", kDots},
       {"C:\\a\\b:stream", kColon},
-      {" C:\\a", kColon},  // with a blank in front the drive's colon is part of a name
+      {" C:\\a", kColon},       // with a blank in front the drive's colon is part of a name
       {"/a/b:c/../d", kColon},  // whichever offender comes first decides
       {"/a/../b:c", kDots},
   };

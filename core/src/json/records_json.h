@@ -1,0 +1,92 @@
+#pragma once
+// JSON forms of the records that cross the command surface: compact writers with a fixed key
+// order, readers of input records from an argument value, and readers of the records that come
+// as downloaded JSON text (update manifest, signed envelope, shelf index). Every fault message is
+// the exact text the page or the caller relies on.
+
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+#include "json/json_messages.h"
+#include "lib/command.h"
+#include "lib/records.h"
+#include "lib/result.h"
+
+namespace vellumark {
+
+// Writers: every field in the record's fixed order; an optional without value is null. Dump
+// with dump_compact for the reply text. Writing cannot fail.
+Json to_json(const Client& record);
+Json to_json(const Document& record);
+Json to_json(const AuditEvent& record);
+Json to_json(const ImportResult& record);
+Json to_json(const AppInfo& record);
+Json to_json(const StorageStatus& record);
+Json to_json(const FileToken& record);
+Json to_json(const PrinterInfo& record);
+Json to_json(const UpdateManifest& record);
+Json to_json(const LoadedPack& record);
+Json to_json(const SyncedPack& record);
+
+// A list reply: the JSON array of the records in the given order ("[]" when empty).
+template <class Record>
+Json to_json(const std::vector<Record>& records) {
+  Json list = Json::array();
+  for (const Record& record : records) list.push_back(to_json(record));
+  return list;
+}
+
+// Reads a stage argument: one of the six stage texts, or an object whose one key is such a text
+// and whose value is null. Anything else fails with the reader's message ("unknown variant ...").
+Result<ClientStage> read_stage(const Json& value);
+
+// Reads an input record from a JSON value: an object by its snake_case keys (unknown keys
+// skipped, keys compared exactly) or an array of its field values in declared order. Returns
+// the record or the reader's message without position ("missing field `id`", ...).
+template <class Record>
+Result<Record> read_record(const Json& value);
+
+template <>
+Result<CreateClientInput> read_record<CreateClientInput>(const Json& value);
+template <>
+Result<UpsertClientInput> read_record<UpsertClientInput>(const Json& value);
+template <>
+Result<ChangeStageInput> read_record<ChangeStageInput>(const Json& value);
+template <>
+Result<ImportAndOcrInput> read_record<ImportAndOcrInput>(const Json& value);
+template <>
+Result<RestoreDatabaseInput> read_record<RestoreDatabaseInput>(const Json& value);
+template <>
+Result<BlankRowInput> read_record<BlankRowInput>(const Json& value);
+template <>
+Result<BlankSectionInput> read_record<BlankSectionInput>(const Json& value);
+template <>
+Result<GenerateClientPdfInput> read_record<GenerateClientPdfInput>(const Json& value);
+template <>
+Result<UpdateManifest> read_record<UpdateManifest>(const Json& value);
+
+// Reads the record argument under `key`: a missing key, a bytes payload or the reader's fault
+// gives the argument rejection "invalid args `{key}` for command `{command}`: {reason}".
+template <class Record>
+Result<Record> read_input(const CommandArgs& args, std::string_view key = "input") {
+  Result<const Json*> found = args.value(key);
+  if (!found) return fail(found.error());
+  Result<Record> record = read_record<Record>(**found);
+  if (!record) return fail(args.wrap(key, record.error()));
+  return record;
+}
+
+// Reads the `known` argument of `sync_bankpacks`: an object of bank id -> version text, returned
+// as that object with its keys in the received order. Failures are wrapped argument rejections.
+Result<Json> read_known_versions(const CommandArgs& args);
+
+// Readers of downloaded JSON text, in one pass without building a JSON value. They refuse a
+// repeated key and anything but white space after the record; every message ends with
+// " at line {} column {}". Unknown values of any depth are checked and skipped without recursion,
+// since the text comes from the network before its signature is checked.
+Result<UpdateManifest> parse_update_manifest(std::string_view text);
+Result<SignedPackEnvelope> parse_signed_pack_envelope(std::string_view text);
+Result<ShelfIndex> parse_shelf_index(std::string_view text);
+
+}  // namespace vellumark

@@ -1,0 +1,5 @@
+target_sources(vellumark_core PRIVATE
+  src/json/json_messages.cpp
+  src/json/records_json.cpp
+  src/json/text_reader.cpp
+)

@@ -1,0 +1,421 @@
+#include "json/text_reader.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "json/json_messages.h"
+
+namespace vellumark {
+
+namespace {
+constexpr std::string_view kEofValue = "EOF while parsing a value";
+constexpr std::string_view kEofString = "EOF while parsing a string";
+constexpr std::string_view kEofObject = "EOF while parsing an object";
+constexpr std::string_view kEofList = "EOF while parsing a list";
+constexpr std::string_view kControl =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view kBadCodePoint = "invalid unicode code point";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+}  // namespace
+
+void TextReader::skip_whitespace() {
+  while (pos_ < text_.size()) {
+    char c = text_[pos_];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+    ++pos_;
+  }
+}
+
+bool TextReader::fault_at(std::string message, std::size_t pos) {
+  if (!failed_) {
+    failed_ = true;
+    fault_message_ = std::move(message);
+    fault_pos_ = pos;
+  }
+  return false;
+}
+
+std::string TextReader::message() const {
+  std::size_t before = fault_pos_ < text_.size() ? fault_pos_ : text_.size();
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < before; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  std::size_t column = before - line_start + (fault_pos_ < text_.size() ? 1 : 0);
+  return fmt::format("{} at line {} column {}", fault_message_, line, column);
+}
+
+bool TextReader::read_hex4(unsigned& code) {
+  code = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (at_end()) return fault(std::string(kEofString));
+    char c = peek();
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return fault("invalid escape");
+    }
+    code = code * 16 + digit;
+    advance();
+  }
+  return true;
+}
+
+// Checks one multi-byte UTF-8 sequence under the cursor (no overlong forms, no surrogates,
+// nothing above U+10FFFF) and copies it to `out`.
+bool TextReader::read_utf8_sequence(std::string* out) {
+  std::size_t start = pos_;
+  auto lead = static_cast<unsigned char>(peek());
+  int continuation;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuation = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuation = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuation = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return fault(std::string(kBadCodePoint));
+  }
+  advance();
+  for (int i = 0; i < continuation; ++i) {
+    if (at_end()) return fault(std::string(kEofString));
+    auto byte = static_cast<unsigned char>(peek());
+    if (byte < low || byte > high) return fault(std::string(kBadCodePoint));
+    low = 0x80;
+    high = 0xBF;
+    advance();
+  }
+  if (out) out->append(text_.substr(start, pos_ - start));
+  return true;
+}
+
+bool TextReader::read_string(std::string* out) {
+  advance();  // the opening quote
+  while (true) {
+    // Plain printable ASCII in one run.
+    std::size_t run = pos_;
+    while (run < text_.size()) {
+      auto byte = static_cast<unsigned char>(text_[run]);
+      if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) break;
+      ++run;
+    }
+    if (out) out->append(text_.substr(pos_, run - pos_));
+    pos_ = run;
+    if (at_end()) return fault(std::string(kEofString));
+    auto byte = static_cast<unsigned char>(peek());
+    if (byte == '"') {
+      advance();
+      return true;
+    }
+    if (byte < 0x20) return fault(std::string(kControl));
+    if (byte >= 0x80) {
+      if (!read_utf8_sequence(out)) return false;
+      continue;
+    }
+    // An escape.
+    advance();
+    if (at_end()) return fault(std::string(kEofString));
+    char escape = peek();
+    char plain = 0;
+    switch (escape) {
+      case '"':
+        plain = '"';
+        break;
+      case '\\':
+        plain = '\\';
+        break;
+      case '/':
+        plain = '/';
+        break;
+      case 'b':
+        plain = '\b';
+        break;
+      case 'f':
+        plain = '\f';
+        break;
+      case 'n':
+        plain = '\n';
+        break;
+      case 'r':
+        plain = '\r';
+        break;
+      case 't':
+        plain = '\t';
+        break;
+      case 'u':
+        break;
+      default:
+        return fault("invalid escape");
+    }
+    advance();
+    if (escape != 'u') {
+      if (out) *out += plain;
+      continue;
+    }
+    std::size_t escape_start = pos_ - 2;
+    unsigned code;
+    if (!read_hex4(code)) return false;
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+      return fault_at(std::string(kBadCodePoint), escape_start);
+    }
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+        if (at_end()) return fault(std::string(kEofString));
+        return fault("lone leading surrogate in hex escape");
+      }
+      pos_ += 2;
+      unsigned second;
+      if (!read_hex4(second)) return false;
+      if (second < 0xDC00 || second > 0xDFFF) {
+        return fault_at(std::string(kBadCodePoint), pos_ - 1);
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
+    }
+    if (out) append_utf8(*out, code);
+  }
+}
+
+bool TextReader::read_literal(std::string_view word) {
+  for (char expected : word) {
+    if (at_end()) return fault(std::string(kEofValue));
+    if (peek() != expected) return fault("expected ident");
+    advance();
+  }
+  return true;
+}
+
+// Reads a number by the JSON grammar; when `description` is given, fills it with the number's
+// description ("integer `5`", "floating point `5.5`").
+bool TextReader::read_number(std::string* description) {
+  std::size_t start = pos_;
+  bool integral = true;
+  if (peek() == '-') advance();
+  auto need_digit = [&]() {
+    if (at_end()) return fault(std::string(kEofValue));
+    if (!is_digit(peek())) return fault("invalid number");
+    return true;
+  };
+  if (!need_digit()) return false;
+  if (peek() == '0') {
+    advance();
+    if (!at_end() && is_digit(peek())) return fault("invalid number");
+  } else {
+    while (!at_end() && is_digit(peek())) advance();
+  }
+  if (!at_end() && peek() == '.') {
+    integral = false;
+    advance();
+    if (!need_digit()) return false;
+    while (!at_end() && is_digit(peek())) advance();
+  }
+  if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+    integral = false;
+    advance();
+    if (!at_end() && (peek() == '+' || peek() == '-')) advance();
+    if (!need_digit()) return false;
+    while (!at_end() && is_digit(peek())) advance();
+  }
+  const char* first = text_.data() + start;
+  const char* last = text_.data() + pos_;
+  if (integral) {
+    // Integers that do not fit 64 bits are read as floating point, like any other reader would.
+    if (*first == '-') {
+      std::int64_t value;
+      if (std::from_chars(first, last, value).ec == std::errc()) {
+        if (description) *description = fmt::format("integer `{}`", value);
+        return true;
+      }
+    } else {
+      std::uint64_t value;
+      if (std::from_chars(first, last, value).ec == std::errc()) {
+        if (description) *description = fmt::format("integer `{}`", value);
+        return true;
+      }
+    }
+  }
+  double value;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range) return fault_at("number out of range", start);
+  if (ec != std::errc() || end != last) return fault_at("invalid number", start);
+  if (description) *description = describe_float(value);
+  return true;
+}
+
+bool TextReader::describe_value(std::string& out) {
+  if (at_end()) return fault(std::string(kEofValue));
+  switch (peek()) {
+    case '{':
+      out = "map";
+      return true;
+    case '[':
+      out = "sequence";
+      return true;
+    case '"': {
+      std::string text;
+      if (!read_string(&text)) return false;
+      out = describe_string(text);
+      return true;
+    }
+    case 'n':
+      out = "null";
+      return read_literal("null");
+    case 't':
+      out = "boolean `true`";
+      return read_literal("true");
+    case 'f':
+      out = "boolean `false`";
+      return read_literal("false");
+    default:
+      if (peek() == '-' || is_digit(peek())) return read_number(&out);
+      return fault("expected value");
+  }
+}
+
+bool TextReader::expect_colon() {
+  skip_whitespace();
+  if (at_end()) return fault(std::string(kEofObject));
+  if (peek() != ':') return fault("expected `:`");
+  advance();
+  return true;
+}
+
+bool TextReader::after_member(bool& closed) {
+  skip_whitespace();
+  if (at_end()) return fault(std::string(kEofObject));
+  if (peek() == '}') {
+    advance();
+    closed = true;
+    return true;
+  }
+  if (peek() != ',') return fault("expected `,` or `}`");
+  advance();
+  skip_whitespace();
+  if (!at_end() && peek() == '}') return fault("trailing comma");
+  closed = false;
+  return true;
+}
+
+bool TextReader::next_element(bool first, bool& ended) {
+  skip_whitespace();
+  if (at_end()) return fault(std::string(kEofList));
+  if (peek() == ']') {
+    advance();
+    ended = true;
+    return true;
+  }
+  ended = false;
+  if (first) return true;
+  if (peek() != ',') return fault("expected `,` or `]`");
+  advance();
+  skip_whitespace();
+  if (!at_end() && peek() == ']') return fault("trailing comma");
+  return true;
+}
+
+// Reads an object key and its ":" inside a skipped value.
+bool TextReader::read_key_for_skip() {
+  skip_whitespace();
+  if (at_end()) return fault(std::string(kEofObject));
+  if (peek() != '"') return fault("key must be a string");
+  if (!read_string(nullptr)) return false;
+  return expect_colon();
+}
+
+bool TextReader::skip_value() {
+  // One entry per open container: true for an object, false for an array.
+  std::vector<bool> open;
+  while (true) {
+    // A value starts here.
+    skip_whitespace();
+    if (at_end()) return fault(std::string(kEofValue));
+    char c = peek();
+    if (c == '{') {
+      advance();
+      skip_whitespace();
+      if (!at_end() && peek() == '}') {
+        advance();
+      } else {
+        open.push_back(true);
+        if (!read_key_for_skip()) return false;
+        continue;
+      }
+    } else if (c == '[') {
+      advance();
+      skip_whitespace();
+      if (!at_end() && peek() == ']') {
+        advance();
+      } else {
+        open.push_back(false);
+        continue;
+      }
+    } else {
+      std::string ignored;
+      if (c == '"') {
+        if (!read_string(nullptr)) return false;
+      } else if (!describe_value(ignored)) {
+        return false;
+      }
+    }
+    // A value ended: close what closes here, or move to the next member or element.
+    bool next_found = false;
+    while (!open.empty() && !next_found) {
+      if (open.back()) {
+        bool closed;
+        if (!after_member(closed)) return false;
+        if (closed) {
+          open.pop_back();
+        } else {
+          if (!read_key_for_skip()) return false;
+          next_found = true;
+        }
+      } else {
+        bool ended;
+        if (!next_element(false, ended)) return false;
+        if (ended) {
+          open.pop_back();
+        } else {
+          next_found = true;
+        }
+      }
+    }
+    if (open.empty()) return true;
+  }
+}
+
+}  // namespace vellumark

@@ -1,0 +1,143 @@
+#include "lib/picker_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/app_context.h"
+#include "lib/command_table.h"
+#include "lib/fake_clock.h"
+#include "lib/file_tokens.h"
+
+namespace vellumark {
+namespace {
+
+// Answers every dialog with a fixed answer and records what was asked.
+class FakePickers final : public PickerService {
+ public:
+  Result<PickedPath> answer = PickedPath();  // what each dialog gives back
+
+  struct Call {
+    std::string kind;  // "open", "save" or "folder"
+    FileFilter filter;
+    std::string suggested_name;
+  };
+  std::vector<Call> calls;
+
+  Result<PickedPath> open_file(const FileFilter& filter) override {
+    calls.push_back({"open", filter, ""});
+    return answer;
+  }
+  Result<PickedPath> save_file(const FileFilter& filter, const std::string& suggested) override {
+    calls.push_back({"save", filter, suggested});
+    return answer;
+  }
+  Result<PickedPath> choose_folder() override {
+    calls.push_back({"folder", {}, ""});
+    return answer;
+  }
+};
+
+class PickerCommands : public ::testing::Test {
+ protected:
+  PickerCommands() {
+    app_.clock = &clock_;
+    app_.pickers = &pickers_;
+  }
+
+  Result<Json> run(std::string_view name) {
+    for (const CommandSpec& spec : table_) {
+      if (spec.name != name) continue;
+      EXPECT_EQ(spec.mode, CommandMode::task) << name;
+      CommandArgs args(name, payload_);
+      return spec.body(app_, args);
+    }
+    ADD_FAILURE() << name << " is not in the command table";
+    return fail("missing");
+  }
+
+  FakeClock clock_{1'712'345'678};
+  FakePickers pickers_;
+  AppContext app_;
+  std::vector<CommandSpec> table_ = command_table();
+  std::optional<Json> payload_ = Json::object();
+};
+
+TEST_F(PickerCommands, EachPickerShowsItsDialogWithItsTypeList) {
+  run("pick_import_file");
+  run("pick_backup_target");
+  run("pick_restore_file");
+  ASSERT_EQ(pickers_.calls.size(), 3u);
+  EXPECT_EQ(pickers_.calls[0].kind, "open");
+  EXPECT_EQ(pickers_.calls[0].filter.name, "Документы");
+  EXPECT_EQ(pickers_.calls[0].filter.extensions,
+            (std::vector<std::string>{"pdf", "jpg", "jpeg", "png", "tif", "tiff"}));
+  EXPECT_EQ(pickers_.calls[1].kind, "save");
+  EXPECT_EQ(pickers_.calls[1].filter.name, "База данных Веллумарк");
+  EXPECT_EQ(pickers_.calls[1].filter.extensions, std::vector<std::string>{"db"});
+  EXPECT_EQ(pickers_.calls[1].suggested_name, "vellumark-1712345678.db");
+  EXPECT_EQ(pickers_.calls[2].kind, "open");
+  EXPECT_EQ(pickers_.calls[2].filter.name, "База данных Веллумарк");
+}
+
+TEST_F(PickerCommands, ACancelledDialogIssuesNothingAndSaysNoFileWasChosen) {
+  for (const char* name : {"pick_import_file", "pick_backup_target", "pick_restore_file"}) {
+    auto reply = run(name);
+    ASSERT_FALSE(reply.has_value()) << name;
+    EXPECT_EQ(reply.error(), "файл не выбран") << name;
+  }
+  // An empty answer is no local path either.
+  pickers_.answer = PickedPath(std::filesystem::path());
+  EXPECT_EQ(run("pick_import_file").error(), "файл не выбран");
+}
+
+TEST_F(PickerCommands, ADialogThatCannotOpenPassesItsTextOn) {
+  pickers_.answer = fail("окно выбора не открылось");
+  EXPECT_EQ(run("pick_restore_file").error(), "окно выбора не открылось");
+}
+
+TEST_F(PickerCommands, ImportAnswersWithTheFilesNameAndAnImportToken) {
+  pickers_.answer = PickedPath("/home/u/Сканы/паспорт.PDF");
+  auto first = run("pick_import_file");
+  auto second = run("pick_import_file");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ((*first)["name"], "паспорт.PDF");
+  const std::string token = (*first)["token"];
+  EXPECT_EQ(dump_compact(*first), R"({"name":"паспорт.PDF","token":")" + token + R"("})");
+  // The same file picked twice: two tokens, each usable once, for imports only.
+  const std::string other = (*second)["token"];
+  EXPECT_NE(token, other);
+  EXPECT_EQ(consume_token(token, TokenKind::backup, clock_).error(), "токен другого типа");
+  EXPECT_EQ(*consume_token(token, TokenKind::import_file, clock_), "/home/u/Сканы/паспорт.PDF");
+  EXPECT_EQ(*consume_token(other, TokenKind::import_file, clock_), "/home/u/Сканы/паспорт.PDF");
+}
+
+TEST_F(PickerCommands, AFileNameThatIsNotUtf8IsShownAsDocument) {
+  pickers_.answer = PickedPath("/home/u/scan\xff.pdf");
+  auto reply = run("pick_import_file");
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ((*reply)["name"], "документ");
+  EXPECT_EQ(*consume_token((*reply)["token"].get<std::string>(), TokenKind::import_file, clock_),
+            "/home/u/scan\xff.pdf");
+}
+
+TEST_F(PickerCommands, BackupAndRestoreAnswerWithATokenOfTheirKind) {
+  pickers_.answer = PickedPath("/home/u/копия.db");
+  auto backup = run("pick_backup_target");
+  auto restore = run("pick_restore_file");
+  ASSERT_TRUE(backup.has_value() && backup->is_string());
+  ASSERT_TRUE(restore.has_value() && restore->is_string());
+  EXPECT_EQ(consume_token(backup->get<std::string>(), TokenKind::restore, clock_).error(),
+            "токен другого типа");
+  EXPECT_EQ(*consume_token(backup->get<std::string>(), TokenKind::backup, clock_),
+            "/home/u/копия.db");
+  EXPECT_EQ(*consume_token(restore->get<std::string>(), TokenKind::restore, clock_),
+            "/home/u/копия.db");
+}
+
+TEST_F(PickerCommands, TheSuggestedBackupNameNeverGoesBelowZero) {
+  clock_.set_unix_seconds(-5);
+  run("pick_backup_target");
+  EXPECT_EQ(pickers_.calls.back().suggested_name, "vellumark-0.db");
+}
+
+}  // namespace
+}  // namespace vellumark
