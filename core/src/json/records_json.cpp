@@ -19,103 +19,67 @@ Json optional_text(const std::optional<std::string>& text) {
 // ---------------------------------------------------------------------------------------------
 // Writers: keys are inserted in the record's fixed order, which the ordered JSON value keeps.
 
-Json to_json(const Client& record) {
-  Json out = Json::object();
-  out["id"] = record.id;
-  out["stage"] = std::string(stage_text(record.stage));
-  out["created_at"] = record.created_at;
-  out["updated_at"] = record.updated_at;
-  out["profile"] = record.profile;
-  return out;
+Json to_json(const Client& r) {
+  return {{"id", r.id},
+          {"stage", std::string(stage_text(r.stage))},
+          {"created_at", r.created_at},
+          {"updated_at", r.updated_at},
+          {"profile", r.profile}};
 }
 
-Json to_json(const Document& record) {
-  Json out = Json::object();
-  out["id"] = record.id;
-  out["client_id"] = record.client_id;
-  out["document_type"] = record.document_type;
-  out["file_path"] = record.file_path;
-  out["file_hash"] = record.file_hash;
-  out["ocr_status"] = record.ocr_status;
-  out["expires_at"] = optional_text(record.expires_at);
-  out["ocr_text"] = record.ocr_text;
-  return out;
+Json to_json(const Document& r) {
+  return {{"id", r.id},
+          {"client_id", r.client_id},
+          {"document_type", r.document_type},
+          {"file_path", r.file_path},
+          {"file_hash", r.file_hash},
+          {"ocr_status", r.ocr_status},
+          {"expires_at", optional_text(r.expires_at)},
+          {"ocr_text", r.ocr_text}};
 }
 
-Json to_json(const AuditEvent& record) {
-  Json out = Json::object();
-  out["id"] = record.id;
-  out["client_id"] = optional_text(record.client_id);
-  out["action"] = record.action;
-  out["details"] = record.details;
-  out["created_at"] = record.created_at;
-  return out;
+Json to_json(const AuditEvent& r) {
+  return {{"id", r.id},
+          {"client_id", optional_text(r.client_id)},
+          {"action", r.action},
+          {"details", r.details},
+          {"created_at", r.created_at}};
 }
 
-Json to_json(const ImportResult& record) {
-  Json out = Json::object();
-  out["document"] = to_json(record.document);
-  out["extracted"] = record.extracted;
-  out["ocr_engine"] = record.ocr_engine;
-  out["ocr_message"] = record.ocr_message;
-  return out;
+Json to_json(const ImportResult& r) {
+  return {{"document", to_json(r.document)},
+          {"extracted", r.extracted},
+          {"ocr_engine", r.ocr_engine},
+          {"ocr_message", r.ocr_message}};
 }
 
-Json to_json(const AppInfo& record) {
-  Json out = Json::object();
-  out["name"] = record.name;
-  out["version"] = record.version;
-  out["platform"] = record.platform;
-  return out;
+Json to_json(const AppInfo& r) {
+  return {{"name", r.name}, {"version", r.version}, {"platform", r.platform}};
 }
 
-Json to_json(const StorageStatus& record) {
-  Json out = Json::object();
-  out["database_path"] = record.database_path;
-  out["schema_version"] = record.schema_version;
-  return out;
+Json to_json(const StorageStatus& r) {
+  return {{"database_path", r.database_path}, {"schema_version", r.schema_version}};
 }
 
-Json to_json(const FileToken& record) {
-  Json out = Json::object();
-  out["name"] = record.name;
-  out["token"] = record.token;
-  return out;
+Json to_json(const FileToken& r) { return {{"name", r.name}, {"token", r.token}}; }
+
+Json to_json(const PrinterInfo& r) { return {{"name", r.name}, {"is_default", r.is_default}}; }
+
+Json to_json(const UpdateManifest& r) {
+  return {{"version", r.version},         {"url", r.url},
+          {"sha256", r.sha256},           {"signature", r.signature},
+          {"released_at", r.released_at}, {"notes", r.notes}};
 }
 
-Json to_json(const PrinterInfo& record) {
-  Json out = Json::object();
-  out["name"] = record.name;
-  out["is_default"] = record.is_default;
-  return out;
+Json to_json(const LoadedPack& r) {
+  return {{"path", r.path},
+          {"payload", r.payload},
+          {"sha256", r.sha256},
+          {"original", optional_text(r.original)}};
 }
 
-Json to_json(const UpdateManifest& record) {
-  Json out = Json::object();
-  out["version"] = record.version;
-  out["url"] = record.url;
-  out["sha256"] = record.sha256;
-  out["signature"] = record.signature;
-  out["released_at"] = record.released_at;
-  out["notes"] = record.notes;
-  return out;
-}
-
-Json to_json(const LoadedPack& record) {
-  Json out = Json::object();
-  out["path"] = record.path;
-  out["payload"] = record.payload;
-  out["sha256"] = record.sha256;
-  out["original"] = optional_text(record.original);
-  return out;
-}
-
-Json to_json(const SyncedPack& record) {
-  Json out = Json::object();
-  out["bank_id"] = record.bank_id;
-  out["version"] = record.version;
-  out["edition"] = optional_text(record.edition);
-  return out;
+Json to_json(const SyncedPack& r) {
+  return {{"bank_id", r.bank_id}, {"version", r.version}, {"edition", optional_text(r.edition)}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,15 +353,19 @@ Field<R> text_or_null_field(std::string_view key, std::optional<std::string> R::
           }};
 }
 
+// Reads a stage argument into a stage or an optional stage.
+template <class Target>
+Result<void> read_stage_into(Target& target, const Json& value) {
+  Result<ClientStage> stage = read_stage(value);
+  if (!stage) return fail(stage.error());
+  target = *stage;
+  return {};
+}
+
 template <class R>
 Field<R> stage_field(std::string_view key, ClientStage R::*member) {
   return {key, Presence::required,
-          [member](R& record, const Json& value) -> Result<void> {
-            Result<ClientStage> stage = read_stage(value);
-            if (!stage) return fail(stage.error());
-            record.*member = *stage;
-            return {};
-          },
+          [member](R& record, const Json& value) { return read_stage_into(record.*member, value); },
           nullptr};
 }
 
@@ -405,13 +373,8 @@ template <class R>
 Field<R> stage_or_null_field(std::string_view key, std::optional<ClientStage> R::*member) {
   return {key, Presence::optional,
           [member](R& record, const Json& value) -> Result<void> {
-            if (value.is_null()) {
-              (record.*member).reset();
-              return {};
-            }
-            Result<ClientStage> stage = read_stage(value);
-            if (!stage) return fail(stage.error());
-            record.*member = *stage;
+            if (!value.is_null()) return read_stage_into(record.*member, value);
+            (record.*member).reset();
             return {};
           },
           nullptr};
@@ -462,161 +425,74 @@ Field<R> list_field(std::string_view key, std::vector<E> R::*member) {
 
 // ---- The tables -----------------------------------------------------------------------------
 
-template <>
-const RecordTable<CreateClientInput>& record_table() {
-  using R = CreateClientInput;
-  static const RecordTable<R> table{
-      "struct CreateClientInput",
-      {text_field("id", &R::id), stage_or_null_field("stage", &R::stage)}};
-  return table;
-}
+// Defines the field table of a record; its fields name their members as `&R::member`, and its
+// name text is "struct " followed by the record's type name.
+#define RECORD_TABLE(Type, ...)                                        \
+  template <>                                                          \
+  const RecordTable<Type>& record_table() {                            \
+    using R = Type;                                                    \
+    static const RecordTable<R> table{"struct " #Type, {__VA_ARGS__}}; \
+    return table;                                                      \
+  }
 
-template <>
-const RecordTable<UpsertClientInput>& record_table() {
-  using R = UpsertClientInput;
-  static const RecordTable<R> table{"struct UpsertClientInput",
-                                    {text_field("id", &R::id), stage_field("stage", &R::stage),
-                                     free_value_field("profile", &R::profile)}};
-  return table;
-}
+RECORD_TABLE(CreateClientInput, text_field("id", &R::id), stage_or_null_field("stage", &R::stage))
 
-template <>
-const RecordTable<ChangeStageInput>& record_table() {
-  using R = ChangeStageInput;
-  static const RecordTable<R> table{
-      "struct ChangeStageInput",
-      {text_field("client_id", &R::client_id), stage_field("stage", &R::stage)}};
-  return table;
-}
+RECORD_TABLE(UpsertClientInput, text_field("id", &R::id), stage_field("stage", &R::stage),
+             free_value_field("profile", &R::profile))
 
-template <>
-const RecordTable<ImportAndOcrInput>& record_table() {
-  using R = ImportAndOcrInput;
-  static const RecordTable<R> table{
-      "struct ImportAndOcrInput",
-      {text_field("client_id", &R::client_id), text_field("source_token", &R::source_token),
-       text_or_null_field("document_id", &R::document_id)}};
-  return table;
-}
+RECORD_TABLE(ChangeStageInput, text_field("client_id", &R::client_id),
+             stage_field("stage", &R::stage))
 
-template <>
-const RecordTable<RestoreDatabaseInput>& record_table() {
-  using R = RestoreDatabaseInput;
-  static const RecordTable<R> table{"struct RestoreDatabaseInput",
-                                    {text_field("source_token", &R::source_token)}};
-  return table;
-}
+RECORD_TABLE(ImportAndOcrInput, text_field("client_id", &R::client_id),
+             text_field("source_token", &R::source_token),
+             text_or_null_field("document_id", &R::document_id))
 
-template <>
-const RecordTable<BlankRowInput>& record_table() {
-  using R = BlankRowInput;
-  static const RecordTable<R> table{
-      "struct BlankRowInput", {text_field("label", &R::label), text_field("value", &R::value)}};
-  return table;
-}
+RECORD_TABLE(RestoreDatabaseInput, text_field("source_token", &R::source_token))
 
-template <>
-const RecordTable<BlankSectionInput>& record_table() {
-  using R = BlankSectionInput;
-  static const RecordTable<R> table{"struct BlankSectionInput",
-                                    {text_field("title", &R::title), list_field("rows", &R::rows)}};
-  return table;
-}
+RECORD_TABLE(BlankRowInput, text_field("label", &R::label), text_field("value", &R::value))
 
-template <>
-const RecordTable<GenerateClientPdfInput>& record_table() {
-  using R = GenerateClientPdfInput;
-  static const RecordTable<R> table{
-      "struct GenerateClientPdfInput",
-      {text_field("client_id", &R::client_id), text_field("bank_id", &R::bank_id),
-       text_field("bank_name", &R::bank_name), text_field("form_note", &R::form_note),
-       list_field("sections", &R::sections)}};
-  return table;
-}
+RECORD_TABLE(BlankSectionInput, text_field("title", &R::title), list_field("rows", &R::rows))
 
-template <>
-const RecordTable<UpdateManifest>& record_table() {
-  using R = UpdateManifest;
-  static const RecordTable<R> table{
-      "struct UpdateManifest",
-      {text_field("version", &R::version), text_field("url", &R::url),
-       text_field("sha256", &R::sha256), text_field("signature", &R::signature),
-       text_field("released_at", &R::released_at, Presence::defaulted),
-       text_field("notes", &R::notes, Presence::defaulted)}};
-  return table;
-}
+RECORD_TABLE(GenerateClientPdfInput, text_field("client_id", &R::client_id),
+             text_field("bank_id", &R::bank_id), text_field("bank_name", &R::bank_name),
+             text_field("form_note", &R::form_note), list_field("sections", &R::sections))
 
-template <>
-const RecordTable<SignedPackEnvelope>& record_table() {
-  using R = SignedPackEnvelope;
-  static const RecordTable<R> table{
-      "struct SignedPackEnvelope",
-      {text_field("sha256", &R::sha256), text_field("signature", &R::signature),
-       text_field("payload", &R::payload)}};
-  return table;
-}
+RECORD_TABLE(UpdateManifest, text_field("version", &R::version), text_field("url", &R::url),
+             text_field("sha256", &R::sha256), text_field("signature", &R::signature),
+             text_field("released_at", &R::released_at, Presence::defaulted),
+             text_field("notes", &R::notes, Presence::defaulted))
 
-template <>
-const RecordTable<ShelfEntry>& record_table() {
-  using R = ShelfEntry;
-  static const RecordTable<R> table{
-      "struct ShelfEntry",
-      {text_field("bank_id", &R::bank_id), text_field("version", &R::version),
-       text_field("file", &R::file),
-       text_or_null_field("original", &R::original, Presence::defaulted)}};
-  return table;
-}
+RECORD_TABLE(SignedPackEnvelope, text_field("sha256", &R::sha256),
+             text_field("signature", &R::signature), text_field("payload", &R::payload))
 
-template <>
-const RecordTable<ShelfIndex>& record_table() {
-  using R = ShelfIndex;
-  static const RecordTable<R> table{
-      "struct ShelfIndex",
-      {text_field("schema", &R::schema, Presence::defaulted), list_field("packs", &R::packs)}};
-  return table;
-}
+RECORD_TABLE(ShelfEntry, text_field("bank_id", &R::bank_id), text_field("version", &R::version),
+             text_field("file", &R::file),
+             text_or_null_field("original", &R::original, Presence::defaulted))
+
+RECORD_TABLE(ShelfIndex, text_field("schema", &R::schema, Presence::defaulted),
+             list_field("packs", &R::packs))
+
+#undef RECORD_TABLE
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Public readers.
 
-template <>
-Result<CreateClientInput> read_record<CreateClientInput>(const Json& value) {
-  return read_from_value<CreateClientInput>(value);
+template <class Record>
+Result<Record> read_record(const Json& value) {
+  return read_from_value<Record>(value);
 }
-template <>
-Result<UpsertClientInput> read_record<UpsertClientInput>(const Json& value) {
-  return read_from_value<UpsertClientInput>(value);
-}
-template <>
-Result<ChangeStageInput> read_record<ChangeStageInput>(const Json& value) {
-  return read_from_value<ChangeStageInput>(value);
-}
-template <>
-Result<ImportAndOcrInput> read_record<ImportAndOcrInput>(const Json& value) {
-  return read_from_value<ImportAndOcrInput>(value);
-}
-template <>
-Result<RestoreDatabaseInput> read_record<RestoreDatabaseInput>(const Json& value) {
-  return read_from_value<RestoreDatabaseInput>(value);
-}
-template <>
-Result<BlankRowInput> read_record<BlankRowInput>(const Json& value) {
-  return read_from_value<BlankRowInput>(value);
-}
-template <>
-Result<BlankSectionInput> read_record<BlankSectionInput>(const Json& value) {
-  return read_from_value<BlankSectionInput>(value);
-}
-template <>
-Result<GenerateClientPdfInput> read_record<GenerateClientPdfInput>(const Json& value) {
-  return read_from_value<GenerateClientPdfInput>(value);
-}
-template <>
-Result<UpdateManifest> read_record<UpdateManifest>(const Json& value) {
-  return read_from_value<UpdateManifest>(value);
-}
+
+template Result<CreateClientInput> read_record(const Json&);
+template Result<UpsertClientInput> read_record(const Json&);
+template Result<ChangeStageInput> read_record(const Json&);
+template Result<ImportAndOcrInput> read_record(const Json&);
+template Result<RestoreDatabaseInput> read_record(const Json&);
+template Result<BlankRowInput> read_record(const Json&);
+template Result<BlankSectionInput> read_record(const Json&);
+template Result<GenerateClientPdfInput> read_record(const Json&);
+template Result<UpdateManifest> read_record(const Json&);
 
 Result<Json> read_known_versions(const CommandArgs& args) {
   constexpr std::string_view key = "known";

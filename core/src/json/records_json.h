@@ -47,24 +47,16 @@ Result<ClientStage> read_stage(const Json& value);
 template <class Record>
 Result<Record> read_record(const Json& value);
 
-template <>
-Result<CreateClientInput> read_record<CreateClientInput>(const Json& value);
-template <>
-Result<UpsertClientInput> read_record<UpsertClientInput>(const Json& value);
-template <>
-Result<ChangeStageInput> read_record<ChangeStageInput>(const Json& value);
-template <>
-Result<ImportAndOcrInput> read_record<ImportAndOcrInput>(const Json& value);
-template <>
-Result<RestoreDatabaseInput> read_record<RestoreDatabaseInput>(const Json& value);
-template <>
-Result<BlankRowInput> read_record<BlankRowInput>(const Json& value);
-template <>
-Result<BlankSectionInput> read_record<BlankSectionInput>(const Json& value);
-template <>
-Result<GenerateClientPdfInput> read_record<GenerateClientPdfInput>(const Json& value);
-template <>
-Result<UpdateManifest> read_record<UpdateManifest>(const Json& value);
+// The records that have a reader (defined with the reader, one instance each).
+extern template Result<CreateClientInput> read_record(const Json&);
+extern template Result<UpsertClientInput> read_record(const Json&);
+extern template Result<ChangeStageInput> read_record(const Json&);
+extern template Result<ImportAndOcrInput> read_record(const Json&);
+extern template Result<RestoreDatabaseInput> read_record(const Json&);
+extern template Result<BlankRowInput> read_record(const Json&);
+extern template Result<BlankSectionInput> read_record(const Json&);
+extern template Result<GenerateClientPdfInput> read_record(const Json&);
+extern template Result<UpdateManifest> read_record(const Json&);
 
 // Reads the record argument under `key`: a missing key, a bytes payload or the reader's fault
 // gives the argument rejection "invalid args `{key}` for command `{command}`: {reason}".
