@@ -1,0 +1,187 @@
+#include "updater/artifact.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/hex.h"
+
+namespace vellumark {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kDigestMismatch = "контрольная сумма артефакта не совпадает";
+constexpr const char* kUnknownFormat = "неизвестный формат подписи";
+constexpr const char* kBadSignature = "подпись артефакта не прошла проверку";
+
+std::string base64(const Bytes& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  return to_hex(digest);
+}
+
+// A key pair made for the test; signs as the shelf and the update server would.
+class TestSigner {
+ public:
+  TestSigner() {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_keygen(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+    key_.reset(key);
+    std::size_t length = public_key_.size();
+    EVP_PKEY_get_raw_public_key(key_.get(), public_key_.data(), &length);
+  }
+
+  const PublicKey& public_key() const { return public_key_; }
+
+  Bytes sign_bytes(std::string_view message) const {
+    Bytes signature(64);
+    std::size_t length = signature.size();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_.get());
+    EVP_DigestSign(ctx, signature.data(), &length,
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    EVP_MD_CTX_free(ctx);
+    return signature;
+  }
+  std::string sign(std::string_view message) const {
+    return "ed25519:" + base64(sign_bytes(message));
+  }
+
+ private:
+  struct Free {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+  };
+  std::unique_ptr<EVP_PKEY, Free> key_;
+  PublicKey public_key_{};
+};
+
+PublicKey key_from_hex(std::string_view hex) { return *decode_public_key(hex, "size"); }
+
+TEST(VerifyArtifact, AcceptsTheFirstTestVectorOfRfc8032) {
+  const PublicKey key =
+      key_from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  const Bytes signature = *hex_decode(
+      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701c"
+      "f9b46bd25bf5f0595bbe24655141438e7a100b");
+  const std::string empty_digest =
+      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  auto result =
+      verify_artifact(std::string_view(), empty_digest, "ed25519:" + base64(signature), key);
+  EXPECT_TRUE(result.has_value()) << result.error();
+  // One changed bit of the message breaks it.
+  EXPECT_EQ(verify_artifact(std::string_view("\0", 1), sha256_hex(std::string_view("\0", 1)),
+                            "ed25519:" + base64(signature), key)
+                .error(),
+            kBadSignature);
+}
+
+TEST(VerifyArtifact, AcceptsTheDigestInEitherCaseWithOrWithoutItsPrefix) {
+  TestSigner signer;
+  const std::string payload = R"({"bank_id":"sber","version":"3"})";
+  const std::string digest = sha256_hex(payload);
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& expected : {digest, upper, "sha256:" + digest, "sha256:" + upper}) {
+    auto result = verify_artifact(payload, expected, signer.sign(payload), signer.public_key());
+    EXPECT_TRUE(result.has_value()) << expected << ": " << result.error();
+  }
+}
+
+TEST(VerifyArtifact, RefusesEachFaultWithItsMessageInOrder) {
+  TestSigner signer;
+  TestSigner stranger;
+  const std::string payload = "installer bytes";
+  const std::string digest = sha256_hex(payload);
+  const std::string good = signer.sign(payload);
+  const std::string body = good.substr(8);
+  const Bytes raw = signer.sign_bytes(payload);
+  Bytes short_sig(raw.begin(), raw.end() - 1);
+  Bytes long_sig = raw;
+  long_sig.push_back(0);
+
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string expected;
+    std::string signature;
+    std::string error;  // the message, or its beginning for texts that carry a detail
+  };
+  const Case cases[] = {
+      {"tampered bytes", "installer byteS", digest, good, kDigestMismatch},
+      {"wrong digest", payload, sha256_hex("other"), good, kDigestMismatch},
+      {"empty digest", payload, "", good, kDigestMismatch},
+      {"upper-case prefix", payload, "SHA256:" + digest, good, kDigestMismatch},
+      {"prefix twice", payload, "sha256:sha256:" + digest, good, kDigestMismatch},
+      {"blank around", payload, " " + digest, good, kDigestMismatch},
+      {"line break after", payload, digest + "\n", good, kDigestMismatch},
+      {"digest and signature both wrong", payload, sha256_hex("x"), "junk", kDigestMismatch},
+      {"upper-case scheme", payload, digest, "ED25519:" + body, kUnknownFormat},
+      {"short text", payload, digest, "ed2551", kUnknownFormat},
+      {"missing padding", payload, digest, "ed25519:" + body.substr(0, body.size() - 2),
+       "некорректная base64-подпись: "},
+      {"line break inside", payload, digest,
+       "ed25519:" + body.substr(0, 40) + "\n" + body.substr(40), "некорректная base64-подпись: "},
+      {"63 bytes", payload, digest, "ed25519:" + base64(short_sig), "некорректная подпись: "},
+      {"65 bytes", payload, digest, "ed25519:" + base64(long_sig), "некорректная подпись: "},
+      {"signature of other bytes", payload, digest, signer.sign("other"), kBadSignature},
+      {"signature over the digest", payload, digest, signer.sign(digest), kBadSignature},
+      {"signed by another key", payload, digest, stranger.sign(payload), kBadSignature},
+  };
+  for (const Case& c : cases) {
+    auto result = verify_artifact(c.bytes, c.expected, c.signature, signer.public_key());
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_TRUE(result.error().starts_with(c.error)) << c.what << ": " << result.error();
+  }
+}
+
+TEST(VerifyArtifact, RefusesAKeyThatIsNoCurvePoint) {
+  TestSigner signer;
+  const std::string payload = "pack";
+  // y = 2 has no x on the curve; y = p (all ones but the low bits) is not below the modulus.
+  PublicKey not_a_point{};
+  not_a_point[0] = 2;
+  const PublicKey y_equals_p =
+      key_from_hex("edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f");
+  for (const PublicKey& key : {not_a_point, y_equals_p}) {
+    auto result = verify_artifact(payload, sha256_hex(payload), signer.sign(payload), key);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("некорректный публичный ключ: ")) << result.error();
+  }
+  // A valid point that is simply another key: the signature fails, not the key.
+  TestSigner stranger;
+  EXPECT_EQ(
+      verify_artifact(payload, sha256_hex(payload), signer.sign(payload), stranger.public_key())
+          .error(),
+      kBadSignature);
+}
+
+TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {
+  TestSigner signer;
+  const std::string hex = to_hex(signer.public_key());
+  EXPECT_EQ(*decode_public_key(hex, kUpdateKeySizeMessage), signer.public_key());
+  EXPECT_EQ(decode_public_key(hex.substr(2), kPackKeySizeMessage).error(),
+            "публичный ключ BankPack не 32 байта");
+  EXPECT_EQ(decode_public_key(hex + "00", kUpdateKeySizeMessage).error(),
+            "публичный ключ не 32 байта");
+  EXPECT_EQ(decode_public_key(hex.substr(1), kUpdateKeySizeMessage).error(),
+            "нечётная длина hex-строки");
+}
+
+}  // namespace
+}  // namespace vellumark
