@@ -14,6 +14,9 @@
 #include "paths/file_names.h"
 #include "paths/path_rules.h"
 #include "paths/text.h"
+#include "storage/database.h"
+#include "storage/file_ops.h"
+#include "storage/settings.h"
 
 namespace vellumark {
 
@@ -25,13 +28,6 @@ constexpr int kLastNumber = 99;  // the highest number a taken name is tried wit
 
 constexpr std::array<std::string_view, 6> kSupportedExtensions = {"pdf", "jpg", "jpeg",
                                                                   "png", "tif", "tiff"};
-
-// The operating system's text for a failure, with its code.
-std::string os_error_text(const std::error_code& ec) {
-  return fmt::format("{} (os error {})", ec.message(), ec.value());
-}
-
-std::optional<std::string> stored_clients_folder(const AppContext&) { return std::nullopt; }
 
 // The file's extension with ASCII letters lowered: the text after the last ".", none when the
 // name has no "." or its only "." is the first character.
@@ -60,7 +56,12 @@ struct ScannedFile {
 }  // namespace
 
 Result<fs::path> clients_root(const AppContext& app) {
-  return resolve_clients_folder(stored_clients_folder(app));
+  Result<fs::path> app_data = app_data_folder(app);
+  if (!app_data) return fail(app_data.error());
+  const SettingsMap settings = load_settings(*app_data);
+  auto stored = settings.find("clients_folder");
+  if (stored == settings.end()) return resolve_clients_folder(std::nullopt);
+  return resolve_clients_folder(stored->second);
 }
 
 Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored) {
@@ -70,7 +71,7 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
   std::error_code ec;
   if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
   fs::path canonical = fs::canonical(*stored, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return fail(os_error_text(ec.value()));
   return canonical;
 }
 
@@ -102,8 +103,7 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
     std::string folder = number == 1 ? name : fmt::format("{} ({})", name, number);
     fs::path candidate = fs::path(root) / folder;
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
-    if (errno != EEXIST)
-      return fail(os_error_text(std::error_code(errno, std::generic_category())));
+    if (errno != EEXIST) return fail(os_error_text(errno));
   }
   return fail("слишком много одноимённых папок клиента");
 }
@@ -112,7 +112,7 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
   fs::directory_iterator it(dir, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return fail(os_error_text(ec.value()));
 
   std::vector<ScannedFile> kept;
   // A failed step ends the iterator, so an unreadable entry ends the listing quietly.

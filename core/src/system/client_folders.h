@@ -10,17 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/file_tokens.h"
 #include "lib/result.h"
 
 namespace vellumark {
 
 struct AppContext;
-
-// One supported document file found in a client folder.
-struct ListedFile {
-  std::string name;            // the file's name for display; invalid UTF-8 replaced by U+FFFD
-  std::filesystem::path path;  // the folder joined with the file's name as stored on disk
-};
 
 // The clients folder of the settings in canonical form (links resolved). Fails with
 // "папка клиентов не выбрана в Настройках" when none is chosen, the path rule's message for a
@@ -46,9 +41,10 @@ std::string client_folder_name(std::string_view base_name);
 Result<std::string> make_client_folder(const std::string& root, std::string_view base_name);
 
 // The supported document files (pdf, jpg, jpeg, png, tif, tiff in any ASCII case) directly in
-// `dir`, links followed, sorted by their lower-cased names (stable for equal ones). Fails with
-// "папка клиента не найдена: {}" when `dir` is not a folder or the system's text when it cannot be
-// listed; entries that cannot be read are skipped.
+// `dir`, each with its name for display (invalid UTF-8 replaced by U+FFFD) and its path (`dir`
+// joined with the name as stored on disk), links followed, sorted by their lower-cased names
+// (stable for equal ones). Fails with "папка клиента не найдена: {}" when `dir` is not a folder or
+// the system's text when it cannot be listed; entries that cannot be read are skipped.
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir);
 
 }  // namespace vellumark
