@@ -1,4 +1,5 @@
 target_sources(core_tests PRIVATE
+  lib/client_folder_commands_test.cpp
   lib/dispatcher_test.cpp
   lib/dropped_files_test.cpp
   lib/file_tokens_test.cpp
