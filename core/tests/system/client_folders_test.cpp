@@ -1,38 +1,22 @@
 #include "system/client_folders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <barrier>
-#include <fstream>
 #include <set>
 #include <thread>
+
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vellumark-folders-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
+using TempDir = testing::TempFolder;
 
- private:
-  fs::path path_;
-};
-
-void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+void touch(const fs::path& path) { testing::write_file(path, "x"); }
 
 std::vector<std::string> names_of(const std::vector<ListedFile>& files) {
   std::vector<std::string> names;
