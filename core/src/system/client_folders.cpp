@@ -65,8 +65,9 @@ Result<fs::path> clients_root(const AppContext& app) {
 }
 
 Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored) {
-  if (!stored || trim_unicode_space(*stored).empty())
+  if (!stored || trim_unicode_space(*stored).empty()) {
     return fail("папка клиентов не выбрана в Настройках");
+  }
   if (Result<void> syntax = check_path_syntax(*stored); !syntax) return fail(syntax.error());
   std::error_code ec;
   if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
