@@ -19,5 +19,6 @@ target_sources(vellumark_core PRIVATE
   src/lib/records.cpp
   src/lib/storage_commands.cpp
   src/lib/window_events.cpp
+  src/lib/utf8.cpp
   src/lib/work_queue.cpp
 )
