@@ -12,7 +12,8 @@ void parallel_for(std::size_t count, std::size_t min_per_range,
                   const std::function<void(std::size_t begin, std::size_t end)>& range) {
   if (count == 0) return;
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t ranges = std::min(cores, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_range)));
+  std::size_t ranges =
+      std::min(cores, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_range)));
   std::size_t share = (count + ranges - 1) / ranges;
   std::mutex mutex;
   std::exception_ptr first_failure;
