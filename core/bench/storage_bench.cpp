@@ -1,8 +1,8 @@
 // Speed of the client commands on a broker's full database: 10,000 clients with card profiles
-// of about 8 KB. Every command goes through the dispatcher as a page request does, including
-// the reply value. The floor is the same list query run by the sqlite3 command-line program on
-// the same file; the JSON text of the list reply, which the shell makes on the main thread,
-// is measured apart. Run by hand: build/bench/storage_bench [--benchmark_filter=...].
+// of about 8 KB. Every command goes through the dispatcher as a page request does, up to the
+// reply's JSON text that the shell hands to the page. The floor is the same list query run by the
+// sqlite3 command-line program on the same file. Run by hand:
+// build/bench/storage_bench [--benchmark_filter=...].
 //
 // The database lives in a fresh folder under the current directory (a real disk, so commits pay
 // for their flushes), removed at the end.
@@ -115,12 +115,12 @@ struct Fixture {
     fs::remove_all(folder, ignored);
   }
 
-  // One command through the dispatcher; returns its reply value.
-  Json call(const std::string& name, Json payload) {
-    std::promise<Result<Json>> answer;
+  // One command through the dispatcher; returns its reply text.
+  Reply call(const std::string& name, Json payload) {
+    std::promise<Result<Reply>> answer;
     dispatcher->handle_request({name, std::move(payload)},
-                               [&](Result<Json> r) { answer.set_value(std::move(r)); });
-    Result<Json> reply = answer.get_future().get();
+                               [&](Result<Reply> r) { answer.set_value(std::move(r)); });
+    Result<Reply> reply = answer.get_future().get();
     if (!reply) throw std::runtime_error(reply.error());
     return std::move(*reply);
   }
@@ -134,14 +134,6 @@ Fixture& fixture() {
 void BM_ListClients(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) benchmark::DoNotOptimize(f.call("list_clients", Json::object()));
-}
-
-// The same, plus the reply's JSON text that the shell then hands to the page.
-void BM_ListClientsWithReplyText(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(dump_compact(f.call("list_clients", Json::object())));
-  }
 }
 
 void BM_UpsertClient(benchmark::State& state) {
@@ -191,10 +183,6 @@ void BM_Sqlite3CliListFloor(benchmark::State& state) {
 
 BENCHMARK(BM_Sqlite3CliListFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_ListClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_ListClientsWithReplyText)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7);
 BENCHMARK(BM_UpsertClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_ChangeClientStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <thread>
+#include <optional>
+
+#include "json/records_json.h"
+#include "lib/parallel_for.h"
 
 namespace vellumark {
 
@@ -29,16 +32,85 @@ constexpr std::string_view kUpsertClient =
     "updated_at = excluded.updated_at,\n"
     "profile_json = excluded.profile_json";
 
-// A client from the current row of a statement selecting the five client columns in order.
-Result<Client> read_client_row(const Statement& stmt) {
-  std::string columns[5];
+// The five column texts of one stored client, as they are in the database.
+struct ClientRowText {
+  std::string id;
+  std::string stage;
+  std::string created_at;
+  std::string updated_at;
+  std::string profile;
+};
+
+// The texts of the current row of a statement selecting the five client columns in order.
+Result<ClientRowText> read_row_text(const Statement& stmt) {
+  ClientRowText row;
+  std::string* columns[] = {&row.id, &row.stage, &row.created_at, &row.updated_at, &row.profile};
   for (int i = 0; i < 5; ++i) {
     auto text = stmt.column_text(i);
     if (!text) return fail(text.error());
-    columns[i] = std::move(*text);
+    *columns[i] = std::move(*text);
   }
-  return client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
-                         std::move(columns[3]), columns[4]);
+  return row;
+}
+
+// A client from the current row of a statement selecting the five client columns in order.
+Result<Client> read_client_row(const Statement& stmt) {
+  auto row = read_row_text(stmt);
+  if (!row) return fail(row.error());
+  return client_from_row(std::move(row->id), row->stage, std::move(row->created_at),
+                         std::move(row->updated_at), row->profile);
+}
+
+// Every client row in list order, read in one transaction.
+Result<std::vector<ClientRowText>> select_client_rows(Connection& connection) {
+  // The order is found on the small sort keys alone and the rows are then read one by one:
+  // sorting whole rows would push every card's text through SQLite's sorter. One read
+  // transaction keeps both steps on the same snapshot.
+  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return fail(transaction.error());
+  std::vector<std::int64_t> order;
+  {
+    auto stmt = connection.prepare(kClientOrder);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      order.push_back(stmt->column_int(0));
+    }
+  }
+  auto stmt = connection.prepare(kSelectClientByRow);
+  if (!stmt) return fail(stmt.error());
+  std::vector<ClientRowText> rows;
+  rows.reserve(order.size());
+  for (std::int64_t rowid : order) {
+    stmt->reset();
+    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail(std::string(kNoRows));
+    auto text = read_row_text(*stmt);
+    if (!text) return fail(text.error());
+    rows.push_back(std::move(*text));
+  }
+  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
+  return rows;
+}
+
+// Whether a stored profile text can stand in a reply as it is: one JSON object, valid UTF-8
+// throughout, checked without building the value. The checker skips a leading byte-order mark
+// and stops at a NUL byte, where the page's JSON.parse would fail; such texts take the slow road.
+bool profile_text_is_plain_object(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || text[first] != '{') return false;
+  if (text.find('\0') != std::string_view::npos) return false;
+  return Json::accept(text);
+}
+
+// The profile text the list shows for a stored one, by the rule of client_from_row.
+std::string profile_reply_text(std::string_view stored) {
+  Json profile = Json::parse(stored, nullptr, /*allow_exceptions=*/false);
+  return profile.is_object() ? dump_compact(profile) : "{}";
 }
 
 Result<Client> select_client(Connection& connection, std::string_view id) {
@@ -69,65 +141,33 @@ Client client_from_row(std::string id, std::string_view stage, std::string creat
   return client;
 }
 
-Result<std::vector<Client>> select_clients(Connection& connection) {
-  // The order is found on the small sort keys alone and the rows are then read one by one:
-  // sorting whole rows would push every card's text through SQLite's sorter. One read
-  // transaction keeps both steps on the same snapshot.
-  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
-  if (!transaction) return fail(transaction.error());
-  std::vector<std::int64_t> order;
-  {
-    auto stmt = connection.prepare(kClientOrder);
-    if (!stmt) return fail(stmt.error());
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      order.push_back(stmt->column_int(0));
-    }
-  }
-  auto stmt = connection.prepare(kSelectClientByRow);
-  if (!stmt) return fail(stmt.error());
-  // The profiles are parsed afterwards, spread over the processor's cores: reading a broker's
-  // whole card list is dominated by parsing the cards' JSON.
-  std::vector<Client> clients;
-  std::vector<std::string> profiles;
-  clients.reserve(order.size());
-  profiles.reserve(order.size());
-  for (std::int64_t rowid : order) {
-    stmt->reset();
-    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) return fail(std::string(kNoRows));
-    std::string columns[5];
-    for (int i = 0; i < 5; ++i) {
-      auto text = stmt->column_text(i);
-      if (!text) return fail(text.error());
-      columns[i] = std::move(*text);
-    }
-    clients.push_back(client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
-                                      std::move(columns[3]), "{}"));
-    profiles.push_back(std::move(columns[4]));
-  }
-  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
-  auto parse_range = [&](std::size_t begin, std::size_t end) {
+Result<std::string> client_list_text(Connection& connection) {
+  auto rows = select_client_rows(connection);
+  if (!rows) return fail(rows.error());
+  // Checking the stored profiles is the bulk of the work, so it is spread over the cores; the
+  // few that cannot be spliced as they are get their replacement text here as well.
+  std::vector<std::optional<std::string>> replacements(rows->size());
+  parallel_for(rows->size(), 256, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      clients[i].profile = client_from_row({}, {}, {}, {}, profiles[i]).profile;
+      const std::string& profile = (*rows)[i].profile;
+      if (!profile_text_is_plain_object(profile)) replacements[i] = profile_reply_text(profile);
     }
-  };
-  constexpr std::size_t kRowsPerThread = 512;
-  std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                              clients.size() / kRowsPerThread + 1);
-  std::vector<std::jthread> workers;
-  std::size_t share = (clients.size() + threads - 1) / threads;
-  for (std::size_t t = 1; t < threads; ++t) {
-    workers.emplace_back(parse_range, std::min(t * share, clients.size()),
-                         std::min((t + 1) * share, clients.size()));
+  });
+  std::size_t size = 2;
+  for (const ClientRowText& row : *rows) size += row.profile.size() + row.id.size() + 96;
+  std::string text;
+  text.reserve(size);
+  text.push_back('[');
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    ClientRowText& row = (*rows)[i];
+    if (i > 0) text.push_back(',');
+    ClientStage stage = stage_from_text(row.stage).value_or(ClientStage::new_client);
+    append_client_text(text, row.id, stage, row.created_at, row.updated_at,
+                       replacements[i] ? *replacements[i] : row.profile);
+    std::string().swap(row.profile);  // the reply is as large again; give the copy back early
   }
-  parse_range(0, std::min(share, clients.size()));
-  workers.clear();  // joins: every profile is in place before the list leaves
-  return clients;
+  text.push_back(']');
+  return text;
 }
 
 Result<Client> insert_client(Connection& connection, const Clock& clock, std::string_view id,

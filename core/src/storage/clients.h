@@ -21,8 +21,10 @@ std::string now_timestamp(const Clock& clock);
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
                        std::string updated_at, std::string_view profile_json);
 
-// Every client, most recently updated first; equal updates: earlier created first.
-Result<std::vector<Client>> select_clients(Connection& connection);
+// The JSON text of every client, most recently updated first (equal updates: earlier created
+// first): the text of to_json() of the clients client_from_row() makes of the rows, with each
+// stored profile that is already one valid JSON object spliced in as it is.
+Result<std::string> client_list_text(Connection& connection);
 
 // Inserts a new client with an empty profile. An existing id fails with SQLite's uniqueness
 // message and writes nothing.
