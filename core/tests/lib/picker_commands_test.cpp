@@ -5,36 +5,11 @@
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/fake_clock.h"
+#include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
 
 namespace vellumark {
 namespace {
-
-// Answers every dialog with a fixed answer and records what was asked.
-class FakePickers final : public PickerService {
- public:
-  Result<PickedPath> answer = PickedPath();  // what each dialog gives back
-
-  struct Call {
-    std::string kind;  // "open", "save" or "folder"
-    FileFilter filter;
-    std::string suggested_name;
-  };
-  std::vector<Call> calls;
-
-  Result<PickedPath> open_file(const FileFilter& filter) override {
-    calls.push_back({"open", filter, ""});
-    return answer;
-  }
-  Result<PickedPath> save_file(const FileFilter& filter, const std::string& suggested) override {
-    calls.push_back({"save", filter, suggested});
-    return answer;
-  }
-  Result<PickedPath> choose_folder() override {
-    calls.push_back({"folder", {}, ""});
-    return answer;
-  }
-};
 
 class PickerCommands : public ::testing::Test {
  protected:

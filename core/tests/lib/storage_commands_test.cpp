@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "lib/fake_pickers.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
 
@@ -17,21 +18,6 @@ using testing::TestApp;
 using testing::write_file;
 
 namespace fs = std::filesystem;
-
-// Answers the folder dialog with a set path, without showing anything.
-class FakePickers final : public PickerService {
- public:
-  Result<PickedPath> open_file(const FileFilter&) override { return PickedPath(); }
-  Result<PickedPath> save_file(const FileFilter&, const std::string&) override {
-    return PickedPath();
-  }
-  Result<PickedPath> choose_folder() override {
-    std::lock_guard hold(mutex);
-    return folder;
-  }
-  std::mutex mutex;
-  Result<PickedPath> folder = PickedPath();  // the dialog's answer
-};
 
 class StorageCommands : public ::testing::Test {
  protected:
@@ -167,11 +153,11 @@ TEST_F(StorageCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChos
       {fail("диалог не открылся"), "диалог не открылся"},
   };
   for (const auto& [answer, message] : refusals) {
-    pickers.folder = answer;
+    pickers.answer = answer;
     EXPECT_EQ(refused("pick_clients_folder"), message);
     EXPECT_EQ(read_file(t.data() / "settings.json"), before);
   }
-  pickers.folder = PickedPath(chosen);
+  pickers.answer = PickedPath(chosen);
   EXPECT_EQ(ok("pick_clients_folder"), Json(chosen.string()));
   EXPECT_EQ(ok("get_setting", {{"key", "clients_folder"}}), Json(chosen.string()));
   EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
@@ -179,7 +165,7 @@ TEST_F(StorageCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChos
 
 TEST_F(StorageCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
   ok("initialize_storage");
-  pickers.folder = PickedPath(t.temp.path());
+  pickers.answer = PickedPath(t.temp.path());
   for (int round = 0; round < 30; ++round) {
     std::string key = "k" + std::to_string(round);
     auto pick = runner.start("pick_clients_folder");

@@ -11,13 +11,12 @@ namespace vellumark {
 namespace {
 
 using testing::read_file;
-using testing::TempFolder;
 using testing::write_file;
 
 namespace fs = std::filesystem;
 
 TEST(Settings, MissingFileReadsEmptyAndWritesSortedIndentedPrivateFile) {
-  TempFolder folder;
+  TempDir folder;
   EXPECT_TRUE(load_settings(folder.path()).empty());
   ASSERT_TRUE(update_setting(folder.path(), "printer", "HP \"Офис\"\\2"));
   ASSERT_TRUE(update_setting(folder.path(), "device_id", "abc"));
@@ -48,7 +47,7 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
   };
   for (const auto& [what, content] : cases) {
     SCOPED_TRACE(what);
-    TempFolder folder;
+    TempDir folder;
     write_file(folder.path() / "settings.json", content);
     EXPECT_TRUE(load_settings(folder.path()).empty());
     EXPECT_EQ(read_file(folder.path() / "settings.json"), content);  // reading changes nothing
@@ -59,7 +58,7 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
 }
 
 TEST(Settings, ReadableVariationsOfTheFormat) {
-  TempFolder folder;
+  TempDir folder;
   write_file(folder.path() / "settings.json",
              " \n{\"b\":\"1\",\"a\":\"x\",\"b\":\"2\",\"ключ\":\"значение\"}\r\n\t ");
   SettingsMap settings = load_settings(folder.path());
@@ -71,7 +70,7 @@ TEST(Settings, ReadableVariationsOfTheFormat) {
 }
 
 TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
-  TempFolder folder;
+  TempDir folder;
   auto saved = update_setting(folder.path() / "absent", "printer", "P");
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "No such file or directory (os error 2)");
@@ -79,7 +78,7 @@ TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
 }
 
 TEST(Settings, ConcurrentChangesKeepEveryKey) {
-  TempFolder folder;
+  TempDir folder;
   std::vector<std::thread> writers;
   for (int i = 0; i < 16; ++i) {
     writers.emplace_back([&, i] {

@@ -15,32 +15,14 @@
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/fake_clock.h"
+#include "lib/temp_dir.h"
 
 namespace vellumark::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellumark-test-XXXXXX");
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // An application context whose data folder ("data", not yet created) lies in a temporary
 // folder, with a fake clock.
 struct TestApp {
-  TempFolder temp;
+  TempDir temp;
   FakeClock clock;
   AppContext app;
   TestApp() {

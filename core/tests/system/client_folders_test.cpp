@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using TempDir = testing::TempFolder;
 
 void touch(const fs::path& path) { testing::write_file(path, "x"); }
 
