@@ -3,6 +3,7 @@
 #include "lib/app_info_command.h"
 #include "lib/dropped_files_command.h"
 #include "lib/picker_commands.h"
+#include "lib/storage_commands.h"
 
 namespace vellumark {
 
@@ -13,6 +14,18 @@ std::vector<CommandSpec> command_table() {
       {"pick_import_file", CommandMode::task, pick_import_file_command},
       {"pick_backup_target", CommandMode::task, pick_backup_target_command},
       {"pick_restore_file", CommandMode::task, pick_restore_file_command},
+      {"initialize_storage", CommandMode::call, initialize_storage_command},
+      {"list_clients", CommandMode::call, list_clients_command},
+      {"create_client", CommandMode::call, create_client_command},
+      {"upsert_client", CommandMode::call, upsert_client_command},
+      {"change_client_stage", CommandMode::call, change_client_stage_command},
+      {"list_audit_events", CommandMode::call, list_audit_events_command},
+      {"list_documents", CommandMode::call, list_documents_command},
+      {"get_setting", CommandMode::call, get_setting_command},
+      {"set_setting", CommandMode::call, set_setting_command},
+      {"backup_database", CommandMode::call, backup_database_command},
+      {"restore_database", CommandMode::call, restore_database_command},
+      {"pick_clients_folder", CommandMode::task, pick_clients_folder_command},
   };
 }
 

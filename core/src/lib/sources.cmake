@@ -16,6 +16,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/records.cpp
+  src/lib/storage_commands.cpp
   src/lib/window_events.cpp
   src/lib/work_queue.cpp
 )

@@ -7,4 +7,5 @@ target_sources(core_tests PRIVATE
   lib/hex_test.cpp
   lib/inspector_env_test.cpp
   lib/picker_commands_test.cpp
+  lib/storage_commands_test.cpp
 )

@@ -1,0 +1,44 @@
+#pragma once
+// Imported documents: copies under `documents/<client id>/` in the application-data folder and
+// their rows in the database, from "pending" to the status that text recognition leaves.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/records.h"
+#include "lib/result.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+// "pdf" or "image" for a supported file name, else the refusal: "у файла отсутствует
+// расширение" or "неподдерживаемое расширение: .{ext}" (extension as written).
+Result<std::string> document_type_of(std::string_view file_name);
+
+// Copies `source` to `root/<client_id>/<document_id>.<ext>` (streamed, hashed on the way, under
+// a temporary name, flushed, then renamed) and records it as "pending", replacing an existing
+// row of the same document id. The ids must already satisfy the identifier rule. Fails with
+// the extension or empty-file message (nothing written), the operating system's error text or
+// SQLite's message (the copy then stays without a row).
+Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
+                                std::string_view client_id, std::string_view document_id,
+                                const std::filesystem::path& source);
+
+// Sets status and recognised text of a document; an unknown id changes nothing and succeeds.
+Result<void> update_document_ocr(Connection& connection, std::string_view document_id,
+                                 std::string_view status, std::string_view text);
+
+// One document; an unknown id fails with "Query returned no rows".
+Result<Document> select_document(Connection& connection, std::string_view document_id);
+
+// The client's documents in text order of their ids.
+Result<std::vector<Document>> select_documents(Connection& connection,
+                                               std::string_view client_id);
+
+// `base` when no document has that id yet, otherwise the first free "{base}-2", "{base}-3", ...
+// For ids the program makes up itself, so an import never silently replaces another document.
+Result<std::string> unique_document_id(Connection& connection, std::string_view base);
+
+}  // namespace vellumark

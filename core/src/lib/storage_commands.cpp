@@ -1,0 +1,194 @@
+#include "lib/storage_commands.h"
+
+#include <sys/stat.h>
+
+#include "documents/document_store.h"
+#include "json/records_json.h"
+#include "lib/app_context.h"
+#include "lib/file_tokens.h"
+#include "paths/text.h"
+#include "storage/backup.h"
+#include "storage/clients.h"
+#include "storage/database.h"
+#include "storage/file_ops.h"
+#include "storage/settings.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kClientsFolderKey = "clients_folder";
+
+// A path as text for the page: invalid UTF-8 bytes each become U+FFFD.
+std::string display_text(const fs::path& path) {
+  const std::string& bytes = path.native();
+  if (is_valid_utf8(bytes)) return bytes;
+  std::string text;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    char32_t c = next_char(bytes, pos);
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return text;
+}
+
+// An absolute local path naming an existing folder (links followed); "//" starts a network or
+// device name on some systems and is refused like a Windows share.
+bool is_existing_local_folder(const fs::path& path) {
+  const std::string& text = path.native();
+  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Opens the database and replies with what `work` makes of the connection.
+template <class Work>
+Result<Json> with_storage(const AppContext& app, Work work) {
+  auto connection = open_storage(app);
+  if (!connection) return fail(connection.error());
+  auto outcome = work(*connection);
+  if (!outcome) return fail(outcome.error());
+  return to_json(*outcome);
+}
+
+}  // namespace
+
+Result<Json> initialize_storage_command(AppContext& app, const CommandArgs&) {
+  auto path = database_file(app);
+  if (!path) return fail(path.error());
+  auto connection = open_and_migrate(*path);
+  if (!connection) return fail(connection.error());
+  auto version = read_schema_version(*connection);
+  if (!version) return fail(version.error());
+  return to_json(StorageStatus{display_text(*path), *version});
+}
+
+Result<Json> list_clients_command(AppContext& app, const CommandArgs&) {
+  return with_storage(app, [](Connection& db) { return select_clients(db); });
+}
+
+Result<Json> create_client_command(AppContext& app, const CommandArgs& args) {
+  auto input = read_input<CreateClientInput>(args);
+  if (!input) return fail(input.error());
+  return with_storage(app, [&](Connection& db) {
+    return insert_client(db, *app.clock, input->id,
+                         input->stage.value_or(ClientStage::new_client));
+  });
+}
+
+Result<Json> upsert_client_command(AppContext& app, const CommandArgs& args) {
+  auto input = read_input<UpsertClientInput>(args);
+  if (!input) return fail(input.error());
+  return with_storage(app, [&](Connection& db) {
+    return upsert_client_row(db, *app.clock, input->id, input->stage, input->profile);
+  });
+}
+
+Result<Json> change_client_stage_command(AppContext& app, const CommandArgs& args) {
+  auto input = read_input<ChangeStageInput>(args);
+  if (!input) return fail(input.error());
+  return with_storage(app, [&](Connection& db) {
+    return update_client_stage(db, *app.clock, input->client_id, input->stage);
+  });
+}
+
+Result<Json> list_audit_events_command(AppContext& app, const CommandArgs& args) {
+  auto client_id = args.text("clientId");
+  if (!client_id) return fail(client_id.error());
+  return with_storage(app, [&](Connection& db) { return select_audit_events(db, *client_id); });
+}
+
+Result<Json> list_documents_command(AppContext& app, const CommandArgs& args) {
+  auto client_id = args.text("clientId");
+  if (!client_id) return fail(client_id.error());
+  return with_storage(app, [&](Connection& db) { return select_documents(db, *client_id); });
+}
+
+Result<Json> get_setting_command(AppContext& app, const CommandArgs& args) {
+  auto key = args.text("key");
+  if (!key) return fail(key.error());
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  SettingsMap settings = load_settings(*folder);
+  auto found = settings.find(*key);
+  if (found == settings.end()) return Json(nullptr);
+  return Json(found->second);
+}
+
+Result<Json> set_setting_command(AppContext& app, const CommandArgs& args) {
+  auto key = args.text("key");
+  if (!key) return fail(key.error());
+  auto value = args.text("value");
+  if (!value) return fail(value.error());
+  if (*key == kClientsFolderKey) return fail("папка клиентов выбирается только через «Выбрать»");
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  if (auto saved = update_setting(*folder, *key, *value); !saved) return fail(saved.error());
+  return Json(nullptr);
+}
+
+Result<Json> backup_database_command(AppContext& app, const CommandArgs& args) {
+  auto token = args.optional_text("targetToken");
+  if (!token) return fail(token.error());
+  auto database = database_file(app);
+  if (!database) return fail(database.error());
+  // Checked before the token is spent, so the user can try again once the database exists.
+  if (!regular_file_exists(*database)) return fail("база ещё не создана");
+  if (token->has_value()) {
+    auto target = consume_token(**token, TokenKind::backup, *app.clock);
+    if (!target) return fail(target.error());
+    auto written = backup_to_file(*database, *target);
+    if (!written) return fail(written.error());
+    return Json(display_text(*written));
+  }
+  if (!database->has_parent_path()) return fail("нет каталога базы");
+  auto written = backup_to_folder(*database, database->parent_path() / "backups", *app.clock);
+  if (!written) return fail(written.error());
+  return Json(display_text(*written));
+}
+
+Result<Json> restore_database_command(AppContext& app, const CommandArgs& args) {
+  auto input = read_input<RestoreDatabaseInput>(args);
+  if (!input) return fail(input.error());
+  auto source = consume_token(input->source_token, TokenKind::restore, *app.clock);
+  if (!source) return fail(source.error());
+  auto database = database_file(app);
+  if (!database) return fail(database.error());
+  if (auto restored = restore_from_file(*source, *database, *app.clock); !restored) {
+    return fail(restored.error());
+  }
+  return Json(nullptr);
+}
+
+Result<Json> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
+  if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
+  auto answer = app.pickers->choose_folder();
+  if (!answer) return fail(answer.error());
+  if (!answer->has_value() || (*answer)->empty()) return fail("папка не выбрана");
+  const fs::path& chosen = **answer;
+  if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+  std::string text = display_text(chosen);
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  if (auto saved = update_setting(*folder, kClientsFolderKey, text); !saved) {
+    return fail(saved.error());
+  }
+  return Json(text);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,160 @@
+#include "storage/backup.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "storage/clients.h"
+#include "storage/file_ops.h"
+#include "paths/file_names.h"
+#include "paths/text.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Opens a file for the checks: no schema steps, no journal or key settings.
+Result<Connection> open_for_check(const fs::path& path) {
+  auto connection = Connection::open(path);
+  if (connection) connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  return connection;
+}
+
+bool is_busy(const Connection& connection) {
+  int code = sqlite3_errcode(connection.handle()) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Copies the database to `part`, proves the copy sound and renames it to `target`. The part
+// file never outlives a failure.
+Result<void> copy_checked(const fs::path& database, const fs::path& part, const fs::path& target) {
+  if (auto copied = copy_file_private(database, part); !copied) return copied;
+  if (auto checked = check_database_file(part); !checked) {
+    ::unlink(part.c_str());
+    return checked;
+  }
+  if (auto moved = rename_file(part, target); !moved) {
+    ::unlink(part.c_str());
+    return moved;
+  }
+  return {};
+}
+
+Result<void> create_folders(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(os_error_text(error.value()));
+  return {};
+}
+
+}  // namespace
+
+Result<void> check_integrity(Connection& connection) {
+  auto stmt = connection.prepare("PRAGMA integrity_check");
+  if (!stmt) return fail(fmt::format("проверка базы не выполнена: {}", stmt.error()));
+  auto row = stmt->step();
+  if (!row) return fail(fmt::format("проверка базы не выполнена: {}", row.error()));
+  if (!*row) return fail("проверка базы не выполнена: Query returned no rows");
+  auto first = stmt->column_text(0);
+  if (!first) return fail(fmt::format("проверка базы не выполнена: {}", first.error()));
+  if (*first == "ok") return {};
+  return fail(fmt::format("база повреждена: {}", *first));
+}
+
+Result<void> check_database_file(const fs::path& path) {
+  auto connection = open_for_check(path);
+  if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+  return check_integrity(*connection);
+}
+
+Result<void> checkpoint_database(const fs::path& database) {
+  auto connection = open_for_check(database);
+  if (!connection) return fail(connection.error());
+  auto stmt = connection->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!stmt) return fail(is_busy(*connection) ? std::string(kDatabaseBusyMessage) : stmt.error());
+  auto row = stmt->step();
+  // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
+  // cannot finish.
+  if (!row) return fail(is_busy(*connection) ? std::string(kDatabaseBusyMessage) : row.error());
+  if (!*row) return fail("Query returned no rows");
+  if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
+  return check_integrity(*connection);
+}
+
+Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
+                                  const Clock& clock) {
+  if (auto made = create_private_folders(folder); !made) return fail(made.error());
+  std::string ts = now_timestamp(clock);
+  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+  fs::path target = folder / fmt::format("vellumark-{}.db", ts);
+  fs::path part = folder / fmt::format("vellumark-{}.db.part", ts);
+  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
+  return target;
+}
+
+Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target) {
+  if (!target.has_parent_path()) return fail("нет каталога цели");
+  fs::path folder = target.parent_path();
+  if (auto made = create_folders(folder); !made) return fail(made.error());
+  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+  std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
+    return fail("некорректное имя файла");
+  }
+  if (auto ok = check_file_name(name); !ok) return fail(ok.error());
+  fs::path part = folder / (name + ".part");
+  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
+  return target;
+}
+
+Result<void> restore_from_file(const fs::path& source, const fs::path& database,
+                               const Clock& clock) {
+  if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+  if (database.has_parent_path()) {
+    if (auto made = create_private_folders(database.parent_path()); !made) {
+      return fail(made.error());
+    }
+  }
+  // The log is folded in first, so that a source that is the live database itself is copied
+  // with its latest changes.
+  bool live_exists = regular_file_exists(database);
+  if (live_exists) {
+    if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+  }
+
+  // The copy beside the database is what gets installed, so it is the copy that is checked:
+  // a source that changes after its check can never slip in unchecked.
+  fs::path staged = fs::path(database).replace_extension("restore-tmp");
+  if (auto copied = copy_file_private(source, staged); !copied) return copied;
+  if (auto checked = check_database_file(staged); !checked) {
+    ::unlink(staged.c_str());
+    return checked;
+  }
+
+  if (live_exists) {
+    std::string ts = now_timestamp(clock);
+    fs::path folder = database.parent_path();
+    fs::path safety = folder / fmt::format("vellumark-pre-restore-{}.db", ts);
+    fs::path part = folder / fmt::format("vellumark-pre-restore-{}.db.part", ts);
+    if (auto ok = copy_file_atomically(database, part, safety); !ok) {
+      ::unlink(staged.c_str());
+      return ok;
+    }
+  }
+
+  if (auto moved = rename_file(staged, database); !moved) {
+    ::unlink(staged.c_str());
+    return moved;
+  }
+  ::unlink((database.string() + "-wal").c_str());
+  ::unlink((database.string() + "-shm").c_str());
+  return check_database_file(database);
+}
+
+}  // namespace vellumark

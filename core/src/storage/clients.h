@@ -1,0 +1,47 @@
+#pragma once
+// Clients and their audit events in the database. Each operation runs on a connection from
+// open_storage(); failures carry SQLite's message (an absent row: "Query returned no rows").
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/clock.h"
+#include "lib/records.h"
+#include "lib/result.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+// The clock's whole Unix seconds in decimal; "0" for a time before 1970.
+std::string now_timestamp(const Clock& clock);
+
+// A Client from the five column texts. An unknown stage text reads as new; a profile text that
+// is not a JSON object reads as an empty object. Never fails.
+Client client_from_row(std::string id, std::string_view stage, std::string created_at,
+                       std::string updated_at, std::string_view profile_json);
+
+// Every client, most recently updated first; equal updates: earlier created first.
+Result<std::vector<Client>> select_clients(Connection& connection);
+
+// Inserts a new client with an empty profile. An existing id fails with SQLite's uniqueness
+// message and writes nothing.
+Result<Client> insert_client(Connection& connection, const Clock& clock, std::string_view id,
+                             ClientStage stage);
+
+// Inserts the client or replaces stage, updated_at and profile of the existing one (created_at
+// stays), then reads it back. Any JSON profile is stored as compact text.
+Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std::string_view id,
+                                 ClientStage stage, const Json& profile);
+
+// Moves the client to `stage` and records a "stage_changed" audit event, both in one
+// transaction. When the event id "audit-{ts}-{id}" is taken (two changes in one second), "-2",
+// "-3", ... is appended. An unknown client fails with "Query returned no rows", writing nothing.
+Result<Client> update_client_stage(Connection& connection, const Clock& clock,
+                                   std::string_view id, ClientStage stage);
+
+// The client's audit events, oldest first.
+Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,
+                                                    std::string_view client_id);
+
+}  // namespace vellumark

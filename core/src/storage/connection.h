@@ -1,0 +1,105 @@
+#pragma once
+// RAII owners of a SQLite connection and of its prepared statements, with every result code
+// turned into a Result carrying SQLite's own message.
+//
+// THREAD SAFETY: a connection is opened without SQLite's per-connection mutex; it and its
+// statements belong to the one thread that opened it.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace vellumark {
+
+class Statement;
+
+class Connection {
+ public:
+  // Opens `path` for reading and writing, creating it when missing, URI names accepted, no
+  // per-connection mutex. Failure: SQLite's message.
+  static Result<Connection> open(const std::filesystem::path& path);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Sets how long a statement waits for another connection's lock before it fails as busy.
+  void set_busy_timeout_ms(int milliseconds);
+  // Runs one or more statements that return no rows of interest. Failure: SQLite's message.
+  Result<void> exec(std::string_view sql);
+  // Prepares one statement. Failure: SQLite's message.
+  Result<Statement> prepare(std::string_view sql);
+  // Runs a statement that yields one row and gives its first column as an integer.
+  Result<std::int64_t> query_int(std::string_view sql);
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes() const;
+  // SQLite's message for the last failure on this connection.
+  std::string error_message() const;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Binds parameter ?index (from 1) to a copy of `text`.
+  Result<void> bind_text(int index, std::string_view text);
+  // Steps once: true when a row is available, false when the statement is done.
+  Result<bool> step();
+  // Makes the statement ready to run again; bindings stay.
+  void reset();
+  // Steps to the end of a statement that returns no rows.
+  Result<void> run();
+  // The column as text; a NULL or another storage type fails with the column-type message.
+  Result<std::string> column_text(int index) const;
+  // The column as text, or nullopt for NULL; another storage type fails.
+  Result<std::optional<std::string>> column_optional_text(int index) const;
+  // The column as a 64-bit integer (SQLite's conversion rules).
+  std::int64_t column_int(int index) const;
+
+ private:
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  std::string column_type_error(int index, int type) const;
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+// Owns one transaction: begun by the constructor's caller through begin(), rolled back by the
+// destructor unless committed.
+class Transaction {
+ public:
+  // Runs `begin_sql` ("BEGIN", "BEGIN IMMEDIATE") on `connection`.
+  static Result<Transaction> begin(Connection& connection, std::string_view begin_sql);
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  // Commits; after a failure the destructor rolls back.
+  Result<void> commit();
+
+ private:
+  explicit Transaction(Connection* connection) : connection_(connection) {}
+  Connection* connection_;
+};
+
+}  // namespace vellumark

@@ -1,0 +1,144 @@
+#include "storage/database.h"
+
+#include "lib/app_context.h"
+#include "storage/file_ops.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStep1 = R"(CREATE TABLE IF NOT EXISTS schema_migrations (
+    version INTEGER PRIMARY KEY,
+    applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
+
+CREATE TABLE IF NOT EXISTS clients (
+    id TEXT PRIMARY KEY,
+    stage TEXT NOT NULL DEFAULT 'new',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    encrypted_payload BLOB NOT NULL DEFAULT X''
+);
+
+CREATE TABLE IF NOT EXISTS persons (
+    id TEXT PRIMARY KEY,
+    client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+    role TEXT NOT NULL,
+    encrypted_payload BLOB NOT NULL DEFAULT X''
+);
+
+CREATE TABLE IF NOT EXISTS documents (
+    id TEXT PRIMARY KEY,
+    client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+    document_type TEXT NOT NULL,
+    file_path TEXT NOT NULL,
+    file_hash TEXT NOT NULL,
+    ocr_status TEXT NOT NULL DEFAULT 'pending',
+    expires_at TEXT
+);
+
+CREATE TABLE IF NOT EXISTS credit_applications (
+    id TEXT PRIMARY KEY,
+    client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+    encrypted_payload BLOB NOT NULL DEFAULT X''
+);
+
+CREATE TABLE IF NOT EXISTS bank_packs (
+    bank_id TEXT NOT NULL,
+    version TEXT NOT NULL,
+    installed_at TEXT NOT NULL,
+    signature BLOB NOT NULL,
+    PRIMARY KEY (bank_id, version)
+);
+
+CREATE TABLE IF NOT EXISTS submissions (
+    id TEXT PRIMARY KEY,
+    client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,
+    bank_id TEXT NOT NULL,
+    bank_pack_version TEXT NOT NULL,
+    status TEXT NOT NULL,
+    output_path TEXT,
+    created_at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS audit_events (
+    id TEXT PRIMARY KEY,
+    client_id TEXT REFERENCES clients(id) ON DELETE CASCADE,
+    action TEXT NOT NULL,
+    details TEXT NOT NULL DEFAULT '{}',
+    created_at TEXT NOT NULL
+);
+
+INSERT OR IGNORE INTO schema_migrations(version) VALUES (1);
+)";
+
+constexpr std::string_view kStep2 =
+    "ALTER TABLE clients ADD COLUMN profile_json TEXT NOT NULL DEFAULT '{}';";
+
+constexpr std::string_view kStep3 =
+    "ALTER TABLE documents ADD COLUMN ocr_text TEXT NOT NULL DEFAULT '';";
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Runs step `step` unless the file already has it. The write lock is taken before the version
+// is read, so two processes opening one old file at once never both run a step: the second
+// waits for the first, then finds the step done.
+Result<void> apply_step(Connection& connection, std::int32_t step) {
+  auto transaction = Transaction::begin(connection, "BEGIN IMMEDIATE");
+  if (!transaction) return fail(transaction.error());
+  auto version = read_schema_version(connection);
+  if (!version) return fail(version.error());
+  if (*version >= step) return transaction->commit();
+  if (auto ok = connection.exec(kSchemaSteps[step - 1]); !ok) return ok;
+  if (auto ok = connection.exec("PRAGMA user_version = " + std::to_string(step)); !ok) return ok;
+  return transaction->commit();
+}
+
+}  // namespace
+
+const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3};
+
+Result<fs::path> app_data_folder(const AppContext& app) {
+  if (app.app_data_dir.empty()) return fail("папка данных приложения не определена");
+  return app.app_data_dir;
+}
+
+Result<fs::path> database_file(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return *folder / "vellumark.db";
+}
+
+Result<Connection> open_and_migrate(const fs::path& path) {
+  if (path.has_parent_path()) {
+    if (auto made = create_private_folders(path.parent_path()); !made) return fail(made.error());
+  }
+  auto connection = Connection::open(path);
+  if (!connection) return connection;
+  connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  if (auto ok = connection->exec("PRAGMA journal_mode = 'WAL'"); !ok) return fail(ok.error());
+  if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
+  // An up-to-date file (the usual case) is only read: no write lock is taken.
+  auto version = read_schema_version(*connection);
+  if (!version) return fail(version.error());
+  for (std::int32_t step = 1; step <= kSchemaVersion && *version < kSchemaVersion; ++step) {
+    if (auto ok = apply_step(*connection, step); !ok) return fail(ok.error());
+  }
+  return connection;
+}
+
+Result<Connection> open_storage(const AppContext& app) {
+  auto path = database_file(app);
+  if (!path) return fail(path.error());
+  return open_and_migrate(*path);
+}
+
+Result<std::int32_t> read_schema_version(Connection& connection) {
+  auto value = connection.query_int("PRAGMA user_version");
+  if (!value) return fail(value.error());
+  return static_cast<std::int32_t>(*value);
+}
+
+}  // namespace vellumark

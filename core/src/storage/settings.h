@@ -1,0 +1,37 @@
+#pragma once
+// The settings file `settings.json` in the application-data folder: one JSON object of text
+// values, read whole on every use and replaced whole on every change.
+//
+// THREAD SAFETY: every change goes through update_setting(), which holds one process-wide lock
+// from the read to the rename, so a folder choice on the task pool and a set_setting on the
+// command worker never lose each other's key.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace vellumark {
+
+// Key text to value text, in byte order of the keys.
+using SettingsMap = std::map<std::string, std::string>;
+
+// The settings in `folder`. A missing, unreadable or malformed file (not UTF-8, a byte-order
+// mark, not one object, a value that is not a string, text after the object) reads as empty.
+SettingsMap load_settings(const std::filesystem::path& folder);
+
+// The file text of `settings`: two-space indentation, one member per line, "{}" when empty.
+std::string settings_text(const SettingsMap& settings);
+
+// Writes `settings` to "settings.json.tmp" (mode 0600, flushed) and renames it over
+// "settings.json". The folder is not created. Failure: the operating system's error text.
+Result<void> save_settings(const std::filesystem::path& folder, const SettingsMap& settings);
+
+// Under the settings lock: loads the settings, sets `key` to `value` and saves them. A file that
+// exists but cannot be read as settings is first kept aside as "settings.json.bad".
+Result<void> update_setting(const std::filesystem::path& folder, std::string_view key,
+                            std::string_view value);
+
+}  // namespace vellumark

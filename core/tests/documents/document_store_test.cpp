@@ -1,0 +1,154 @@
+#include "documents/document_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "storage/clients.h"
+#include "storage/database.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::read_file;
+using testing::TestApp;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+class DocumentStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_storage(t.app);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    db.emplace(std::move(*opened));
+    ASSERT_TRUE(insert_client(*db, t.clock, "c1", ClientStage::new_client));
+    ASSERT_TRUE(insert_client(*db, t.clock, "c2", ClientStage::new_client));
+    fs::create_directories(t.temp.path() / "in");
+  }
+  fs::path source(const std::string& name, std::string_view bytes) {
+    fs::path path = t.temp.path() / "in" / name;
+    write_file(path, bytes);
+    return path;
+  }
+  fs::path root() const { return t.data() / "documents"; }
+
+  TestApp t;
+  std::optional<Connection> db;
+};
+
+TEST_F(DocumentStore, ExtensionDecidesTypeAndCopyName) {
+  const struct {
+    const char* name;
+    const char* type_or_error;
+    const char* copy;
+  } cases[] = {
+      {"scan.PDF", "pdf", "d.PDF"},
+      {"photo.JPEG", "image", "d.JPEG"},
+      {"a.b.tiff", "image", "d.tiff"},
+      {"x.Png", "image", "d.Png"},
+      {"photo.docx", "неподдерживаемое расширение: .docx", nullptr},
+      {"name.", "неподдерживаемое расширение: .", nullptr},
+      {".pdf", "у файла отсутствует расширение", nullptr},
+      {"README", "у файла отсутствует расширение", nullptr},
+      {"bad.\xFF\xFE", "у файла отсутствует расширение", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stored = store_document(*db, root(), "c1", "d", source(c.name, "%PDF-1.4"));
+    if (c.copy == nullptr) {
+      ASSERT_FALSE(stored.has_value());
+      EXPECT_EQ(stored.error(), c.type_or_error);
+      continue;
+    }
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(stored->document_type, c.type_or_error);
+    EXPECT_EQ(stored->file_path, (root() / "c1" / c.copy).string());
+    EXPECT_EQ(read_file(stored->file_path), "%PDF-1.4");
+  }
+  // Refused names wrote nothing; accepted ones left no temporary file.
+  for (const auto& entry : fs::directory_iterator(root() / "c1")) {
+    EXPECT_EQ(entry.path().stem(), "d") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".part");
+  }
+}
+
+TEST_F(DocumentStore, CopyIsStreamedHashedAndRecordedPending) {
+  std::string big(1000000, 'a');  // several copy chunks
+  auto stored = store_document(*db, root(), "c1", "doc-1", source("big.pdf", big));
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  EXPECT_EQ(stored->file_hash, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(read_file(stored->file_path), big);
+  struct stat info {};
+  ASSERT_EQ(::stat(stored->file_path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  auto read = select_document(*db, "doc-1");
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->client_id, "c1");
+  EXPECT_EQ(read->file_hash, stored->file_hash);
+  EXPECT_EQ(read->ocr_status, "pending");
+  EXPECT_EQ(read->ocr_text, "");
+  EXPECT_EQ(read->expires_at, std::nullopt);
+}
+
+TEST_F(DocumentStore, ImportingAgainUnderOneIdResetsTheRow) {
+  ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.pdf", "abc")));
+  ASSERT_TRUE(update_document_ocr(*db, "d", "done", "текст"));
+  EXPECT_EQ(select_document(*db, "d")->ocr_status, "done");
+
+  auto again = store_document(*db, root(), "c2", "d", source("b.png", "xyz"));
+  ASSERT_TRUE(again.has_value()) << again.error();
+  auto read = select_document(*db, "d");
+  EXPECT_EQ(read->client_id, "c2");
+  EXPECT_EQ(read->document_type, "image");
+  EXPECT_EQ(read->ocr_status, "pending");
+  EXPECT_EQ(read->ocr_text, "");
+  EXPECT_EQ(read->file_path, (root() / "c2" / "d.png").string());
+  EXPECT_TRUE(fs::exists(root() / "c1" / "d.pdf"));  // copies are never deleted
+}
+
+TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
+  auto empty = store_document(*db, root(), "c1", "d", source("empty.pdf", ""));
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), "пустой файл нельзя импортировать");
+  EXPECT_FALSE(fs::exists(root()));
+
+  auto missing = store_document(*db, root(), "c1", "d", t.temp.path() / "in" / "gone.pdf");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+
+  auto orphan = store_document(*db, root(), "nobody", "d", source("a.pdf", "abc"));
+  ASSERT_FALSE(orphan.has_value());
+  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+}
+
+TEST_F(DocumentStore, ListsAndUpdates) {
+  EXPECT_TRUE(select_documents(*db, "c1")->empty());
+  EXPECT_TRUE(select_documents(*db, "nobody")->empty());
+  for (const char* id : {"b", "a", "c"}) {
+    ASSERT_TRUE(store_document(*db, root(), "c1", id, source("s.jpg", id)));
+  }
+  ASSERT_TRUE(store_document(*db, root(), "c2", "0", source("s.jpg", "0")));
+  auto listed = select_documents(*db, "c1");
+  ASSERT_EQ(listed->size(), 3u);
+  EXPECT_EQ((*listed)[0].id, "a");
+  EXPECT_EQ((*listed)[2].id, "c");
+
+  EXPECT_TRUE(update_document_ocr(*db, "no-such-document", "done", "x").has_value());
+  auto absent = select_document(*db, "no-such-document");
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_EQ(absent.error(), "Query returned no rows");
+}
+
+TEST_F(DocumentStore, MadeUpIdsNeverReplaceAnExistingDocument) {
+  EXPECT_EQ(*unique_document_id(*db, "doc-doc-1"), "doc-doc-1");
+  ASSERT_TRUE(store_document(*db, root(), "c1", "doc-doc-1", source("a.pdf", "a")));
+  EXPECT_EQ(*unique_document_id(*db, "doc-doc-1"), "doc-doc-1-2");
+  ASSERT_TRUE(store_document(*db, root(), "c1", "doc-doc-1-2", source("a.pdf", "a")));
+  EXPECT_EQ(*unique_document_id(*db, "doc-doc-1"), "doc-doc-1-3");
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,195 @@
+#include "lib/storage_commands.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "storage/database.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::CommandRunner;
+using testing::read_file;
+using testing::TestApp;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+// Answers the folder dialog with a set path, without showing anything.
+class FakePickers final : public PickerService {
+ public:
+  Result<PickedPath> open_file(const FileFilter&) override { return PickedPath(); }
+  Result<PickedPath> save_file(const FileFilter&, const std::string&) override {
+    return PickedPath();
+  }
+  Result<PickedPath> choose_folder() override {
+    std::lock_guard hold(mutex);
+    return folder;
+  }
+  std::mutex mutex;
+  Result<PickedPath> folder = PickedPath();  // the dialog's answer
+};
+
+class StorageCommands : public ::testing::Test {
+ protected:
+  StorageCommands() { t.app.pickers = &pickers; }
+
+  Json ok(const std::string& name, Json payload = Json::object()) {
+    Result<Json> reply = runner.call(name, std::move(payload));
+    EXPECT_TRUE(reply.has_value()) << name << ": " << reply.error();
+    return reply.value_or(Json("<failed>"));
+  }
+  std::string refused(const std::string& name, Json payload = Json::object()) {
+    Result<Json> reply = runner.call(name, std::move(payload));
+    EXPECT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
+    return reply.has_value() ? "" : reply.error();
+  }
+  // Everything the client commands can change, as one text.
+  std::string database_content() {
+    auto db = open_storage(t.app);
+    auto stmt = db->prepare(
+        "SELECT (SELECT group_concat(id || '|' || stage || '|' || updated_at || '|' || "
+        "profile_json, ';') FROM clients) || '#' || "
+        "(SELECT count(*) FROM audit_events)");
+    EXPECT_TRUE(*stmt->step());
+    auto text = stmt->column_optional_text(0);
+    return text->value_or("");
+  }
+
+  TestApp t;
+  FakePickers pickers;
+  CommandRunner runner{t.app};
+};
+
+TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
+  EXPECT_EQ(dump_compact(ok("initialize_storage")),
+            fmt::format(R"({{"database_path":"{}","schema_version":3}})", t.database().string()));
+  EXPECT_TRUE(fs::is_regular_file(t.database()));
+}
+
+TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
+  EXPECT_EQ(dump_compact(ok("list_clients")), "[]");
+  EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),
+            R"({"id":"a 1","stage":"new","created_at":"1700000000","updated_at":"1700000000",)"
+            R"("profile":{}})");
+  t.clock.advance(std::chrono::seconds(5));
+  Json upsert = {{"input",
+                  {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
+  EXPECT_EQ(dump_compact(ok("upsert_client", upsert)),
+            R"({"id":"b","stage":"documents","created_at":"1700000005",)"
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}})");
+  t.clock.advance(std::chrono::seconds(5));
+  Json change = {{"input", {{"client_id", "a 1"}, {"stage", "approved"}}}};
+  EXPECT_EQ(ok("change_client_stage", change)["updated_at"], "1700000010");
+  EXPECT_EQ(dump_compact(ok("list_clients")),
+            R"([{"id":"a 1","stage":"approved","created_at":"1700000000",)"
+            R"("updated_at":"1700000010","profile":{}},)"
+            R"({"id":"b","stage":"documents","created_at":"1700000005",)"
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}])");
+  EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "a 1"}})),
+            R"([{"id":"audit-1700000010-a 1","client_id":"a 1","action":"stage_changed",)"
+            R"("details":"{\"stage\":\"approved\"}","created_at":"1700000010"}])");
+  EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "b"}})), "[]");
+  EXPECT_EQ(dump_compact(ok("list_documents", {{"clientId", "b"}})), "[]");
+}
+
+TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
+  ok("create_client", {{"input", {{"id", "a"}}}});
+  ok("upsert_client", {{"input", {{"id", "b"}, {"stage", "deal"}, {"profile", {{"x", 1}}}}}});
+  const std::string before = database_content();
+  const struct {
+    const char* name;
+    Json payload;
+    const char* message;
+  } cases[] = {
+      {"create_client", {{"input", {{"id", "a"}}}}, "UNIQUE constraint failed: clients.id"},
+      {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
+      {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
+      {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
+      {"change_client_stage", {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
+       "Query returned no rows"},
+      {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
+      {"list_audit_events", {{"clientId", 5}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(dump_compact(c.payload));
+    std::string message = refused(c.name, c.payload);
+    if (c.message != nullptr) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_TRUE(message.starts_with("invalid args `")) << message;
+    }
+    EXPECT_EQ(database_content(), before);
+  }
+}
+
+TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json(nullptr));
+  // The data folder does not exist before the first database command.
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}),
+            "No such file or directory (os error 2)");
+  ok("initialize_storage");
+  EXPECT_EQ(ok("set_setting", {{"key", "printer"}, {"value", "HP"}}), Json(nullptr));
+  EXPECT_EQ(ok("set_setting", {{"key", "Clients_Folder"}, {"value", ""}}), Json(nullptr));
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
+  EXPECT_EQ(ok("get_setting", {{"key", "Clients_Folder"}}), Json(""));
+  const std::string before = read_file(t.data() / "settings.json");
+
+  EXPECT_EQ(refused("set_setting", {{"key", "clients_folder"}, {"value", "/tmp"}}),
+            "папка клиентов выбирается только через «Выбрать»");
+  EXPECT_EQ(refused("set_setting", {{"key", "clients_folder"}}),
+            "invalid args `value` for command `set_setting`: command set_setting missing "
+            "required key value");
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", nullptr}}),
+            "invalid args `value` for command `set_setting`: invalid type: null, expected a "
+            "string");
+  EXPECT_EQ(read_file(t.data() / "settings.json"), before);
+}
+
+TEST_F(StorageCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChosen) {
+  ok("initialize_storage");
+  ok("set_setting", {{"key", "printer"}, {"value", "HP"}});
+  fs::path chosen = t.temp.path() / "Клиенты";
+  fs::create_directories(chosen);
+  write_file(t.temp.path() / "file.txt", "x");
+  const std::string before = read_file(t.data() / "settings.json");
+  const std::pair<Result<PickedPath>, const char*> refusals[] = {
+      {PickedPath(), "папка не выбрана"},
+      {PickedPath(fs::path("relative/folder")), "нужна существующая локальная папка"},
+      {PickedPath(t.temp.path() / "missing"), "нужна существующая локальная папка"},
+      {PickedPath(t.temp.path() / "file.txt"), "нужна существующая локальная папка"},
+      {PickedPath(fs::path("//server/share")), "нужна существующая локальная папка"},
+      {fail("диалог не открылся"), "диалог не открылся"},
+  };
+  for (const auto& [answer, message] : refusals) {
+    pickers.folder = answer;
+    EXPECT_EQ(refused("pick_clients_folder"), message);
+    EXPECT_EQ(read_file(t.data() / "settings.json"), before);
+  }
+  pickers.folder = PickedPath(chosen);
+  EXPECT_EQ(ok("pick_clients_folder"), Json(chosen.string()));
+  EXPECT_EQ(ok("get_setting", {{"key", "clients_folder"}}), Json(chosen.string()));
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
+}
+
+TEST_F(StorageCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
+  ok("initialize_storage");
+  pickers.folder = PickedPath(t.temp.path());
+  for (int round = 0; round < 30; ++round) {
+    std::string key = "k" + std::to_string(round);
+    auto pick = runner.start("pick_clients_folder");
+    auto set = runner.start("set_setting", {{"key", key}, {"value", "v"}});
+    ASSERT_TRUE(pick.get().has_value());
+    ASSERT_TRUE(set.get().has_value());
+  }
+  for (int round = 0; round < 30; ++round) {
+    EXPECT_EQ(ok("get_setting", {{"key", "k" + std::to_string(round)}}), Json("v")) << round;
+  }
+  EXPECT_EQ(ok("get_setting", {{"key", "clients_folder"}}), Json(t.temp.path().string()));
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,272 @@
+// Backup and restore through their commands, one case per row: every row runs on a fresh data
+// folder holding clients "a" and "b", and after every row no ".part" or "restore-tmp" file is
+// left anywhere, and a refused request leaves the live database as it was.
+
+#include "storage/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "lib/file_tokens.h"
+#include "storage/database.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::CommandRunner;
+using testing::read_file;
+using testing::TestApp;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+// The sorted client ids of a database file, read without migrating it; "<unreadable>" when the
+// file has no client table.
+std::string clients_in(const fs::path& file) {
+  auto db = Connection::open(file);
+  if (!db) return "<unreadable>";
+  auto stmt = db->prepare("SELECT coalesce(group_concat(id, ','), '') FROM "
+                          "(SELECT id FROM clients ORDER BY id)");
+  if (!stmt || !*stmt->step()) return "<unreadable>";
+  return *stmt->column_text(0);
+}
+
+bool mode_is_private(const fs::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600;
+}
+
+struct Env {
+  TestApp t;
+  CommandRunner runner{t.app};
+  fs::path outside = t.temp.path() / "outside";  // a folder of the user's, away from the data
+
+  Env() { fs::create_directories(outside); }
+  std::string token(TokenKind kind, const fs::path& path) {
+    return issue_token(kind, path, t.clock);
+  }
+  void add_client(const std::string& id) {
+    auto reply = runner.call(
+        "upsert_client", {{"input", {{"id", id}, {"stage", "new"}, {"profile", Json::object()}}}});
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+  }
+  Result<Json> backup(Json token) { return runner.call("backup_database", {{"targetToken", token}}); }
+  Result<Json> restore(const fs::path& source) {
+    return runner.call("restore_database",
+                       {{"input", {{"source_token", token(TokenKind::restore, source)}}}});
+  }
+  // Another connection that holds its read snapshot while the log has frames to fold in.
+  void hold_read_snapshot() {
+    auto opened = open_storage(t.app);
+    ASSERT_TRUE(opened.has_value());
+    reader.emplace(std::move(*opened));
+    add_client("c");
+    ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM clients;"));
+  }
+  std::optional<Connection> reader;
+};
+
+struct Case {
+  const char* name;
+  bool with_database;  // clients "a" and "b" exist before the action
+  std::function<Result<Json>(Env&)> act;
+  std::string error;  // the expected failure text (a prefix when it ends in "*"); "" = success
+  std::function<void(Env&, const Json&)> check = {};  // further expectations
+  std::function<void(Env&)> arrange = {};             // runs before the database is noted
+};
+
+const Case kCases[] = {
+    {"AutomaticBackupIsNamedByTheClock", true, [](Env& e) { return e.backup(nullptr); }, "",
+     [](Env& e, const Json& reply) {
+       fs::path expected = e.t.data() / "backups" / "vellumark-1700000000.db";
+       EXPECT_EQ(reply, Json(expected.string()));
+       EXPECT_EQ(clients_in(expected), "a,b");
+       EXPECT_TRUE(mode_is_private(expected));
+     }},
+    {"ChosenTargetThroughABackupToken", true,
+     [](Env& e) { return e.backup(e.token(TokenKind::backup, e.outside / "new" / "копия.db")); },
+     "",
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json((e.outside / "new" / "копия.db").string()));
+       EXPECT_EQ(clients_in(e.outside / "new" / "копия.db"), "a,b");
+     }},
+    {"LinksAtThePartAndTargetNamesAreReplacedNotFollowed", true,
+     [](Env& e) {
+       write_file(e.outside / "victim.txt", "victim");
+       fs::create_symlink(e.outside / "victim.txt", e.outside / "copy.db.part");
+       fs::create_symlink(e.outside / "victim.txt", e.outside / "copy.db");
+       return e.backup(e.token(TokenKind::backup, e.outside / "copy.db"));
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(read_file(e.outside / "victim.txt"), "victim");
+       EXPECT_FALSE(fs::is_symlink(e.outside / "copy.db"));
+       EXPECT_EQ(clients_in(e.outside / "copy.db"), "a,b");
+       EXPECT_TRUE(mode_is_private(e.outside / "copy.db"));
+     }},
+    {"BackupRefusesARestoreToken", true,
+     [](Env& e) { return e.backup(e.token(TokenKind::restore, e.outside / "x.db")); },
+     "токен другого типа",
+     [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.outside)); }},
+    {"BackupRefusesAReservedName", true,
+     [](Env& e) { return e.backup(e.token(TokenKind::backup, e.outside / "Con.db")); },
+     "имя: зарезервировано Windows",
+     [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.outside)); }},
+    {"BackupBeforeTheDatabaseExistsKeepsTheToken", false,
+     [](Env& e) {
+       std::string token = e.token(TokenKind::backup, e.outside / "x.db");
+       auto reply = e.backup(token);
+       EXPECT_TRUE(consume_token(token, TokenKind::backup, e.t.clock).has_value());
+       return reply;
+     },
+     "база ещё не создана"},
+    {"BackupOfABusyDatabaseCopiesNothing", true,
+     [](Env& e) { return e.backup(nullptr); }, std::string(kDatabaseBusyMessage),
+     [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.t.data() / "backups")); },
+     [](Env& e) { e.hold_read_snapshot(); }},
+    {"RestoreOfABusyDatabaseChangesNothing", true,
+     [](Env& e) { return e.restore(e.t.data() / "backups" / "vellumark-1700000000.db"); },
+     std::string(kDatabaseBusyMessage), {},
+     [](Env& e) {
+       ASSERT_TRUE(e.backup(nullptr).has_value());
+       e.hold_read_snapshot();
+     }},
+    {"RestoreRefusesAFileThatIsNoDatabase", true,
+     [](Env& e) {
+       write_file(e.outside / "notes.db", std::string(4096, 'x'));
+       return e.restore(e.outside / "notes.db");
+     },
+     "проверка базы не выполнена: file is not a database"},
+    {"RestoreRefusesADamagedDatabase", true,
+     [](Env& e) {
+       fs::path copy = e.backup(nullptr)->get<std::string>();
+       std::string bytes = read_file(copy);
+       // Page 2 holds the first table's rows; an impossible cell count breaks it.
+       bytes.replace(4096 + 3, 2, "\xFF\xFF");
+       write_file(e.outside / "damaged.db", bytes);
+       return e.restore(e.outside / "damaged.db");
+     },
+     "база повреждена: *"},
+    {"RestoreOfAMissingCopy", true,
+     [](Env& e) { return e.restore(e.outside / "absent.db"); }, "резервная копия базы не найдена"},
+    {"RestoreRefusesABackupToken", true,
+     [](Env& e) {
+       return e.runner.call("restore_database",
+                            {{"input",
+                              {{"source_token", e.token(TokenKind::backup, e.t.database())}}}});
+     },
+     "токен другого типа"},
+    {"RestoreReplacesTheLiveDatabaseAndKeepsASafetyCopy", true,
+     [](Env& e) {
+       fs::path copy = e.backup(nullptr)->get<std::string>();
+       e.add_client("c");
+       e.t.clock.advance(std::chrono::seconds(7));
+       // A connection left open keeps "-wal" and "-shm" beside the database.
+       auto idle = open_storage(e.t.app);
+       EXPECT_TRUE(fs::exists(e.t.database().string() + "-wal"));
+       auto reply = e.restore(copy);
+       EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
+       EXPECT_FALSE(fs::exists(e.t.database().string() + "-shm"));
+       return reply;
+     },
+     "",
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json(nullptr));
+       EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000007.db"), "a,b,c");
+       auto listed = e.runner.call("list_clients");
+       ASSERT_TRUE(listed.has_value());
+       ASSERT_EQ(listed->size(), 2u);
+     }},
+    {"RestoredVersionOneCopyIsMigratedOnNextUse", true,
+     [](Env& e) {
+       fs::path old = e.outside / "old.db";
+       auto db = Connection::open(old);
+       EXPECT_TRUE(db->exec(kSchemaSteps[0]));
+       EXPECT_TRUE(db->exec("PRAGMA user_version = 1; INSERT INTO clients (id, created_at, "
+                            "updated_at) VALUES ('old', '1', '1')"));
+       return e.restore(old);
+     },
+     "",
+     [](Env& e, const Json&) {
+       auto listed = e.runner.call("list_clients");
+       ASSERT_TRUE(listed.has_value()) << listed.error();
+       EXPECT_EQ(dump_compact(*listed),
+                 R"([{"id":"old","stage":"new","created_at":"1","updated_at":"1","profile":{}}])");
+       EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], 3);
+     }},
+    {"RestoredEmptyFileBecomesAnEmptyDatabase", true,
+     [](Env& e) {
+       write_file(e.outside / "empty.db", "");
+       return e.restore(e.outside / "empty.db");
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]");
+     }},
+    {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
+     [](Env& e) {
+       Env other;
+       other.add_client("z");
+       fs::path copy = other.backup(nullptr)->get<std::string>();
+       fs::copy_file(copy, e.outside / "z.db");
+       return e.restore(e.outside / "z.db");
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(clients_in(e.t.database()), "z");
+       for (const auto& entry : fs::directory_iterator(e.t.data())) {
+         EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-pre-restore"));
+       }
+     }},
+};
+
+class BackupAndRestore : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BackupAndRestore, Case) {
+  const Case& c = GetParam();
+  Env e;
+  if (c.with_database) {
+    e.add_client("a");
+    e.add_client("b");
+  }
+  if (c.arrange) c.arrange(e);
+  const std::string before = c.with_database ? clients_in(e.t.database()) : "";
+  Result<Json> reply = c.act(e);
+
+  if (c.error.empty()) {
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+  } else {
+    ASSERT_FALSE(reply.has_value()) << dump_compact(*reply);
+    if (c.error.ends_with("*")) {
+      EXPECT_TRUE(reply.error().starts_with(c.error.substr(0, c.error.size() - 1)))
+          << reply.error();
+    } else {
+      EXPECT_EQ(reply.error(), c.error);
+    }
+    if (c.with_database) {
+      EXPECT_EQ(clients_in(e.t.database()), before);
+    }
+    if (fs::exists(e.t.data())) {
+      for (const auto& entry : fs::directory_iterator(e.t.data())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-pre-restore"));
+      }
+    }
+  }
+  if (c.check) c.check(e, reply.value_or(Json()));
+  for (const auto& entry : fs::recursive_directory_iterator(e.t.temp.path())) {
+    std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".part")) << entry.path();
+    EXPECT_FALSE(name.ends_with(".restore-tmp")) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vellumark

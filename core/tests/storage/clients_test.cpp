@@ -1,0 +1,189 @@
+#include "storage/clients.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "storage/database.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::TestApp;
+
+class Clients : public ::testing::Test {
+ protected:
+  Connection open() {
+    auto db = open_storage(t.app);
+    EXPECT_TRUE(db.has_value()) << db.error();
+    return std::move(*db);
+  }
+  std::vector<std::string> listed_ids() {
+    auto db = open();
+    auto clients = select_clients(db);
+    EXPECT_TRUE(clients.has_value()) << clients.error();
+    std::vector<std::string> ids;
+    for (const Client& c : *clients) ids.push_back(c.id);
+    return ids;
+  }
+  TestApp t;
+};
+
+TEST_F(Clients, ListIsNewestChangeFirstThenEarliestCreated) {
+  auto db = open();
+  EXPECT_TRUE(select_clients(db)->empty());
+  t.clock.set_unix_seconds(1700000000);
+  ASSERT_TRUE(insert_client(db, t.clock, "a", ClientStage::new_client));
+  t.clock.set_unix_seconds(1700000005);
+  ASSERT_TRUE(insert_client(db, t.clock, "b", ClientStage::new_client));
+  ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::documents));
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"b", "c", "a"}));
+  t.clock.set_unix_seconds(1700000009);
+  ASSERT_TRUE(upsert_client_row(db, t.clock, "a", ClientStage::deal, Json::object()));
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
+  auto db = open();
+  auto created = insert_client(db, t.clock, "client 1", ClientStage::new_client);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ(created->stage, ClientStage::new_client);
+  EXPECT_EQ(created->created_at, "1700000000");
+  EXPECT_EQ(created->updated_at, "1700000000");
+  EXPECT_EQ(created->profile, Json::object());
+
+  t.clock.advance(std::chrono::seconds(10));
+  auto again = insert_client(db, t.clock, "client 1", ClientStage::deal);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), "UNIQUE constraint failed: clients.id");
+  auto stored = select_clients(db);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ((*stored)[0].stage, ClientStage::new_client);
+  EXPECT_EQ((*stored)[0].updated_at, "1700000000");
+}
+
+TEST_F(Clients, UpsertReplacesStageAndProfileButKeepsCreatedAt) {
+  auto db = open();
+  Json first = Json::parse(R"({"name":"Петров","values":{"b":1,"a":2}})");
+  auto inserted = upsert_client_row(db, t.clock, "p", ClientStage::documents, first);
+  ASSERT_TRUE(inserted.has_value()) << inserted.error();
+  EXPECT_EQ(inserted->created_at, inserted->updated_at);
+  EXPECT_EQ(dump_compact(inserted->profile), R"({"name":"Петров","values":{"b":1,"a":2}})");
+
+  t.clock.advance(std::chrono::seconds(60));
+  Json second = Json::parse(R"({"z":true,"name":"Петров П."})");
+  auto updated = upsert_client_row(db, t.clock, "p", ClientStage::approved, second);
+  ASSERT_TRUE(updated.has_value());
+  EXPECT_EQ(updated->created_at, "1700000000");
+  EXPECT_EQ(updated->updated_at, "1700000060");
+  EXPECT_EQ(updated->stage, ClientStage::approved);
+  EXPECT_EQ(dump_compact(updated->profile), R"({"z":true,"name":"Петров П."})");
+  // An upsert records no event.
+  EXPECT_TRUE(select_audit_events(db, "p")->empty());
+}
+
+TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
+  auto db = open();
+  // A non-object profile is stored as sent and read back as an empty object.
+  ASSERT_TRUE(upsert_client_row(db, t.clock, "arr", ClientStage::new_client, Json::array({1, 2})));
+  EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(),
+            1);
+  const std::pair<const char*, const char*> rows[] = {
+      {"'Deal'", "'{\"a\":1}'"},  // stage outside the six (case matters)
+      {"''", "'not json'"},
+      {"'deal'", "'42'"},
+  };
+  int n = 0;
+  for (const auto& [stage, profile] : rows) {
+    ASSERT_TRUE(db.exec(fmt::format("INSERT INTO clients (id, stage, created_at, updated_at, "
+                                    "profile_json) VALUES ('r{}', {}, '1', '1', {})",
+                                    n++, stage, profile)));
+  }
+  auto clients = select_clients(db);
+  ASSERT_TRUE(clients.has_value()) << clients.error();
+  std::map<std::string, Client> by_id;
+  for (auto& c : *clients) by_id[c.id] = c;
+  EXPECT_EQ(by_id["arr"].profile, Json::object());
+  EXPECT_EQ(by_id["r0"].stage, ClientStage::new_client);
+  EXPECT_EQ(dump_compact(by_id["r0"].profile), R"({"a":1})");
+  EXPECT_EQ(by_id["r1"].stage, ClientStage::new_client);
+  EXPECT_EQ(by_id["r1"].profile, Json::object());
+  EXPECT_EQ(by_id["r2"].stage, ClientStage::deal);
+  EXPECT_EQ(by_id["r2"].profile, Json::object());
+}
+
+TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
+  auto db = open();
+  ASSERT_TRUE(db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
+                      "VALUES ('x', 'new', X'35', '1')"));
+  auto clients = select_clients(db);
+  ASSERT_FALSE(clients.has_value());
+  EXPECT_EQ(clients.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
+}
+
+TEST_F(Clients, StageChangeRecordsOneEventWithTheSameTimeStamp) {
+  auto db = open();
+  ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
+  t.clock.advance(std::chrono::seconds(30));
+  auto changed = update_client_stage(db, t.clock, "c", ClientStage::approved);
+  ASSERT_TRUE(changed.has_value()) << changed.error();
+  EXPECT_EQ(changed->stage, ClientStage::approved);
+  EXPECT_EQ(changed->updated_at, "1700000030");
+  auto events = select_audit_events(db, "c");
+  ASSERT_EQ(events->size(), 1u);
+  const AuditEvent& e = events->front();
+  EXPECT_EQ(e.id, "audit-1700000030-c");
+  EXPECT_EQ(e.client_id, std::optional<std::string>("c"));
+  EXPECT_EQ(e.action, "stage_changed");
+  EXPECT_EQ(e.details, R"({"stage":"approved"})");
+  EXPECT_EQ(e.created_at, changed->updated_at);
+  EXPECT_TRUE(select_audit_events(db, "other")->empty());
+}
+
+TEST_F(Clients, ChangesWithinOneSecondKeepEveryEvent) {
+  auto db = open();
+  ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
+  for (auto stage : {ClientStage::documents, ClientStage::pack_ready, ClientStage::documents}) {
+    auto changed = update_client_stage(db, t.clock, "c", stage);
+    ASSERT_TRUE(changed.has_value()) << changed.error();
+  }
+  auto events = select_audit_events(db, "c");
+  ASSERT_EQ(events->size(), 3u);
+  EXPECT_EQ((*events)[0].id, "audit-1700000000-c");
+  EXPECT_EQ((*events)[1].id, "audit-1700000000-c-2");
+  EXPECT_EQ((*events)[2].id, "audit-1700000000-c-3");
+  EXPECT_EQ((*events)[1].details, R"({"stage":"pack_ready"})");
+  EXPECT_EQ((*events)[2].details, R"({"stage":"documents"})");
+}
+
+TEST_F(Clients, AFailedStageChangeWritesNothing) {
+  auto db = open();
+  auto missing = update_client_stage(db, t.clock, "ghost", ClientStage::deal);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "Query returned no rows");
+  EXPECT_EQ(db.query_int("SELECT count(*) FROM audit_events").value(), 0);
+
+  // When the event cannot be recorded, the stage does not move either.
+  ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
+  ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+                      "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+  t.clock.advance(std::chrono::seconds(5));
+  auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "audit refused");
+  auto stored = select_clients(db);
+  EXPECT_EQ((*stored)[0].stage, ClientStage::new_client);
+  EXPECT_EQ((*stored)[0].updated_at, "1700000000");
+}
+
+TEST_F(Clients, TimeStampsBeforeNineteenSeventyAreZero) {
+  t.clock.set_unix_seconds(-5);
+  EXPECT_EQ(now_timestamp(t.clock), "0");
+  t.clock.set_unix_seconds(1234567890);
+  EXPECT_EQ(now_timestamp(t.clock), "1234567890");
+}
+
+}  // namespace
+}  // namespace vellumark

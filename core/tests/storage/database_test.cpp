@@ -1,0 +1,227 @@
+#include "storage/database.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::TestApp;
+
+// One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
+using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;
+
+std::vector<ColumnInfo> columns_of(Connection& db, const std::string& table) {
+  auto stmt = db.prepare("SELECT name, type, \"notnull\", coalesce(dflt_value, ''), pk "
+                         "FROM pragma_table_info(?1)");
+  EXPECT_TRUE(stmt.has_value());
+  EXPECT_TRUE(stmt->bind_text(1, table).has_value());
+  std::vector<ColumnInfo> columns;
+  while (*stmt->step()) {
+    columns.emplace_back(*stmt->column_text(0), *stmt->column_text(1),
+                         static_cast<int>(stmt->column_int(2)), *stmt->column_text(3),
+                         static_cast<int>(stmt->column_int(4)));
+  }
+  return columns;
+}
+
+std::string text_of(Connection& db, const std::string& sql) {
+  auto stmt = db.prepare(sql);
+  EXPECT_TRUE(stmt.has_value()) << sql;
+  EXPECT_TRUE(*stmt->step()) << sql;
+  return *stmt->column_text(0);
+}
+
+// A database file at `version`, made with the program's own earlier steps, as an older program
+// release left it.
+void build_old_database(const std::filesystem::path& path, int version) {
+  std::filesystem::create_directories(path.parent_path());
+  auto db = Connection::open(path);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(db->exec("PRAGMA journal_mode = 'WAL'").has_value());
+  for (int step = 1; step <= version; ++step) {
+    ASSERT_TRUE(db->exec(kSchemaSteps[step - 1]).has_value());
+  }
+  ASSERT_TRUE(db->exec("PRAGMA user_version = " + std::to_string(version)).has_value());
+}
+
+TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
+  TestApp t;
+  auto db = open_storage(t.app);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(*read_schema_version(*db), 3);
+  EXPECT_EQ(kSchemaSteps[0].size(), 1816u);
+
+  struct stat info {};
+  ASSERT_EQ(::stat(t.data().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(text_of(*db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(db->query_int("PRAGMA foreign_keys").value(), 1);
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM schema_migrations").value(), 1);
+  EXPECT_EQ(db->query_int("SELECT version FROM schema_migrations").value(), 1);
+
+  const std::vector<std::pair<std::string, std::vector<ColumnInfo>>> expected = {
+      {"schema_migrations",
+       {{"version", "INTEGER", 0, "", 1}, {"applied_at", "TEXT", 1, "CURRENT_TIMESTAMP", 0}}},
+      {"clients",
+       {{"id", "TEXT", 0, "", 1},
+        {"stage", "TEXT", 1, "'new'", 0},
+        {"created_at", "TEXT", 1, "", 0},
+        {"updated_at", "TEXT", 1, "", 0},
+        {"encrypted_payload", "BLOB", 1, "X''", 0},
+        {"profile_json", "TEXT", 1, "'{}'", 0}}},
+      {"persons",
+       {{"id", "TEXT", 0, "", 1},
+        {"client_id", "TEXT", 1, "", 0},
+        {"role", "TEXT", 1, "", 0},
+        {"encrypted_payload", "BLOB", 1, "X''", 0}}},
+      {"documents",
+       {{"id", "TEXT", 0, "", 1},
+        {"client_id", "TEXT", 1, "", 0},
+        {"document_type", "TEXT", 1, "", 0},
+        {"file_path", "TEXT", 1, "", 0},
+        {"file_hash", "TEXT", 1, "", 0},
+        {"ocr_status", "TEXT", 1, "'pending'", 0},
+        {"expires_at", "TEXT", 0, "", 0},
+        {"ocr_text", "TEXT", 1, "''", 0}}},
+      {"credit_applications",
+       {{"id", "TEXT", 0, "", 1},
+        {"client_id", "TEXT", 1, "", 0},
+        {"encrypted_payload", "BLOB", 1, "X''", 0}}},
+      {"bank_packs",
+       {{"bank_id", "TEXT", 1, "", 1},
+        {"version", "TEXT", 1, "", 2},
+        {"installed_at", "TEXT", 1, "", 0},
+        {"signature", "BLOB", 1, "", 0}}},
+      {"submissions",
+       {{"id", "TEXT", 0, "", 1},
+        {"client_id", "TEXT", 1, "", 0},
+        {"bank_id", "TEXT", 1, "", 0},
+        {"bank_pack_version", "TEXT", 1, "", 0},
+        {"status", "TEXT", 1, "", 0},
+        {"output_path", "TEXT", 0, "", 0},
+        {"created_at", "TEXT", 1, "", 0}}},
+      {"audit_events",
+       {{"id", "TEXT", 0, "", 1},
+        {"client_id", "TEXT", 0, "", 0},
+        {"action", "TEXT", 1, "", 0},
+        {"details", "TEXT", 1, "'{}'", 0},
+        {"created_at", "TEXT", 1, "", 0}}},
+  };
+  for (const auto& [table, columns] : expected) EXPECT_EQ(columns_of(*db, table), columns) << table;
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM sqlite_schema WHERE type = 'table'").value(), 8);
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND sql IS NOT "
+                          "NULL")
+                .value(),
+            0);
+  // Foreign keys are enforced: a document needs its client.
+  auto orphan = db->exec(
+      "INSERT INTO documents (id, client_id, document_type, file_path, file_hash) "
+      "VALUES ('d', 'nobody', 'pdf', '/x', 'h')");
+  ASSERT_FALSE(orphan.has_value());
+  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+}
+
+TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
+  for (int version : {0, 1, 2}) {
+    SCOPED_TRACE(version);
+    TestApp t;
+    if (version == 0) {
+      // The eight tables exist but the version was never recorded.
+      build_old_database(t.database(), 1);
+      auto db = Connection::open(t.database());
+      ASSERT_TRUE(db->exec("PRAGMA user_version = 0; DELETE FROM schema_migrations").has_value());
+    } else {
+      build_old_database(t.database(), version);
+    }
+    {
+      auto db = Connection::open(t.database());
+      ASSERT_TRUE(db->exec("INSERT INTO clients (id, stage, created_at, updated_at) "
+                           "VALUES ('c1', 'deal', '1600000000', '1600000001')")
+                      .has_value());
+      if (version == 2) {
+        ASSERT_TRUE(db->exec("UPDATE clients SET profile_json = '{\"name\":\"Иванов\"}'"));
+      }
+      ASSERT_TRUE(db->exec("INSERT INTO documents (id, client_id, document_type, file_path, "
+                           "file_hash, ocr_status) VALUES ('d1', 'c1', 'pdf', '/a.pdf', 'ab', "
+                           "'done')")
+                      .has_value());
+    }
+    auto db = open_storage(t.app);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    EXPECT_EQ(*read_schema_version(*db), 3);
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM schema_migrations").value(), 1);
+    EXPECT_EQ(text_of(*db, "SELECT stage || ' ' || created_at || ' ' || updated_at || ' ' || "
+                           "profile_json FROM clients WHERE id = 'c1'"),
+              version == 2 ? "deal 1600000000 1600000001 {\"name\":\"Иванов\"}"
+                           : "deal 1600000000 1600000001 {}");
+    EXPECT_EQ(text_of(*db, "SELECT ocr_status || '|' || ocr_text FROM documents"), "done|");
+  }
+}
+
+TEST(Database, NewerVersionOpensUnchanged) {
+  TestApp t;
+  std::filesystem::create_directories(t.data());
+  {
+    auto db = Connection::open(t.database());
+    ASSERT_TRUE(db->exec("PRAGMA user_version = 7; CREATE TABLE future (x)").has_value());
+  }
+  auto db = open_storage(t.app);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(*read_schema_version(*db), 7);
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM sqlite_schema").value(), 1);
+}
+
+TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {
+  TestApp t;
+  build_old_database(t.database(), 1);
+  {
+    auto db = Connection::open(t.database());
+    ASSERT_TRUE(db->exec(kSchemaSteps[1]).has_value());  // the column step 2 would add
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto db = open_storage(t.app);
+    ASSERT_FALSE(db.has_value());
+    EXPECT_EQ(db.error(), "duplicate column name: profile_json");
+  }
+  auto db = Connection::open(t.database());
+  EXPECT_EQ(*read_schema_version(*db), 1);
+}
+
+TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
+  // Separate connections lock the file as separate processes do.
+  for (int start_version : {-1, 1}) {
+    SCOPED_TRACE(start_version);
+    TestApp t;
+    if (start_version > 0) build_old_database(t.database(), start_version);
+    std::vector<std::string> failures(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+      threads.emplace_back([&, i] {
+        auto db = open_storage(t.app);
+        if (!db) failures[i] = db.error();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& failure : failures) EXPECT_EQ(failure, "");
+    auto db = open_storage(t.app);
+    ASSERT_TRUE(db.has_value());
+    EXPECT_EQ(*read_schema_version(*db), 3);
+  }
+}
+
+TEST(Database, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
+  AppContext app;
+  auto db = open_storage(app);
+  ASSERT_FALSE(db.has_value());
+  EXPECT_EQ(db.error(), "папка данных приложения не определена");
+}
+
+}  // namespace
+}  // namespace vellumark

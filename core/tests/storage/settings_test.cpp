@@ -1,0 +1,99 @@
+#include "storage/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+TEST(Settings, MissingFileReadsEmptyAndWritesSortedIndentedPrivateFile) {
+  TempFolder folder;
+  EXPECT_TRUE(load_settings(folder.path()).empty());
+  ASSERT_TRUE(update_setting(folder.path(), "printer", "HP \"Офис\"\\2"));
+  ASSERT_TRUE(update_setting(folder.path(), "device_id", "abc"));
+  ASSERT_TRUE(update_setting(folder.path(), "empty", ""));
+  EXPECT_EQ(read_file(folder.path() / "settings.json"),
+            "{\n  \"device_id\": \"abc\",\n  \"empty\": \"\",\n"
+            "  \"printer\": \"HP \\\"Офис\\\"\\\\2\"\n}");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() / "settings.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(fs::exists(folder.path() / "settings.json.tmp"));
+  SettingsMap settings = load_settings(folder.path());
+  EXPECT_EQ(settings.at("printer"), "HP \"Офис\"\\2");
+  EXPECT_EQ(settings.at("empty"), "");
+  EXPECT_EQ(settings_text({}), "{}");
+}
+
+TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a number value", R"({"printer": "P", "n": 1})"},
+      {"a null value", R"({"printer": null})"},
+      {"text after the object", R"({"printer": "P"} x)"},
+      {"a second object", R"({"printer": "P"}{})"},
+      {"a byte-order mark", "\xEF\xBB\xBF{\"printer\": \"P\"}"},
+      {"an array", R"(["P"])"},
+      {"invalid UTF-8", "{\"printer\": \"\xFF\"}"},
+      {"an empty file", ""},
+  };
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    TempFolder folder;
+    write_file(folder.path() / "settings.json", content);
+    EXPECT_TRUE(load_settings(folder.path()).empty());
+    EXPECT_EQ(read_file(folder.path() / "settings.json"), content);  // reading changes nothing
+    ASSERT_TRUE(update_setting(folder.path(), "device_id", "d"));
+    EXPECT_EQ(read_file(folder.path() / "settings.json"), "{\n  \"device_id\": \"d\"\n}");
+    EXPECT_EQ(read_file(folder.path() / "settings.json.bad"), content);
+  }
+}
+
+TEST(Settings, ReadableVariationsOfTheFormat) {
+  TempFolder folder;
+  write_file(folder.path() / "settings.json",
+             " \n{\"b\":\"1\",\"a\":\"x\",\"b\":\"2\",\"ключ\":\"значение\"}\r\n\t ");
+  SettingsMap settings = load_settings(folder.path());
+  EXPECT_EQ(settings, (SettingsMap{{"a", "x"}, {"b", "2"}, {"ключ", "значение"}}));
+  ASSERT_TRUE(update_setting(folder.path(), "a", "y"));
+  EXPECT_FALSE(fs::exists(folder.path() / "settings.json.bad"));
+  EXPECT_EQ(load_settings(folder.path()),
+            (SettingsMap{{"a", "y"}, {"b", "2"}, {"ключ", "значение"}}));
+}
+
+TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
+  TempFolder folder;
+  auto saved = update_setting(folder.path() / "absent", "printer", "P");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(folder.path() / "absent"));
+}
+
+TEST(Settings, ConcurrentChangesKeepEveryKey) {
+  TempFolder folder;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 16; ++i) {
+    writers.emplace_back([&, i] {
+      for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(update_setting(folder.path(), "key" + std::to_string(i),
+                                   std::to_string(round)));
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  SettingsMap settings = load_settings(folder.path());
+  ASSERT_EQ(settings.size(), 16u);
+  for (const auto& [key, value] : settings) EXPECT_EQ(value, "9") << key;
+}
+
+}  // namespace
+}  // namespace vellumark
