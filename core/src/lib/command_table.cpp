@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "lib/app_info_command.h"
+#include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
 #include "lib/picker_commands.h"
 #include "lib/storage_commands.h"
@@ -26,6 +27,8 @@ std::vector<CommandSpec> command_table() {
       {"backup_database", CommandMode::call, backup_database_command},
       {"restore_database", CommandMode::call, restore_database_command},
       {"pick_clients_folder", CommandMode::task, pick_clients_folder_command},
+      {"list_client_folder", CommandMode::call, list_client_folder_command},
+      {"create_client_folder", CommandMode::call, create_client_folder_command},
   };
 }
 

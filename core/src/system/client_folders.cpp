@@ -1,0 +1,147 @@
+#include "system/client_folders.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "lib/app_context.h"
+#include "paths/file_names.h"
+#include "paths/path_rules.h"
+#include "paths/text.h"
+#include "storage/database.h"
+#include "storage/file_ops.h"
+#include "storage/settings.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLastNumber = 99;  // the highest number a taken name is tried with
+
+constexpr std::array<std::string_view, 6> kSupportedExtensions = {"pdf", "jpg", "jpeg",
+                                                                  "png", "tif", "tiff"};
+
+// The file's extension with ASCII letters lowered: the text after the last ".", none when the
+// name has no "." or its only "." is the first character.
+std::optional<std::string> lowered_extension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string ext(name.substr(dot + 1));
+  for (char& ch : ext) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return ext;
+}
+
+bool is_supported_document(std::string_view name) {
+  std::optional<std::string> ext = lowered_extension(name);
+  return ext && std::find(kSupportedExtensions.begin(), kSupportedExtensions.end(), *ext) !=
+                    kSupportedExtensions.end();
+}
+
+// A listed file together with the key it is sorted by.
+struct ScannedFile {
+  ListedFile file;
+  std::string sort_key;  // the display name lowered by the Unicode rules, as UTF-8
+};
+
+}  // namespace
+
+Result<fs::path> clients_root(const AppContext& app) {
+  Result<fs::path> app_data = app_data_folder(app);
+  if (!app_data) return fail(app_data.error());
+  const SettingsMap settings = load_settings(*app_data);
+  auto stored = settings.find("clients_folder");
+  if (stored == settings.end()) return resolve_clients_folder(std::nullopt);
+  return resolve_clients_folder(stored->second);
+}
+
+Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored) {
+  if (!stored || trim_unicode_space(*stored).empty()) {
+    return fail("папка клиентов не выбрана в Настройках");
+  }
+  if (Result<void> syntax = check_path_syntax(*stored); !syntax) return fail(syntax.error());
+  std::error_code ec;
+  if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
+  fs::path canonical = fs::canonical(*stored, ec);
+  if (ec) return fail(os_error_text(ec.value()));
+  return canonical;
+}
+
+std::string client_folder_name(std::string_view base_name) {
+  std::string cleaned = sanitize_folder_name(base_name);
+  std::string_view name = trim_unicode_space(cleaned);
+  // Repeated until nothing changes: a folder name that still ends in a full stop or a space
+  // ("Иванов И. ." after one pass) loses it silently on Windows and would name another folder.
+  for (;;) {
+    std::string_view before = name;
+    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    name = trim_unicode_space(name);
+    if (name == before) break;
+  }
+  return std::string(name);
+}
+
+Result<std::string> make_client_folder(const std::string& root, std::string_view base_name) {
+  std::string name = client_folder_name(base_name);
+  if (name.empty()) return fail("пустое имя папки клиента");
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
+    return fail(fmt::format("папка клиентов не найдена: {} — выберите её в Настройках", root));
+  }
+  // A plain mkdir both tests and takes the name in one step: an existing entry of any kind
+  // (folder, file, link, even a dangling one) makes it fail with EEXIST, and the next number is
+  // tried. Testing first and creating after would let two callers end up in one folder.
+  for (int number = 1; number <= kLastNumber; ++number) {
+    std::string folder = number == 1 ? name : fmt::format("{} ({})", name, number);
+    fs::path candidate = fs::path(root) / folder;
+    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
+    if (errno != EEXIST) return fail(os_error_text(errno));
+  }
+  return fail("слишком много одноимённых папок клиента");
+}
+
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
+  fs::directory_iterator it(dir, ec);
+  if (ec) return fail(os_error_text(ec.value()));
+
+  std::vector<ScannedFile> kept;
+  // A failed step ends the iterator, so an unreadable entry ends the listing quietly.
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    std::string raw_name = path.filename().string();
+    if (!is_supported_document(raw_name)) continue;
+    std::error_code kind_ec;
+    if (!fs::is_regular_file(path, kind_ec)) continue;  // links followed; unreadable: skipped
+
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(raw_name);
+    ScannedFile scanned;
+    unicode.toUTF8String(scanned.file.name);
+    unicode.toLower(icu::Locale::getRoot());
+    unicode.toUTF8String(scanned.sort_key);
+    scanned.file.path = path;
+    kept.push_back(std::move(scanned));
+  }
+
+  // std::string compares as unsigned bytes, so this is the byte order of the lowered UTF-8 names
+  // with a prefix first.
+  std::stable_sort(kept.begin(), kept.end(), [](const ScannedFile& a, const ScannedFile& b) {
+    return a.sort_key < b.sort_key;
+  });
+  std::vector<ListedFile> files;
+  files.reserve(kept.size());
+  for (ScannedFile& scanned : kept) files.push_back(std::move(scanned.file));
+  return files;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,50 @@
+#pragma once
+// The tree of client folders: one clients folder chosen in the settings, with one folder per
+// client directly under it. Resolving the clients folder, creating a client's folder under a
+// name that is safe on every system the tree may be shared with, and listing the document files
+// a client's folder holds.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/file_tokens.h"
+#include "lib/result.h"
+
+namespace vellumark {
+
+struct AppContext;
+
+// The clients folder of the settings in canonical form (links resolved). Fails with
+// "папка клиентов не выбрана в Настройках" when none is chosen, the path rule's message for a
+// malformed stored value, "папка клиентов недоступна" when it is not an existing folder, or the
+// system's text when it cannot be resolved.
+Result<std::filesystem::path> clients_root(const AppContext& app);
+
+// The part of `clients_root` after the settings were read: `stored` is the `clients_folder` value
+// (nullopt when the key is absent).
+Result<std::filesystem::path> resolve_clients_folder(const std::optional<std::string>& stored);
+
+// The name a client's folder gets for `base_name`: characters no folder name may hold on Windows
+// become "_", control characters and spaces become spaces, and white space and full stops are
+// taken off the end (white space off the start too). May be empty.
+std::string client_folder_name(std::string_view base_name);
+
+// Creates a new folder for a client directly under `root` and returns its path as text (`root`
+// joined with the folder's name). The name is `client_folder_name(base_name)`, or "{} ({})" of it
+// and the first free number from 2 to 99 when the plain name is taken. Creation itself decides
+// what is taken, so two calls at the same moment never answer with the same folder. Fails with
+// "пустое имя папки клиента", "папка клиентов не найдена: {} — выберите её в Настройках",
+// "слишком много одноимённых папок клиента" or the system's text; a failure creates nothing.
+Result<std::string> make_client_folder(const std::string& root, std::string_view base_name);
+
+// The supported document files (pdf, jpg, jpeg, png, tif, tiff in any ASCII case) directly in
+// `dir`, each with its name for display (invalid UTF-8 replaced by U+FFFD) and its path (`dir`
+// joined with the name as stored on disk), links followed, sorted by their lower-cased names
+// (stable for equal ones). Fails with "папка клиента не найдена: {}" when `dir` is not a folder or
+// the system's text when it cannot be listed; entries that cannot be read are skipped.
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir);
+
+}  // namespace vellumark

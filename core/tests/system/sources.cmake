@@ -1,0 +1,3 @@
+target_sources(core_tests PRIVATE
+  system/client_folders_test.cpp
+)
