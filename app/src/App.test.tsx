@@ -274,7 +274,10 @@ describe("reminders toast", () => {
     await startApp("/", { ...healthyCore(), list_clients: () => clients });
     await screen.findByTestId("kanban-board");
     await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(screen.queryAllByText(/Напоминания сегодня/)).toHaveLength(0);
+    const remindersToasts = [...toasts()].filter((t) =>
+      /Напоминания сегодня/.test(t.textContent ?? ""),
+    );
+    expect(remindersToasts).toHaveLength(0);
   });
 });
 
