@@ -1,7 +1,7 @@
 // The client table: every client in one list, with search, three orders, the deal stage and the
 // state of the card's core fields at a glance. It reads the client store once when it opens and
 // changes nothing; a row opens the client's card.
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { ChevronRight, Search } from "lucide-react";
 
@@ -9,6 +9,7 @@ import { Input } from "@/components/ui/input";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
 import { cardCounters, listCards, type ClientCard } from "@/lib/clientStore";
 import { dealStages, type ClientStage } from "@/lib/domain";
+import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/utils";
 
 export type ClientsSort = "urgent" | "name" | "recent";
@@ -65,10 +66,12 @@ export default function ClientsPage() {
     [cards, search, sort],
   );
   const closed = cards.filter((card) => card.stage === "deal").length;
+  const listRef = useRef<HTMLDivElement>(null);
+  const { limit, onScroll } = useScrollBatches(shown.length, listRef);
 
   return (
     <div className="flex h-full min-w-0 flex-col">
-      <header className="flex flex-wrap items-center gap-3 px-6 py-4 backdrop-blur">
+      <header className="flex flex-wrap items-center gap-3 px-6 py-4">
         <div className="mr-auto flex items-baseline gap-3">
           <h1 className="text-xl font-semibold">Клиенты</h1>
           <span
@@ -111,7 +114,7 @@ export default function ClientsPage() {
         </div>
       </header>
 
-      <div className="min-h-0 flex-1 overflow-y-auto px-6 py-4">
+      <div ref={listRef} onScroll={onScroll} className="min-h-0 flex-1 overflow-y-auto px-6 py-4">
         <div
           aria-hidden="true"
           className={cn("micro hidden items-center gap-3 px-3 pb-2", wideGrid)}
@@ -129,7 +132,7 @@ export default function ClientsPage() {
           </div>
         ) : (
           <ul data-testid="clients-list" className="flex flex-col gap-1.5">
-            {shown.map((card) => {
+            {shown.slice(0, limit).map((card) => {
               const counters = cardCounters(card);
               return (
                 <li key={card.id}>

@@ -145,6 +145,33 @@ describe("columns and search", () => {
   });
 });
 
+describe("long columns", () => {
+  it("draws what fills the column and more as it is scrolled, while search and counts see every card", async () => {
+    // Each card is 100 px high; a column's list shows 500 px.
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(500);
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return this.querySelectorAll("article").length * 100;
+    });
+    const many = Array.from({ length: 60 }, (_, i) =>
+      row({ id: `m${i}`, stage: "new", name: `Клиент ${i}`, updatedTs: 1000 - i }),
+    );
+    await showBoard({}, many);
+    expect(namesIn("new")).toHaveLength(25);
+    expect(within(column("new")).getByText("60")).toBeTruthy();
+
+    const list = column("new").querySelector("article")!.parentElement!;
+    list.scrollTop = 1700;
+    fireEvent.scroll(list);
+    expect(namesIn("new")).toHaveLength(50);
+
+    search("Клиент 59");
+    expect(namesIn("new")).toEqual(["Клиент 59"]);
+    expect(screen.getByTestId("kanban-counter").textContent).toBe("1 из 60 клиентов");
+  });
+});
+
 describe("sort modes", () => {
   it("lists the most recently changed cards first by default, and remembers another choice", async () => {
     const view = await showBoard();

@@ -30,9 +30,10 @@ import {
   type ClientCard,
 } from "@/lib/clientStore";
 import { createClientFolder, folderBaseName, getSetting } from "@/lib/commandApi";
-import { dealStages, type ClientStage } from "@/lib/domain";
+import { dealStages, type ClientStage, type DealStage } from "@/lib/domain";
 import { formatPhone, isValidPhone, phoneDigits } from "@/lib/phone";
 import { dueReminders, formatDateRu, reminderKinds, todayKey } from "@/lib/reminders";
+import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/utils";
 
 export type KanbanSort = "urgent" | "recent" | "name";
@@ -286,6 +287,67 @@ const KanbanCard = memo(function KanbanCard({
   );
 });
 
+interface KanbanColumnProps extends Omit<KanbanCardProps, "card" | "dragging"> {
+  stage: DealStage;
+  /** The column's cards in board order. */
+  cards: readonly ClientCard[];
+  /** True while a dragged card is over this column. */
+  highlighted: boolean;
+  draggingId: string | null;
+}
+
+/**
+ * One stage column, the drop target of dragged cards. A long column draws its cards in batches
+ * as its list is scrolled.
+ */
+const KanbanColumn = memo(function KanbanColumn({
+  stage,
+  cards,
+  highlighted,
+  draggingId,
+  ...cardProps
+}: KanbanColumnProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const { limit, onScroll } = useScrollBatches(cards.length, listRef);
+  const drawn = cards.length > limit ? cards.slice(0, limit) : cards;
+
+  return (
+    <section
+      data-stage={stage.id}
+      aria-label={stage.label}
+      className={cn(
+        "flex min-w-[11rem] flex-1 basis-0 flex-col rounded-lg border border-border bg-secondary/40",
+        highlighted && "col-drop",
+      )}
+    >
+      <div className="col-head">
+        <span className="micro">{stage.label}</span>
+        <span className="text-xs font-semibold text-muted-foreground">{cards.length}</span>
+      </div>
+      <div
+        ref={listRef}
+        onScroll={onScroll}
+        className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3"
+      >
+        {cards.length === 0 ? (
+          <div className="rounded-md border border-dashed border-border p-4 text-center text-xs text-muted-foreground">
+            перетащите карточку сюда
+          </div>
+        ) : (
+          drawn.map((card) => (
+            <KanbanCard
+              key={card.id}
+              card={card}
+              dragging={draggingId === card.id}
+              {...cardProps}
+            />
+          ))
+        )}
+      </div>
+    </section>
+  );
+});
+
 function bannerKey(): string {
   return remindersBannerKeyPrefix + todayKey();
 }
@@ -507,7 +569,7 @@ export default function KanbanPage() {
 
   return (
     <div className="flex h-full min-w-0 flex-col">
-      <header className="flex flex-wrap items-center gap-3 px-6 py-4 backdrop-blur">
+      <header className="flex flex-wrap items-center gap-3 px-6 py-4">
         <div className="mr-auto flex items-baseline gap-3">
           <h1 className="text-xl font-semibold">Канбан</h1>
           <span
@@ -557,45 +619,20 @@ export default function KanbanPage() {
       <RemindersBanner cards={all} onClose={rerender} />
 
       <div data-testid="kanban-board" className="flex min-h-0 flex-1 gap-3 overflow-x-auto p-6">
-        {dealStages.map((stage) => {
-          const cards = columns.get(stage.id) ?? [];
-          return (
-            <section
-              key={stage.id}
-              data-stage={stage.id}
-              aria-label={stage.label}
-              className={cn(
-                "flex w-64 shrink-0 flex-col rounded-lg border border-border bg-secondary/40",
-                draggingId !== null && dropStage === stage.id && "col-drop",
-              )}
-            >
-              <div className="col-head">
-                <span className="micro">{stage.label}</span>
-                <span className="text-xs font-semibold text-muted-foreground">{cards.length}</span>
-              </div>
-              <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3">
-                {cards.length === 0 ? (
-                  <div className="rounded-md border border-dashed border-border p-4 text-center text-xs text-muted-foreground">
-                    перетащите карточку сюда
-                  </div>
-                ) : (
-                  cards.map((card) => (
-                    <KanbanCard
-                      key={card.id}
-                      card={card}
-                      dragging={draggingId === card.id}
-                      onDragStart={dragStart}
-                      onDragEnd={dragEnd}
-                      onHoverStage={setDropStage}
-                      onMove={move}
-                      onOpen={open}
-                    />
-                  ))
-                )}
-              </div>
-            </section>
-          );
-        })}
+        {dealStages.map((stage) => (
+          <KanbanColumn
+            key={stage.id}
+            stage={stage}
+            cards={columns.get(stage.id) ?? []}
+            highlighted={draggingId !== null && dropStage === stage.id}
+            draggingId={draggingId}
+            onDragStart={dragStart}
+            onDragEnd={dragEnd}
+            onHoverStage={setDropStage}
+            onMove={move}
+            onOpen={open}
+          />
+        ))}
       </div>
 
       <NewClientDialog open={dialogOpen} onOpenChange={setDialogOpen} onCreate={create} />
