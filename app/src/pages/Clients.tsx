@@ -3,9 +3,9 @@
 // changes nothing; a row opens the client's card.
 import { useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { ChevronRight, Search } from "lucide-react";
+import { ChevronRight } from "lucide-react";
 
-import { Input } from "@/components/ui/input";
+import { SearchField, SortButtons } from "@/components/ListControls";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
 import { cardCounters, listCards, type ClientCard } from "@/lib/clientStore";
 import { dealStages, type ClientStage } from "@/lib/domain";
@@ -81,37 +81,13 @@ export default function ClientsPage() {
             {cards.length - closed} в работе · {closed} закрыто
           </span>
         </div>
-        <div
-          role="group"
-          aria-label="Порядок списка"
-          className="flex rounded-md border border-border bg-card p-0.5"
-        >
-          {clientsSortOptions.map((option) => (
-            <button
-              key={option.id}
-              type="button"
-              aria-pressed={sort === option.id}
-              onClick={() => setSort(option.id)}
-              className={cn(
-                "rounded px-2.5 py-1 text-xs font-medium text-muted-foreground transition-colors hover:text-foreground",
-                sort === option.id &&
-                  "bg-primary text-primary-foreground shadow-xs hover:text-primary-foreground",
-              )}
-            >
-              {option.label}
-            </button>
-          ))}
-        </div>
-        <div className="relative w-64">
-          <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-          <Input
-            aria-label="Поиск"
-            className="pl-8"
-            placeholder="Поиск: ФИО, телефон…"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </div>
+        <SortButtons
+          label="Порядок списка"
+          options={clientsSortOptions}
+          value={sort}
+          onChange={(value) => setSort(value)}
+        />
+        <SearchField value={search} onChange={setSearch} />
       </header>
 
       <div ref={listRef} onScroll={onScroll} className="min-h-0 flex-1 overflow-y-auto px-6 py-4">

@@ -4,7 +4,7 @@
 // re-renders after its own changes; it does not subscribe to the store.
 import { memo, useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
-import { ChevronLeft, ChevronRight, Phone, Plus, Search, X } from "lucide-react";
+import { ChevronLeft, ChevronRight, Phone, Plus, X } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -17,6 +17,7 @@ import {
   DialogTitle,
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { SearchField, SortButtons } from "@/components/ListControls";
 import { Label } from "@/components/ui/label";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
 import {
@@ -44,6 +45,11 @@ export const kanbanSortLabels: Readonly<Record<KanbanSort, string>> = {
   recent: "Сначала свежие",
   name: "По имени А–Я",
 };
+
+const kanbanSortOptions = (Object.keys(kanbanSortLabels) as KanbanSort[]).map((id) => ({
+  id,
+  label: kanbanSortLabels[id],
+}));
 
 export const kanbanSortKey = "vellumark-kanban-sort";
 export const remindersBannerKeyPrefix = "vellumark-reminders-banner-";
@@ -255,32 +261,27 @@ const KanbanCard = memo(function KanbanCard({
         </div>
       )}
       <div className="mt-2 flex items-center gap-1 border-t border-border/70 pt-2">
-        <Button
-          variant="ghost"
-          size="icon-sm"
-          title="Переместить назад"
-          aria-label="Переместить назад"
-          disabled={!previous}
-          onClick={(event) => {
-            event.stopPropagation();
-            if (previous) onMove(card.id, previous.id);
-          }}
-        >
-          <ChevronLeft />
-        </Button>
-        <Button
-          variant="ghost"
-          size="icon-sm"
-          title="Переместить вперёд"
-          aria-label="Переместить вперёд"
-          disabled={!next}
-          onClick={(event) => {
-            event.stopPropagation();
-            if (next) onMove(card.id, next.id);
-          }}
-        >
-          <ChevronRight />
-        </Button>
+        {(
+          [
+            ["Переместить назад", previous, ChevronLeft],
+            ["Переместить вперёд", next, ChevronRight],
+          ] as const
+        ).map(([label, target, Icon]) => (
+          <Button
+            key={label}
+            variant="ghost"
+            size="icon-sm"
+            title={label}
+            aria-label={label}
+            disabled={!target}
+            onClick={(event) => {
+              event.stopPropagation();
+              if (target) onMove(card.id, target.id);
+            }}
+          >
+            <Icon />
+          </Button>
+        ))}
         <span className="ml-auto text-[11px] text-muted-foreground">{card.updated}</span>
       </div>
     </article>
@@ -579,37 +580,13 @@ export default function KanbanPage() {
             {shown.length} из {all.length} клиентов
           </span>
         </div>
-        <div className="relative w-64">
-          <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-          <Input
-            aria-label="Поиск"
-            className="pl-8"
-            placeholder="Поиск: ФИО, телефон…"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </div>
-        <div
-          role="group"
-          aria-label="Порядок карточек"
-          className="flex rounded-md border border-border bg-card p-0.5"
-        >
-          {(Object.keys(kanbanSortLabels) as KanbanSort[]).map((mode) => (
-            <button
-              key={mode}
-              type="button"
-              aria-pressed={sort === mode}
-              onClick={() => chooseSort(mode)}
-              className={cn(
-                "rounded px-2.5 py-1 text-xs font-medium text-muted-foreground transition-colors hover:text-foreground",
-                sort === mode &&
-                  "bg-primary text-primary-foreground shadow-xs hover:text-primary-foreground",
-              )}
-            >
-              {kanbanSortLabels[mode]}
-            </button>
-          ))}
-        </div>
+        <SearchField value={search} onChange={setSearch} />
+        <SortButtons
+          label="Порядок карточек"
+          options={kanbanSortOptions}
+          value={sort}
+          onChange={chooseSort}
+        />
         <Button onClick={() => setDialogOpen(true)}>
           <Plus />
           Новый клиент
