@@ -101,18 +101,24 @@ const boardDrawnScript = `
 
 /**
  * Inside the page: arms a timer for the next key press in the search field. The milliseconds from
- * the key press to the end of the first frame drawn after the page handled it land in
- * window.__benchKeystroke. (WebDriver runs one command at a time, so the key press cannot be sent
- * while an asynchronous script waits.)
+ * the key press to the end of the page's own handling of it (`handled`) and to the end of the
+ * first frame drawn after that (`drawn`) land in window.__benchKeystroke. WebDriver runs one
+ * command at a time, so the key press cannot be sent while an asynchronous script waits.
  */
 const armKeystrokeScript = `
   const field = document.querySelector('input[aria-label="Поиск"]');
   let start = 0;
   window.__benchKeystroke = undefined;
+  let inputAt = 0;
   field.addEventListener("keydown", () => { start = performance.now(); }, { once: true, capture: true });
-  field.addEventListener("input", () => {
-    requestAnimationFrame(() => setTimeout(() => { window.__benchKeystroke = performance.now() - start; }));
-  }, { once: true });`;
+  field.addEventListener("input", () => { inputAt = performance.now(); }, { once: true, capture: true });
+  // The window hears the input after the page's own handler; its updates end by the next microtask.
+  window.addEventListener("input", () => queueMicrotask(() => {
+    const handled = performance.now();
+    requestAnimationFrame(() => setTimeout(() => {
+      window.__benchKeystroke = { drawn: performance.now() - start, handled: handled - start, input: inputAt - start };
+    }));
+  }), { once: true });`;
 
 const keystrokeResultScript = `
   const done = arguments[arguments.length - 1];
@@ -154,8 +160,7 @@ try {
         for (const [key, samples] of [["ё", narrowSamples], ["\uE003", widenSamples]]) {
           await driver.executeScript(armKeystrokeScript);
           await field.sendKeys(key);
-          const ms = await driver.executeAsyncScript(keystrokeResultScript);
-          samples.push(ms);
+          samples.push(await driver.executeAsyncScript(keystrokeResultScript));
         }
       }
     } finally {
@@ -167,10 +172,15 @@ try {
     (upperBounds ? ` (${upperBounds} runs already drawn when measured: upper bounds)` : ""));
   console.log(`  samples (ms): ${startSamples.map(f).join(" ")}`);
   console.log(`  of which from the page's own start (navigation): median ${f(median(pageSamples))} ms`);
-  console.log(`search letter typed, board redrawn: median ${f(median(narrowSamples))} ms over ${narrowSamples.length} keystrokes`);
-  console.log(`  samples (ms): ${narrowSamples.map(f).join(" ")}`);
-  console.log(`search letter erased, every card redrawn: median ${f(median(widenSamples))} ms over ${widenSamples.length} keystrokes`);
-  console.log(`  samples (ms): ${widenSamples.map(f).join(" ")}`);
+  for (const [what, samples] of [
+    ["search letter typed, board redrawn", narrowSamples],
+    ["search letter erased, every card back", widenSamples],
+  ]) {
+    const drawn = samples.map((s) => s.drawn);
+    console.log(`${what}: median ${f(median(drawn))} ms over ${samples.length} keystrokes` +
+      ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms, input event ${f(median(samples.map((s) => s.input)))})`);
+    console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
+  }
 } finally {
   folders.remove();
 }

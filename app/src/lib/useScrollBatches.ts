@@ -3,26 +3,26 @@
 // of thousands of clients then draws and filters as fast as a short one.
 import { useCallback, useEffect, useState, type RefObject } from "react";
 
-/** Items drawn at first and added by each further batch. */
-export const listBatchSize = 25;
 /** Distance from the end of the list, in px, at which the next batch is drawn. */
-const fillMarginPx = 400;
+const fillMarginPx = 300;
 
 /**
  * The number of items of a list of `total` to draw inside the scrolling element `listRef`, and the
- * scroll handler to put on that element. The number only grows while the page lives.
+ * scroll handler to put on that element. Items come `batch` at a time (the first batch should
+ * about fill the visible part); the number only grows while the page lives.
  */
 export function useScrollBatches(
   total: number,
   listRef: RefObject<HTMLElement | null>,
+  batch: number,
 ): { limit: number; onScroll: () => void } {
-  const [limit, setLimit] = useState(listBatchSize);
+  const [limit, setLimit] = useState(batch);
   const onScroll = useCallback(() => {
     const list = listRef.current;
     if (!list || total <= limit) return;
     if (list.scrollTop + list.clientHeight + fillMarginPx >= list.scrollHeight)
-      setLimit((n) => n + listBatchSize);
-  }, [listRef, total, limit]);
+      setLimit((n) => n + batch);
+  }, [listRef, total, limit, batch]);
   // After each drawing: a list that does not yet reach the margin gets the next batch.
   useEffect(onScroll, [onScroll]);
   return { limit, onScroll };

@@ -67,7 +67,7 @@ export default function ClientsPage() {
   );
   const closed = cards.filter((card) => card.stage === "deal").length;
   const listRef = useRef<HTMLDivElement>(null);
-  const { limit, onScroll } = useScrollBatches(shown.length, listRef);
+  const { limit, onScroll } = useScrollBatches(shown.length, listRef, 20);
 
   return (
     <div className="flex h-full min-w-0 flex-col">

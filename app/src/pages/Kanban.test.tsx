@@ -158,13 +158,17 @@ describe("long columns", () => {
       row({ id: `m${i}`, stage: "new", name: `Клиент ${i}`, updatedTs: 1000 - i }),
     );
     await showBoard({}, many);
-    expect(namesIn("new")).toHaveLength(25);
+    // 6 cards reach 600 px, short of the 500 px shown and 300 px below: a second batch is drawn.
+    expect(namesIn("new")).toHaveLength(12);
     expect(within(column("new")).getByText("60")).toBeTruthy();
 
     const list = column("new").querySelector("article")!.parentElement!;
-    list.scrollTop = 1700;
+    list.scrollTop = 400;
     fireEvent.scroll(list);
-    expect(namesIn("new")).toHaveLength(50);
+    expect(namesIn("new")).toHaveLength(18);
+    list.scrollTop = 300;
+    fireEvent.scroll(list);
+    expect(namesIn("new")).toHaveLength(18);
 
     search("Клиент 59");
     expect(namesIn("new")).toEqual(["Клиент 59"]);

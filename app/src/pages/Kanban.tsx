@@ -288,6 +288,12 @@ const KanbanCard = memo(function KanbanCard({
   );
 });
 
+/**
+ * Cards a column draws at first and adds per batch: a little more than a column shows on a
+ * common screen. Each card drawn costs time on every search keystroke.
+ */
+export const columnBatchSize = 6;
+
 interface KanbanColumnProps extends Omit<KanbanCardProps, "card" | "dragging"> {
   stage: DealStage;
   /** The column's cards in board order. */
@@ -309,7 +315,7 @@ const KanbanColumn = memo(function KanbanColumn({
   ...cardProps
 }: KanbanColumnProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  const { limit, onScroll } = useScrollBatches(cards.length, listRef);
+  const { limit, onScroll } = useScrollBatches(cards.length, listRef, columnBatchSize);
   const drawn = cards.length > limit ? cards.slice(0, limit) : cards;
 
   return (
@@ -317,8 +323,9 @@ const KanbanColumn = memo(function KanbanColumn({
       data-stage={stage.id}
       aria-label={stage.label}
       className={cn(
-        "flex min-w-[11rem] flex-1 basis-0 flex-col rounded-lg border border-border bg-secondary/40",
-        highlighted && "col-drop",
+        "flex min-w-[11rem] flex-1 basis-0 flex-col rounded-lg border border-border",
+        // A background utility would cover the highlight's own background.
+        highlighted ? "col-drop" : "bg-secondary/40",
       )}
     >
       <div className="col-head">
