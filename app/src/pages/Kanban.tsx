@@ -55,7 +55,7 @@ export const kanbanSortKey = "vellumark-kanban-sort";
 export const remindersBannerKeyPrefix = "vellumark-reminders-banner-";
 
 /** Distance in px the pointer must travel with the button held before a press becomes a drag. */
-export const dragThresholdPx = 5;
+const dragThresholdPx = 5;
 
 const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
@@ -624,4 +624,3 @@ export default function KanbanPage() {
   );
 }
 
-export { KanbanCard, NewClientDialog };
