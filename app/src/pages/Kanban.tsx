@@ -111,7 +111,7 @@ function stageAt(x: number, y: number): ClientStage | null {
 /** A copy of the dragged card laid over the page, following the pointer. */
 function makeDragCopy(card: HTMLElement, rect: DOMRect): HTMLElement {
   const copy = card.cloneNode(true) as HTMLElement;
-  copy.removeAttribute("id");
+  copy.removeAttribute("tabindex");
   copy.setAttribute("aria-hidden", "true");
   copy.dataset.dragCopy = "true";
   Object.assign(copy.style, {
