@@ -1,5 +1,6 @@
 #include "documents/document_store.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include <fmt/format.h>
-
-#include "storage/file_ops.h"
 #include "paths/text.h"
+#include "storage/file_ops.h"
 
 namespace vellumark {
 
@@ -68,7 +67,7 @@ std::string to_lower_hex(const unsigned char* bytes, unsigned size) {
 
 Result<Document> read_document_row(const Statement& stmt) {
   Document document;
-  std::string* texts[] = {&document.id,        &document.client_id,  &document.document_type,
+  std::string* texts[] = {&document.id,        &document.client_id, &document.document_type,
                           &document.file_path, &document.file_hash, &document.ocr_status};
   for (int i = 0; i < 6; ++i) {
     auto text = stmt.column_text(i);
@@ -147,8 +146,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   if (!stmt) return fail(stmt.error());
   for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
                   stmt->bind_text(3, document.document_type),
-                  stmt->bind_text(4, document.file_path),
-                  stmt->bind_text(5, document.file_hash)}) {
+                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
     if (!ok) return fail(ok.error());
   }
   if (auto ok = stmt->run(); !ok) return fail(ok.error());
@@ -160,8 +158,8 @@ Result<void> update_document_ocr(Connection& connection, std::string_view docume
   auto stmt =
       connection.prepare("UPDATE documents SET ocr_status = ?1, ocr_text = ?2 WHERE id = ?3");
   if (!stmt) return fail(stmt.error());
-  for (auto ok : {stmt->bind_text(1, status), stmt->bind_text(2, text),
-                  stmt->bind_text(3, document_id)}) {
+  for (auto ok :
+       {stmt->bind_text(1, status), stmt->bind_text(2, text), stmt->bind_text(3, document_id)}) {
     if (!ok) return fail(ok.error());
   }
   return stmt->run();
@@ -177,36 +175,16 @@ Result<Document> select_document(Connection& connection, std::string_view docume
   return read_document_row(*stmt);
 }
 
-Result<std::vector<Document>> select_documents(Connection& connection,
-                                               std::string_view client_id) {
+Result<std::vector<Document>> select_documents(Connection& connection, std::string_view client_id) {
   auto stmt = connection.prepare(std::string(kDocumentColumns) +
                                  "FROM documents WHERE client_id = ?1 ORDER BY id");
   if (!stmt) return fail(stmt.error());
   if (auto ok = stmt->bind_text(1, client_id); !ok) return fail(ok.error());
-  std::vector<Document> documents;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto document = read_document_row(*stmt);
-    if (!document) return fail(document.error());
-    documents.push_back(std::move(*document));
-  }
-  return documents;
+  return stmt->collect(read_document_row);
 }
 
 Result<std::string> unique_document_id(Connection& connection, std::string_view base) {
-  auto stmt = connection.prepare("SELECT 1 FROM documents WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  std::string candidate(base);
-  for (int suffix = 2;; ++suffix) {
-    if (auto ok = stmt->bind_text(1, candidate); !ok) return fail(ok.error());
-    auto taken = stmt->step();
-    if (!taken) return fail(taken.error());
-    if (!*taken) return candidate;
-    stmt->reset();
-    candidate = fmt::format("{}-{}", base, suffix);
-  }
+  return first_free_id(connection, "SELECT 1 FROM documents WHERE id = ?1", base);
 }
 
 }  // namespace vellumark

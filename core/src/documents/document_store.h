@@ -34,8 +34,7 @@ Result<void> update_document_ocr(Connection& connection, std::string_view docume
 Result<Document> select_document(Connection& connection, std::string_view document_id);
 
 // The client's documents in text order of their ids.
-Result<std::vector<Document>> select_documents(Connection& connection,
-                                               std::string_view client_id);
+Result<std::vector<Document>> select_documents(Connection& connection, std::string_view client_id);
 
 // `base` when no document has that id yet, otherwise the first free "{base}-2", "{base}-3", ...
 // For ids the program makes up itself, so an import never silently replaces another document.

@@ -27,6 +27,17 @@ Json to_json(const Client& r) {
           {"profile", r.profile}};
 }
 
+void append_client_text(std::string& out, std::string_view id, ClientStage stage,
+                        std::string_view created_at, std::string_view updated_at,
+                        std::string_view profile_text) {
+  // Texts are escaped by the same writer as dump_compact, so both forms agree byte for byte.
+  out.append(R"({"id":)").append(dump_compact(Json(id)));
+  out.append(R"(,"stage":")").append(stage_text(stage)).push_back('"');
+  out.append(R"(,"created_at":)").append(dump_compact(Json(created_at)));
+  out.append(R"(,"updated_at":)").append(dump_compact(Json(updated_at)));
+  out.append(R"(,"profile":)").append(profile_text).push_back('}');
+}
+
 Json to_json(const Document& r) {
   return {{"id", r.id},
           {"client_id", r.client_id},

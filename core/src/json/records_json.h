@@ -4,6 +4,7 @@
 // as downloaded JSON text (update manifest, signed envelope, shelf index). Every fault message is
 // the exact text the page or the caller relies on.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,13 @@ Json to_json(const PrinterInfo& record);
 Json to_json(const UpdateManifest& record);
 Json to_json(const LoadedPack& record);
 Json to_json(const SyncedPack& record);
+
+// Appends the compact text of a client whose profile is already compact text: the same keys,
+// order and escaping as to_json(const Client&), with `profile_text` spliced in as it is. The
+// caller vouches that `profile_text` is one JSON object. For lists too large to build as values.
+void append_client_text(std::string& out, std::string_view id, ClientStage stage,
+                        std::string_view created_at, std::string_view updated_at,
+                        std::string_view profile_text);
 
 // A list reply: the JSON array of the records in the given order ("[]" when empty).
 template <class Record>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/json_messages.h"
+#include "lib/utf8.h"
 
 namespace vellumark {
 
@@ -95,33 +96,14 @@ bool TextReader::read_hex4(unsigned& code) {
 // Checks one multi-byte UTF-8 sequence under the cursor (no overlong forms, no surrogates,
 // nothing above U+10FFFF) and copies it to `out`.
 bool TextReader::read_utf8_sequence(std::string* out) {
-  std::size_t start = pos_;
-  auto lead = static_cast<unsigned char>(peek());
-  int continuation;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuation = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuation = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuation = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return fault(std::string(kBadCodePoint));
+  Utf8Step step = utf8_step(text_, pos_);
+  if (!step.valid) {
+    // The fault is reported at the first byte that does not fit, or at the text's end.
+    for (std::size_t i = 0; i < step.length; ++i) advance();
+    return fault(std::string(at_end() ? kEofString : kBadCodePoint));
   }
-  advance();
-  for (int i = 0; i < continuation; ++i) {
-    if (at_end()) return fault(std::string(kEofString));
-    auto byte = static_cast<unsigned char>(peek());
-    if (byte < low || byte > high) return fault(std::string(kBadCodePoint));
-    low = 0x80;
-    high = 0xBF;
-    advance();
-  }
-  if (out) out->append(text_.substr(start, pos_ - start));
+  if (out) out->append(text_.substr(pos_, step.length));
+  for (std::size_t i = 0; i < step.length; ++i) advance();
   return true;
 }
 

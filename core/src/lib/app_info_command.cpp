@@ -5,7 +5,7 @@
 
 namespace vellumark {
 
-Result<Json> get_app_info_command(AppContext&, const CommandArgs&) {
+Result<Reply> get_app_info_command(AppContext&, const CommandArgs&) {
   return to_json(AppInfo{"Веллумарк", std::string(kVersion), "linux"});
 }
 

@@ -5,6 +5,6 @@
 
 namespace vellumark {
 
-Result<Json> get_app_info_command(AppContext& app, const CommandArgs& args);
+Result<Reply> get_app_info_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

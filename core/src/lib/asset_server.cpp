@@ -1,4 +1,5 @@
 #include "lib/asset_server.h"
+#include "lib/utf8.h"
 
 #include <fmt/format.h>
 
@@ -22,50 +23,21 @@ int hex_value(char c) {
   return -1;
 }
 
-// Copies UTF-8 text, replacing each invalid sequence by U+FFFD.
+// Copies UTF-8 text; the longest well-formed beginning of each broken sequence (or a lone bad
+// byte) becomes one U+FFFD.
 std::string valid_utf8(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(bytes.size());
-  size_t i = 0;
+  std::size_t i = 0;
   while (i < bytes.size()) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned char lead = byte(i);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // The maximal valid prefix of a broken sequence becomes one replacement character.
-    size_t k = 1;
-    for (; k < length && i + k < bytes.size(); ++k) {
-      unsigned char c = byte(i + k);
-      unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-      if (c < lo || c > hi) break;
-    }
-    if (k == length) {
-      out.append(bytes.substr(i, length));
+    Utf8Step step = utf8_step(bytes, i);
+    if (step.valid) {
+      out.append(bytes.substr(i, step.length));
     } else {
       out += kReplacement;
     }
-    i += k;
+    i += step.length == 0 ? 1 : step.length;
   }
   return out;
 }

@@ -8,7 +8,7 @@
 
 namespace vellumark {
 
-Result<Json> list_client_folder_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> list_client_folder_command(AppContext& app, const CommandArgs& args) {
   Result<std::string> dir = args.text("dir");
   if (!dir) return fail(dir.error());
   Result<std::string> stripped = strip_verbatim_prefix(*dir);
@@ -28,7 +28,7 @@ Result<Json> list_client_folder_command(AppContext& app, const CommandArgs& args
   return reply;
 }
 
-Result<Json> create_client_folder_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> create_client_folder_command(AppContext& app, const CommandArgs& args) {
   Result<std::string> base_name = args.text("baseName");
   if (!base_name) return fail(base_name.error());
   Result<std::filesystem::path> root = clients_root(app);

@@ -10,10 +10,10 @@ namespace vellumark {
 // FileToken {name, token} of kind "import", in the listing's order. The path is stripped of a
 // verbatim prefix, held to the path rule, then confined under the clients folder with every link
 // resolved; the first failure's message is the reply.
-Result<Json> list_client_folder_command(AppContext& app, const CommandArgs& args);
+Result<Reply> list_client_folder_command(AppContext& app, const CommandArgs& args);
 
 // `create_client_folder` {baseName}: creates the new client's folder under the clients folder and
 // replies its path text; the first failure's message is the reply.
-Result<Json> create_client_folder_command(AppContext& app, const CommandArgs& args);
+Result<Reply> create_client_folder_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

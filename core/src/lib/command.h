@@ -1,6 +1,6 @@
 #pragma once
 // The shape of one command: its request as the shell hands it over, the reader of its arguments
-// and the body that turns decoded arguments into a reply value or a failure text.
+// and the body that turns decoded arguments into a reply or a failure text.
 
 #include <functional>
 #include <optional>
@@ -49,8 +49,33 @@ class CommandArgs {
 // task on the pool (pickers, downloads: they wait on the user or the network).
 enum class CommandMode { call, task };
 
-// A command body: decoded arguments in, reply value or failure text out. Runs off the main thread.
-using CommandBody = std::function<Result<Json>(AppContext& app, const CommandArgs& args)>;
+// The answer of a command as compact JSON text. It is written on the thread that ran the command,
+// so the main thread only hands the text on: a broker's whole client list is tens of megabytes.
+class Reply {
+ public:
+  // The compact text of `value`; invalid UTF-8 inside strings is replaced. Implicit, so a body
+  // returns a JSON value as before.
+  Reply(const Json& value) : text_(dump_compact(value)) {}  // NOLINT(google-explicit-constructor)
+
+  // A reply whose text the body wrote itself; `text` must be exactly one valid JSON value.
+  static Reply from_text(std::string text) {
+    Reply reply;
+    reply.text_ = std::move(text);
+    return reply;
+  }
+
+  // The JSON text as the page receives it.
+  const std::string& text() const { return text_; }
+  // The text parsed back into a value (tests and diagnostics; throws on a malformed text).
+  Json value() const { return Json::parse(text_); }
+
+ private:
+  Reply() = default;
+  std::string text_;
+};
+
+// A command body: decoded arguments in, reply or failure text out. Runs off the main thread.
+using CommandBody = std::function<Result<Reply>(AppContext& app, const CommandArgs& args)>;
 
 struct CommandSpec {
   std::string_view name;  // the command's name, matched in full and case-sensitively

@@ -26,7 +26,7 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
 }
 
 void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
-  Result<Json> outcome = fail("");
+  Result<Reply> outcome = fail("");
   try {
     CommandArgs args(request.name, request.payload);
     outcome = spec.body(app_, args);
@@ -43,7 +43,7 @@ void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {
   if (is_plugin_command(request.name)) {
     // The allowed pair (event listen/unlisten) is answered inside the page by the bridge
     // object; only a message that bypassed it lands here, and it has nothing to subscribe to.
-    Result<Json> answer =
+    Result<Reply> answer =
         plugin_command_allowed(request.name)
             ? fail(fmt::format("Command {} is served by the page bridge", request.name))
             : fail(fmt::format("Command {} not allowed by ACL", request.name));

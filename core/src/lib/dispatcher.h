@@ -17,8 +17,8 @@
 
 namespace vellumark {
 
-// Answers a request once: the reply value, or the rejection text.
-using ReplyFn = std::function<void(Result<Json>)>;
+// Answers a request once: the reply text, or the rejection text.
+using ReplyFn = std::function<void(Result<Reply>)>;
 // Runs a function on the main thread (the shell's g_main_context_invoke; a test's queue).
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 

@@ -5,7 +5,7 @@
 
 namespace vellumark {
 
-Result<Json> take_dropped_files_command(AppContext&, const CommandArgs&) {
+Result<Reply> take_dropped_files_command(AppContext&, const CommandArgs&) {
   return to_json(take_dropped());
 }
 

@@ -6,6 +6,6 @@
 namespace vellumark {
 
 // The queued FileTokens, oldest first, as a JSON list; the queue is left empty. Never fails.
-Result<Json> take_dropped_files_command(AppContext& app, const CommandArgs& args);
+Result<Reply> take_dropped_files_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

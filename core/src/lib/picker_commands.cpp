@@ -48,7 +48,7 @@ std::string suggested_backup_name(std::int64_t unix_seconds) {
   return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
 }
 
-Result<Json> pick_import_file_command(AppContext& app, const CommandArgs&) {
+Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs&) {
   auto pickers = pickers_of(app);
   if (!pickers) return fail(pickers.error());
   auto path = chosen((*pickers)->open_file(document_filter()), kNoFile);
@@ -57,22 +57,22 @@ Result<Json> pick_import_file_command(AppContext& app, const CommandArgs&) {
   return to_json(file);
 }
 
-Result<Json> pick_backup_target_command(AppContext& app, const CommandArgs&) {
+Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs&) {
   // The name is fixed when the command starts, before the dialog waits on the user.
   const std::string suggested = suggested_backup_name(app.clock->now_unix_seconds());
   auto pickers = pickers_of(app);
   if (!pickers) return fail(pickers.error());
   auto path = chosen((*pickers)->save_file(database_filter(), suggested), kNoFile);
   if (!path) return fail(path.error());
-  return issue_token(TokenKind::backup, *path, *app.clock);
+  return Json(issue_token(TokenKind::backup, *path, *app.clock));
 }
 
-Result<Json> pick_restore_file_command(AppContext& app, const CommandArgs&) {
+Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs&) {
   auto pickers = pickers_of(app);
   if (!pickers) return fail(pickers.error());
   auto path = chosen((*pickers)->open_file(database_filter()), kNoFile);
   if (!path) return fail(path.error());
-  return issue_token(TokenKind::restore, *path, *app.clock);
+  return Json(issue_token(TokenKind::restore, *path, *app.clock));
 }
 
 }  // namespace vellumark

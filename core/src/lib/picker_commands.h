@@ -16,10 +16,10 @@ const FileFilter& database_filter();
 std::string suggested_backup_name(std::int64_t unix_seconds);
 
 // `pick_import_file`: FileToken {name, "import" token}; "файл не выбран" on cancel.
-Result<Json> pick_import_file_command(AppContext& app, const CommandArgs& args);
+Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs& args);
 // `pick_backup_target`: the text of a "backup" token for the path to write; "файл не выбран".
-Result<Json> pick_backup_target_command(AppContext& app, const CommandArgs& args);
+Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs& args);
 // `pick_restore_file`: the text of a "restore" token for the chosen copy; "файл не выбран".
-Result<Json> pick_restore_file_command(AppContext& app, const CommandArgs& args);
+Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

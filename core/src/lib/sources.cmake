@@ -15,9 +15,11 @@ target_sources(vellumark_core PRIVATE
   src/lib/hex.cpp
   src/lib/inspector_env.cpp
   src/lib/picker_commands.cpp
+  src/lib/parallel_for.cpp
   src/lib/plugin_access.cpp
   src/lib/records.cpp
   src/lib/storage_commands.cpp
   src/lib/window_events.cpp
+  src/lib/utf8.cpp
   src/lib/work_queue.cpp
 )

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "documents/document_store.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
@@ -58,7 +60,7 @@ bool is_existing_local_folder(const fs::path& path) {
 
 // Opens the database and replies with what `work` makes of the connection.
 template <class Work>
-Result<Json> with_storage(const AppContext& app, Work work) {
+Result<Reply> with_storage(const AppContext& app, Work work) {
   auto connection = open_storage(app);
   if (!connection) return fail(connection.error());
   auto outcome = work(*connection);
@@ -68,7 +70,7 @@ Result<Json> with_storage(const AppContext& app, Work work) {
 
 }  // namespace
 
-Result<Json> initialize_storage_command(AppContext& app, const CommandArgs&) {
+Result<Reply> initialize_storage_command(AppContext& app, const CommandArgs&) {
   auto path = database_file(app);
   if (!path) return fail(path.error());
   auto connection = open_and_migrate(*path);
@@ -78,20 +80,25 @@ Result<Json> initialize_storage_command(AppContext& app, const CommandArgs&) {
   return to_json(StorageStatus{display_text(*path), *version});
 }
 
-Result<Json> list_clients_command(AppContext& app, const CommandArgs&) {
-  return with_storage(app, [](Connection& db) { return select_clients(db); });
+Result<Reply> list_clients_command(AppContext& app, const CommandArgs&) {
+  auto connection = open_storage(app);
+  if (!connection) return fail(connection.error());
+  // Written as text straight from the stored profiles: the list is tens of megabytes for a
+  // broker's whole base, and building it as a value only to write it out again doubles the time.
+  auto text = client_list_text(*connection);
+  if (!text) return fail(text.error());
+  return Reply::from_text(std::move(*text));
 }
 
-Result<Json> create_client_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> create_client_command(AppContext& app, const CommandArgs& args) {
   auto input = read_input<CreateClientInput>(args);
   if (!input) return fail(input.error());
   return with_storage(app, [&](Connection& db) {
-    return insert_client(db, *app.clock, input->id,
-                         input->stage.value_or(ClientStage::new_client));
+    return insert_client(db, *app.clock, input->id, input->stage.value_or(ClientStage::new_client));
   });
 }
 
-Result<Json> upsert_client_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> upsert_client_command(AppContext& app, const CommandArgs& args) {
   auto input = read_input<UpsertClientInput>(args);
   if (!input) return fail(input.error());
   return with_storage(app, [&](Connection& db) {
@@ -99,7 +106,7 @@ Result<Json> upsert_client_command(AppContext& app, const CommandArgs& args) {
   });
 }
 
-Result<Json> change_client_stage_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> change_client_stage_command(AppContext& app, const CommandArgs& args) {
   auto input = read_input<ChangeStageInput>(args);
   if (!input) return fail(input.error());
   return with_storage(app, [&](Connection& db) {
@@ -107,19 +114,19 @@ Result<Json> change_client_stage_command(AppContext& app, const CommandArgs& arg
   });
 }
 
-Result<Json> list_audit_events_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> list_audit_events_command(AppContext& app, const CommandArgs& args) {
   auto client_id = args.text("clientId");
   if (!client_id) return fail(client_id.error());
   return with_storage(app, [&](Connection& db) { return select_audit_events(db, *client_id); });
 }
 
-Result<Json> list_documents_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args) {
   auto client_id = args.text("clientId");
   if (!client_id) return fail(client_id.error());
   return with_storage(app, [&](Connection& db) { return select_documents(db, *client_id); });
 }
 
-Result<Json> get_setting_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> get_setting_command(AppContext& app, const CommandArgs& args) {
   auto key = args.text("key");
   if (!key) return fail(key.error());
   auto folder = app_data_folder(app);
@@ -130,7 +137,7 @@ Result<Json> get_setting_command(AppContext& app, const CommandArgs& args) {
   return Json(found->second);
 }
 
-Result<Json> set_setting_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> set_setting_command(AppContext& app, const CommandArgs& args) {
   auto key = args.text("key");
   if (!key) return fail(key.error());
   auto value = args.text("value");
@@ -142,7 +149,7 @@ Result<Json> set_setting_command(AppContext& app, const CommandArgs& args) {
   return Json(nullptr);
 }
 
-Result<Json> backup_database_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args) {
   auto token = args.optional_text("targetToken");
   if (!token) return fail(token.error());
   auto database = database_file(app);
@@ -162,7 +169,7 @@ Result<Json> backup_database_command(AppContext& app, const CommandArgs& args) {
   return Json(display_text(*written));
 }
 
-Result<Json> restore_database_command(AppContext& app, const CommandArgs& args) {
+Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args) {
   auto input = read_input<RestoreDatabaseInput>(args);
   if (!input) return fail(input.error());
   auto source = consume_token(input->source_token, TokenKind::restore, *app.clock);
@@ -175,7 +182,7 @@ Result<Json> restore_database_command(AppContext& app, const CommandArgs& args) 
   return Json(nullptr);
 }
 
-Result<Json> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
+Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
   if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
   auto answer = app.pickers->choose_folder();
   if (!answer) return fail(answer.error());

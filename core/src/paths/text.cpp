@@ -1,58 +1,33 @@
 #include "paths/text.h"
 
+#include "lib/utf8.h"
+
 namespace vellumark {
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 }  // namespace
 
 char32_t next_char(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
+  const Utf8Step step = utf8_step(text, pos);
+  if (!step.valid) {
     ++pos;
     return kReplacement;
   }
-  if (pos + length > text.size()) {
-    ++pos;
-    return kReplacement;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[pos]) & kLeadBits[step.length];
+  for (std::size_t i = 1; i < step.length; ++i) {
+    value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if (!is_continuation(byte)) {
-      ++pos;
-      return kReplacement;
-    }
-    value = (value << 6) | (byte & 0x3F);
-  }
-  // Over-long forms, surrogates and values past U+10FFFF are not characters.
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += length;
+  pos += step.length;
   return value;
 }
 
 bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    // A broken sequence decodes to U+FFFD over one byte; a real U+FFFD takes three.
-    if (next_char(text, pos) == kReplacement && pos - start != 3) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Step step = utf8_step(text, pos);
+    if (!step.valid) return false;
+    pos += step.length;
   }
   return true;
 }

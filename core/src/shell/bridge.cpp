@@ -91,7 +91,7 @@ class PendingReply {
     });
   }
 
-  void answer(Result<Json> outcome) {
+  void answer(Result<Reply> outcome) {
     if (!reply_) return;
     answer_now(reply_, context_, std::move(outcome));
     webkit_script_message_reply_unref(reply_);
@@ -99,15 +99,15 @@ class PendingReply {
   }
 
  private:
+  // The reply text was written on the worker; here it is only wrapped, never parsed or dumped.
   static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
-                         Result<Json> outcome) {
-    Json envelope = Json::object();
-    if (outcome) {
-      envelope["ok"] = std::move(*outcome);
-    } else {
-      envelope["err"] = outcome.error();
-    }
-    std::string text = dump_compact(envelope);
+                         Result<Reply> outcome) {
+    std::string_view key = outcome ? R"({"ok":)" : R"({"err":)";
+    std::string error_text = outcome ? std::string() : dump_compact(Json(outcome.error()));
+    const std::string& body = outcome ? outcome->text() : error_text;
+    std::string text;
+    text.reserve(key.size() + body.size() + 1);
+    text.append(key).append(body).push_back('}');
     GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
   }
@@ -177,7 +177,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
       pending->answer(fail(fmt::format("Command {} not allowed by ACL", request.name)));
       return TRUE;
     }
-    self->dispatcher_.handle_request(std::move(request), [pending](Result<Json> outcome) {
+    self->dispatcher_.handle_request(std::move(request), [pending](Result<Reply> outcome) {
       pending->answer(std::move(outcome));
     });
   } catch (const std::exception& e) {

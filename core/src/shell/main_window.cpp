@@ -83,6 +83,16 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      gtk_widget_destroy(GTK_WIDGET(window));
                    }),
                    window_);
+  // Closing the window first lets the page run its unload handlers, which send the edits still
+  // waiting for their autosave; the view's "close" above then destroys the window.
+  g_signal_connect(window_, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<MainWindow*>(data);
+                     if (!self->view_) return FALSE;
+                     webkit_web_view_try_close(self->view_);
+                     return TRUE;
+                   }),
+                   this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(drag_data_received), this);
   g_signal_connect(view_, "drag-leave", G_CALLBACK(drag_leave), this);
   drop_hook_ = g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0,

@@ -1,15 +1,14 @@
 #include "storage/backup.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <system_error>
 
-#include <fmt/format.h>
-
-#include "storage/clients.h"
-#include "storage/file_ops.h"
 #include "paths/file_names.h"
 #include "paths/text.h"
+#include "storage/clients.h"
+#include "storage/file_ops.h"
 
 namespace vellumark {
 

@@ -1,8 +1,12 @@
 #include "storage/clients.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "json/records_json.h"
+#include "lib/parallel_for.h"
 
 namespace vellumark {
 
@@ -10,9 +14,12 @@ namespace {
 
 constexpr std::string_view kNoRows = "Query returned no rows";
 
-constexpr std::string_view kSelectClients =
-    "SELECT id, stage, created_at, updated_at, profile_json FROM clients "
-    "ORDER BY updated_at DESC, created_at ASC";
+// The list order: most recently updated first, then earliest created.
+constexpr std::string_view kClientOrder =
+    "SELECT rowid FROM clients ORDER BY updated_at DESC, created_at ASC";
+
+constexpr std::string_view kSelectClientByRow =
+    "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE rowid = ?1";
 
 constexpr std::string_view kSelectClient =
     "SELECT id, stage, created_at, updated_at, profile_json FROM clients WHERE id = ?1";
@@ -25,16 +32,85 @@ constexpr std::string_view kUpsertClient =
     "updated_at = excluded.updated_at,\n"
     "profile_json = excluded.profile_json";
 
-// A client from the current row of a statement selecting the five client columns in order.
-Result<Client> read_client_row(const Statement& stmt) {
-  std::string columns[5];
+// The five column texts of one stored client, as they are in the database.
+struct ClientRowText {
+  std::string id;
+  std::string stage;
+  std::string created_at;
+  std::string updated_at;
+  std::string profile;
+};
+
+// The texts of the current row of a statement selecting the five client columns in order.
+Result<ClientRowText> read_row_text(const Statement& stmt) {
+  ClientRowText row;
+  std::string* columns[] = {&row.id, &row.stage, &row.created_at, &row.updated_at, &row.profile};
   for (int i = 0; i < 5; ++i) {
     auto text = stmt.column_text(i);
     if (!text) return fail(text.error());
-    columns[i] = std::move(*text);
+    *columns[i] = std::move(*text);
   }
-  return client_from_row(std::move(columns[0]), columns[1], std::move(columns[2]),
-                         std::move(columns[3]), columns[4]);
+  return row;
+}
+
+// A client from the current row of a statement selecting the five client columns in order.
+Result<Client> read_client_row(const Statement& stmt) {
+  auto row = read_row_text(stmt);
+  if (!row) return fail(row.error());
+  return client_from_row(std::move(row->id), row->stage, std::move(row->created_at),
+                         std::move(row->updated_at), row->profile);
+}
+
+// Every client row in list order, read in one transaction.
+Result<std::vector<ClientRowText>> select_client_rows(Connection& connection) {
+  // The order is found on the small sort keys alone and the rows are then read one by one:
+  // sorting whole rows would push every card's text through SQLite's sorter. One read
+  // transaction keeps both steps on the same snapshot.
+  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return fail(transaction.error());
+  std::vector<std::int64_t> order;
+  {
+    auto stmt = connection.prepare(kClientOrder);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      order.push_back(stmt->column_int(0));
+    }
+  }
+  auto stmt = connection.prepare(kSelectClientByRow);
+  if (!stmt) return fail(stmt.error());
+  std::vector<ClientRowText> rows;
+  rows.reserve(order.size());
+  for (std::int64_t rowid : order) {
+    stmt->reset();
+    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail(std::string(kNoRows));
+    auto text = read_row_text(*stmt);
+    if (!text) return fail(text.error());
+    rows.push_back(std::move(*text));
+  }
+  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
+  return rows;
+}
+
+// Whether a stored profile text can stand in a reply as it is: one JSON object, valid UTF-8
+// throughout, checked without building the value. The checker skips a leading byte-order mark
+// and stops at a NUL byte, where the page's JSON.parse would fail; such texts take the slow road.
+bool profile_text_is_plain_object(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || text[first] != '{') return false;
+  if (text.find('\0') != std::string_view::npos) return false;
+  return Json::accept(text);
+}
+
+// The profile text the list shows for a stored one, by the rule of client_from_row.
+std::string profile_reply_text(std::string_view stored) {
+  Json profile = Json::parse(stored, nullptr, /*allow_exceptions=*/false);
+  return profile.is_object() ? dump_compact(profile) : "{}";
 }
 
 Result<Client> select_client(Connection& connection, std::string_view id) {
@@ -45,21 +121,6 @@ Result<Client> select_client(Connection& connection, std::string_view id) {
   if (!row) return fail(row.error());
   if (!*row) return fail(std::string(kNoRows));
   return read_client_row(*stmt);
-}
-
-// "audit-{ts}-{id}", or with "-2", "-3", ... appended when an event already holds that id.
-Result<std::string> free_audit_id(Connection& connection, const std::string& base) {
-  auto stmt = connection.prepare("SELECT 1 FROM audit_events WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  std::string candidate = base;
-  for (int suffix = 2;; ++suffix) {
-    if (auto ok = stmt->bind_text(1, candidate); !ok) return fail(ok.error());
-    auto taken = stmt->step();
-    if (!taken) return fail(taken.error());
-    if (!*taken) return candidate;
-    stmt->reset();
-    candidate = fmt::format("{}-{}", base, suffix);
-  }
 }
 
 }  // namespace
@@ -80,19 +141,33 @@ Client client_from_row(std::string id, std::string_view stage, std::string creat
   return client;
 }
 
-Result<std::vector<Client>> select_clients(Connection& connection) {
-  auto stmt = connection.prepare(kSelectClients);
-  if (!stmt) return fail(stmt.error());
-  std::vector<Client> clients;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto client = read_client_row(*stmt);
-    if (!client) return fail(client.error());
-    clients.push_back(std::move(*client));
+Result<std::string> client_list_text(Connection& connection) {
+  auto rows = select_client_rows(connection);
+  if (!rows) return fail(rows.error());
+  // Checking the stored profiles is the bulk of the work, so it is spread over the cores; the
+  // few that cannot be spliced as they are get their replacement text here as well.
+  std::vector<std::optional<std::string>> replacements(rows->size());
+  parallel_for(rows->size(), 256, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::string& profile = (*rows)[i].profile;
+      if (!profile_text_is_plain_object(profile)) replacements[i] = profile_reply_text(profile);
+    }
+  });
+  std::size_t size = 2;
+  for (const ClientRowText& row : *rows) size += row.profile.size() + row.id.size() + 96;
+  std::string text;
+  text.reserve(size);
+  text.push_back('[');
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    ClientRowText& row = (*rows)[i];
+    if (i > 0) text.push_back(',');
+    ClientStage stage = stage_from_text(row.stage).value_or(ClientStage::new_client);
+    append_client_text(text, row.id, stage, row.created_at, row.updated_at,
+                       replacements[i] ? *replacements[i] : row.profile);
+    std::string().swap(row.profile);  // the reply is as large again; give the copy back early
   }
-  return clients;
+  text.push_back(']');
+  return text;
 }
 
 Result<Client> insert_client(Connection& connection, const Clock& clock, std::string_view id,
@@ -129,8 +204,8 @@ Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std
   return select_client(connection, id);
 }
 
-Result<Client> update_client_stage(Connection& connection, const Clock& clock,
-                                   std::string_view id, ClientStage stage) {
+Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
+                                   ClientStage stage) {
   std::string ts = now_timestamp(clock);
   // The stage and its event stand or fall together.
   auto transaction = Transaction::begin(connection, "BEGIN IMMEDIATE");
@@ -145,7 +220,8 @@ Result<Client> update_client_stage(Connection& connection, const Clock& clock,
   if (auto ok = update->run(); !ok) return fail(ok.error());
   if (connection.changes() != 1) return fail(std::string(kNoRows));
 
-  auto event_id = free_audit_id(connection, fmt::format("audit-{}-{}", ts, id));
+  auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
+                                fmt::format("audit-{}-{}", ts, id));
   if (!event_id) return fail(event_id.error());
   Json details = Json::object();
   details["stage"] = stage_text(stage);
@@ -173,29 +249,19 @@ Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,
       "WHERE client_id = ?1 ORDER BY created_at ASC, rowid ASC");
   if (!stmt) return fail(stmt.error());
   if (auto ok = stmt->bind_text(1, client_id); !ok) return fail(ok.error());
-  std::vector<AuditEvent> events;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    AuditEvent event;
-    auto id = stmt->column_text(0);
-    auto owner = stmt->column_optional_text(1);
-    auto action = stmt->column_text(2);
-    auto details = stmt->column_text(3);
-    auto created = stmt->column_text(4);
+  return stmt->collect([](const Statement& row) -> Result<AuditEvent> {
+    auto id = row.column_text(0);
+    auto owner = row.column_optional_text(1);
+    auto action = row.column_text(2);
+    auto details = row.column_text(3);
+    auto created = row.column_text(4);
     for (const auto* failed : {&id, &action, &details, &created}) {
       if (!*failed) return fail(failed->error());
     }
     if (!owner) return fail(owner.error());
-    event.id = std::move(*id);
-    event.client_id = std::move(*owner);
-    event.action = std::move(*action);
-    event.details = std::move(*details);
-    event.created_at = std::move(*created);
-    events.push_back(std::move(event));
-  }
-  return events;
+    return AuditEvent{std::move(*id), std::move(*owner), std::move(*action), std::move(*details),
+                      std::move(*created)};
+  });
 }
 
 }  // namespace vellumark

@@ -21,8 +21,10 @@ std::string now_timestamp(const Clock& clock);
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
                        std::string updated_at, std::string_view profile_json);
 
-// Every client, most recently updated first; equal updates: earlier created first.
-Result<std::vector<Client>> select_clients(Connection& connection);
+// The JSON text of every client, most recently updated first (equal updates: earlier created
+// first): the text of to_json() of the clients client_from_row() makes of the rows, with each
+// stored profile that is already one valid JSON object spliced in as it is.
+Result<std::string> client_list_text(Connection& connection);
 
 // Inserts a new client with an empty profile. An existing id fails with SQLite's uniqueness
 // message and writes nothing.
@@ -37,8 +39,8 @@ Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std
 // Moves the client to `stage` and records a "stage_changed" audit event, both in one
 // transaction. When the event id "audit-{ts}-{id}" is taken (two changes in one second), "-2",
 // "-3", ... is appended. An unknown client fails with "Query returned no rows", writing nothing.
-Result<Client> update_client_stage(Connection& connection, const Clock& clock,
-                                   std::string_view id, ClientStage stage);
+Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
+                                   ClientStage stage);
 
 // The client's audit events, oldest first.
 Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,

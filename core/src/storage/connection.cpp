@@ -16,10 +16,9 @@ std::string message_of(sqlite3* db, int rc) {
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                               SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = message_of(db, rc);
     sqlite3_close_v2(db);
@@ -87,9 +86,15 @@ Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.s
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
+Result<void> Statement::bind_int(int index, std::int64_t value) {
+  int rc = sqlite3_bind_int64(stmt_, index, value);
+  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  return {};
+}
+
 Result<void> Statement::bind_text(int index, std::string_view text) {
-  int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
+  int rc =
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return fail(message_of(db_, rc));
   return {};
 }
@@ -136,6 +141,21 @@ Result<std::optional<std::string>> Statement::column_optional_text(int index) co
 }
 
 std::int64_t Statement::column_int(int index) const { return sqlite3_column_int64(stmt_, index); }
+
+Result<std::string> first_free_id(Connection& connection, std::string_view exists_sql,
+                                  std::string_view base) {
+  auto stmt = connection.prepare(exists_sql);
+  if (!stmt) return fail(stmt.error());
+  std::string candidate(base);
+  for (int suffix = 2;; ++suffix) {
+    if (auto ok = stmt->bind_text(1, candidate); !ok) return fail(ok.error());
+    auto taken = stmt->step();
+    if (!taken) return fail(taken.error());
+    if (!*taken) return candidate;
+    stmt->reset();
+    candidate = fmt::format("{}-{}", base, suffix);
+  }
+}
 
 Result<Transaction> Transaction::begin(Connection& connection, std::string_view begin_sql) {
   if (auto ok = connection.exec(begin_sql); !ok) return fail(ok.error());

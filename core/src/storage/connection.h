@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.h"
 
@@ -59,6 +60,8 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
+  // Binds parameter ?index (from 1) to an integer.
+  Result<void> bind_int(int index, std::int64_t value);
   // Binds parameter ?index (from 1) to a copy of `text`.
   Result<void> bind_text(int index, std::string_view text);
   // Steps once: true when a row is available, false when the statement is done.
@@ -73,6 +76,20 @@ class Statement {
   Result<std::optional<std::string>> column_optional_text(int index) const;
   // The column as a 64-bit integer (SQLite's conversion rules).
   std::int64_t column_int(int index) const;
+  // Steps through every row, turning each into a record with `read(const Statement&)`, which
+  // returns a Result; the first failure ends the list.
+  template <class Read>
+  auto collect(Read read) -> Result<std::vector<typename decltype(read(*this))::value_type>> {
+    std::vector<typename decltype(read(*this))::value_type> records;
+    for (;;) {
+      auto row = step();
+      if (!row) return fail(row.error());
+      if (!*row) return records;
+      auto record = read(*this);
+      if (!record) return fail(record.error());
+      records.push_back(std::move(*record));
+    }
+  }
 
  private:
   friend class Connection;
@@ -81,6 +98,11 @@ class Statement {
   sqlite3* db_;
   sqlite3_stmt* stmt_;
 };
+
+// `base` when `exists_sql` (a query with the one parameter ?1 that yields a row for a taken id)
+// finds nothing for it, otherwise the first free "{base}-2", "{base}-3", ...
+Result<std::string> first_free_id(Connection& connection, std::string_view exists_sql,
+                                  std::string_view base);
 
 // Owns one transaction: begun by the constructor's caller through begin(), rolled back by the
 // destructor unless committed.

@@ -1,14 +1,13 @@
 #include "storage/file_ops.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace vellumark {
 
@@ -146,8 +145,8 @@ Result<void> write_file_atomically(const fs::path& temporary, const fs::path& ta
   auto fd = create_fresh_file(temporary);
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
-  auto written = write_all(out.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                           bytes.size());
+  auto written =
+      write_all(out.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   if (written && ::fsync(out.get()) != 0) written = os_fail(errno);
   if (written) {
     if (int err = out.close_now(); err != 0) written = os_fail(err);

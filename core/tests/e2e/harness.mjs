@@ -42,7 +42,9 @@ export function makeFolders() {
     XDG_RUNTIME_DIR: dir("runtime"),
     GSETTINGS_BACKEND: "memory",
   });
-  return { root, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+  // The web process may still be writing its shader cache while it exits: retry a busy folder.
+  const remove = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  return { root, env, remove };
 }
 
 function freePort() {

@@ -37,7 +37,7 @@ class ClientFolderCommands : public ::testing::Test {
       EXPECT_EQ(spec.mode, CommandMode::call) << name;
       std::optional<Json> arguments = payload;
       CommandArgs args(name, arguments);
-      return spec.body(t_.app, args);
+      return spec.body(t_.app, args).transform([](const Reply& r) { return r.value(); });
     }
     ADD_FAILURE() << name << " is not in the command table";
     return fail("missing");

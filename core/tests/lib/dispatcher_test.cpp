@@ -23,13 +23,13 @@ class ReplyBox {
       changed_.notify_all();
     };
   }
-  ReplyFn reply_into(std::vector<Result<Json>>& out) {
-    return [this, &out](Result<Json> r) {
+  ReplyFn reply_into(std::vector<Result<Reply>>& out) {
+    return [this, &out](Result<Reply> r) {
       // Replies from the dispatcher arrive under the poster's lock; direct ones do not.
       out.push_back(std::move(r));
     };
   }
-  void wait_for(const std::vector<Result<Json>>& out, std::size_t n) {
+  void wait_for(const std::vector<Result<Reply>>& out, std::size_t n) {
     std::unique_lock lock(mutex_);
     ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [&] { return out.size() >= n; }));
   }
@@ -39,8 +39,8 @@ class ReplyBox {
   std::condition_variable changed_;
 };
 
-Result<Json> one_reply(Dispatcher& dispatcher, ReplyBox& box, CommandRequest request) {
-  std::vector<Result<Json>> replies;
+Result<Reply> one_reply(Dispatcher& dispatcher, ReplyBox& box, CommandRequest request) {
+  std::vector<Result<Reply>> replies;
   dispatcher.handle_request(std::move(request), box.reply_into(replies));
   box.wait_for(replies, 1);
   return replies.front();
@@ -50,9 +50,9 @@ TEST(Dispatcher, AnswersGetAppInfoWithTheProgramsConstants) {
   AppContext app;
   ReplyBox box;
   Dispatcher dispatcher(app, command_table(), box.poster());
-  Result<Json> reply = one_reply(dispatcher, box, {"get_app_info", Json::object()});
+  Result<Reply> reply = one_reply(dispatcher, box, {"get_app_info", Json::object()});
   ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(dump_compact(*reply),
+  EXPECT_EQ(reply->text(),
             R"({"name":"Веллумарк","version":"0.2.10","platform":"linux"})");
 }
 
@@ -61,7 +61,7 @@ TEST(Dispatcher, RejectsNamesThatAreNotExactlyACommand) {
   ReplyBox box;
   Dispatcher dispatcher(app, command_table(), box.poster());
   for (std::string name : {"get_app_inf", "Get_app_info", "get_app_info ", "", "plugin"}) {
-    Result<Json> reply = one_reply(dispatcher, box, {name, Json::object()});
+    Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value()) << name;
     EXPECT_EQ(reply.error(), "Command " + name + " not found");
   }
@@ -72,7 +72,7 @@ TEST(Dispatcher, RefusesPluginCommandsOutsideTheAccessList) {
   ReplyBox box;
   Dispatcher dispatcher(app, command_table(), box.poster());
   for (std::string name : {"plugin:window|set_title", "plugin:dialog|open", "plugin:event|emit"}) {
-    Result<Json> reply = one_reply(dispatcher, box, {name, Json::object()});
+    Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error(), "Command " + name + " not allowed by ACL");
   }
@@ -84,7 +84,7 @@ TEST(Dispatcher, RunsCallCommandsOneAtATimeInArrivalOrder) {
   std::mutex order_mutex;
   std::vector<int> started;
   int running = 0, most_running = 0;
-  CommandBody slow = [&](AppContext&, const CommandArgs& args) -> Result<Json> {
+  CommandBody slow = [&](AppContext&, const CommandArgs& args) -> Result<Reply> {
     int n = (*args.value("n"))->get<int>();
     {
       std::lock_guard lock(order_mutex);
@@ -97,14 +97,14 @@ TEST(Dispatcher, RunsCallCommandsOneAtATimeInArrivalOrder) {
     return Json(n);
   };
   Dispatcher dispatcher(app, {{"slow", CommandMode::call, slow}}, box.poster());
-  std::vector<Result<Json>> replies;
+  std::vector<Result<Reply>> replies;
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(dispatcher.dispatch({"slow", Json{{"n", i}}}, box.reply_into(replies)));
   }
   box.wait_for(replies, 20);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(started[i], i);
-    EXPECT_EQ(replies[i].value(), Json(i));
+    EXPECT_EQ(replies[i].value().text(), std::to_string(i));
   }
   EXPECT_EQ(most_running, 1);
 }
@@ -115,36 +115,36 @@ TEST(Dispatcher, TaskCommandsDoNotWaitForABusyCallCommand) {
   std::mutex gate_mutex;
   std::condition_variable gate;
   bool open = false;
-  CommandBody blocked = [&](AppContext&, const CommandArgs&) -> Result<Json> {
+  CommandBody blocked = [&](AppContext&, const CommandArgs&) -> Result<Reply> {
     std::unique_lock lock(gate_mutex);
     gate.wait(lock, [&] { return open; });
     return Json("call");
   };
-  CommandBody quick = [](AppContext&, const CommandArgs&) -> Result<Json> { return Json("task"); };
+  CommandBody quick = [](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("task"); };
   Dispatcher dispatcher(app, {{"blocked", CommandMode::call, blocked}, {"quick", CommandMode::task, quick}},
                         box.poster());
-  std::vector<Result<Json>> replies;
+  std::vector<Result<Reply>> replies;
   dispatcher.dispatch({"blocked", Json::object()}, box.reply_into(replies));
   dispatcher.dispatch({"quick", Json::object()}, box.reply_into(replies));
   box.wait_for(replies, 1);
-  EXPECT_EQ(replies[0].value(), Json("task"));
+  EXPECT_EQ(replies[0].value().text(), R"("task")");
   {
     std::lock_guard lock(gate_mutex);
     open = true;
   }
   gate.notify_all();
   box.wait_for(replies, 2);
-  EXPECT_EQ(replies[1].value(), Json("call"));
+  EXPECT_EQ(replies[1].value().text(), R"("call")");
 }
 
 TEST(Dispatcher, ABodyThatThrowsStillAnswersOnce) {
   AppContext app;
   ReplyBox box;
-  CommandBody broken = [](AppContext&, const CommandArgs&) -> Result<Json> {
+  CommandBody broken = [](AppContext&, const CommandArgs&) -> Result<Reply> {
     throw std::runtime_error("boom");
   };
   Dispatcher dispatcher(app, {{"broken", CommandMode::call, broken}}, box.poster());
-  Result<Json> reply = one_reply(dispatcher, box, {"broken", Json::object()});
+  Result<Reply> reply = one_reply(dispatcher, box, {"broken", Json::object()});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error(), "internal error in broken: boom");
 }

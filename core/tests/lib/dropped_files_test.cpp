@@ -104,12 +104,13 @@ TEST_F(DroppedFiles, TheCommandHandsOverTheProcesssQueueAsFileTokens) {
   CommandArgs args("take_dropped_files", payload);
   auto reply = take->body(app, args);
   ASSERT_TRUE(reply.has_value()) << reply.error();
-  ASSERT_EQ(reply->size(), 1u);
-  EXPECT_EQ((*reply)[0]["name"], "скан.pdf");
-  const std::string token = (*reply)[0]["token"];
-  EXPECT_EQ(dump_compact(*reply), R"([{"name":"скан.pdf","token":")" + token + R"("}])");
+  const Json taken = reply->value();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0]["name"], "скан.pdf");
+  const std::string token = taken[0]["token"];
+  EXPECT_EQ(reply->text(), R"([{"name":"скан.pdf","token":")" + token + R"("}])");
   EXPECT_EQ(*consume_token(token, TokenKind::import_file, clock_), dir_ / "скан.pdf");
-  EXPECT_EQ(dump_compact(*take->body(app, args)), "[]");
+  EXPECT_EQ(take->body(app, args)->text(), "[]");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class PickerCommands : public ::testing::Test {
       if (spec.name != name) continue;
       EXPECT_EQ(spec.mode, CommandMode::task) << name;
       CommandArgs args(name, payload_);
-      return spec.body(app_, args);
+      return spec.body(app_, args).transform([](const Reply& r) { return r.value(); });
     }
     ADD_FAILURE() << name << " is not in the command table";
     return fail("missing");

@@ -71,20 +71,21 @@ TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
 }
 
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
-  EXPECT_EQ(dump_compact(ok("list_clients")), "[]");
+  EXPECT_EQ(runner.call_text("list_clients")->text(), "[]");
   EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),
             R"({"id":"a 1","stage":"new","created_at":"1700000000","updated_at":"1700000000",)"
             R"("profile":{}})");
   t.clock.advance(std::chrono::seconds(5));
-  Json upsert = {{"input",
-                  {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
+  Json upsert = {
+      {"input", {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
   EXPECT_EQ(dump_compact(ok("upsert_client", upsert)),
             R"({"id":"b","stage":"documents","created_at":"1700000005",)"
             R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}})");
   t.clock.advance(std::chrono::seconds(5));
   Json change = {{"input", {{"client_id", "a 1"}, {"stage", "approved"}}}};
   EXPECT_EQ(ok("change_client_stage", change)["updated_at"], "1700000010");
-  EXPECT_EQ(dump_compact(ok("list_clients")),
+  // The list is written as text by the command itself: it must be the exact text of the values.
+  EXPECT_EQ(runner.call_text("list_clients")->text(),
             R"([{"id":"a 1","stage":"approved","created_at":"1700000000",)"
             R"("updated_at":"1700000010","profile":{}},)"
             R"({"id":"b","stage":"documents","created_at":"1700000005",)"
@@ -109,7 +110,8 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
       {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
-      {"change_client_stage", {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
+      {"change_client_stage",
+       {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
        "Query returned no rows"},
       {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
       {"list_audit_events", {{"clientId", 5}}, nullptr},

@@ -48,12 +48,12 @@ GtkFileChooserDialog* shown_dialog() {
 
 // Runs a command body on a task thread, as the dispatcher does, while this thread runs the main
 // loop; `act` gets the dialog once it shows and plays the user.
-Result<Json> run_with_dialog(const std::function<Result<Json>()>& body,
+Result<Json> run_with_dialog(const std::function<Result<Reply>()>& body,
                              const std::function<void(GtkFileChooserDialog*)>& act) {
   std::atomic<bool> done{false};
   Result<Json> reply = fail("no reply");
   std::thread task([&] {
-    reply = body();
+    reply = body().transform([](const Reply& r) { return r.value(); });
     done = true;
   });
   GtkFileChooserDialog* dialog = nullptr;
@@ -176,7 +176,7 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
 
   Result<PickedPath> folder = fail("not asked");
   run_with_dialog(
-      [&]() -> Result<Json> {
+      [&]() -> Result<Reply> {
         folder = pickers_.choose_folder();
         return Json();
       },

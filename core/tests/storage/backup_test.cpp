@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 std::string clients_in(const fs::path& file) {
   auto db = Connection::open(file);
   if (!db) return "<unreadable>";
-  auto stmt = db->prepare("SELECT coalesce(group_concat(id, ','), '') FROM "
-                          "(SELECT id FROM clients ORDER BY id)");
+  auto stmt = db->prepare(
+      "SELECT coalesce(group_concat(id, ','), '') FROM "
+      "(SELECT id FROM clients ORDER BY id)");
   if (!stmt || !*stmt->step()) return "<unreadable>";
   return *stmt->column_text(0);
 }
@@ -53,7 +54,9 @@ struct Env {
         "upsert_client", {{"input", {{"id", id}, {"stage", "new"}, {"profile", Json::object()}}}});
     ASSERT_TRUE(reply.has_value()) << reply.error();
   }
-  Result<Json> backup(Json token) { return runner.call("backup_database", {{"targetToken", token}}); }
+  Result<Json> backup(Json token) {
+    return runner.call("backup_database", {{"targetToken", token}});
+  }
   Result<Json> restore(const fs::path& source) {
     return runner.call("restore_database",
                        {{"input", {{"source_token", token(TokenKind::restore, source)}}}});
@@ -109,8 +112,7 @@ const Case kCases[] = {
      }},
     {"BackupRefusesARestoreToken", true,
      [](Env& e) { return e.backup(e.token(TokenKind::restore, e.outside / "x.db")); },
-     "токен другого типа",
-     [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.outside)); }},
+     "токен другого типа", [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.outside)); }},
     {"BackupRefusesAReservedName", true,
      [](Env& e) { return e.backup(e.token(TokenKind::backup, e.outside / "Con.db")); },
      "имя: зарезервировано Windows",
@@ -123,13 +125,15 @@ const Case kCases[] = {
        return reply;
      },
      "база ещё не создана"},
-    {"BackupOfABusyDatabaseCopiesNothing", true,
-     [](Env& e) { return e.backup(nullptr); }, std::string(kDatabaseBusyMessage),
+    {"BackupOfABusyDatabaseCopiesNothing", true, [](Env& e) { return e.backup(nullptr); },
+     std::string(kDatabaseBusyMessage),
      [](Env& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.t.data() / "backups")); },
      [](Env& e) { e.hold_read_snapshot(); }},
-    {"RestoreOfABusyDatabaseChangesNothing", true,
+    {"RestoreOfABusyDatabaseChangesNothing",
+     true,
      [](Env& e) { return e.restore(e.t.data() / "backups" / "vellumark-1700000000.db"); },
-     std::string(kDatabaseBusyMessage), {},
+     std::string(kDatabaseBusyMessage),
+     {},
      [](Env& e) {
        ASSERT_TRUE(e.backup(nullptr).has_value());
        e.hold_read_snapshot();
@@ -150,13 +154,13 @@ const Case kCases[] = {
        return e.restore(e.outside / "damaged.db");
      },
      "база повреждена: *"},
-    {"RestoreOfAMissingCopy", true,
-     [](Env& e) { return e.restore(e.outside / "absent.db"); }, "резервная копия базы не найдена"},
+    {"RestoreOfAMissingCopy", true, [](Env& e) { return e.restore(e.outside / "absent.db"); },
+     "резервная копия базы не найдена"},
     {"RestoreRefusesABackupToken", true,
      [](Env& e) {
-       return e.runner.call("restore_database",
-                            {{"input",
-                              {{"source_token", e.token(TokenKind::backup, e.t.database())}}}});
+       return e.runner.call(
+           "restore_database",
+           {{"input", {{"source_token", e.token(TokenKind::backup, e.t.database())}}}});
      },
      "токен другого типа"},
     {"RestoreReplacesTheLiveDatabaseAndKeepsASafetyCopy", true,
@@ -185,8 +189,9 @@ const Case kCases[] = {
        fs::path old = e.outside / "old.db";
        auto db = Connection::open(old);
        EXPECT_TRUE(db->exec(kSchemaSteps[0]));
-       EXPECT_TRUE(db->exec("PRAGMA user_version = 1; INSERT INTO clients (id, created_at, "
-                            "updated_at) VALUES ('old', '1', '1')"));
+       EXPECT_TRUE(
+           db->exec("PRAGMA user_version = 1; INSERT INTO clients (id, created_at, "
+                    "updated_at) VALUES ('old', '1', '1')"));
        return e.restore(old);
      },
      "",
@@ -203,9 +208,7 @@ const Case kCases[] = {
        return e.restore(e.outside / "empty.db");
      },
      "",
-     [](Env& e, const Json&) {
-       EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]");
-     }},
+     [](Env& e, const Json&) { EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]"); }},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
      [](Env& e) {
        Env other;
@@ -222,6 +225,9 @@ const Case kCases[] = {
        }
      }},
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class BackupAndRestore : public ::testing::TestWithParam<Case> {};
 

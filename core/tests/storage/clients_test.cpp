@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "json/records_json.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
 
@@ -20,12 +21,16 @@ class Clients : public ::testing::Test {
     EXPECT_TRUE(db.has_value()) << db.error();
     return std::move(*db);
   }
+  // The list text parsed back; an array of client objects.
+  static Json listed(Connection& db) {
+    auto text = client_list_text(db);
+    EXPECT_TRUE(text.has_value()) << text.error();
+    return text ? Json::parse(*text) : Json::array();
+  }
   std::vector<std::string> listed_ids() {
     auto db = open();
-    auto clients = select_clients(db);
-    EXPECT_TRUE(clients.has_value()) << clients.error();
     std::vector<std::string> ids;
-    for (const Client& c : *clients) ids.push_back(c.id);
+    for (const Json& c : listed(db)) ids.push_back(c["id"].get<std::string>());
     return ids;
   }
   TestApp t;
@@ -33,7 +38,7 @@ class Clients : public ::testing::Test {
 
 TEST_F(Clients, ListIsNewestChangeFirstThenEarliestCreated) {
   auto db = open();
-  EXPECT_TRUE(select_clients(db)->empty());
+  EXPECT_EQ(client_list_text(db).value(), "[]");
   t.clock.set_unix_seconds(1700000000);
   ASSERT_TRUE(insert_client(db, t.clock, "a", ClientStage::new_client));
   t.clock.set_unix_seconds(1700000005);
@@ -58,10 +63,10 @@ TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
   auto again = insert_client(db, t.clock, "client 1", ClientStage::deal);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), "UNIQUE constraint failed: clients.id");
-  auto stored = select_clients(db);
-  ASSERT_EQ(stored->size(), 1u);
-  EXPECT_EQ((*stored)[0].stage, ClientStage::new_client);
-  EXPECT_EQ((*stored)[0].updated_at, "1700000000");
+  Json stored = listed(db);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["stage"], "new");
+  EXPECT_EQ(stored[0]["updated_at"], "1700000000");
 }
 
 TEST_F(Clients, UpsertReplacesStageAndProfileButKeepsCreatedAt) {
@@ -88,8 +93,7 @@ TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
   auto db = open();
   // A non-object profile is stored as sent and read back as an empty object.
   ASSERT_TRUE(upsert_client_row(db, t.clock, "arr", ClientStage::new_client, Json::array({1, 2})));
-  EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(),
-            1);
+  EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(), 1);
   const std::pair<const char*, const char*> rows[] = {
       {"'Deal'", "'{\"a\":1}'"},  // stage outside the six (case matters)
       {"''", "'not json'"},
@@ -97,30 +101,92 @@ TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
   };
   int n = 0;
   for (const auto& [stage, profile] : rows) {
-    ASSERT_TRUE(db.exec(fmt::format("INSERT INTO clients (id, stage, created_at, updated_at, "
-                                    "profile_json) VALUES ('r{}', {}, '1', '1', {})",
-                                    n++, stage, profile)));
+    ASSERT_TRUE(
+        db.exec(fmt::format("INSERT INTO clients (id, stage, created_at, updated_at, "
+                            "profile_json) VALUES ('r{}', {}, '1', '1', {})",
+                            n++, stage, profile)));
   }
-  auto clients = select_clients(db);
-  ASSERT_TRUE(clients.has_value()) << clients.error();
-  std::map<std::string, Client> by_id;
-  for (auto& c : *clients) by_id[c.id] = c;
-  EXPECT_EQ(by_id["arr"].profile, Json::object());
-  EXPECT_EQ(by_id["r0"].stage, ClientStage::new_client);
-  EXPECT_EQ(dump_compact(by_id["r0"].profile), R"({"a":1})");
-  EXPECT_EQ(by_id["r1"].stage, ClientStage::new_client);
-  EXPECT_EQ(by_id["r1"].profile, Json::object());
-  EXPECT_EQ(by_id["r2"].stage, ClientStage::deal);
-  EXPECT_EQ(by_id["r2"].profile, Json::object());
+  std::map<std::string, Json> by_id;
+  for (const Json& c : listed(db)) by_id[c["id"].get<std::string>()] = c;
+  ASSERT_EQ(by_id.size(), 4u);
+  EXPECT_EQ(by_id["arr"]["profile"], Json::object());
+  EXPECT_EQ(by_id["r0"]["stage"], "new");
+  EXPECT_EQ(dump_compact(by_id["r0"]["profile"]), R"({"a":1})");
+  EXPECT_EQ(by_id["r1"]["stage"], "new");
+  EXPECT_EQ(by_id["r1"]["profile"], Json::object());
+  EXPECT_EQ(by_id["r2"]["stage"], "deal");
+  EXPECT_EQ(by_id["r2"]["profile"], Json::object());
+}
+
+TEST_F(Clients, ListTextIsTheTextOfTheClientsTheRowsReadAs) {
+  // Stored texts as another program or an old version may have left them.
+  using namespace std::string_literals;
+  const struct {
+    std::string id, stage, profile;
+  } rows[] = {
+      {"клиент-1", "documents", R"({"name":"Иванов Иван","values":{"b":1,"a":[true,null,1.5]}})"},
+      {"ctl\x01\t\"\\\x7f", "deal", R"({"note":"строка\u0001\n\"кавычки\""})"},
+      {"unknown-stage", "Deal", R"({"a":1})"},
+      {"array", "new", "[1,2]"},
+      {"number", "approved", "42"},
+      {"null", "new", "null"},
+      {"empty", "new", ""},
+      {"broken", "submitted", R"({"a":)"},
+      {"two-values", "new", R"({"a":1}{"b":2})"},
+      {"bad-utf8-inside", "new", "{\"a\":\"\xff\"}"},
+      {"raw-control-inside", "new", "{\"a\":\"x\x01\"}"},
+      {"lone-surrogate", "new", R"({"a":"\ud800"})"},
+      {"loose-but-valid", "pack_ready", " {\n \"b\" : 2 ,\t\"a\" : \"\\u0416\" , \"b\" : 3 }\r\n"},
+      {"byte-order-mark", "new", "\xEF\xBB\xBF{\"a\":1}"},
+      {"nul-after-object", "new", "{\"a\":1}\0{\"junk\""s},
+      {"bad-utf8-id-\xfe", "deal", "{}"},
+  };
+  auto db = open();
+  auto insert = db.prepare(
+      "INSERT INTO clients (id, stage, created_at, updated_at, profile_json) "
+      "VALUES (?1, ?2, '1', ?3, ?4)");
+  ASSERT_TRUE(insert.has_value()) << insert.error();
+  std::vector<Client> expected;
+  int n = 0;
+  for (const auto& row : rows) {
+    // Later rows are updated earlier, so the list keeps the table's order.
+    std::string updated = std::to_string(1700000100 - n++);
+    insert->reset();
+    for (auto ok : {insert->bind_text(1, row.id), insert->bind_text(2, row.stage),
+                    insert->bind_text(3, updated), insert->bind_text(4, row.profile)}) {
+      ASSERT_TRUE(ok) << ok.error();
+    }
+    ASSERT_TRUE(insert->run()) << row.id;
+    expected.push_back(client_from_row(row.id, row.stage, "1", updated, row.profile));
+  }
+  auto text = client_list_text(db);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  // What the page used to receive: the values built from the rows, written out.
+  const std::string before = dump_compact(to_json(expected));
+  Json listed = Json::parse(*text);
+  ASSERT_EQ(listed.size(), std::size(rows));
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(dump_compact(listed[i]), dump_compact(Json::parse(before)[i])) << rows[i].id;
+  }
+  EXPECT_EQ(listed, Json::parse(before));
+  // Only the loose but valid profile stands in the list as it was stored; with it written
+  // compactly, the text is the former one byte for byte.
+  const std::string& loose = rows[12].profile;
+  std::string compacted = *text;
+  std::size_t at = compacted.find(loose);
+  ASSERT_NE(at, std::string::npos);
+  compacted.replace(at, loose.size(), dump_compact(Json::parse(loose)));
+  EXPECT_EQ(compacted, before);
 }
 
 TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
   auto db = open();
-  ASSERT_TRUE(db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
-                      "VALUES ('x', 'new', X'35', '1')"));
-  auto clients = select_clients(db);
-  ASSERT_FALSE(clients.has_value());
-  EXPECT_EQ(clients.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
+  ASSERT_TRUE(
+      db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
+              "VALUES ('x', 'new', X'35', '1')"));
+  auto text = client_list_text(db);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
 }
 
 TEST_F(Clients, StageChangeRecordsOneEventWithTheSameTimeStamp) {
@@ -167,15 +233,16 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
 
   // When the event cannot be recorded, the stage does not move either.
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
-  ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-                      "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+  ASSERT_TRUE(
+      db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
+              "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
   t.clock.advance(std::chrono::seconds(5));
   auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "audit refused");
-  auto stored = select_clients(db);
-  EXPECT_EQ((*stored)[0].stage, ClientStage::new_client);
-  EXPECT_EQ((*stored)[0].updated_at, "1700000000");
+  Json stored = listed(db);
+  EXPECT_EQ(stored[0]["stage"], "new");
+  EXPECT_EQ(stored[0]["updated_at"], "1700000000");
 }
 
 TEST_F(Clients, TimeStampsBeforeNineteenSeventyAreZero) {

@@ -18,8 +18,9 @@ using testing::TestApp;
 using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;
 
 std::vector<ColumnInfo> columns_of(Connection& db, const std::string& table) {
-  auto stmt = db.prepare("SELECT name, type, \"notnull\", coalesce(dflt_value, ''), pk "
-                         "FROM pragma_table_info(?1)");
+  auto stmt = db.prepare(
+      "SELECT name, type, \"notnull\", coalesce(dflt_value, ''), pk "
+      "FROM pragma_table_info(?1)");
   EXPECT_TRUE(stmt.has_value());
   EXPECT_TRUE(stmt->bind_text(1, table).has_value());
   std::vector<ColumnInfo> columns;
@@ -157,8 +158,9 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
     ASSERT_TRUE(db.has_value()) << db.error();
     EXPECT_EQ(*read_schema_version(*db), 3);
     EXPECT_EQ(db->query_int("SELECT count(*) FROM schema_migrations").value(), 1);
-    EXPECT_EQ(text_of(*db, "SELECT stage || ' ' || created_at || ' ' || updated_at || ' ' || "
-                           "profile_json FROM clients WHERE id = 'c1'"),
+    EXPECT_EQ(text_of(*db,
+                      "SELECT stage || ' ' || created_at || ' ' || updated_at || ' ' || "
+                      "profile_json FROM clients WHERE id = 'c1'"),
               version == 2 ? "deal 1600000000 1600000001 {\"name\":\"Иванов\"}"
                            : "deal 1600000000 1600000001 {}");
     EXPECT_EQ(text_of(*db, "SELECT ocr_status || '|' || ocr_text FROM documents"), "done|");

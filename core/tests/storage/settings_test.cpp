@@ -84,8 +84,8 @@ TEST(Settings, ConcurrentChangesKeepEveryKey) {
   for (int i = 0; i < 16; ++i) {
     writers.emplace_back([&, i] {
       for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(update_setting(folder.path(), "key" + std::to_string(i),
-                                   std::to_string(round)));
+        ASSERT_TRUE(
+            update_setting(folder.path(), "key" + std::to_string(i), std::to_string(round)));
       }
     });
   }
