@@ -90,7 +90,7 @@ const boardDrawnScript = `
   const [count, done] = [arguments[0], arguments[arguments.length - 1]];
   const drawn = () =>
     document.querySelector("[data-testid=kanban-counter]")?.textContent === count + " из " + count + " клиентов" &&
-    document.querySelectorAll("[data-stage] article").length > 0;
+    (count === 0 || document.querySelectorAll("[data-stage] article").length > 0);
   const already = drawn();
   const finish = () => requestAnimationFrame(() =>
     setTimeout(() => done({ at: performance.timeOrigin + performance.now(), origin: performance.timeOrigin, already })));
@@ -154,7 +154,7 @@ try {
       if (drawn.already) upperBounds += 1;
 
       const field = await driver.findElement({ css: 'input[aria-label="Поиск"]' });
-      for (let k = 0; k < keystrokesPerRun; ++k) {
+      for (let k = 0; k < (clientCount ? keystrokesPerRun : 0); ++k) {
         // A letter that narrows the board to a few names, then Backspace, which brings every
         // card back.
         for (const [key, samples] of [["ё", narrowSamples], ["\uE003", widenSamples]]) {
@@ -175,12 +175,17 @@ try {
   for (const [what, samples] of [
     ["search letter typed, board redrawn", narrowSamples],
     ["search letter erased, every card back", widenSamples],
-  ]) {
+  ].filter(([, samples]) => samples.length > 0)) {
     const drawn = samples.map((s) => s.drawn);
     console.log(`${what}: median ${f(median(drawn))} ms over ${samples.length} keystrokes` +
       ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms, input event ${f(median(samples.map((s) => s.input)))})`);
     console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
   }
 } finally {
-  folders.remove();
+  try {
+    folders.remove();
+  } catch (error) {
+    // A web process that outlives its session may still write there; the numbers stand.
+    console.error(`left ${folders.root}: ${error.code}`);
+  }
 }
