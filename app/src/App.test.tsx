@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { toast } from "sonner";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
@@ -267,14 +267,20 @@ describe("reminders toast", () => {
       client("c4", "Зуев", "договор"),
     ];
     await startApp("/", { ...healthyCore(), list_clients: () => clients });
-    expect(await screen.findByText("Напоминания сегодня: 4")).toBeTruthy();
-    expect(screen.getByText("Лебедев: позвонить · : справка · Ким: оценка…")).toBeTruthy();
+    // The board's reminders banner carries the same title: look inside the toast.
+    await waitFor(() => expect(toasts()).toHaveLength(1));
+    const shownToast = within(toasts()[0] as HTMLElement);
+    expect(shownToast.getByText("Напоминания сегодня: 4")).toBeTruthy();
+    expect(shownToast.getByText("Лебедев: позвонить · : справка · Ким: оценка…")).toBeTruthy();
 
     // A restart the same day: the day's mark is kept, so no second toast.
     await startApp("/", { ...healthyCore(), list_clients: () => clients });
     await screen.findByTestId("kanban-board");
     await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(screen.queryAllByText(/Напоминания сегодня/)).toHaveLength(0);
+    const remindersToasts = [...toasts()].filter((t) =>
+      /Напоминания сегодня/.test(t.textContent ?? ""),
+    );
+    expect(remindersToasts).toHaveLength(0);
   });
 });
 

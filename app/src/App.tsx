@@ -6,6 +6,7 @@ import { toast } from "sonner";
 import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
+import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import {
@@ -164,6 +165,7 @@ function App() {
       <Route element={<AppShell />}>
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
+        <Route path="/clients" element={<Clients />} />
         <Route path="*" element={<Kanban />} />
       </Route>
     </Routes>
