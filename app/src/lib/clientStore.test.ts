@@ -251,6 +251,38 @@ describe("autosave", () => {
   });
 });
 
+describe("moves of a card not yet saved", () => {
+  it("records each move only after the client's first save, in order", async () => {
+    fake.autoSettle = undefined;
+    const card = createCard("Новиков", "");
+    changeStage(card.id, "documents");
+    changeStage(card.id, "pack_ready");
+    expect(fake.stageCalls).toEqual([]);
+    await wait(300);
+    expect(fake.upserts).toHaveLength(1);
+    expect(fake.stageCalls).toEqual([]);
+    fake.upserts[0].resolve();
+    await wait(0);
+    expect(fake.stageCalls).toEqual([
+      [card.id, "documents"],
+      [card.id, "pack_ready"],
+    ]);
+    changeStage(card.id, "submitted");
+    expect(fake.stageCalls.at(-1)).toEqual([card.id, "submitted"]);
+  });
+
+  it("keeps the moves waiting while the first save fails", async () => {
+    fake.autoSettle = "reject";
+    const card = createCard("Новиков", "");
+    changeStage(card.id, "documents");
+    await wait(300);
+    expect(fake.stageCalls).toEqual([]);
+    fake.autoSettle = "resolve";
+    await wait(2000);
+    expect(fake.stageCalls).toEqual([[card.id, "documents"]]);
+  });
+});
+
 describe("loading", () => {
   it("replaces the list, marks it loaded and tells listeners; a failure changes nothing", async () => {
     const heard = vi.fn();

@@ -153,6 +153,12 @@ let draining = false;
 let lastSaveState: SaveState | undefined;
 /** Cards sent by `flushSaves` whose reply has not come yet. */
 const flushing = new WeakSet<ClientCard>();
+/**
+ * Cards made on this page whose first save has not been confirmed, with the stage moves made
+ * meanwhile. The core can record a move's audit event only for a client it already stores, so
+ * these moves are sent once the first save is through.
+ */
+const movesBeforeFirstSave = new Map<string, ClientStage[]>();
 
 /** Quiet time after the last change before a save. */
 export const SAVE_DELAY_MS = 300;
@@ -315,6 +321,7 @@ export function createCard(name: string, phone: string): ClientCard {
   // make the second save overwrite the first client.
   let stamp = now;
   while (findCard(`c${stamp}`)) stamp += 1;
+  movesBeforeFirstSave.set(`c${stamp}`, []);
   return commit({
     id: `c${stamp}`,
     stage: "new",
@@ -469,7 +476,17 @@ export function changeStage(id: string, stage: ClientStage): void {
       : `Этап «${a}» → «${b}»`,
   );
   // The queued save carries the stage too; this call only records the audit event early.
-  commands.changeClientStage(id, stage).catch(() => undefined);
+  const waiting = movesBeforeFirstSave.get(id);
+  if (waiting) waiting.push(stage);
+  else commands.changeClientStage(id, stage).catch(() => undefined);
+}
+
+/** After a confirmed save: the moves that waited for the client's first save are sent, in order. */
+function savedInCore(id: string): void {
+  const waiting = movesBeforeFirstSave.get(id);
+  if (!waiting) return;
+  movesBeforeFirstSave.delete(id);
+  for (const stage of waiting) commands.changeClientStage(id, stage).catch(() => undefined);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,6 +540,7 @@ export async function drainSaveQueue(): Promise<void> {
       saveQueue.delete(id);
       try {
         await commands.upsertClient(card.id, card.stage, profileOfCard(card));
+        savedInCore(card.id);
       } catch {
         if (!saveQueue.has(id)) saveQueue.set(id, card);
         emitSaveState("error");
@@ -556,6 +574,7 @@ export function flushSaves(): void {
     commands.upsertClient(card.id, card.stage, profileOfCard(card)).then(
       () => {
         flushing.delete(card);
+        savedInCore(card.id);
         if (saveQueue.get(id) === card) saveQueue.delete(id);
         if (saveQueue.size === 0 && !draining) emitSaveState("saved");
       },
@@ -639,6 +658,7 @@ export function resetClientStoreForTests(): void {
   loaded = false;
   listeners.clear();
   saveQueue.clear();
+  movesBeforeFirstSave.clear();
   draining = false;
   lastSaveState = undefined;
 }
