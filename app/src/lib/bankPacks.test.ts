@@ -494,8 +494,10 @@ describe("pack registry", () => {
   });
 
   it("keeps what it held when the cache cannot be read", async () => {
-    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("3.0"))]);
+    reply = () =>
+      Promise.resolve([envelope("/c/tkb.json", tkbPack("3.0")), envelope("/c/x.json", "{")]);
     await registry.reloadPacks();
+    expect(registry.packRejections()).toEqual(["/c/x.json: не JSON"]);
     reply = () => Promise.reject("публичный ключ BankPack не 32 байта");
     expect(await registry.reloadPacks()).toEqual({ loaded: 0, errors: 1 });
     expect(console.warn).toHaveBeenCalledWith(
@@ -503,6 +505,7 @@ describe("pack registry", () => {
       "публичный ключ BankPack не 32 байта",
     );
     expect(registry.getPack("tkb")?.version).toBe("3.0");
+    expect(registry.packRejections()).toEqual([]);
   });
 
   it("lists bank-specific card fields in form order and refuses a pack that defines one twice", async () => {

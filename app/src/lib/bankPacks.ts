@@ -336,6 +336,8 @@ export function packRejections(): readonly string[] {
  */
 export async function reloadPacks(): Promise<{ loaded: number; errors: number }> {
   const found: string[] = [];
+  // The rejections always describe the latest reload, also when it could not read the cache.
+  rejections = [];
   let reply: unknown;
   try {
     reply = await commands.loadBankpacks();
