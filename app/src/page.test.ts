@@ -98,6 +98,11 @@ describe("the built page", () => {
     expect(faces.every((face) => face.includes("font-display:swap"))).toBe(true);
   });
 
+  it("keeps a drop-down's chosen value, the trigger's direct child, on one line", () => {
+    const rules = [...css.matchAll(/([^{}]+)\{([^}]*line-clamp:1[^}]*)\}/g)].map((m) => m[1]);
+    expect(rules.some((selector) => selector.endsWith(">[data-slot=select-value]"))).toBe(true);
+  });
+
   it("keeps the stylesheet's order: faces, base, theme, own classes, utilities, closing rules, variants", () => {
     const at = (needle: string) => {
       const index = css.indexOf(needle);
