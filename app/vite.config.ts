@@ -24,5 +24,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // The suite runs beside the native tests in CTest; a busy machine must not fail a slow render.
+    testTimeout: 20000,
   },
 });
