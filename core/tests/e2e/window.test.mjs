@@ -212,6 +212,9 @@ test("files dropped on the window reach the page; a drag that leaves drops nothi
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
       await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 5000, "no drop event");
       assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
+      // The web view never opens a dropped file itself.
+      await new Promise((r) => setTimeout(r, 300));
+      assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     } finally {
       source.stop();
     }
