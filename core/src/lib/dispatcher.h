@@ -19,7 +19,7 @@ namespace vellumark {
 
 // Answers a request once: the reply text, or the rejection text.
 using ReplyFn = std::function<void(Result<Reply>)>;
-// Runs a function on the main thread (the shell's g_main_context_invoke; a test's queue).
+// Runs a function on the main thread (the shell queues it on the GTK loop; a test's queue).
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
 class Dispatcher {

@@ -35,6 +35,9 @@ class PickerService {
                                        const std::string& suggested_name) = 0;
   // Lets the user choose one existing folder.
   virtual Result<PickedPath> choose_folder() = 0;
+  // Called once the window's loop has ended: every dialog still waiting, and every later call,
+  // answers as closed without a choice, so no thread waits for a loop that no longer runs.
+  virtual void shut_down() {}
 };
 
 }  // namespace vellumark

@@ -120,8 +120,14 @@ class PendingReply {
 
 void post_to_main_thread(std::function<void()> fn) {
   using Fn = std::function<void()>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always queued on the loop, never run here: g_main_context_invoke would run it on the calling
+  // thread whenever that thread can acquire the default context, which a worker can once the
+  // window's loop has ended (the queues drain on shutdown) and WebKit must not be touched there.
+  // What is posted after the loop ended is never run; the process is ending then.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         try {
           (*static_cast<Fn*>(data))();
@@ -133,6 +139,8 @@ void post_to_main_thread(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 Bridge::Bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher)

@@ -5,7 +5,7 @@
 // sends its events (file drops) through emit().
 //
 // Threads: everything here runs on the GTK main thread; replies from the command worker arrive
-// through the dispatcher's poster, which goes through g_main_context_invoke.
+// through the dispatcher's poster, which queues them on the GTK main loop.
 
 #include <webkit2/webkit2.h>
 
@@ -46,7 +46,7 @@ class Bridge {
   gulong handler_id_ = 0;
 };
 
-// Runs `fn` on the GTK main thread (at once when called there).
+// Runs `fn` on the GTK main thread, at the loop's next turn (also when called there).
 void post_to_main_thread(std::function<void()> fn);
 
 }  // namespace vellumark

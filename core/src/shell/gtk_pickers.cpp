@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -91,10 +92,12 @@ GtkPickers::GtkPickers(GMainContext* context)
 
 namespace {
 
-Result<PickedPath> run_on_loop(GMainContext* context, std::unique_ptr<DialogJob> job) {
+Result<PickedPath> run_on_loop(GMainContext* context, const std::atomic<bool>& closed,
+                               std::unique_ptr<DialogJob> job) {
   if (g_main_context_is_owner(context)) {
     return fail("окно выбора файла нельзя открыть из главного потока");
   }
+  if (closed) return PickedPath{};
   std::future<Result<PickedPath>> answer = job->answer.get_future();
   // An idle source attached to the context always runs on the loop's thread. (The shorter
   // g_main_context_invoke would run it right here when this thread can acquire the default
@@ -104,6 +107,11 @@ Result<PickedPath> run_on_loop(GMainContext* context, std::unique_ptr<DialogJob>
   g_source_set_callback(source, show_dialog, job.release(), nullptr);
   g_source_attach(source, context);
   g_source_unref(source);
+  // The window may close while the dialog is open; its loop then never answers. The job stays
+  // with the source or the dialog, which end with the process.
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (closed) return PickedPath{};
+  }
   return answer.get();
 }
 
@@ -115,7 +123,7 @@ Result<PickedPath> GtkPickers::open_file(const FileFilter& filter) {
   job->title = kOpenTitle;
   job->accept_label = "_Открыть";
   job->filter = filter;
-  return run_on_loop(context_, std::move(job));
+  return run_on_loop(context_, closed_, std::move(job));
 }
 
 Result<PickedPath> GtkPickers::save_file(const FileFilter& filter,
@@ -126,15 +134,17 @@ Result<PickedPath> GtkPickers::save_file(const FileFilter& filter,
   job->accept_label = "_Сохранить";
   job->filter = filter;
   job->suggested_name = suggested_name;
-  return run_on_loop(context_, std::move(job));
+  return run_on_loop(context_, closed_, std::move(job));
 }
+
+void GtkPickers::shut_down() { closed_ = true; }
 
 Result<PickedPath> GtkPickers::choose_folder() {
   auto job = std::make_unique<DialogJob>();
   job->action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   job->title = kFolderTitle;
   job->accept_label = "_Выбрать";
-  return run_on_loop(context_, std::move(job));
+  return run_on_loop(context_, closed_, std::move(job));
 }
 
 }  // namespace vellumark

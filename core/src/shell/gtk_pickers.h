@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include <atomic>
+
 #include "lib/pickers.h"
 
 namespace vellumark {
@@ -21,6 +23,7 @@ class GtkPickers final : public PickerService {
   Result<PickedPath> save_file(const FileFilter& filter,
                                const std::string& suggested_name) override;
   Result<PickedPath> choose_folder() override;
+  void shut_down() override;
 
   // The dialog titles, one per kind of dialog.
   static constexpr const char* kOpenTitle = "Открыть";
@@ -29,6 +32,7 @@ class GtkPickers final : public PickerService {
 
  private:
   GMainContext* context_;
+  std::atomic<bool> closed_{false};  // set by shut_down(), read by the waiting threads
 };
 
 // The glob that matches `extension` in any ASCII letter case: "pdf" gives "*.[pP][dD][fF]".

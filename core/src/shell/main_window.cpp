@@ -13,6 +13,8 @@ constexpr int kDefaultWidth = 1440;
 constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
+// How long a page may take to let the window close before a new close request overrides it.
+constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
 
 bool is_app_address(std::string_view uri) {
   return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
@@ -89,6 +91,15 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* self = static_cast<MainWindow*>(data);
                      if (!self->view_) return FALSE;
+                     // A page that does not answer (hung, or stuck in a script) cannot hold the
+                     // window open: a close request made a while after the first one closes it
+                     // at once. A quick double click still lets the page send its edits.
+                     const gint64 now = g_get_monotonic_time();
+                     if (self->close_requested_at_ != 0 &&
+                         now - self->close_requested_at_ >= kUnansweredCloseUs) {
+                       return FALSE;
+                     }
+                     if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
                      webkit_web_view_try_close(self->view_);
                      return TRUE;
                    }),
@@ -112,6 +123,9 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
 }
 
 MainWindow::~MainWindow() {
+  // The loop may have ended without the window closing (the program was asked to quit): the
+  // window goes now, while the handlers that point here are still valid.
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_signal_remove_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), drop_hook_);
   if (clear_drop_source_) g_source_remove(clear_drop_source_);
 }

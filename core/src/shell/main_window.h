@@ -55,6 +55,7 @@ class MainWindow {
   guint clear_drop_source_ = 0;  // idle source that forgets a drag that left without a drop
   gulong drop_hook_ = 0;
   bool automation_ = false;
+  gint64 close_requested_at_ = 0;  // monotonic time of the first close request; 0 before it
 };
 
 }  // namespace vellumark

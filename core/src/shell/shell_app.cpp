@@ -73,6 +73,10 @@ int run_shell(AppContext& app, const ShellOptions& options) {
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
   int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
+  // The loop has ended: a dialog still open can no longer answer, so its task gives up, and the
+  // dispatcher (destroyed with `shell`) finishes the requests already received, such as the
+  // edits the page sent while it closed.
+  if (app.pickers) app.pickers->shut_down();
   return status;
 }
 

@@ -15,6 +15,7 @@ import {
   makeFolders,
   runScenario,
   startDragSource,
+  startSession,
   startSessionBus,
   startProgram,
   waitForPage,
@@ -118,6 +119,60 @@ test("closing the window ends the program with exit code 0", async () => {
   }
 });
 
+test("a new client still waiting for its autosave is kept when the window closes", async () => {
+  const folders = makeFolders();
+  const name = "Закрытов Пётр Ильич";
+  const stored = async (driver) => {
+    const answer = await invokeFromPage(driver, "list_clients", {});
+    assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+    return answer.ok.map((client) => client.profile.name);
+  };
+  try {
+    const first = await startSession(folders);
+    try {
+      const { driver } = first;
+      await waitForPage(driver);
+      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+      // The autosave's quiet time never ends in this page: only the close can send the card.
+      await driver.executeScript(`
+        const later = window.setTimeout;
+        window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+      await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
+      await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
+      await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
+      await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
+      await driver.wait(
+        () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+        5_000,
+        "the new card is not on the board",
+      );
+      assert.deepEqual(await stored(driver), [], "the card was saved before the window closed");
+
+      const id = await findWindow(title, folders.env);
+      const pid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
+      await closeWindow(id, folders.env);
+      const running = () => {
+        try {
+          process.kill(pid, 0);
+          return true;
+        } catch {
+          return false;
+        }
+      };
+      for (let i = 0; i < 150 && running(); i++) await new Promise((r) => setTimeout(r, 100));
+      assert.equal(running(), false, "the program did not end after its window closed");
+    } finally {
+      await first.stop().catch(() => {});
+    }
+    await runScenario("closed-with-pending-edit", async ({ driver }) => {
+      await waitForPage(driver);
+      assert.deepEqual(await stored(driver), [name]);
+    }, folders);
+  } finally {
+    folders.remove();
+  }
+});
+
 test("without a display the program ends with exit code 101 and says why", async () => {
   const folders = makeFolders();
   try {
@@ -157,6 +212,9 @@ test("files dropped on the window reach the page; a drag that leaves drops nothi
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
       await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 5000, "no drop event");
       assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
+      // The web view never opens a dropped file itself.
+      await new Promise((r) => setTimeout(r, 300));
+      assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     } finally {
       source.stop();
     }

@@ -190,6 +190,37 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
   EXPECT_FALSE(folder->has_value());
 }
 
+// The window closed while a dialog was open: its loop no longer runs, so the asking task must
+// not wait for the dialog forever (the program would never end).
+TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
+  GtkPickers pickers;
+  std::atomic<bool> done{false};
+  Result<PickedPath> answer = fail("no answer");
+  std::thread task([&] {
+    answer = pickers.open_file({"Документы", {"pdf"}});
+    done = true;
+  });
+  GtkFileChooserDialog* dialog = nullptr;
+  for (int i = 0; i < 1000 && dialog == nullptr; ++i) {
+    pump(10ms);
+    dialog = shown_dialog();
+  }
+  ASSERT_NE(dialog, nullptr);
+  pickers.shut_down();  // the loop is not turned from here on
+  for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(done.load()) << "the task still waits for the dialog";
+  if (!done) std::abort();
+  task.join();
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_FALSE(answer->has_value());
+
+  auto later = pickers.choose_folder();
+  ASSERT_TRUE(later.has_value()) << later.error();
+  EXPECT_FALSE(later->has_value());
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  pump(50ms);
+}
+
 TEST(GtkPickersOnTheLoopThread, RefusesRatherThanBlockTheLoop) {
   GtkPickers pickers;
   g_main_context_acquire(g_main_context_default());
