@@ -13,7 +13,7 @@
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
 #include "lib/clock.h"
-#include "lib/inspector_env.h"
+#include "lib/debug_server_env.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
 

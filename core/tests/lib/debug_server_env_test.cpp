@@ -1,4 +1,4 @@
-#include "lib/inspector_env.h"
+#include "lib/debug_server_env.h"
 
 #include <gtest/gtest.h>
 
