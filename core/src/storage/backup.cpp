@@ -115,6 +115,9 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
 Result<void> restore_from_file(const fs::path& source, const fs::path& database,
                                const Clock& clock) {
   if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+  // The chosen file is judged before the live database is touched, so a bad choice is told as
+  // such even when the live database is busy or damaged.
+  if (auto checked = check_database_file(source); !checked) return checked;
   if (database.has_parent_path()) {
     if (auto made = create_private_folders(database.parent_path()); !made) {
       return fail(made.error());
@@ -127,8 +130,8 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
     if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
   }
 
-  // The copy beside the database is what gets installed, so it is the copy that is checked:
-  // a source that changes after its check can never slip in unchecked.
+  // The copy beside the database is what gets installed, so that copy is checked again: a
+  // source that changes after its first check can never slip in unchecked.
   fs::path staged = fs::path(database).replace_extension("restore-tmp");
   if (auto copied = copy_file_private(source, staged); !copied) return copied;
   if (auto checked = check_database_file(staged); !checked) {

@@ -39,10 +39,11 @@ Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& data
 Result<std::filesystem::path> backup_to_file(const std::filesystem::path& database,
                                              const std::filesystem::path& target);
 
-// Replaces the live database by the copy at `source`: the source is copied beside the database
-// ("vellumark.restore-tmp") and that copy is checked before anything else changes; the live
-// database is checkpointed and kept as "vellumark-pre-restore-{ts}.db"; then the copy is
-// renamed over it, its "-wal" and "-shm" files are removed and the result is checked again.
+// Replaces the live database by the copy at `source`: the source is checked first, so its own
+// fault is the answer whatever state the live database is in; then the live database is
+// checkpointed, the source is copied beside it ("vellumark.restore-tmp") and that copy is checked
+// again, the live database is kept as "vellumark-pre-restore-{ts}.db", the copy is renamed over
+// it, its "-wal" and "-shm" files are removed and the result is checked once more.
 Result<void> restore_from_file(const std::filesystem::path& source,
                                const std::filesystem::path& database, const Clock& clock);
 
