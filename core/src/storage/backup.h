@@ -47,4 +47,13 @@ Result<std::filesystem::path> backup_to_file(const std::filesystem::path& databa
 Result<void> restore_from_file(const std::filesystem::path& source,
                                const std::filesystem::path& database, const Clock& clock);
 
+// Removes what a backup or restore killed midway left beside the live database `database`:
+// the temporary restored copy ("vellumark.restore-tmp"), temporary safety copies
+// ("vellumark-pre-restore-{ts}.db.part") and, in the "backups" folder, temporary automatic
+// backups ("vellumark-{ts}.db.part"). Only entries of exactly these names go, folders excepted;
+// a link at such a name is removed, never followed, and a "backups" that is a link is not
+// entered. Never fails: what cannot be removed stays. Call it only while no backup or restore
+// runs, as opening storage on the command worker does.
+void remove_stale_temporaries(const std::filesystem::path& database);
+
 }  // namespace vellumark

@@ -29,7 +29,8 @@ Result<std::filesystem::path> app_data_folder(const AppContext& app);
 // `vellumark.db` in the application-data folder. Nothing is created.
 Result<std::filesystem::path> database_file(const AppContext& app);
 
-// Opens `path` as the program's database: creates missing folders (0700), opens or creates the
+// Opens `path` as the program's database: creates missing folders (0700), removes temporary
+// copies that a killed backup or restore left (remove_stale_temporaries), opens or creates the
 // file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
 // file lacks, each in its own transaction. A version newer than known is left as it is.
 // Failure: the file-system or SQLite message; steps committed before a failure stay.

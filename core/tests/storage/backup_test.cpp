@@ -245,6 +245,23 @@ const Case kCases[] = {
      },
      "",
      [](Env& e, const Json&) { EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]"); }},
+    {"TemporariesOfAKilledRunGoWhenStorageOpens", true,
+     [](Env& e) { return e.runner.call("list_clients"); }, "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(read_file(e.t.data() / "backups" / "vellumark-1699999999.db"), "finished");
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-pre-restore-1699999999.db"), "finished");
+     },
+     [](Env& e) {
+       fs::create_directories(e.t.data() / "backups");
+       for (fs::path killed : {e.t.data() / "vellumark.restore-tmp",
+                               e.t.data() / "vellumark-pre-restore-1699999999.db.part",
+                               e.t.data() / "backups" / "vellumark-1699999999.db.part",
+                               e.t.data() / "backups" / "vellumark-0.db.part"}) {
+         write_file(killed, "half a copy");
+       }
+       write_file(e.t.data() / "backups" / "vellumark-1699999999.db", "finished");
+       write_file(e.t.data() / "vellumark-pre-restore-1699999999.db", "finished");
+     }},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
      [](Env& e) {
        Env other;
@@ -309,6 +326,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// Only the program's own temporary names go, and only where the program writes them.
+TEST(StaleTemporaries, OnlyTheProgramsOwnNamesGoAndNoLinkIsFollowed) {
+  TestApp t;
+  const fs::path data = t.data();
+  const fs::path elsewhere = t.temp.path() / "elsewhere";
+  fs::create_directories(data);
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, data / "backups");  // a linked backups folder is not entered
+  for (std::string name : {"vellumark-1.db.part", "vellumark.restore-tmp"}) {
+    write_file(elsewhere / name, "the user's");
+  }
+  write_file(elsewhere / "victim.db", "victim");
+  fs::create_symlink(elsewhere / "victim.db", data / "vellumark-pre-restore-5.db.part");
+  fs::create_directory(data / "vellumark-pre-restore-6.db.part");  // a folder is never removed
+  const std::vector<std::string> not_ours = {"vellumark-pre-restore-.db.part",
+                                             "vellumark-pre-restore-7x.db.part",
+                                             "vellumark-8.db.part",
+                                             "other.restore-tmp",
+                                             "settings.json.part",
+                                             "notes.part"};
+  for (const std::string& name : not_ours) write_file(data / name, "kept");
+
+  ASSERT_TRUE(open_storage(t.app).has_value());
+
+  EXPECT_FALSE(fs::is_symlink(data / "vellumark-pre-restore-5.db.part"));
+  EXPECT_EQ(read_file(elsewhere / "victim.db"), "victim");
+  EXPECT_TRUE(fs::is_directory(data / "vellumark-pre-restore-6.db.part"));
+  EXPECT_EQ(read_file(elsewhere / "vellumark-1.db.part"), "the user's");
+  EXPECT_EQ(read_file(elsewhere / "vellumark.restore-tmp"), "the user's");
+  for (const std::string& name : not_ours) EXPECT_EQ(read_file(data / name), "kept") << name;
+}
 
 }  // namespace
 }  // namespace vellumark
