@@ -3,6 +3,7 @@
 // private folders, streamed atomic copies and writes (temporary name, flush, rename), and the
 // operating system's error text.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -22,6 +23,51 @@ Result<void> create_private_folders(const std::filesystem::path& folder);
 
 // Receives each chunk of a streamed copy, in order, before it is written.
 using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
+
+// An open file descriptor, closed on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and gives the error number of close(2), which can carry a delayed write failure
+  // (0 on success).
+  int close_now();
+
+ private:
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  int fd_;
+};
+
+// A file opened for reading, with the size it had when it was opened.
+struct OpenedFile {
+  FileDescriptor descriptor;
+  std::uint64_t size = 0;
+};
+
+// Opens `path` for reading (links followed) and notes its size. Failure: the operating system's
+// error text.
+Result<OpenedFile> open_for_reading(const std::filesystem::path& path);
+
+// Streams what is left of `source` into `destination`, made afresh (mode 0600, never through a
+// link), flushed to disk and closed; `observer` (when given) sees every chunk. Gives the number
+// of bytes copied. On failure the destination is removed and the operating system's error text
+// is returned.
+Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
+                                             const std::filesystem::path& destination,
+                                             const ChunkObserver& observer = {});
+
+// Reads the file at `path` from start to end, handing every chunk to `observer`; a link at that
+// name is refused. Failure: the operating system's error text.
+Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
 // Copies `source` (links followed) to `temporary` and renames that over `target`. The temporary
 // file is made afresh with mode 0600 and never through a symbolic link: whatever is at its name
