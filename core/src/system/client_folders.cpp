@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "lib/app_context.h"
@@ -17,6 +18,7 @@
 #include "storage/database.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
+#include "system/folder_entries.h"
 
 namespace vellumark {
 
@@ -25,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kLastNumber = 99;  // the highest number a taken name is tried with
+
+// Unreadable entries in a row after which a folder listing ends with what it has.
+constexpr int kFaultsBeforeGivingUp = 16;
 
 constexpr std::array<std::string_view, 6> kSupportedExtensions = {"pdf", "jpg", "jpeg",
                                                                   "png", "tif", "tiff"};
@@ -112,15 +117,25 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
-  fs::directory_iterator it(dir, ec);
-  if (ec) return fail(os_error_text(ec.value()));
+  Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
+  if (!entries) return fail(entries.error());
+  return scan_client_folder(dir, **entries);
+}
 
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir, FolderEntries& entries) {
   std::vector<ScannedFile> kept;
-  // A failed step ends the iterator, so an unreadable entry ends the listing quietly.
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& path = it->path();
-    std::string raw_name = path.filename().string();
+  int faults_in_a_row = 0;
+  while (std::optional<Result<std::string>> entry = entries.next()) {
+    if (!*entry) {
+      // An entry that cannot be read is skipped and the listing goes on; a fault that keeps
+      // coming back means nothing more can be read.
+      if (++faults_in_a_row == kFaultsBeforeGivingUp) break;
+      continue;
+    }
+    faults_in_a_row = 0;
+    const std::string& raw_name = **entry;
     if (!is_supported_document(raw_name)) continue;
+    fs::path path = fs::path(dir) / raw_name;
     std::error_code kind_ec;
     if (!fs::is_regular_file(path, kind_ec)) continue;  // links followed; unreadable: skipped
 
@@ -129,7 +144,7 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
     unicode.toUTF8String(scanned.file.name);
     unicode.toLower(icu::Locale::getRoot());
     unicode.toUTF8String(scanned.sort_key);
-    scanned.file.path = path;
+    scanned.file.path = std::move(path);
     kept.push_back(std::move(scanned));
   }
 

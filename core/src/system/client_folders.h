@@ -16,6 +16,7 @@
 namespace vellumark {
 
 struct AppContext;
+class FolderEntries;
 
 // The clients folder of the settings in canonical form (links resolved). Fails with
 // "папка клиентов не выбрана в Настройках" when none is chosen, the path rule's message for a
@@ -44,7 +45,11 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
 // `dir`, each with its name for display (invalid UTF-8 replaced by U+FFFD) and its path (`dir`
 // joined with the name as stored on disk), links followed, sorted by their lower-cased names
 // (stable for equal ones). Fails with "папка клиента не найдена: {}" when `dir` is not a folder or
-// the system's text when it cannot be listed; entries that cannot be read are skipped.
+// the system's text when it cannot be listed; entries that cannot be read are skipped and the
+// listing goes on (it ends early only when reading fails many times in a row).
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir);
+
+// The same over entries already being read from `dir` (its existence is not checked again).
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir, FolderEntries& entries);
 
 }  // namespace vellumark

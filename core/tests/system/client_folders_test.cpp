@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "storage/storage_fixture.h"
+#include "system/folder_entries.h"
 
 namespace vellumark {
 namespace {
@@ -184,6 +185,55 @@ TEST(ScanClientFolder, ShowsAnUndecodableNameWithAReplacementAndKeepsThePath) {
   ASSERT_EQ(files->size(), 1u);
   EXPECT_EQ((*files)[0].name, "scan\uFFFD.pdf");
   EXPECT_EQ((*files)[0].path, dir.path() / raw);
+}
+
+// Gives the listed names and faults in order. An entry the system cannot read (a damaged
+// folder block, a failing network share) cannot be made on a local test file system.
+class FakeFolderEntries final : public FolderEntries {
+ public:
+  FakeFolderEntries(std::vector<Result<std::string>> items, bool fault_forever)
+      : items_(std::move(items)), fault_forever_(fault_forever) {}
+  std::optional<Result<std::string>> next() override {
+    if (next_ < items_.size()) return items_[next_++];
+    if (fault_forever_) return Result<std::string>(fail("Input/output error (os error 5)"));
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Result<std::string>> items_;
+  bool fault_forever_;
+  std::size_t next_ = 0;
+};
+
+TEST(ScanClientFolder, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+  TempDir dir;
+  for (const char* name : {"a.pdf", "b.jpg", "c.png"}) touch(dir.path() / name);
+  const Result<std::string> unreadable = fail("Input/output error (os error 5)");
+  struct Case {
+    const char* what;
+    std::vector<Result<std::string>> items;
+    bool fault_forever;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"in the middle",
+       {"a.pdf", unreadable, "b.jpg", "c.png"},
+       false,
+       {"a.pdf", "b.jpg", "c.png"}},
+      {"first", {unreadable, "c.png", "a.pdf"}, false, {"a.pdf", "c.png"}},
+      {"several in a row",
+       {"b.jpg", unreadable, unreadable, unreadable, "a.pdf"},
+       false,
+       {"a.pdf", "b.jpg"}},
+      {"a fault that never clears ends the listing", {"c.png", "b.jpg"}, true, {"b.jpg", "c.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFolderEntries entries(c.items, c.fault_forever);
+    Result<std::vector<ListedFile>> files = scan_client_folder(dir.path().string(), entries);
+    ASSERT_TRUE(files) << files.error();
+    EXPECT_EQ(names_of(*files), c.listed);
+  }
 }
 
 TEST(ScanClientFolder, RefusesAFolderThatIsNotThere) {
