@@ -92,7 +92,14 @@ std::string client_folder_name(std::string_view base_name) {
     name = trim_unicode_space(name);
     if (name == before) break;
   }
-  return std::string(name);
+  // A leading full stop would hide the folder, and the scans in it, from the broker's file
+  // manager; it becomes "_" like the other characters a folder name must not carry.
+  std::string safe(name);
+  for (char& c : safe) {
+    if (c != '.') break;
+    c = '_';
+  }
+  return safe;
 }
 
 Result<std::string> make_client_folder(const std::string& root, std::string_view base_name) {
@@ -108,7 +115,8 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
   for (int number = 1; number <= kLastNumber; ++number) {
     std::string folder = number == 1 ? name : fmt::format("{} ({})", name, number);
     fs::path candidate = fs::path(root) / folder;
-    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
+    // Private: the folder will hold passport scans.
+    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate.string();
     if (errno != EEXIST) return fail(os_error_text(errno));
   }
   return fail("слишком много одноимённых папок клиента");

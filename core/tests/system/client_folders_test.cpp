@@ -40,6 +40,10 @@ TEST(ClientFolderName, CleansTheBaseNameForEverySystemTheTreeIsSharedWith) {
       {" . . ", ""},
       {"..", ""},
       {"\u00a0Ким\u3000", "Ким"},  // Unicode white space at the ends
+      {".Иванов", "_Иванов"},      // a leading dot would hide the folder
+      {"..Петров И.", "__Петров И"},
+      {" . Ли", "_ Ли"},
+      {"Ким.Ли", "Ким.Ли"},
   };
   for (const Case& c : cases) EXPECT_EQ(client_folder_name(c.base), c.name) << c.base;
 }
@@ -50,6 +54,8 @@ TEST(MakeClientFolder, CreatesTheFolderUnderTheRootAndAnswersItsPath) {
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(*made, (root.path() / "Иванов И.П").string());
   EXPECT_TRUE(fs::is_directory(*made));
+  // The folder will hold passport scans: only its owner may enter it.
+  EXPECT_EQ(fs::status(*made).permissions(), fs::perms::owner_all);
 }
 
 TEST(MakeClientFolder, NumbersATakenNameAndCountsAFileAsTaken) {
