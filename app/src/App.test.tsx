@@ -109,6 +109,19 @@ describe("start gate", () => {
   });
 });
 
+describe("leaving the page", () => {
+  it("sends the cards still waiting for their quiet time at once", async () => {
+    const { bridge } = await startApp("/", { ...healthyCore(), upsert_client: () => null });
+    await screen.findByTestId("kanban-board");
+    const store = await import("@/lib/clientStore");
+    const card = store.createCard("Лебедев Павел", "телефон не указан");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(bridge.calls.filter((c) => c.cmd === "upsert_client")).toMatchObject([
+      { args: { input: { id: card.id, profile: { name: "Лебедев Павел" } } } },
+    ]);
+  });
+});
+
 describe("background work", () => {
   it("fails silently and tries again on every trigger: start, online and the timers", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });

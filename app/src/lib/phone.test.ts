@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatPhone, isValidPhone, phoneDigits, smsLink } from "./phone";
+import { formatPhone, isValidPhone, phoneDigits, phoneWhileTyping, smsLink } from "./phone";
 
 describe("phone helpers", () => {
   it.each([
@@ -30,5 +30,11 @@ describe("phone helpers", () => {
       expect(smsLink(input)).toBe("sms:+79120001122");
     }
     expect(phoneDigits("тел. +7 (912) 000-11-22 доб. 5")).toBe("791200011225");
+  });
+
+  it("leaves ten digits that begin with 7 or 8 alone while they are typed", () => {
+    expect(phoneWhileTyping("8 900 123 45 6")).toBe("8 900 123 45 6");
+    expect(phoneWhileTyping("+7 900 123-45-6")).toBe("+7 900 123-45-6");
+    expect(phoneWhileTyping("912 000 11 22")).toBe("+7 912 000-11-22");
   });
 });

@@ -31,6 +31,19 @@ export function isValidPhone(text: string): boolean {
   );
 }
 
+/**
+ * The phone as the broker types it. A complete number is brought to the "+7" form at once. Ten
+ * digits that start with 7 or 8 are left alone while typing: they are usually an eleven-digit
+ * number still being typed (or one being corrected), and formatting them would turn the trunk
+ * prefix into part of the number.
+ */
+export function phoneWhileTyping(text: string): string {
+  if (!isValidPhone(text)) return text;
+  const digits = phoneDigits(text);
+  if (digits.length === 10 && (digits.startsWith("7") || digits.startsWith("8"))) return text;
+  return formatPhone(text);
+}
+
 /** "sms:+" and the number's digits with the country code 7. */
 export function smsLink(text: string): string {
   let digits = withCountryCode(phoneDigits(text));

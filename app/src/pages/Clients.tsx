@@ -7,8 +7,10 @@ import { ChevronRight } from "lucide-react";
 
 import { SearchField, SortButtons } from "@/components/ListControls";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
-import { cardCounters, listCards, type ClientCard } from "@/lib/clientStore";
-import { dealStages, type ClientStage } from "@/lib/domain";
+import type { ClientCard } from "@/lib/clientCard";
+import { listCards } from "@/lib/clientStore";
+import { stageLabel, type ClientStage } from "@/lib/domain";
+import { cardCounters } from "@/lib/readiness";
 import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/utils";
 
@@ -48,8 +50,6 @@ export function orderClients(cards: readonly ClientCard[], sort: ClientsSort): C
   const out = [...cards];
   return sort === "name" ? out.sort((a, b) => compareNames(a.name, b.name)) : out;
 }
-
-const stageLabel = (stage: string) => dealStages.find((s) => s.id === stage)?.label ?? stage;
 
 const wideGrid =
   "md:grid md:grid-cols-[2.5rem_minmax(0,1.6fr)_minmax(0,1fr)_9rem_minmax(0,1.2fr)_1rem]";

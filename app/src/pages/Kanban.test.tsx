@@ -4,9 +4,7 @@ import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { findCard, listCards, loadClients, resetClientStoreForTests } from "@/lib/clientStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
-import KanbanPage, { kanbanSortKey, phoneWhileTyping } from "./Kanban";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -60,14 +58,21 @@ const clients = [
   row({ id: "c5", stage: "deal", name: "Зуев Антон", phone: "+7 926 111-22-33", updatedTs: 1000 }),
 ];
 
+const kanbanSortKey = "vellumark-kanban-sort";
+
 let bridge: FakeBridge;
+/** The client store behind the board drawn last. */
+let store: typeof import("@/lib/clientStore");
+const findCard = (id: string) => store.findCard(id);
+const listCards = () => store.listCards();
 
 function ClientRoute() {
   return <div data-testid="client-page">{useParams().id}</div>;
 }
 
-/** Loads the clients into the store, then draws the board with the toast host. */
+/** Loads the clients into a fresh store, then draws the board with the toast host. */
 async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
+  vi.resetModules();
   bridge = installFakeBridge({
     list_clients: () => rows,
     upsert_client: () => null,
@@ -76,7 +81,9 @@ async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
     create_client_folder: (args) => `/home/broker/Клиенты/${String(args.baseName)}`,
     ...handlers,
   });
-  await loadClients();
+  store = await import("@/lib/clientStore");
+  const { default: KanbanPage } = await import("./Kanban");
+  await store.loadClients();
   return render(
     <MemoryRouter initialEntries={["/"]}>
       <Routes>
@@ -99,7 +106,6 @@ const toastTexts = () =>
 
 beforeEach(() => {
   localStorage.clear();
-  resetClientStoreForTests();
 });
 
 afterEach(() => {
@@ -398,12 +404,6 @@ describe("new client", () => {
     openDialog();
     typeInto(phoneField(), typed);
     expect(phoneField().value).toBe(shown);
-  });
-
-  it("leaves ten digits that begin with 7 or 8 alone until the field is left", () => {
-    expect(phoneWhileTyping("8 900 123 45 6")).toBe("8 900 123 45 6");
-    expect(phoneWhileTyping("+7 900 123-45-6")).toBe("+7 900 123-45-6");
-    expect(phoneWhileTyping("912 000 11 22")).toBe("+7 912 000-11-22");
   });
 
   it("formats the phone when the field is left", async () => {
