@@ -169,6 +169,31 @@ describe("saving when the page goes away", () => {
   });
 });
 
+describe("never an older card over a newer one", () => {
+  it("drops a failed card once a newer card of its client is saved (no v1, v2, v1)", async () => {
+    fake.autoSettle = undefined;
+    const card = store.createCard("v1", "");
+    await wait(300); // v1 is on its way
+    store.updateCard(card.id, { name: "v2" });
+    queue.flushSaves(); // the page goes away: v2 leaves at once
+    expect(fake.saved()).toEqual([
+      [card.id, "v1"],
+      [card.id, "v2"],
+    ]);
+    fake.upserts[1].resolve();
+    await wait(0);
+    fake.upserts[0].reject("database is locked");
+    fake.autoSettle = "resolve";
+    await wait(10_000);
+    expect(fake.saved()).toEqual([
+      [card.id, "v1"],
+      [card.id, "v2"],
+    ]);
+    // Nothing is left unsaved, so the state does not stay at "error".
+    expect(events.at(-1)).toBe("saved");
+  });
+});
+
 describe("moves of a card not yet saved", () => {
   it("records each move only after the client's first save, in order", async () => {
     fake.autoSettle = undefined;

@@ -4,6 +4,10 @@
 // state is announced as the window event "vellumark-save". Stage moves go to the core at once,
 // except for a client whose first save is still to come: the core records a move only for a
 // client it stores.
+//
+// Each queued card carries a change number. The core is told about a card only while no newer
+// card of its client has been confirmed saved, so a late failure or retry can never write an
+// older card over a newer one.
 import { changeClientStage, upsertClient } from "./commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
 import type { ClientStage } from "./domain";
@@ -24,6 +28,11 @@ let draining = false;
 /** Cards sent by `flushSaves` whose reply has not come yet. */
 const flushing = new WeakSet<ClientCard>();
 
+let changeCount = 0;
+/** The change number of every queued card; a later change has a higher number. */
+const changeNumbers = new WeakMap<ClientCard, number>();
+/** Client id → the change number of the newest card the core has confirmed saving. */
+const confirmedChanges = new Map<string, number>();
 /** New clients whose first save is not confirmed yet, with the stage moves made meanwhile. */
 const movesBeforeFirstSave = new Map<string, ClientStage[]>();
 
@@ -32,8 +41,15 @@ function emitSaveState(state: SaveState): void {
   window.dispatchEvent(new CustomEvent<SaveState>(saveEvent, { detail: state }));
 }
 
-/** After a confirmed save: sends the moves that waited for the client's first save. */
+/** True when the core already holds a newer card of the same client than this one. */
+function superseded(card: ClientCard): boolean {
+  return (changeNumbers.get(card) ?? 0) <= (confirmedChanges.get(card.id) ?? 0);
+}
+
+/** After a confirmed save: remembers the card as saved and sends the moves that waited for it. */
 function savedInCore(card: ClientCard): void {
+  const number = changeNumbers.get(card) ?? 0;
+  if (number > (confirmedChanges.get(card.id) ?? 0)) confirmedChanges.set(card.id, number);
   const waiting = movesBeforeFirstSave.get(card.id);
   if (!waiting) return;
   movesBeforeFirstSave.delete(card.id);
@@ -57,6 +73,7 @@ export function sendStageChange(id: string, stage: ClientStage): void {
 
 /** Queues the card (a waiting card of the same client keeps its place) and restarts the quiet time. */
 export function queueSave(card: ClientCard): void {
+  changeNumbers.set(card, ++changeCount);
   saveQueue.set(card.id, card);
   emitSaveState("saving");
   scheduleSave(saveDelayMs);
@@ -72,8 +89,9 @@ function scheduleSave(delay: number): void {
 }
 
 /**
- * Saves the queued cards one after another. A failed card goes back to the end of the queue
- * (unless a newer card of the client arrived meanwhile) and the queue is tried again later.
+ * Saves the queued cards one after another. A failed card goes back to the end of the queue,
+ * unless a newer card of its client was queued or saved meanwhile, and the queue is tried again
+ * later.
  */
 async function drainSaveQueue(): Promise<void> {
   if (draining) return;
@@ -88,6 +106,8 @@ async function drainSaveQueue(): Promise<void> {
         await upsertClient(card.id, card.stage, profileOfCard(card));
         savedInCore(card);
       } catch {
+        // Nothing is lost when the core already holds a newer card of the client.
+        if (superseded(card)) continue;
         if (!saveQueue.has(id)) saveQueue.set(id, card);
         emitSaveState("error");
         failed = true;
@@ -126,6 +146,7 @@ export function flushSaves(): void {
       },
       () => {
         flushing.delete(card);
+        if (superseded(card)) return;
         emitSaveState("error");
         if (saveTimer === undefined && !draining) scheduleSave(saveRetryMs);
       },
