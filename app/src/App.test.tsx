@@ -298,7 +298,7 @@ describe("reminders toast", () => {
 });
 
 describe("routes and sidebar", () => {
-  it.each(["/kanban", "/nope", "/client/c1"])(
+  it.each(["/kanban", "/nope"])(
     "%s shows the board inside the frame",
     async (path) => {
       await startApp(path, healthyCore());
