@@ -580,6 +580,21 @@ describe("reminders banner", () => {
     ).toBeTruthy();
   });
 
+  it("closes even when the browser storage refuses to remember it", async () => {
+    setToday("2025-03-10T09:00:00");
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new Error("QuotaExceededError");
+    });
+    await showBoard({}, due);
+    fireEvent.click(screen.getByRole("button", { name: "Скрыть плашку до завтра" }));
+    expect(screen.queryByTestId("reminders-banner")).toBeNull();
+    // Other changes on the board draw it again; the banner stays closed.
+    fireEvent.click(
+      within(cardOf("Лебедев Павел")).getByRole("button", { name: "Переместить вперёд" }),
+    );
+    expect(screen.queryByTestId("reminders-banner")).toBeNull();
+  });
+
   it("shows nothing when no reminder is due", async () => {
     setToday("2025-03-07T09:00:00");
     await showBoard({}, due);

@@ -156,7 +156,7 @@ export default function KanbanPage() {
         </Button>
       </header>
 
-      <RemindersBanner cards={all} onClose={rerender} />
+      <RemindersBanner cards={all} />
 
       <div data-testid="kanban-board" className="flex min-h-0 flex-1 gap-3 overflow-x-auto p-6">
         {dealStages.map((stage) => (

@@ -1,5 +1,6 @@
 // The reminders that are due today or earlier, over all cards, above the board's columns. Closed,
 // it stays hidden until the local date changes.
+import { useState } from "react";
 import { Link } from "react-router";
 import { X } from "lucide-react";
 
@@ -20,16 +21,13 @@ function bannerClosedToday(): boolean {
   }
 }
 
-export function RemindersBanner({
-  cards,
-  onClose,
-}: {
-  cards: readonly ClientCard[];
-  onClose(): void;
-}) {
+export function RemindersBanner({ cards }: { cards: readonly ClientCard[] }) {
+  // The day the banner was closed on this visit of the board: it stands in for the stored mark
+  // when the browser storage refuses to keep it.
+  const [closedOn, setClosedOn] = useState<string | null>(null);
   const today = todayKey();
   const due = dueReminders(cards, today);
-  if (due.length === 0 || bannerClosedToday()) return null;
+  if (due.length === 0 || closedOn === today || bannerClosedToday()) return null;
   return (
     <section
       data-testid="reminders-banner"
@@ -61,9 +59,9 @@ export function RemindersBanner({
           try {
             localStorage.setItem(bannerKey(), String(Date.now()));
           } catch {
-            // without storage the banner hides only until the page is drawn again
+            // Not remembered: the banner comes back on the next visit of the board.
           }
-          onClose();
+          setClosedOn(today);
         }}
       >
         <X className="size-4" />
