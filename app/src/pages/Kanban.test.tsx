@@ -355,6 +355,25 @@ describe("opening and dragging with the mouse", () => {
     expect(screen.getByTestId("client-page").textContent).toBe("c4");
   });
 
+  it("ends the drag when the dragged card goes away mid-drag", async () => {
+    layColumnsOut();
+    await showBoard();
+    press(cardOf("Ким Олег"), 150);
+    moveTo(350);
+    expect(column("submitted").className).toContain("col-drop");
+    // The card leaves the board while the button is still held.
+    search("Лебедев");
+    expect(screen.queryByRole("article", { name: "Ким Олег" })).toBeNull();
+    expect(document.querySelector(".col-drop")).toBeNull();
+    expect(document.querySelector("[data-drag-copy]")).toBeNull();
+    moveTo(450);
+    release(450);
+    search("");
+    expect(namesIn("documents")).toEqual(["Ким Олег"]);
+    expect(cardOf("Ким Олег").className).not.toContain("opacity-60");
+    expect(bridge.count("change_client_stage")).toBe(0);
+  });
+
   it("starts no drag from a press on the card's buttons", async () => {
     layColumnsOut();
     await showBoard();

@@ -63,7 +63,9 @@ export function useCardDrag(
 ): { onMouseDown(event: ReactMouseEvent): void; clickOpens(): boolean } {
   // Set once a drag starts so that the click that ends it does not open the card.
   const suppressClick = useRef(false);
-  // Ends a drag in progress when the card goes away mid-drag.
+  // Ends a drag in progress when the card goes away mid-drag (a search or a change elsewhere
+  // can take it off the board while the button is held): the copy goes, and the board is told,
+  // so that no column stays marked.
   const cancelDrag = useRef<(() => void) | null>(null);
 
   useEffect(() => () => cancelDrag.current?.(), []);
@@ -114,7 +116,11 @@ export function useCardDrag(
         suppressClick.current = false;
       }, 0);
     };
-    cancelDrag.current = finish;
+    cancelDrag.current = () => {
+      const started = copy !== null;
+      finish();
+      if (started) onDragEnd();
+    };
     window.addEventListener("mousemove", move);
     window.addEventListener("mouseup", release);
   };
