@@ -231,6 +231,24 @@ describe("bank-pack sync", () => {
     });
   });
 
+  it("shows the announcement of a sync that ended while the start spinner showed", async () => {
+    let answerList: (clients: unknown[]) => void = () => undefined;
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      list_clients: () => new Promise((resolve) => (answerList = resolve)),
+      sync_bankpacks: () => [{ bank_id: "zz-bank", version: "2", edition: null }],
+    });
+    // The sync is through, packs reloaded, while the gate still shows.
+    await waitFor(() => expect(bridge.count("load_bankpacks")).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(screen.getByText("Открываю локальную базу…")).toBeTruthy();
+
+    await act(async () => answerList([]));
+    await screen.findByTestId("kanban-board");
+    expect(await screen.findByText("Загружена новая анкета: zz-bank")).toBeTruthy();
+    expect(toasts()).toHaveLength(1);
+  });
+
   it.each([
     [
       "a notice",
