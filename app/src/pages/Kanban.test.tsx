@@ -63,6 +63,7 @@ const kanbanSortKey = "vellumark-kanban-sort";
 let bridge: FakeBridge;
 /** The client store behind the board drawn last. */
 let store: typeof import("@/lib/clientStore");
+let saveQueue: typeof import("@/lib/saveQueue") | undefined;
 const findCard = (id: string) => store.findCard(id);
 const listCards = () => store.listCards();
 
@@ -82,6 +83,7 @@ async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
     ...handlers,
   });
   store = await import("@/lib/clientStore");
+  saveQueue = await import("@/lib/saveQueue");
   const { default: KanbanPage } = await import("./Kanban");
   await store.loadClients();
   return render(
@@ -109,6 +111,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // Saves still waiting go out now, to this test's bridge, not later into the next test's.
+  saveQueue?.flushSaves();
+  saveQueue = undefined;
   toast.dismiss();
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -423,6 +428,21 @@ describe("new client", () => {
     openDialog();
     typeInto(phoneField(), typed);
     expect(phoneField().value).toBe(shown);
+  });
+
+  it("never eats what follows a number, typed or pasted, and stores it so", async () => {
+    await showBoard();
+    openDialog();
+    typeInto(nameField(), "Орлова Анна");
+    // Typed: the number takes its form once complete, the extension after it stays.
+    typeInto(phoneField(), "+7 (912) 000-00-00 доб. 123");
+    expect(phoneField().value).toBe("+7 912 000-00-00 доб. 123");
+    // Pasted: nothing of it changes.
+    fireEvent.change(phoneField(), { target: { value: "8 (912) 000-00-00 доб. 123" } });
+    fireEvent.blur(phoneField());
+    expect(phoneField().value).toBe("8 (912) 000-00-00 доб. 123");
+    fireEvent.click(screen.getByRole("button", { name: "Создать" }));
+    expect(newest().phone).toBe("8 (912) 000-00-00 доб. 123");
   });
 
   it("formats the phone when the field is left", async () => {

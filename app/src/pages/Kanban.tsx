@@ -14,7 +14,7 @@ import { firstWord, type ClientCard } from "@/lib/clientCard";
 import { appendHistory, changeStage, createCard, findCard, listCards, updateCard } from "@/lib/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
-import { formatPhone } from "@/lib/phone";
+import { formatTypedPhone } from "@/lib/phone";
 import { KanbanColumn } from "./kanban/KanbanColumn";
 import { NewClientDialog } from "./kanban/NewClientDialog";
 import { RemindersBanner } from "./kanban/RemindersBanner";
@@ -122,7 +122,8 @@ export default function KanbanPage() {
   }, []);
 
   const create = useCallback((name: string, phone: string) => {
-    const card = createCard(name, phone.trim() === "" ? "телефон не указан" : formatPhone(phone));
+    const typed = formatTypedPhone(phone);
+    const card = createCard(name, typed === "" ? "телефон не указан" : typed);
     setDialogOpen(false);
     rerender();
     toast.success("Клиент создан — колонка «Новый»", {

@@ -13,7 +13,7 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { formatPhone, phoneWhileTyping } from "@/lib/phone";
+import { formatTypedPhone, phoneWhileTyping } from "@/lib/phone";
 
 interface NewClientDialogProps {
   open: boolean;
@@ -79,7 +79,7 @@ export function NewClientDialog({ open, onOpenChange, onCreate }: NewClientDialo
               value={phone}
               placeholder="+7 900 000-00-00"
               onChange={(event) => setPhone(phoneWhileTyping(event.target.value))}
-              onBlur={() => setPhone((typed) => formatPhone(typed))}
+              onBlur={() => setPhone(formatTypedPhone)}
             />
             <div className="text-xs text-muted-foreground">
               Можно ввести как угодно: 8 900 000-00-00, +79000000000, 9000000000 — приложение
