@@ -14,12 +14,15 @@ const samples = Object.fromEntries(
 );
 const sampleCount = coreFieldDefaults.filter((f) => f.defaultValue !== undefined).length;
 
+const changedAt = new Date(2025, 0, 15, 10, 0).getTime();
+
 const row = (id: string, stage: string, name: string, phone: string, values = {}) => ({
   id,
   stage,
   created_at: "1",
   updated_at: "1",
-  profile: { name, phone, object: "дом", updated: "вчера", values },
+  // Stored as every change leaves it; the row shows the time worked out from updatedTs.
+  profile: { name, phone, object: "дом", updated: "только что", updatedTs: changedAt, values },
 });
 
 // In the database's order: most recently updated first.
@@ -114,7 +117,7 @@ describe("client table", () => {
     expect(within(rowOf("c2")).getByText("Сделка").className).toBe("badge-green");
     expect(text("c3")).toContain(`${sampleCount} проверить`);
     expect(text("c3")).not.toContain("без данных");
-    expect(text("c4")).toContain("дом · вчера");
+    expect(text("c4")).toContain("дом · 15.01.2025");
     expect(within(rowOf("c3")).getByText("ЁБ")).toBeTruthy();
 
     fireEvent.click(rowOf("c3"));

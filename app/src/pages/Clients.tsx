@@ -11,6 +11,7 @@ import type { ClientCard } from "@/lib/clientCard";
 import { listCards } from "@/lib/clientStore";
 import { stageLabel, type ClientStage } from "@/lib/domain";
 import { cardCounters } from "@/lib/readiness";
+import { updatedLabel } from "@/lib/updatedLabel";
 import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/utils";
 
@@ -127,7 +128,7 @@ export default function ClientsPage() {
                     <span className="min-w-0 flex-1">
                       <span className="block truncate text-sm font-semibold">{card.name}</span>
                       <span className="block truncate text-xs text-muted-foreground">
-                        {card.object} · {card.updated}
+                        {card.object} · {updatedLabel(card.updatedTs)}
                       </span>
                     </span>
                     <span className="hidden truncate text-sm md:block">{card.phone}</span>

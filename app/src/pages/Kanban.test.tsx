@@ -156,6 +156,41 @@ describe("columns and search", () => {
   });
 });
 
+describe("counts and times in Russian", () => {
+  it.each([
+    [1, "1 из 1 клиента"],
+    [2, "2 из 2 клиентов"],
+    [21, "21 из 21 клиента"],
+    [25, "25 из 25 клиентов"],
+  ])("counts %i clients in the header", async (n, text) => {
+    const rows = Array.from({ length: n }, (_, i) =>
+      row({ id: `m${i}`, stage: "new", name: `Клиент ${i}` }),
+    );
+    await showBoard({}, rows);
+    expect(screen.getByTestId("kanban-counter").textContent).toBe(text);
+  });
+
+  it("says when each card changed, from its stored moment, whatever its stored label", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const now = new Date(2025, 2, 10, 12, 0, 0).getTime();
+    vi.setSystemTime(now);
+    const at = (ms: number) => ({ updated: "только что", updatedTs: now - ms });
+    await showBoard({}, [
+      { ...row({ id: "a", stage: "new", name: "Свежий" }), profile: { name: "Свежий", ...at(0) } },
+      { ...row({ id: "b", stage: "new", name: "Утренний" }), profile: { name: "Утренний", ...at(3 * 3600_000) } },
+      { ...row({ id: "c", stage: "new", name: "Давний" }), profile: { name: "Давний", ...at(40 * 86400_000) } },
+    ]);
+    const label = (name: string) => cardOf(name).querySelector("span.ml-auto")?.textContent;
+    expect([label("Свежий"), label("Утренний"), label("Давний")]).toEqual([
+      "только что",
+      "3 часа назад",
+      "29.01.2025",
+    ]);
+    // What is stored stays as it was.
+    expect(findCard("c")?.updated).toBe("только что");
+  });
+});
+
 describe("long columns", () => {
   it("draws what fills the column and more as it is scrolled, while search and counts see every card", async () => {
     // Each card is 100 px high; a column's list shows 500 px.

@@ -15,6 +15,7 @@ import { appendHistory, changeStage, createCard, findCard, listCards, updateCard
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
 import { formatTypedPhone } from "@/lib/phone";
+import { pluralRu } from "@/lib/plural";
 import { KanbanColumn } from "./kanban/KanbanColumn";
 import { NewClientDialog } from "./kanban/NewClientDialog";
 import { RemindersBanner } from "./kanban/RemindersBanner";
@@ -141,7 +142,8 @@ export default function KanbanPage() {
             data-testid="kanban-counter"
             className="hidden text-sm text-muted-foreground md:inline"
           >
-            {shown.length} из {all.length} клиентов
+            {/* After "из" the noun stands in the genitive: "из 1 клиента", "из 5 клиентов". */}
+            {shown.length} из {all.length} {pluralRu(all.length, ["клиента", "клиентов", "клиентов"])}
           </span>
         </div>
         <SearchField value={search} onChange={setSearch} />

@@ -9,6 +9,7 @@ import type { ClientCard } from "@/lib/clientCard";
 import { dealStages } from "@/lib/domain";
 import { isValidPhone } from "@/lib/phone";
 import { cardCounters } from "@/lib/readiness";
+import { updatedLabel } from "@/lib/updatedLabel";
 import { cn } from "@/lib/utils";
 import { useCardDrag, type CardDragHandlers } from "./useCardDrag";
 
@@ -96,7 +97,9 @@ export const KanbanCard = memo(function KanbanCard({
             <Icon />
           </Button>
         ))}
-        <span className="ml-auto text-[11px] text-muted-foreground">{card.updated}</span>
+        <span className="ml-auto text-[11px] text-muted-foreground">
+          {updatedLabel(card.updatedTs)}
+        </span>
       </div>
     </article>
   );
