@@ -316,14 +316,11 @@ describe("reminders toast", () => {
 });
 
 describe("routes and sidebar", () => {
-  it.each(["/kanban", "/nope"])(
-    "%s shows the board inside the frame",
-    async (path) => {
-      await startApp(path, healthyCore());
-      expect(await screen.findByTestId("kanban-board")).toBeTruthy();
-      expect(screen.getByTestId("sidebar")).toBeTruthy();
-    },
-  );
+  it.each(["/kanban", "/nope"])("%s shows the board inside the frame", async (path) => {
+    await startApp(path, healthyCore());
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+    expect(screen.getByTestId("sidebar")).toBeTruthy();
+  });
 
   it("moves between pages from the sidebar and reports each route as a page event", async () => {
     await startApp("/", healthyCore());

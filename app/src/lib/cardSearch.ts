@@ -16,7 +16,9 @@ function foldedText(text: string): string {
 
 /** The ten digits of a Russian number after its "7" or "8"; any other number's digits as they are. */
 function nationalDigits(digits: string): string {
-  return digits.length === 11 && (digits[0] === "7" || digits[0] === "8") ? digits.slice(1) : digits;
+  return digits.length === 11 && (digits[0] === "7" || digits[0] === "8")
+    ? digits.slice(1)
+    : digits;
 }
 
 /**
@@ -43,7 +45,8 @@ export function cardMatcher(search: string): (card: SearchableCard) => boolean {
     if (digits === "") return false;
     const phone = phoneDigits(String(card.phone ?? ""));
     return (
-      phone.includes(digits) || (numberStart !== "" && nationalDigits(phone).startsWith(numberStart))
+      phone.includes(digits) ||
+      (numberStart !== "" && nationalDigits(phone).startsWith(numberStart))
     );
   };
 }

@@ -82,9 +82,7 @@ describe("a stored client as a card", () => {
       ]);
       expect(card.reminders).toEqual([reminder]);
       expect(card.history).toHaveLength(1);
-      expect(cardFromClient(storedClient("c3", {}, { updated_at: "" })).updatedTs).toBe(
-        Date.now(),
-      );
+      expect(cardFromClient(storedClient("c3", {}, { updated_at: "" })).updatedTs).toBe(Date.now());
     } finally {
       vi.useRealTimers();
     }

@@ -177,8 +177,14 @@ describe("counts and times in Russian", () => {
     const at = (ms: number) => ({ updated: "только что", updatedTs: now - ms });
     await showBoard({}, [
       { ...row({ id: "a", stage: "new", name: "Свежий" }), profile: { name: "Свежий", ...at(0) } },
-      { ...row({ id: "b", stage: "new", name: "Утренний" }), profile: { name: "Утренний", ...at(3 * 3600_000) } },
-      { ...row({ id: "c", stage: "new", name: "Давний" }), profile: { name: "Давний", ...at(40 * 86400_000) } },
+      {
+        ...row({ id: "b", stage: "new", name: "Утренний" }),
+        profile: { name: "Утренний", ...at(3 * 3600_000) },
+      },
+      {
+        ...row({ id: "c", stage: "new", name: "Давний" }),
+        profile: { name: "Давний", ...at(40 * 86400_000) },
+      },
     ]);
     const label = (name: string) => cardOf(name).querySelector("span.ml-auto")?.textContent;
     expect([label("Свежий"), label("Утренний"), label("Давний")]).toEqual([

@@ -2,7 +2,7 @@
 // and by dragging with the mouse, the reminders that are due, and the new-client dialog, which
 // also makes the client's folder on disk. The page reads the client store when it renders and
 // re-renders after its own changes; it does not subscribe to the store.
-import { useCallback, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useMemo, useReducer, useState } from "react";
 import { useNavigate } from "react-router";
 import { Plus } from "lucide-react";
 import { toast } from "sonner";
@@ -11,7 +11,14 @@ import { SearchField, SortButtons } from "@/components/ListControls";
 import { Button } from "@/components/ui/button";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
 import { firstWord, type ClientCard } from "@/lib/clientCard";
-import { appendHistory, changeStage, createCard, findCard, listCards, updateCard } from "@/lib/clientStore";
+import {
+  appendHistory,
+  changeStage,
+  createCard,
+  findCard,
+  listCards,
+  updateCard,
+} from "@/lib/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
 import { formatTypedPhone } from "@/lib/phone";
@@ -82,8 +89,6 @@ async function makeClientFolder(card: ClientCard, rerender: () => void): Promise
 /** The Kanban board, the program's start page. */
 export default function KanbanPage() {
   const navigate = useNavigate();
-  const navigateRef = useRef(navigate);
-  navigateRef.current = navigate;
   const [, rerender] = useReducer((n: number) => n + 1, 0);
   const [search, setSearch] = useState("");
   const [sort, setSort] = useState<KanbanSort>(readSort);
@@ -102,6 +107,9 @@ export default function KanbanPage() {
     return byStage;
   }, [shown]);
 
+  // After "из" the noun stands in the genitive: "из 1 клиента", "из 5 клиентов".
+  const counter = `${shown.length} из ${all.length} ${pluralRu(all.length, ["клиента", "клиентов", "клиентов"])}`;
+
   const chooseSort = (next: KanbanSort) => {
     setSort(next);
     storeSort(next);
@@ -115,7 +123,7 @@ export default function KanbanPage() {
     toast.success(`${firstWord(card.name)} → «${stageLabel(stage)}»`);
   }, []);
 
-  const open = useCallback((id: string) => navigateRef.current(`/client/${id}`), []);
+  const open = useCallback((id: string) => navigate(`/client/${id}`), [navigate]);
   const dragStart = useCallback((id: string) => setDraggingId(id), []);
   const dragEnd = useCallback(() => {
     setDraggingId(null);
@@ -142,8 +150,7 @@ export default function KanbanPage() {
             data-testid="kanban-counter"
             className="hidden text-sm text-muted-foreground md:inline"
           >
-            {/* After "из" the noun stands in the genitive: "из 1 клиента", "из 5 клиентов". */}
-            {shown.length} из {all.length} {pluralRu(all.length, ["клиента", "клиентов", "клиентов"])}
+            {counter}
           </span>
         </div>
         <SearchField value={search} onChange={setSearch} />
