@@ -1,30 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { FakeClientCommands, storedClient } from "@/test/fakeCore";
-import { removeFakeBridge } from "@/test/fakeBridge";
+import {
+  endFreshStore,
+  freshStore,
+  storedClient,
+  wait,
+  type FakeClientCommands,
+} from "@/test/fakeCore";
 
-type Store = typeof import("./clientStore");
-
-let store: Store;
+let store: typeof import("./clientStore");
 let fake: FakeClientCommands;
 
-/** Lets pending promise callbacks run, then advances the fake clock. */
-async function wait(ms: number) {
-  await vi.advanceTimersByTimeAsync(ms);
-}
-
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
-  vi.resetModules();
-  fake = new FakeClientCommands();
-  store = await import("./clientStore");
+  ({ fake, store } = await freshStore());
 });
 
-afterEach(() => {
-  vi.useRealTimers();
-  removeFakeBridge();
-});
+afterEach(endFreshStore);
 
 describe("loading", () => {
   it("replaces the list, marks it loaded and tells listeners; a failure changes nothing", async () => {

@@ -1,37 +1,28 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { FakeClientCommands, storedClient } from "@/test/fakeCore";
-import { removeFakeBridge } from "@/test/fakeBridge";
+import {
+  endFreshStore,
+  freshStore,
+  storedClient,
+  wait,
+  type FakeClientCommands,
+} from "@/test/fakeCore";
 
-type Store = typeof import("./clientStore");
-type Queue = typeof import("./saveQueue");
-
-let store: Store;
-let queue: Queue;
+let store: typeof import("./clientStore");
+let queue: typeof import("./saveQueue");
 let fake: FakeClientCommands;
 let events: string[];
 const onSave = (e: Event) => events.push((e as CustomEvent<string>).detail);
 
-/** Lets pending promise callbacks run, then advances the fake clock. */
-async function wait(ms: number) {
-  await vi.advanceTimersByTimeAsync(ms);
-}
-
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
-  vi.resetModules();
-  fake = new FakeClientCommands();
-  store = await import("./clientStore");
-  queue = await import("./saveQueue");
+  ({ fake, store, queue } = await freshStore());
   events = [];
   window.addEventListener("vellumark-save", onSave);
 });
 
 afterEach(() => {
   window.removeEventListener("vellumark-save", onSave);
-  vi.useRealTimers();
-  removeFakeBridge();
+  endFreshStore();
 });
 
 describe("autosave", () => {

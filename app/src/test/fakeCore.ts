@@ -1,7 +1,9 @@
 // The client commands of the core, faked over the fake bridge: every `upsert_client` and
 // `change_client_stage` is recorded, and a test decides when and how each save is answered.
+import { vi } from "vitest";
+
 import type { ClientProfile } from "@/lib/clientCard";
-import { installFakeBridge, type FakeBridge } from "./fakeBridge";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "./fakeBridge";
 
 interface Upsert {
   id: string;
@@ -60,4 +62,28 @@ export function storedClient(id: string, profile: unknown, extra: Record<string,
     profile,
     ...extra,
   };
+}
+
+/**
+ * A fresh client store and save queue over fake client commands, on a fake clock that stands at
+ * 10 June 2025, noon. `endFreshStore` undoes it.
+ */
+export async function freshStore() {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
+  vi.resetModules();
+  const fake = new FakeClientCommands();
+  const store = await import("@/lib/clientStore");
+  const queue = await import("@/lib/saveQueue");
+  return { fake, store, queue };
+}
+
+export function endFreshStore(): void {
+  vi.useRealTimers();
+  removeFakeBridge();
+}
+
+/** Lets pending promise callbacks run, then advances the fake clock. */
+export async function wait(ms: number): Promise<void> {
+  await vi.advanceTimersByTimeAsync(ms);
 }
