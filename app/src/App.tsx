@@ -174,4 +174,3 @@ function App() {
 }
 
 export default App;
-export { AppShell };
