@@ -87,7 +87,8 @@ export interface GenerateClientPdfInput {
   sections: { title: string; rows: { label: string; value: string }[] }[];
 }
 
-const serverOrigin = __VELLUMARK_SERVER__.replace(/\/+$/, "");
+/** The maker's server origin, without a trailing slash. */
+export const serverOrigin = __VELLUMARK_SERVER__.replace(/\/+$/, "");
 
 /** Address of the bank-pack mirror on the maker's server, without a trailing slash. */
 export const packMirrorBase = `${serverOrigin}/promo/bankpack`;
