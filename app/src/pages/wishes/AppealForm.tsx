@@ -275,8 +275,10 @@ export function AppealForm({ onSent }: { onSent: (kind: AppealKind) => void }) {
             onChange={(event) => void addAttachments(event)}
           />
         </label>
+        {/* Lines break only between the limits, never inside one. */}
         <p className="text-xs text-muted-foreground">
-          PNG, JPG, TXT или LOG · до 3 файлов · общий размер до 10 МБ.
+          PNG, JPG, TXT или LOG · <span className="whitespace-nowrap">до 3 файлов</span> ·{" "}
+          <span className="whitespace-nowrap">общий размер до 10 МБ.</span>
         </p>
       </div>
 
