@@ -199,6 +199,8 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     addItem: (deviceId, item) => appeals.set(deviceId, [...(appeals.get(deviceId) ?? []), { id: `b${nextId++}`, ...item }]),
     /** Marks a device as registered with this signature, so its list requests are served. */
     register: (deviceId, sig) => signatures.set(deviceId, sig),
+    /** Forgets a device's signature: its next list request is refused and it registers again. */
+    forget: (deviceId) => signatures.delete(deviceId),
     stop: () =>
       new Promise((resolve) => {
         server.closeAllConnections();
