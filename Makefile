@@ -6,6 +6,8 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 # The tests talk to servers on this machine only.
 TEST_SERVER := https://127.0.0.1:8443
+# The support relay's access key of the test build; the tests' own relay expects it.
+TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 
 .PHONY: run test deps test-deps release test-build clean
 
@@ -31,7 +33,8 @@ release: app/node_modules
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 test-build: app/node_modules
-	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_AUTOMATION=ON
+	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
+	  -DVELLUMARK_AUTOMATION=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
 clean:

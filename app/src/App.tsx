@@ -8,6 +8,7 @@ import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
 import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
+import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
 import { firstWord } from "@/lib/clientCard";
@@ -167,6 +168,7 @@ function App() {
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
+        <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>
     </Routes>
