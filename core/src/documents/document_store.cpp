@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "paths/text.h"
+#include "base/text.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/records.h"
-#include "lib/result.h"
+#include "base/result.h"
+#include "json/records.h"
 #include "storage/connection.h"
 
 namespace vellumark {

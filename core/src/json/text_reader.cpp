@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/utf8.h"
 #include "json/json_messages.h"
-#include "lib/utf8.h"
 
 namespace vellumark {
 

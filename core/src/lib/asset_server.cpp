@@ -1,11 +1,12 @@
 #include "lib/asset_server.h"
-#include "lib/utf8.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "base/utf8.h"
 
 namespace vellumark {
 namespace {
@@ -89,9 +90,23 @@ bool looks_like_html(std::string_view bytes) {
     ++i;
   if (bytes.substr(i).starts_with("\xEF\xBB\xBF")) i += 3;
   std::string_view rest = bytes.substr(i);
-  static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",   "<DIV",   "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",     "<BODY",   "<BR", "<P",     "<!--"};
+  static constexpr std::array<std::string_view, 17> kTags = {"<!DOCTYPE HTML",
+                                                             "<HTML",
+                                                             "<HEAD",
+                                                             "<SCRIPT",
+                                                             "<IFRAME",
+                                                             "<H1",
+                                                             "<DIV",
+                                                             "<FONT",
+                                                             "<TABLE",
+                                                             "<A",
+                                                             "<STYLE",
+                                                             "<TITLE",
+                                                             "<B",
+                                                             "<BODY",
+                                                             "<BR",
+                                                             "<P",
+                                                             "<!--"};
   for (std::string_view tag : kTags) {
     if (!starts_with_ci(rest, tag)) continue;
     if (rest.size() == tag.size()) continue;
@@ -190,9 +205,8 @@ std::string request_path(std::string_view address) {
 }
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
-  std::string_view name = path.substr(path.find_last_of("/\\") == std::string_view::npos
-                                          ? 0
-                                          : path.find_last_of("/\\") + 1);
+  std::string_view name = path.substr(
+      path.find_last_of("/\\") == std::string_view::npos ? 0 : path.find_last_of("/\\") + 1);
   size_t dot = name.rfind('.');
   std::string extension = dot == std::string_view::npos ? "" : ascii_lower(name.substr(dot + 1));
   if (extension == "css" || extension == "less" || extension == "sass" || extension == "styl")

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
 #include "lib/file_tokens.h"
-#include "paths/text.h"
 
 namespace vellumark {
 

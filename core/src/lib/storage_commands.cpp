@@ -4,11 +4,12 @@
 
 #include <utility>
 
+#include "base/text.h"
 #include "documents/document_store.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
-#include "paths/text.h"
 #include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 

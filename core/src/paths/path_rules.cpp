@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 

@@ -5,9 +5,8 @@
 
 #include <system_error>
 
+#include "base/text.h"
 #include "paths/file_names.h"
-#include "paths/text.h"
-#include "storage/clients.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/parallel_for.h"
 #include "json/records_json.h"
-#include "lib/parallel_for.h"
 
 namespace vellumark {
 
@@ -124,10 +124,6 @@ Result<Client> select_client(Connection& connection, std::string_view id) {
 }
 
 }  // namespace
-
-std::string now_timestamp(const Clock& clock) {
-  return std::to_string(std::max<std::int64_t>(0, clock.now_unix_seconds()));
-}
 
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
                        std::string updated_at, std::string_view profile_json) {

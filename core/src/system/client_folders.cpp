@@ -10,11 +10,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "lib/app_context.h"
+#include "base/text.h"
 #include "paths/file_names.h"
 #include "paths/path_rules.h"
-#include "paths/text.h"
-#include "storage/database.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
 
@@ -55,10 +53,8 @@ struct ScannedFile {
 
 }  // namespace
 
-Result<fs::path> clients_root(const AppContext& app) {
-  Result<fs::path> app_data = app_data_folder(app);
-  if (!app_data) return fail(app_data.error());
-  const SettingsMap settings = load_settings(*app_data);
+Result<fs::path> stored_clients_folder(const fs::path& app_data_dir) {
+  const SettingsMap settings = load_settings(app_data_dir);
   auto stored = settings.find("clients_folder");
   if (stored == settings.end()) return resolve_clients_folder(std::nullopt);
   return resolve_clients_folder(stored->second);

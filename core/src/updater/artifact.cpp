@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/base64.h"
-#include "lib/hex.h"
+#include "base/base64.h"
+#include "base/hex.h"
 
 namespace vellumark {
 

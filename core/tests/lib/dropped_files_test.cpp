@@ -4,10 +4,10 @@
 
 #include <fstream>
 
+#include "base/fake_clock.h"
+#include "base/temp_dir.h"
 #include "lib/app_context.h"
 #include "lib/command_table.h"
-#include "lib/fake_clock.h"
-#include "lib/temp_dir.h"
 
 namespace vellumark {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fake_clock.h"
 #include "lib/app_context.h"
 #include "lib/command_table.h"
-#include "lib/fake_clock.h"
 #include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
 

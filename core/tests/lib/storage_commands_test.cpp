@@ -5,8 +5,8 @@
 
 #include <mutex>
 
+#include "lib/app_storage.h"
 #include "lib/fake_pickers.h"
-#include "storage/database.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {

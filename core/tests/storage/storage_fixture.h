@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/fake_clock.h"
+#include "base/temp_dir.h"
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
-#include "lib/fake_clock.h"
-#include "lib/temp_dir.h"
 
 namespace vellumark::testing {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "updater/tls_test_server.h"
 
 namespace vellumark {

@@ -1,8 +1,8 @@
-#include "lib/hex.h"
+#include "base/hex.h"
 
 #include <fmt/format.h>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 

@@ -1,6 +1,6 @@
-#include "paths/text.h"
+#include "base/text.h"
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 
