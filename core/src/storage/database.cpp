@@ -79,8 +79,6 @@ constexpr std::string_view kStep2 =
 constexpr std::string_view kStep3 =
     "ALTER TABLE documents ADD COLUMN ocr_text TEXT NOT NULL DEFAULT '';";
 
-constexpr int kBusyTimeoutMs = 5000;
-
 // Runs step `step` unless the file already has it. The write lock is taken before the version
 // is read, so two processes opening one old file at once never both run a step: the second
 // waits for the first, then finds the step done.
