@@ -10,9 +10,9 @@
 namespace vellumark {
 namespace {
 
-using testing::read_file;
-using testing::TestApp;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 

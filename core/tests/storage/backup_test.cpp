@@ -16,10 +16,10 @@
 namespace vellumark {
 namespace {
 
-using testing::CommandRunner;
-using testing::read_file;
-using testing::TestApp;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 namespace vellumark {
 namespace {
 
-using testing::TestApp;
+using test_support::TestApp;
 
 class Clients : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 namespace vellumark {
 namespace {
 
-using testing::TestApp;
+using test_support::TestApp;
 
 // One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
 using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;
