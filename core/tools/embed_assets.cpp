@@ -124,8 +124,8 @@ std::string reference_key(std::string_view ref) {
   if (lower(value).starts_with("data:")) return "";
   value = value.substr(0, value.find_first_of("?#"));
   if (value.starts_with("./")) value.erase(0, 1);
-  if (!value.starts_with("/")) value.insert(0, "/");
-  return value;
+  // Built as a new string: GCC 12 reports a false overlap (-Wrestrict) for an insert at the front.
+  return value.starts_with("/") ? value : "/" + value;
 }
 
 struct PageCheck {
