@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 void touch(const fs::path& path) { test_support::write_file(path, "x"); }
 
 std::vector<std::string> names_of(const std::vector<ListedFile>& files) {
