@@ -4,6 +4,8 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+# npm's notice of a newer npm is noise in every build log; the recipes' npm runs stay quiet.
+export NPM_CONFIG_UPDATE_NOTIFIER := false
 # The tests talk to servers on this machine only.
 TEST_SERVER := https://127.0.0.1:8443
 # The support relay's access key of the test build; the tests' own relay expects it.
@@ -24,7 +26,7 @@ test-deps:
 	scripts/install-deps.sh test
 
 app/node_modules: app/package.json app/package-lock.json
-	cd app && npm ci --no-audit --no-fund
+	cd app && npm ci --no-audit --no-fund --no-update-notifier
 	touch app/node_modules
 
 # CMake builds the interface into each build folder with that folder's settings.

@@ -43,7 +43,15 @@ export function makeFolders() {
     GSETTINGS_BACKEND: "memory",
   });
   // The web process may still be writing its shader cache while it exits: retry a busy folder.
-  const remove = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  // On a busy machine it can outlive the retries; the folder is then left in the temporary
+  // folder rather than failing a test whose checks all passed.
+  const remove = () => {
+    try {
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      if (error.code !== "ENOTEMPTY" && error.code !== "EBUSY") throw error;
+    }
+  };
   return { root, env, remove };
 }
 

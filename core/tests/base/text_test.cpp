@@ -1,4 +1,4 @@
-#include "paths/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,24 @@ TEST(TrimUnicodeSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_EQ(trim_unicode_space("\u00a0\u3000 a b\t\n"), "a b");
   EXPECT_EQ(trim_unicode_space(" \u2003 "), "");
   EXPECT_EQ(trim_unicode_space("ж"), "ж");
+}
+
+TEST(AsciiLower, LowersOnlyTheAsciiLetters) {
+  EXPECT_EQ(ascii_lower("PDF.Tiff"), "pdf.tiff");
+  EXPECT_EQ(ascii_lower("ЖУРНАЛ É z@[`"), "ЖУРНАЛ É z@[`");  // other bytes stay as they are
+  EXPECT_EQ(ascii_lower(""), "");
+}
+
+TEST(TruncateChars, CountsABrokenSequenceAsOneCharacter) {
+  EXPECT_EQ(truncate_chars("\xE2\x82"
+                           "ab",
+                           2),
+            "\xE2\x82"
+            "a");
+  EXPECT_EQ(truncate_chars("\xFF\xFE"
+                           "a",
+                           2),
+            "\xFF\xFE");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "lib/hex.h"
+#include "base/hex.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/base64.h"
+#include "base/base64.h"
 
 namespace vellumark {
 namespace {

@@ -1,20 +1,13 @@
 #pragma once
 // Small text helpers shared by the path rules, the version comparison and the command bodies.
-// Texts are UTF-8; a "character" is one Unicode scalar value. A byte that does not start a valid
-// UTF-8 sequence counts as one character of its own (decoded as U+FFFD), so no helper ever fails.
+// Texts are UTF-8; a "character" is one Unicode scalar value. A broken UTF-8 sequence counts as
+// one character (decoded as U+FFFD, see base/utf8.h), so no helper ever fails.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vellumark {
-
-// Decodes the character that starts at byte `pos` of `text` and moves `pos` past it. An invalid
-// or cut-off sequence yields U+FFFD and advances by one byte. Requires pos < text.size().
-char32_t next_char(std::string_view text, std::size_t& pos);
-
-// True when `text` is well-formed UTF-8 (no broken, over-long or surrogate sequences).
-bool is_valid_utf8(std::string_view text);
 
 // True for the characters of Unicode's White_Space property (tab, line breaks, space, U+0085,
 // no-break space, the U+2000 block's spaces, ideographic space, ...).
@@ -31,6 +24,9 @@ std::string truncate_chars(std::string_view text, std::size_t count);
 
 // The longest beginning of `text` made of ASCII digits; empty when it starts with anything else.
 std::string_view leading_digits(std::string_view text);
+
+// `text` with the ASCII letters A-Z lowered and every other byte as it is, whatever the locale.
+std::string ascii_lower(std::string_view text);
 
 // True when an error text says that something was not found: it holds the exact bytes of
 // "не найден" anywhere (case and letter forms matter).

@@ -1,4 +1,4 @@
-#include "lib/records.h"
+#include "json/records.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@ namespace vellumark {
 
 namespace {
 constexpr std::array<std::string_view, 6> kStageTexts = {"new",       "documents", "pack_ready",
-                                                          "submitted", "approved",  "deal"};
+                                                         "submitted", "approved",  "deal"};
 }
 
 std::string_view stage_text(ClientStage stage) { return kStageTexts[static_cast<int>(stage)]; }

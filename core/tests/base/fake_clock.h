@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 
 namespace vellumark {
 

@@ -1,4 +1,4 @@
-#include "lib/command.h"
+#include "json/command_args.h"
 
 #include <fmt/format.h>
 

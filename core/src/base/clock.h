@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace vellumark {
 
@@ -24,5 +25,8 @@ class SystemClock final : public Clock {
 
 // One SystemClock for callers that have no application handle (the window's drop hook).
 const Clock& system_clock();
+
+// The clock's whole Unix seconds in decimal; "0" for a time before 1970.
+std::string now_timestamp(const Clock& clock);
 
 }  // namespace vellumark

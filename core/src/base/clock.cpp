@@ -1,5 +1,6 @@
-#include "lib/clock.h"
+#include "base/clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vellumark {
@@ -11,6 +12,10 @@ std::int64_t SystemClock::now_unix_seconds() const {
 
 std::chrono::steady_clock::time_point Clock::monotonic_now() const {
   return std::chrono::steady_clock::now();
+}
+
+std::string now_timestamp(const Clock& clock) {
+  return std::to_string(std::max<std::int64_t>(0, clock.now_unix_seconds()));
 }
 
 const Clock& system_clock() {

@@ -1,36 +1,8 @@
-#include "paths/text.h"
+#include "base/text.h"
 
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vellumark {
-
-namespace {
-constexpr char32_t kReplacement = 0xFFFD;
-}  // namespace
-
-char32_t next_char(std::string_view text, std::size_t& pos) {
-  const Utf8Step step = utf8_step(text, pos);
-  if (!step.valid) {
-    ++pos;
-    return kReplacement;
-  }
-  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  char32_t value = static_cast<unsigned char>(text[pos]) & kLeadBits[step.length];
-  for (std::size_t i = 1; i < step.length; ++i) {
-    value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-  }
-  pos += step.length;
-  return value;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = utf8_step(text, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -65,6 +37,14 @@ std::string_view leading_digits(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   return text.substr(0, n);
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 bool is_not_found_error(std::string_view message) {

@@ -1,4 +1,4 @@
-#include "lib/work_queue.h"
+#include "base/work_queue.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,22 +1,17 @@
-#include "lib/hex.h"
+#include "base/hex.h"
 
 #include <fmt/format.h>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 
-namespace {
-
-// The value of one hexadecimal digit, or -1.
-int hex_digit(char c) {
+int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string to_hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -35,8 +30,8 @@ Result<std::vector<std::uint8_t>> hex_decode(std::string_view text) {
   std::vector<std::uint8_t> out;
   out.reserve(trimmed.size() / 2);
   for (std::size_t i = 0; i < trimmed.size(); i += 2) {
-    const int high = hex_digit(trimmed[i]);
-    const int low = hex_digit(trimmed[i + 1]);
+    const int high = hex_digit_value(trimmed[i]);
+    const int low = hex_digit_value(trimmed[i + 1]);
     if (high < 0 || low < 0) {
       return fail(fmt::format("hex: недопустимый символ в позиции {}", high < 0 ? i : i + 1));
     }

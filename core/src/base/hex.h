@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vellumark {
+
+// The value of one hexadecimal digit of either case (0 to 15), or -1 for any other character.
+int hex_digit_value(char c);
 
 // Two lower-case hexadecimal digits per byte, high digit first, bytes in order.
 std::string to_hex(std::span<const std::uint8_t> bytes);

@@ -21,10 +21,10 @@ std::string_view stage_text(ClientStage stage);
 std::optional<ClientStage> stage_from_text(std::string_view text);
 
 struct Client {
-  std::string id;          // the client's identifier
+  std::string id;  // the client's identifier
   ClientStage stage = ClientStage::new_client;
-  std::string created_at;  // whole Unix seconds in decimal
-  std::string updated_at;  // whole Unix seconds in decimal
+  std::string created_at;         // whole Unix seconds in decimal
+  std::string updated_at;         // whole Unix seconds in decimal
   Json profile = Json::object();  // the card as the page keeps it; always an object
 };
 
