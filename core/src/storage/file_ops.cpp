@@ -1,13 +1,13 @@
 #include "storage/file_ops.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "base/os_error.h"
 
 namespace vellumark {
 
@@ -135,10 +135,6 @@ Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observe
     observer(chunk);
     return {};
   });
-}
-
-std::string os_error_text(int error_number) {
-  return fmt::format("{} (os error {})", std::strerror(error_number), error_number);
 }
 
 Result<void> create_private_folders(const fs::path& folder) {

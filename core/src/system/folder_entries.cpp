@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage/file_ops.h"
+#include "base/os_error.h"
 
 namespace vellumark {
 

@@ -14,9 +14,9 @@
 namespace vellumark {
 namespace {
 
-using testing::DescriptorsExhausted;
-using testing::read_file;
-using testing::write_file;
+using test_support::DescriptorsExhausted;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 
