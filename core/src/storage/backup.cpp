@@ -5,12 +5,13 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/os_error.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "paths/file_names.h"
 #include "storage/file_ops.h"
@@ -41,7 +42,7 @@ bool is_stamped_part(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
   if (name.size() <= prefix.size() + suffix.size()) return false;
   std::string_view stamp = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  return std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return leading_digits(stamp).size() == stamp.size();
 }
 
 // The temporary restored copy beside the database: its name with the extension "restore-tmp".

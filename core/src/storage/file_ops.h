@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_descriptor.h"
 #include "base/result.h"
 
 namespace vellumark {
@@ -20,29 +21,6 @@ Result<void> create_private_folders(const std::filesystem::path& folder);
 
 // Receives each chunk of a streamed copy, in order, before it is written.
 using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
-
-// An open file descriptor, closed on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor();
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and gives the error number of close(2), which can carry a delayed write failure
-  // (0 on success).
-  int close_now();
-
- private:
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  int fd_;
-};
 
 // A file opened for reading, with the size it had when it was opened.
 struct OpenedFile {

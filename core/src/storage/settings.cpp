@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_descriptor.h"
 #include "base/os_error.h"
 #include "json/json.h"
 #include "storage/file_ops.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/folder_entries.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -18,7 +19,6 @@
 #include "paths/path_rules.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
-#include "system/folder_entries.h"
 
 namespace vellumark {
 

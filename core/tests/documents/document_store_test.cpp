@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/descriptors_exhausted.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -14,7 +15,6 @@
 namespace vellumark {
 namespace {
 
-using test_support::DescriptorsExhausted;
 using test_support::read_file;
 using test_support::TestApp;
 using test_support::write_file;

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/descriptors_exhausted.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
-using test_support::DescriptorsExhausted;
 using test_support::read_file;
 using test_support::write_file;
 

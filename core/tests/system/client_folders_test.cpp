@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "base/folder_entries.h"
 #include "storage/storage_fixture.h"
-#include "system/folder_entries.h"
 
 namespace vellumark {
 namespace {

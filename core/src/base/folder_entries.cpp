@@ -1,4 +1,4 @@
-#include "system/folder_entries.h"
+#include "base/folder_entries.h"
 
 #include <dirent.h>
 
