@@ -23,32 +23,6 @@ namespace {
 
 constexpr std::string_view kClientsFolderKey = "clients_folder";
 
-// A path as text for the page: invalid UTF-8 bytes each become U+FFFD.
-std::string display_text(const fs::path& path) {
-  const std::string& bytes = path.native();
-  if (is_valid_utf8(bytes)) return bytes;
-  std::string text;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    char32_t c = next_char(bytes, pos);
-    if (c < 0x80) {
-      text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return text;
-}
-
 // An absolute local path naming an existing folder (links followed); "//" starts a network or
 // device name on some systems and is refused like a Windows share.
 bool is_existing_local_folder(const fs::path& path) {

@@ -4,6 +4,7 @@
 // UTF-8 sequence counts as one character of its own (decoded as U+FFFD), so no helper ever fails.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ std::string truncate_chars(std::string_view text, std::size_t count);
 
 // The longest beginning of `text` made of ASCII digits; empty when it starts with anything else.
 std::string_view leading_digits(std::string_view text);
+
+// A path as text for the page: its bytes, each invalid UTF-8 sequence replaced by U+FFFD.
+std::string display_text(const std::filesystem::path& path);
 
 // True when an error text says that something was not found: it holds the exact bytes of
 // "не найден" anywhere (case and letter forms matter).
