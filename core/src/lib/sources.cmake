@@ -18,6 +18,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/parallel_for.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
+  src/lib/printer_commands.cpp
   src/lib/records.cpp
   src/lib/storage_commands.cpp
   src/lib/utf8.cpp
