@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gchar* text = g_markup_escape_text(argv[1], -1);
-  const std::string html = std::string("<!doctype html><meta charset=\"utf-8\"><h1>") + text + "</h1>";
+  const std::string html =
+      std::string("<!doctype html><meta charset=\"utf-8\"><h1>") + text + "</h1>";
   g_free(text);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), nullptr);
   gtk_widget_show_all(window);
