@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
-#include "lib/clock.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 

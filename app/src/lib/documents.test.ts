@@ -1,8 +1,9 @@
 import { beforeAll, describe, expect, it } from "vitest";
 
 import { docText } from "@/test/docText";
-import { connectPackRegistry, reloadPacks, type BankPack } from "./bankPacks";
-import type { ClientCard, Participant } from "./clientStore";
+import { installFakeBridge } from "@/test/fakeBridge";
+import { reloadPacks, type BankPack } from "./bankPacks";
+import type { ClientCard, Participant } from "./clientCard";
 import {
   buildAnketa,
   buildAnketaSections,
@@ -84,8 +85,8 @@ const testPacks: BankPack[] = [
 ];
 
 beforeAll(async () => {
-  connectPackRegistry({
-    loadBankpacks: async () =>
+  installFakeBridge({
+    load_bankpacks: () =>
       testPacks.map((pack) => ({
         path: `/cache/${pack.bank_id}.json`,
         payload: JSON.stringify(pack),

@@ -10,7 +10,7 @@ import {
   sectionRows,
   type PackRow,
 } from "./bankPacks";
-import type { ClientCard, Participant } from "./clientStore";
+import { firstWord, type ClientCard, type Participant } from "./clientCard";
 import { coreFieldDefaults, dealStages, type BankInfo } from "./domain";
 import {
   coreFields,
@@ -372,11 +372,6 @@ export function signatureTable(): string {
   return `<table class="sign">${row("Подпись клиента")}${row("Подпись сотрудника банка")}</table>`;
 }
 
-/** The first space-separated word of the card's name (empty when the name starts with one). */
-function firstWord(card: ClientCard): string {
-  return textOf(card.name).split(" ")[0];
-}
-
 const numberedTitle = /^\s*(\d+|[IVX]+)\./;
 
 function legend(chips: string): string {
@@ -419,7 +414,7 @@ export function buildAnketa(
   }
   parts.push(signatureTable(), `<div class="foot">${docFooter}</div>`);
   return {
-    fileName: `${translitName(firstWord(card))}_${translitName(bank.name)}_${translitName(title)}.html`,
+    fileName: `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}.html`,
     title: `${bank.name} — ${title}`,
     bankName: bank.name,
     marked,
@@ -467,7 +462,7 @@ export function buildConsent(
   const suffix = number > 1 ? `_${number}` : "";
   return {
     fileName:
-      `${translitName(firstWord(card))}_${translitName(bank.name)}_` +
+      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_` +
       `${translitName(meta.consentTitle)}${suffix}.html`,
     title: `${bank.name} — ${meta.consentTitle}`,
     bankName: bank.name,
@@ -573,7 +568,7 @@ export function buildCardSummary(
     `<div class="foot">${docFooter}</div>`,
   ];
   return {
-    fileName: `${translitName(firstWord(card))}_svodka_kartochki.html`,
+    fileName: `${translitName(firstWord(card.name))}_svodka_kartochki.html`,
     title: `Сводка по карточке — ${textOf(card.name)}`,
     bankName: "Веллумарк",
     marked: false,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/os_error.h"
 #include "formwriter/font_set.h"
 #include "formwriter/form_layout.h"
 #include "formwriter/owners.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "base/result.h"
 #include "formwriter/blank_form.h"
 #include "formwriter/form_font.h"
-#include "lib/result.h"
 
 namespace vellumark {
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "formwriter/owners.h"
-#include "paths/text.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

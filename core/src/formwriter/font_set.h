@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.h"
 #include "formwriter/form_font.h"
 #include "formwriter/text_widths.h"
-#include "lib/result.h"
 
 namespace vellumark {
 

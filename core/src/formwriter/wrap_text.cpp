@@ -1,6 +1,7 @@
 #include "formwriter/wrap_text.h"
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 

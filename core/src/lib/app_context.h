@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "lib/pickers.h"
 
 namespace vellumark {

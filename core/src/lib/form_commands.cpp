@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "formwriter/application_pdf.h"
 #include "json/records_json.h"
+#include "lib/app_storage.h"
 #include "paths/identifier.h"
-#include "paths/text.h"
-#include "storage/database.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -54,7 +54,7 @@ Result<Reply> generate_client_pdf_command(AppContext& app, const CommandArgs& ar
   if (Result<void> written = render_application_pdf(form_of(*input), path); !written) {
     return fail(written.error());
   }
-  return Json(display_text(path));
+  return Json(repair_utf8(path.native()));
 }
 
 }  // namespace vellumark

@@ -130,6 +130,18 @@ async function answerPrintDialog(env, key) {
   await execFileAsync("xdotool", ["key", "--window", id, key], { env });
 }
 
+/** Prints a page through WebKit's dialog as a person pressing Return; resolves with its output. */
+async function printThroughDialog(env, text) {
+  const dialog = startPrintDialog(env, text);
+  try {
+    await answerPrintDialog(env, "Return");
+    await until(() => /printed|failed|cancelled/.test(dialog.output()), "the print did not end");
+    return dialog.output();
+  } finally {
+    dialog.stop();
+  }
+}
+
 test("a print switches to the chosen printer, whose queue WebKit's dialog prints on, and switches back", async () => {
   const cups = await startCupsServer();
   const folders = makeFolders();
@@ -160,14 +172,10 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
         );
         assert.equal(await userDefault(), "system default destination: Archive_PDF");
 
-        const dialog = startPrintDialog(folders.env, "Анкета заёмщика — Лебедев Павел Ильич");
-        try {
-          await answerPrintDialog(folders.env, "Return");
-          await until(() => /printed|failed|cancelled/.test(dialog.output()), "the print did not end");
-          assert.match(dialog.output(), /printer Archive_PDF\nprinted/);
-        } finally {
-          dialog.stop();
-        }
+        assert.match(
+          await printThroughDialog(folders.env, "Анкета заёмщика — Лебедев Павел Ильич"),
+          /printer Archive_PDF\nprinted/,
+        );
         const job = path.join(cups.capture, "Archive_PDF-1");
         await until(() => fs.existsSync(job), "no job arrived on Archive_PDF");
         assert.equal(fs.readFileSync(job).subarray(0, 5).toString(), "%PDF-");
@@ -186,14 +194,7 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
         assert.doesNotMatch(fs.readFileSync(lpoptions, "utf8"), /Default/);
 
         // The next print from the dialog goes to the server's default again.
-        const after = startPrintDialog(folders.env, "после печати");
-        try {
-          await answerPrintDialog(folders.env, "Return");
-          await until(() => /printed|failed|cancelled/.test(after.output()), "the print did not end");
-          assert.match(after.output(), /printer Office_Laser\nprinted/);
-        } finally {
-          after.stop();
-        }
+        assert.match(await printThroughDialog(folders.env, "после печати"), /printer Office_Laser\nprinted/);
         await until(() => fs.existsSync(path.join(cups.capture, "Office_Laser-2")), "no job on Office_Laser");
       },
       folders,

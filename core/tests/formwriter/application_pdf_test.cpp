@@ -8,24 +8,24 @@
 #include <regex>
 #include <set>
 
+#include "base/temp_dir.h"
 #include "formwriter/form_font.h"
 #include "formwriter/pdf_checks.h"
 #include "formwriter/wrap_text.h"
-#include "lib/temp_dir.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::in_order;
-using testing::pdf_check;
-using testing::pdf_fonts;
-using testing::pdf_info;
-using testing::pdf_text;
-using testing::read_file;
-using testing::run_program;
-using testing::write_file;
+using test_support::in_order;
+using test_support::pdf_check;
+using test_support::pdf_fonts;
+using test_support::pdf_info;
+using test_support::pdf_text;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::write_file;
 
 BlankForm sample_form() {
   return {"Банк «Тест»",
@@ -72,7 +72,7 @@ TEST_F(ApplicationPdf, TheFormReadsBackInOrderWithItsFontEmbedded) {
       << "missing or out of order: " << missing << "\n"
       << pdf_text(target);
 
-  const testing::ProgramRun check = pdf_check(target);
+  const test_support::ProgramRun check = pdf_check(target);
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
       << check.out;

@@ -8,7 +8,7 @@
 
 #include "lib/run_program.h"
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 // The text of the pages from `first` to `last` (0: to the end), lines as laid out.
 inline std::string pdf_text(const std::filesystem::path& pdf, int first = 1, int last = 0) {
@@ -47,4 +47,4 @@ inline bool in_order(const std::string& text, const std::vector<std::string>& ne
   return true;
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

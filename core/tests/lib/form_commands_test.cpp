@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "formwriter/pdf_checks.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandRunner;
-using testing::pdf_text;
-using testing::TestApp;
+using test_support::CommandRunner;
+using test_support::pdf_text;
+using test_support::TestApp;
 
 Json request(std::string client_id, std::string bank_id, Json sections) {
   return {{"input",
@@ -39,8 +40,9 @@ TEST_F(GenerateClientPdf, WritesTheFormUnderTheClientsOutputsFolderAndRepliesIts
   ASSERT_TRUE(reply) << reply.error();
   const fs::path path = outputs() / "c-1" / "blank-tkb-2.pdf";
   EXPECT_EQ(*reply, Json(path.string()));
-  EXPECT_TRUE(testing::in_order(pdf_text(path), {"ТКБ", "редакция: 11.11", "Анкета заёмщика",
-                                                 "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ", "ФИО", "Лебедев Павел"}))
+  EXPECT_TRUE(
+      test_support::in_order(pdf_text(path), {"ТКБ", "редакция: 11.11", "Анкета заёмщика",
+                                              "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ", "ФИО", "Лебедев Павел"}))
       << pdf_text(path);
 
   // A second form for the same client and bank replaces the first; a section without rows is a
@@ -91,7 +93,7 @@ TEST_F(GenerateClientPdf, RefusesABadRequestBeforeItWritesAnything) {
 TEST_F(GenerateClientPdf, AWriterFailureIsTheCommandsFailure) {
   // A file where the client's folder should be.
   fs::create_directories(outputs());
-  testing::write_file(outputs() / "c-1", "not a folder");
+  test_support::write_file(outputs() / "c-1", "not a folder");
   const Result<Json> reply = runner.call("generate_client_pdf", request("c-1", "tkb", kSections));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Not a directory (os error 20)");

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/command_runner.h"
 #include "lib/fake_printers.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
-using testing::CommandRunner;
-using testing::TestApp;
+using test_support::CommandRunner;
+using test_support::TestApp;
 
 class PrinterCommands : public ::testing::Test {
  protected:

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 struct ProgramRun {
   int exit_code = -1;  // -1 when the program could not be started or did not end normally
@@ -54,4 +54,4 @@ inline ProgramRun run_program(const std::vector<std::string>& argv) {
   return run;
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "formwriter/pdf_checks.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 #include "system/cups_server.h"
 
@@ -13,11 +14,11 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandRunner;
-using testing::CupsServer;
-using testing::read_file;
-using testing::run_program;
-using testing::TestApp;
+using test_support::CommandRunner;
+using test_support::CupsServer;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::TestApp;
 
 // The printer commands against a real CUPS server, through the program's dispatcher.
 class CupsPrinterCommands : public ::testing::Test {
@@ -106,8 +107,8 @@ TEST_F(CupsPrinterCommands, AJobWithoutAChosenQueueGoesToTheSwitchedPrinter) {
   }
   ASSERT_TRUE(fs::exists(arrived));
   EXPECT_TRUE(read_file(arrived).starts_with("%PDF-"));
-  EXPECT_TRUE(testing::in_order(testing::pdf_text(arrived),
-                                {"ТКБ", "Анкета заёмщика", "ФИО", "Лебедев Павел Ильич"}));
+  EXPECT_TRUE(test_support::in_order(test_support::pdf_text(arrived),
+                                     {"ТКБ", "Анкета заёмщика", "ФИО", "Лебедев Павел Ильич"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(server.capture()), fs::directory_iterator()), 1);
 }
 

@@ -16,10 +16,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/temp_dir.h"
 #include "lib/run_program.h"
-#include "lib/temp_dir.h"
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 class CupsServer {
  public:
@@ -63,4 +63,4 @@ class CupsServer {
   bool started_ = false;
 };
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support
