@@ -11,8 +11,10 @@ target_sources(vellumark_core PRIVATE
   src/lib/dropped_files_command.cpp
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
+  src/lib/form_commands.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
+  src/lib/printer_commands.cpp
   src/lib/storage_commands.cpp
   src/lib/window_events.cpp
 )
