@@ -21,7 +21,8 @@ Result<std::string> document_type_of(std::string_view file_name);
 // a temporary name, flushed, then renamed) and records it as "pending", replacing an existing
 // row of the same document id. The ids must already satisfy the identifier rule. Fails with
 // the extension or empty-file message (nothing written), the operating system's error text or
-// SQLite's message (the copy then stays without a row).
+// SQLite's message (the new copy and a client folder it alone filled are then removed again; a
+// copy that replaced an earlier file of the same name stays).
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "lib/app_folders.h"
 #include "lib/clock.h"
 #include "lib/pickers.h"
+#include "ocr/ocr_environment.h"
 
 namespace vellumark {
 
@@ -20,6 +22,10 @@ struct AppContext {
   const Clock* clock = nullptr;
   // The native file and folder dialogs (the shell's; FakePickers in tests).
   PickerService* pickers = nullptr;
+  // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
+  EnvLookup env = process_env;
+  // Where text recognition looks for its programs, and how long one run may take.
+  OcrSettings ocr;
 };
 
 }  // namespace vellumark

@@ -1,5 +1,5 @@
 #include "lib/asset_server.h"
-#include "lib/utf8.h"
+#include "paths/text.h"
 
 #include <fmt/format.h>
 
@@ -23,25 +23,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// Copies UTF-8 text; the longest well-formed beginning of each broken sequence (or a lone bad
-// byte) becomes one U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    Utf8Step step = utf8_step(bytes, i);
-    if (step.valid) {
-      out.append(bytes.substr(i, step.length));
-    } else {
-      out += kReplacement;
-    }
-    i += step.length == 0 ? 1 : step.length;
-  }
-  return out;
-}
-
 std::string percent_decode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
@@ -54,7 +35,7 @@ std::string percent_decode(std::string_view text) {
       bytes += text[i];
     }
   }
-  return valid_utf8(bytes);
+  return repair_utf8(bytes);
 }
 
 // "/" followed by the path's components joined by "/"; "/" and "\" separate, empty ones vanish.
@@ -235,7 +216,7 @@ AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view address
     return response;
   }
   if (found_key.ends_with(".html")) {
-    *bytes = valid_utf8(*bytes);
+    *bytes = repair_utf8(*bytes);
     response.content_security_policy = add_script_hashes(policy, assets.hashes(found_key));
   }
   response.content_type = content_type_for(path, *bytes);

@@ -3,6 +3,7 @@
 #include "lib/app_info_command.h"
 #include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
+#include "lib/import_commands.h"
 #include "lib/picker_commands.h"
 #include "lib/storage_commands.h"
 
@@ -29,6 +30,7 @@ std::vector<CommandSpec> command_table() {
       {"pick_clients_folder", CommandMode::task, pick_clients_folder_command},
       {"list_client_folder", CommandMode::call, list_client_folder_command},
       {"create_client_folder", CommandMode::call, create_client_folder_command},
+      {"import_and_ocr", CommandMode::call, import_and_ocr_command},
   };
 }
 

@@ -13,6 +13,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/dropped_files_command.cpp
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
+  src/lib/import_commands.cpp
   src/lib/hex.cpp
   src/lib/parallel_for.cpp
   src/lib/picker_commands.cpp

@@ -23,6 +23,18 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
   return value;
 }
 
+std::string repair_utf8(std::string_view text) {
+  std::string repaired;
+  repaired.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Step step = utf8_step(text, pos);
+    // A broken sequence's longest well-formed beginning (or a lone bad byte) is one U+FFFD.
+    repaired.append(step.valid ? text.substr(pos, step.length) : "\xEF\xBF\xBD");
+    pos += step.length == 0 ? 1 : step.length;
+  }
+  return repaired;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Step step = utf8_step(text, pos);
