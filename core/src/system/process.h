@@ -22,11 +22,11 @@ namespace vellumark {
 // What to run and how.
 struct ProcessRequest {
   std::filesystem::path program;  // the program file; used as given (no PATH search)
-  std::vector<std::string> args;  // the arguments after the program's name, each reaching it whole
-  std::optional<std::filesystem::path> working_dir;  // nullopt: the caller's working folder
+  std::vector<std::string> args{};  // the arguments after the program's name, each reaching it whole
+  std::optional<std::filesystem::path> working_dir{};  // nullopt: the caller's working folder
   // Changes to the inherited environment, applied in order: a value sets the variable, nullopt
   // removes it.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env_changes;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env_changes{};
   // How long the program may run. When it is over, the program's whole process group is killed.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
 };
