@@ -74,8 +74,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   if (!source) return fail(source.error());
   if (!regular_file_exists(*source)) return fail("файл не найден — выберите его заново");
 
-  const bool generated_id =
-      !input->document_id || trim_unicode_space(*input->document_id).empty();
+  const bool generated_id = !input->document_id || trim_unicode_space(*input->document_id).empty();
   std::string document_id =
       generated_id ? fmt::format("doc-doc-{}", app.clock->now_unix_millis()) : *input->document_id;
   if (auto ok = check_identifier(document_id); !ok) return fail(ok.error());
@@ -92,8 +91,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
     if (!unique) return fail(unique.error());
     document_id = std::move(*unique);
   }
-  auto stored =
-      store_document(*connection, documents_root, input->client_id, document_id, *source);
+  auto stored = store_document(*connection, documents_root, input->client_id, document_id, *source);
   if (!stored) return fail(stored.error());
 
   // Recognition reads the user's own file, not the stored copy.

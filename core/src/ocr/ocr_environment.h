@@ -22,9 +22,9 @@ struct OcrSettings {
   std::optional<std::filesystem::path> resource_dir;
   std::vector<std::filesystem::path> tesseract_locations{"/usr/local/bin/tesseract",
                                                          "/usr/bin/tesseract"};
-  std::vector<std::filesystem::path> system_tessdata_dirs{
-      "/usr/local/share/tessdata", "/usr/share/tesseract-ocr/5/tessdata",
-      "/usr/share/tesseract-ocr/4.00/tessdata"};
+  std::vector<std::filesystem::path> system_tessdata_dirs{"/usr/local/share/tessdata",
+                                                          "/usr/share/tesseract-ocr/5/tessdata",
+                                                          "/usr/share/tesseract-ocr/4.00/tessdata"};
   // One thread per Tesseract run: its OpenMP threads spin on a busy machine and made a page take
   // seconds instead of a fraction of one (see core/bench/ocr_bench.cpp).
   std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};

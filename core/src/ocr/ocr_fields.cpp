@@ -63,7 +63,8 @@ class CharText {
     icu::UnicodeString one(static_cast<UChar32>(c));
     one.toLower(icu::Locale::getRoot());
     std::u32string lower;
-    for (int32_t i = 0; i < one.length(); i = one.moveIndex32(i, 1)) lower.push_back(one.char32At(i));
+    for (int32_t i = 0; i < one.length(); i = one.moveIndex32(i, 1))
+      lower.push_back(one.char32At(i));
     return lower;
   }
 
@@ -162,7 +163,8 @@ std::optional<std::string> find_issue_date(const CharText& lower) {
     while (digit < lower.size() && !is_digit(lower.at(digit))) ++digit;
     if (digit == lower.size()) continue;
     for (std::string_view form : {"DD.DD.DDDD", "DD.DD.DD", "DDDD-DD-DD"}) {
-      if (matches_at(lower, digit, form)) return std::string(lower.bytes(digit, digit + form.size()));
+      if (matches_at(lower, digit, form))
+        return std::string(lower.bytes(digit, digit + form.size()));
     }
   }
   return std::nullopt;
@@ -187,7 +189,8 @@ std::optional<std::string> find_email(std::string_view lower) {
       std::size_t domain_end = local_end + 1;
       while (domain_end < lower.size() && in_domain(lower[domain_end])) ++domain_end;
       std::string_view domain = lower.substr(local_end + 1, domain_end - local_end - 1);
-      if (local_end - pos >= 3 && domain.size() >= 4 && domain.find('.') != std::string_view::npos) {
+      if (local_end - pos >= 3 && domain.size() >= 4 &&
+          domain.find('.') != std::string_view::npos) {
         return std::string(lower.substr(pos, domain_end - pos));
       }
     }
@@ -352,8 +355,8 @@ Json parse_ocr_fields(std::string_view raw) {
   put("birth_place", labelled_value(input, {"место рождения", "рождения в"}));
   put("email", find_email(lower));
   put("phone_hint", find_phone(input));
-  put("employer", labelled_value(input, {"место работы", "работодатель",
-                                         "наименование организации", "organization"}));
+  put("employer", labelled_value(input, {"место работы", "работодатель", "наименование организации",
+                                         "organization"}));
   put("position", labelled_value(input, {"должность", "занимаемая должность", "position"}));
   put("income", find_income(input));
   put("marital_status", find_marital_status(lower));

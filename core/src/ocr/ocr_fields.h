@@ -22,6 +22,6 @@ Json parse_ocr_fields(std::string_view text);
 // after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to
 // 119 bytes long. Labels are lower-case and found case-insensitively. nullopt when none gives one.
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
-                                   std::string_view text);
+                                                  std::string_view text);
 
 }  // namespace vellumark

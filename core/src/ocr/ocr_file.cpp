@@ -105,11 +105,10 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
   remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
   auto scratch = ScratchFolder::create(env.temp_root);
   if (!scratch) return fail(scratch.error());
-  auto rendered =
-      run_external(*pdftoppm,
-                   {"-png", "-r", "200", "-f", "1", "-l", "3", pdf.string(),
-                    (scratch->path() / "page").string()},
-                   pdftoppm->parent_path(), env);
+  auto rendered = run_external(*pdftoppm,
+                               {"-png", "-r", "200", "-f", "1", "-l", "3", pdf.string(),
+                                (scratch->path() / "page").string()},
+                               pdftoppm->parent_path(), env);
   if (!rendered) return fail(rendered.error());
   auto pages = page_images(scratch->path());
   if (!pages) return fail(pages.error());

@@ -16,8 +16,8 @@ namespace vellumark {
 
 // How Tesseract is run, worked out once per recognition.
 struct TesseractSetup {
-  std::filesystem::path exe;                         // the Tesseract program
-  std::string lang;                                  // "-l" value: "rus+eng", "rus" or "eng"
+  std::filesystem::path exe;                          // the Tesseract program
+  std::string lang;                                   // "-l" value: "rus+eng", "rus" or "eng"
   std::optional<std::filesystem::path> tessdata_dir;  // "--tessdata-dir" value, when one qualified
   std::optional<std::filesystem::path> exe_dir;       // the folder that holds `exe`
 };
@@ -37,7 +37,7 @@ Result<std::string> run_external(const std::filesystem::path& program,
 // standard error do not matter); the result is the whole standard output. Failures: "не удалось
 // запустить Tesseract: {os error}", the timeout text, "Tesseract прерван сигналом {N}", the
 // trimmed standard error, the trimmed standard output, else "Tesseract завершился с ошибкой".
-Result<std::string> run_tesseract(const TesseractSetup& setup,
-                                  const std::filesystem::path& picture, const OcrEnvironment& env);
+Result<std::string> run_tesseract(const TesseractSetup& setup, const std::filesystem::path& picture,
+                                  const OcrEnvironment& env);
 
 }  // namespace vellumark

@@ -31,8 +31,7 @@ std::vector<fs::path> tessdata_candidates(const OcrEnvironment& env, const fs::p
     candidates.push_back(*env.resources_dir / "tessdata");
     candidates.push_back(*env.resources_dir / "resources" / "tessdata");
   }
-  if (env.tessdata_prefix && !env.tessdata_prefix->empty() &&
-      is_valid_utf8(*env.tessdata_prefix)) {
+  if (env.tessdata_prefix && !env.tessdata_prefix->empty() && is_valid_utf8(*env.tessdata_prefix)) {
     candidates.emplace_back(*env.tessdata_prefix);
   }
   if (exe.has_parent_path()) {

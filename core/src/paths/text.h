@@ -14,7 +14,8 @@ namespace vellumark {
 char32_t next_char(std::string_view text, std::size_t& pos);
 
 // `text` with each broken UTF-8 sequence (its longest well-formed beginning, or a lone bad byte)
-// replaced by one U+FFFD; a valid text comes back unchanged. For outside output (programs, file names) shown or stored as text.
+// replaced by one U+FFFD; a valid text comes back unchanged. For outside output (programs, file
+// names) shown or stored as text.
 std::string repair_utf8(std::string_view text);
 
 // True when `text` is well-formed UTF-8 (no broken, over-long or surrogate sequences).

@@ -22,7 +22,8 @@ namespace vellumark {
 // What to run and how.
 struct ProcessRequest {
   std::filesystem::path program;  // the program file; used as given (no PATH search)
-  std::vector<std::string> args{};  // the arguments after the program's name, each reaching it whole
+  std::vector<std::string>
+      args{};  // the arguments after the program's name, each reaching it whole
   std::optional<std::filesystem::path> working_dir{};  // nullopt: the caller's working folder
   // Changes to the inherited environment, applied in order: a value sets the variable, nullopt
   // removes it.

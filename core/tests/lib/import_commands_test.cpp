@@ -54,7 +54,8 @@ class ImportCommand : public ::testing::Test {
   }
   Json import_args(const std::string& token, const std::string& client = "c1",
                    Json document_id = nullptr) {
-    return {{"input", {{"client_id", client}, {"source_token", token}, {"document_id", document_id}}}};
+    return {
+        {"input", {{"client_id", client}, {"source_token", token}, {"document_id", document_id}}}};
   }
   Json imported(const fs::path& file) {
     auto reply = runner.call("import_and_ocr", import_args(token_for(file)));
@@ -186,7 +187,8 @@ TEST_F(ImportCommand, AFileHoldingAPathGetsNothingOfTheNamedFile) {
   EXPECT_EQ(reply["document"]["ocr_text"], "");
   EXPECT_EQ(reply["extracted"], Json::object());
   EXPECT_EQ(reply["ocr_engine"], "none");
-  EXPECT_EQ(reply["ocr_message"], "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF");
+  EXPECT_EQ(reply["ocr_message"],
+            "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF");
 }
 
 TEST_F(ImportCommand, WithoutTesseractTheFileIsKeptUnrecognised) {
@@ -198,8 +200,9 @@ TEST_F(ImportCommand, WithoutTesseractTheFileIsKeptUnrecognised) {
   EXPECT_EQ(reply["document"]["document_type"], "pdf");
   EXPECT_EQ(reply["extracted"], Json::object());
   EXPECT_EQ(reply["ocr_engine"], "none");
-  EXPECT_EQ(reply["ocr_message"],
-            "Tesseract не найден (встроенный ресурс отсутствует) — файл сохранён без распознавания");
+  EXPECT_EQ(
+      reply["ocr_message"],
+      "Tesseract не найден (встроенный ресурс отсутствует) — файл сохранён без распознавания");
   EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()),
             read_file(in() / "справка.pdf"));
   EXPECT_EQ(stored_documents()[0]["ocr_status"], "unavailable");
@@ -246,11 +249,13 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
   testing::write_png_page(in() / "scan.png", {});
-  auto reply = runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", "passport-1"));
+  auto reply =
+      runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", "passport-1"));
   ASSERT_TRUE(reply.has_value()) << reply.error();
   EXPECT_EQ((*reply)["document"]["id"], "passport-1");
   for (const char* blank : {"", "  "}) {
-    auto generated = runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", blank));
+    auto generated =
+        runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", blank));
     ASSERT_TRUE(generated.has_value()) << generated.error();
     EXPECT_TRUE((*generated)["document"]["id"].get<std::string>().starts_with(kFirstId));
   }

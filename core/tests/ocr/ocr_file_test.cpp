@@ -152,8 +152,9 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
     std::vector<std::string> pages;
     const char* text;
   } cases[] = {
-            // Page texts are joined as they came (each ends in a line break), the whole is trimmed.
-      {{"page-1.png", "page-2-bad.png", "page-3.png"}, "text of page-1.png\n\n\ntext of page-3.png"},
+      // Page texts are joined as they came (each ends in a line break), the whole is trimmed.
+      {{"page-1.png", "page-2-bad.png", "page-3.png"},
+       "text of page-1.png\n\n\ntext of page-3.png"},
       {{"page-3.png", "page-1.png", "page-2-blank.png"},
        "text of page-1.png\n\n\ntext of page-3.png"},
       {{"page-1-bad.png"}, "error: cannot read page"},
@@ -182,8 +183,8 @@ TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
   const fs::path pdf = document("-leading dash скан.pdf");
   EXPECT_EQ(recognised(pdf), "text of page-1.png");
   std::string line = read_file(log());
-  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|{}|{}/vellumark-ocr-",
-                                         pdf.string(), env.temp_root.string());
+  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|{}|{}/vellumark-ocr-", pdf.string(),
+                                         env.temp_root.string());
   EXPECT_TRUE(line.starts_with(prefix)) << line;
   EXPECT_TRUE(line.ends_with("/page|700\ntesseract page-1.png\n")) << line;
 }
@@ -240,8 +241,9 @@ TEST_F(OcrFile, OnlyRealPicturesReachTesseract) {
     EXPECT_EQ(looks_like_picture(c.bytes), c.picture);
     const fs::path scan = document("scan.png", c.bytes);
     calls();
-    EXPECT_EQ(recognised(scan), c.picture ? "text of scan.png\n"
-                                          : "error: файл не является изображением PNG, JPEG или TIFF");
+    EXPECT_EQ(recognised(scan), c.picture
+                                    ? "text of scan.png\n"
+                                    : "error: файл не является изображением PNG, JPEG или TIFF");
     EXPECT_EQ(calls(), c.picture ? "tesseract scan.png\n" : "");
   }
 }

@@ -92,7 +92,8 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
 
 TEST_F(OcrRunners, TesseractGetsItsArgumentsFolderAndVariables) {
   const fs::path bin = dir.path() / "bin";
-  fs::path exe = fake("printf '%s|' \"$@\"; echo; echo \"PATH=$PATH\"; pwd; echo \"OMP=$OMP_THREAD_LIMIT\"");
+  fs::path exe =
+      fake("printf '%s|' \"$@\"; echo; echo \"PATH=$PATH\"; pwd; echo \"OMP=$OMP_THREAD_LIMIT\"");
   env.tesseract_env = {{"OMP_THREAD_LIMIT", "1"}};
   const fs::path picture = dir.path() / " скан с пробелом .png";
   const struct {
@@ -125,8 +126,8 @@ TEST_F(OcrRunners, PdfUtilitiesRunInTheirFolderWithTheArgumentsAsGiven) {
   unsetenv("OMP_THREAD_LIMIT");
   auto result = run_external(program, {"-enc", "UTF-8", "/x/-leading dash.pdf", "-"}, bin, env);
   ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(*result, fmt::format("-enc|UTF-8|/x/-leading dash.pdf|-|\n{}\nOMP=unset\n",
-                                 bin.string()));
+  EXPECT_EQ(*result,
+            fmt::format("-enc|UTF-8|/x/-leading dash.pdf|-|\n{}\nOMP=unset\n", bin.string()));
 }
 
 }  // namespace

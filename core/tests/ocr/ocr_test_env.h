@@ -8,8 +8,9 @@
 
 namespace vellumark::testing {
 
-// PATH is `root/bin` alone (fakes call other tools by absolute path), the temporary folder `root/tmp` (created), no fixed locations, a
-// short time limit, and the present moment at 1,700,000,000.
+// PATH is `root/bin` alone (fakes call other tools by absolute path), the temporary folder
+// `root/tmp` (created), no fixed locations, a short time limit, and the present moment at
+// 1,700,000,000.
 inline OcrEnvironment fake_ocr_environment(const std::filesystem::path& root) {
   OcrEnvironment env;
   env.path_variable = (root / "bin").string();

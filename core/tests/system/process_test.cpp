@@ -43,7 +43,8 @@ class Process : public ::testing::Test {
   }
   // Waits a little for `pid` to be gone: a killed process is reaped by whoever adopted it.
   bool ends_soon(pid_t pid) {
-    for (int i = 0; i < 300 && process_alive(pid); ++i) std::this_thread::sleep_for(milliseconds(10));
+    for (int i = 0; i < 300 && process_alive(pid); ++i)
+      std::this_thread::sleep_for(milliseconds(10));
     return !process_alive(pid);
   }
 
@@ -51,7 +52,8 @@ class Process : public ::testing::Test {
 };
 
 TEST_F(Process, ArgumentsReachTheProgramWholeWithoutAShell) {
-  fs::path prog = program(R"(for a in "$@"; do printf '[%s]\n' "$a"; done; pwd; cat; echo "X=${X-unset} Y=${Y-unset}")");
+  fs::path prog = program(
+      R"(for a in "$@"; do printf '[%s]\n' "$a"; done; pwd; cat; echo "X=${X-unset} Y=${Y-unset}")");
   setenv("Y", "inherited", 1);
   ProcessRequest request{prog, {"-l", " a b ", "", "Паспорт скан.png", "$(echo no)", "*"}};
   request.working_dir = dir.path();
@@ -167,7 +169,7 @@ TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {
   const fs::path c = dir.path() / "c";
   write_fake_program(a, "tool", "exit 0");
   ::chmod((a / "tool").c_str(), 0644);  // not executable
-  fs::create_directories(b / "tool");  // a folder of that name
+  fs::create_directories(b / "tool");   // a folder of that name
   write_fake_program(c, "tool", "exit 0");
   const struct {
     std::string path_variable;
