@@ -101,7 +101,8 @@ void BM_ByHand(benchmark::State& state) {
       "for p in \"$d\"/page*.png; do tesseract \"$p\" stdout -l rus+eng; done; rm -r \"$d\"",
       f.scan.string());
   for (auto _ : state) {
-    auto run = run_process({"/bin/sh", {"-c", script}, std::nullopt, env});
+    // No time limit worth the name: the floor is measured however long it takes.
+    auto run = run_process({"/bin/sh", {"-c", script}, std::nullopt, env, std::chrono::hours(1)});
     if (!run || run->exit_code != 0) {
       state.SkipWithError("pdftoppm or tesseract failed");
       return;
