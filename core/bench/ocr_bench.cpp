@@ -1,7 +1,9 @@
 // Speed of importing a scanned PDF: `import_and_ocr` through the dispatcher (token, copy, hash,
 // database rows, page images, Tesseract per page, value extraction) against the floor of running
 // pdftoppm and Tesseract by hand on the same 3-page scan, once with Tesseract's OpenMP threads and
-// once with OMP_THREAD_LIMIT=1. The program runs Tesseract with the faster setting. Run by hand:
+// once with OMP_THREAD_LIMIT=1. The command recognises the pages at the same time, one Tesseract
+// each; by hand they run one after another. The program runs Tesseract with the faster setting
+// (one thread: OpenMP threads of three runs at once fight for the cores). Run by hand:
 // build/test/bench/ocr_bench [--benchmark_filter=...].
 
 #include <benchmark/benchmark.h>

@@ -25,8 +25,9 @@ struct OcrSettings {
   std::vector<std::filesystem::path> system_tessdata_dirs{"/usr/local/share/tessdata",
                                                           "/usr/share/tesseract-ocr/5/tessdata",
                                                           "/usr/share/tesseract-ocr/4.00/tessdata"};
-  // One thread per Tesseract run: its OpenMP threads spin on a busy machine and made a page take
-  // seconds instead of a fraction of one (see core/bench/ocr_bench.cpp).
+  // One thread per Tesseract run: its OpenMP threads spin on a busy machine (a page took tens of
+  // seconds instead of one) and fight each other when the pages of a scan run at once (see
+  // core/bench/ocr_bench.cpp).
   std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -98,6 +99,7 @@ Result<std::vector<fs::path>> page_images(const fs::path& folder) {
 }
 
 // Renders pages 1 to 3 at 200 dpi and recognises each; a failing page among several is skipped.
+// pdftoppm writes at most three page images, so at most three recognitions run at once.
 Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs::path& pdf,
                                           const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
@@ -113,9 +115,16 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
   auto pages = page_images(scratch->path());
   if (!pages) return fail(pages.error());
 
-  std::string joined;
+  // The pages are recognised at the same time, each by a one-thread Tesseract (a few pages at
+  // most), and their texts taken in page order.
+  std::vector<std::future<Result<std::string>>> runs;
   for (const fs::path& page : *pages) {
-    auto text = run_tesseract(setup, page, env);
+    runs.push_back(std::async(std::launch::async,
+                              [&setup, &env, page] { return run_tesseract(setup, page, env); }));
+  }
+  std::string joined;
+  for (auto& run : runs) {
+    Result<std::string> text = run.get();
     if (!text) {
       if (pages->size() == 1) return fail(text.error());
       continue;
