@@ -66,7 +66,7 @@ test("while a slow recogniser runs the window answers and an autosave is written
   const { folders, clientFolder } = await foldersWithScan();
   // A recogniser that takes its time before the real one runs.
   const slow = path.join(folders.root, "slow-tesseract");
-  fs.writeFileSync(slow, '#!/bin/sh\nsleep 4\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
+  fs.writeFileSync(slow, '#!/bin/sh\nsleep 8\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
   folders.env.TESSERACT_PATH = slow;
   try {
     await runScenario(
@@ -91,12 +91,15 @@ test("while a slow recogniser runs the window answers and an autosave is written
           { input: { id: "c1", stage: "documents", profile: { name: clientName, phone: "+7 912 000-11-22" } } },
         );
         await new Promise((r) => setTimeout(r, 1000));
-        // The window answers its driver at once while recognition runs.
-        const started = Date.now();
+        // The window answers its driver while recognition still runs: a window whose main loop
+        // waited for the import would answer only after it.
         assert.deepEqual(await driver.executeScript("return window.__answers;"), []);
         await driver.takeScreenshot();
-        await driver.executeScript("window.scrollTo(0, 0); return document.title;");
-        assert.ok(Date.now() - started < 1500, `the window took ${Date.now() - started} ms to answer`);
+        assert.deepEqual(
+          await driver.executeScript("window.scrollTo(0, 0); return window.__answers;"),
+          [],
+          "the window answered only after the import",
+        );
 
         await driver.wait(() => driver.executeScript("return window.__answers.length === 2;"), 110_000, "both answers");
         assert.deepEqual(await driver.executeScript("return window.__answers;"), ["import", "save"]);
