@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "documents/document_store.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scratch_folder.h"
@@ -27,15 +28,11 @@ constexpr std::string_view kNotAPicture = "файл не является изо
 constexpr std::size_t kTextLayerMinimum = 20;
 
 // True for a name whose extension (after its last dot, not a leading one) is "pdf" in any ASCII
-// case. The contents are not looked at: pdftotext and pdftoppm judge them.
+// case: the document store's own rule. The contents are not looked at: pdftotext and pdftoppm
+// judge them.
 bool is_pdf_name(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == "pdf";
+  auto type = document_type_of(name);
+  return type && *type == "pdf";
 }
 
 std::size_t count_non_space(std::string_view text) {

@@ -1,9 +1,7 @@
 #include "ocr/ocr_tools.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "paths/text.h"
+#include "storage/file_ops.h"
 #include "system/process.h"
 
 namespace vellumark {
@@ -16,11 +14,11 @@ constexpr std::string_view kTesseract = "tesseract";
 constexpr std::string_view kNoTesseract = "Tesseract не найден (встроенный ресурс отсутствует)";
 
 bool holds_tesseract(const fs::path& folder) {
-  return exists_as_file(folder / kTesseract / kTesseract);
+  return regular_file_exists(folder / kTesseract / kTesseract);
 }
 
 bool holds_russian_data(const fs::path& folder) {
-  return exists_as_file(folder / "rus.traineddata");
+  return regular_file_exists(folder / "rus.traineddata");
 }
 
 // The language-data folders in the order they are tried.
@@ -46,7 +44,7 @@ std::vector<fs::path> tessdata_candidates(const OcrEnvironment& env, const fs::p
 
 std::optional<fs::path> tesseract_program(const OcrEnvironment& env) {
   if (env.tesseract_path && !env.tesseract_path->empty() && is_valid_utf8(*env.tesseract_path) &&
-      exists_as_file(*env.tesseract_path)) {
+      regular_file_exists(*env.tesseract_path)) {
     return fs::path(*env.tesseract_path);
   }
   if (env.resources_dir && holds_tesseract(*env.resources_dir)) {
@@ -56,17 +54,12 @@ std::optional<fs::path> tesseract_program(const OcrEnvironment& env) {
     if (auto found = find_on_path(kTesseract, *env.path_variable)) return found;
   }
   for (const fs::path& location : env.tesseract_locations) {
-    if (exists_as_file(location)) return location;
+    if (regular_file_exists(location)) return location;
   }
   return std::nullopt;
 }
 
 }  // namespace
-
-bool exists_as_file(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::optional<fs::path> find_resources_dir(const fs::path& program_file) {
   if (program_file.empty() || !program_file.has_parent_path()) return std::nullopt;
@@ -112,7 +105,7 @@ Result<TesseractSetup> find_tesseract(const OcrEnvironment& env) {
     if (!holds_russian_data(folder)) continue;
     fs::path absolute_folder = fs::absolute(folder, ignored);
     setup.tessdata_dir = absolute_folder.empty() ? folder : absolute_folder;
-    if (exists_as_file(folder / "eng.traineddata")) setup.lang = "rus+eng";
+    if (regular_file_exists(folder / "eng.traineddata")) setup.lang = "rus+eng";
     break;
   }
   if (setup.exe.has_parent_path()) setup.exe_dir = setup.exe.parent_path();
@@ -122,7 +115,7 @@ Result<TesseractSetup> find_tesseract(const OcrEnvironment& env) {
 std::optional<fs::path> find_pdf_tool(std::string_view name, const OcrEnvironment& env) {
   if (env.resources_dir) {
     fs::path shipped = *env.resources_dir / "poppler" / name;
-    if (exists_as_file(shipped)) return shipped;
+    if (regular_file_exists(shipped)) return shipped;
   }
   if (env.path_variable) return find_on_path(name, *env.path_variable);
   return std::nullopt;

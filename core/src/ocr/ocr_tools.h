@@ -41,7 +41,4 @@ Result<TesseractSetup> find_tesseract(const OcrEnvironment& env);
 std::optional<std::filesystem::path> find_pdf_tool(std::string_view name,
                                                    const OcrEnvironment& env);
 
-// True when `path` names an existing regular file (links followed); any error counts as no.
-bool exists_as_file(const std::filesystem::path& path);
-
 }  // namespace vellumark
