@@ -7,7 +7,9 @@
 
 #include "lib/temp_dir.h"
 #include "ocr/ocr_fields.h"
+#include "ocr/ocr_runners.h"
 #include "ocr/ocr_test_env.h"
+#include "ocr/ocr_tools.h"
 #include "ocr/scan_fixtures.h"
 #include "paths/text.h"
 #include "storage/storage_fixture.h"
@@ -290,6 +292,12 @@ TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
   write_png_page(png, passport_page());
   write_scanned_pdf(scanned, {passport_page()});
   write_text_pdf(layered, {passport_page()});
+  // The scan has no text layer: its text can only come from its page images.
+  auto pdftotext = find_pdf_tool("pdftotext", env);
+  ASSERT_TRUE(pdftotext.has_value());
+  auto layer = run_external(*pdftotext, {scanned.string(), "-"}, std::nullopt, env);
+  ASSERT_TRUE(layer.has_value()) << layer.error();
+  EXPECT_EQ(trim_unicode_space(*layer), "");
   for (const fs::path& file : {png, scanned, layered}) {
     SCOPED_TRACE(file.filename());
     auto outcome = recognise(file);
