@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
-#include "lib/clock.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/file_tokens.h"
@@ -44,10 +44,10 @@ struct Fixture {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root = pattern;
     scan = root / "scan.pdf";
-    std::vector<testing::PageLines> pages(3, testing::passport_page());
+    std::vector<test_support::PageLines> pages(3, test_support::passport_page());
     pages[1].push_back("Место работы: ООО «Вектор»");
     pages[2].push_back("Средний доход: 95 000,00");
-    testing::write_scanned_pdf(scan, pages);
+    test_support::write_scanned_pdf(scan, pages);
     app.app_data_dir = root / "data";
     app.local_data_dir = root / "state";
     app.clock = &clock;

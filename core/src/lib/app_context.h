@@ -5,12 +5,14 @@
 
 #include <filesystem>
 
+#include "base/clock.h"
 #include "lib/app_folders.h"
-#include "lib/clock.h"
 #include "lib/pickers.h"
 #include "ocr/ocr_environment.h"
 
 namespace vellumark {
+
+class PrinterService;
 
 struct AppContext {
   // $XDG_DATA_HOME/ru.vellumark.desktop: database, settings, documents, outputs, backups, packs.
@@ -22,6 +24,8 @@ struct AppContext {
   const Clock* clock = nullptr;
   // The native file and folder dialogs (the shell's; FakePickers in tests).
   PickerService* pickers = nullptr;
+  // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
+  PrinterService* printers = nullptr;
   // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
   EnvLookup env = process_env;
   // Where text recognition looks for its programs, and how long one run may take.

@@ -2,16 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "documents/document_store.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_tools.h"
 #include "paths/identifier.h"
-#include "paths/text.h"
-#include "storage/database.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 

@@ -9,12 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "documents/document_store.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scratch_folder.h"
-#include "paths/text.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

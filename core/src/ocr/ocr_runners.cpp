@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "system/process.h"
 
 namespace vellumark {

@@ -1,6 +1,7 @@
 #include "ocr/ocr_tools.h"
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "storage/file_ops.h"
 #include "system/process.h"
 

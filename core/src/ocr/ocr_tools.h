@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "ocr/ocr_environment.h"
 #include "ocr/ocr_runners.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "storage/file_ops.h"
+#include "base/os_error.h"
 
 namespace vellumark {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "storage/file_ops.h"
+#include "base/os_error.h"
 
 extern char** environ;
 

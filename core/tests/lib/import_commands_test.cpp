@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include "base/hex.h"
+#include "lib/command_runner.h"
 #include "lib/file_tokens.h"
-#include "lib/hex.h"
 #include "ocr/scan_fixtures.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_programs.h"
@@ -13,11 +14,11 @@
 namespace vellumark {
 namespace {
 
-using testing::CommandRunner;
-using testing::read_file;
-using testing::TestApp;
-using testing::write_fake_program;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_fake_program;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 
@@ -77,7 +78,7 @@ class ImportCommand : public ::testing::Test {
 TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
   // A name that begins with a blank and a dash reaches every program as the same file.
   const fs::path scan = in() / " -Паспорт скан.png";
-  testing::write_png_page(scan, testing::passport_page());
+  test_support::write_png_page(scan, test_support::passport_page());
   Json reply = imported(scan);
 
   const fs::path copy = documents() / "c1" / (std::string(kFirstId) + ".png");
@@ -106,7 +107,7 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
 
   // A second import in the same millisecond gets an id of its own instead of replacing the first.
   const fs::path blank = in() / "blank.PNG";
-  testing::write_png_page(blank, {});
+  test_support::write_png_page(blank, {});
   Json second = imported(blank);
   EXPECT_EQ(second["document"]["id"], std::string(kFirstId) + "-2");
   EXPECT_EQ(second["document"]["ocr_status"], "empty");
@@ -165,7 +166,7 @@ TEST_F(ImportCommand, RefusalsBeforeTheCopyKeepEverythingAsItWas) {
 }
 
 TEST_F(ImportCommand, AnUnknownClientLeavesNoCopyBehind) {
-  testing::write_png_page(in() / "scan.png", {});
+  test_support::write_png_page(in() / "scan.png", {});
   const std::string token = token_for(in() / "scan.png");
   EXPECT_EQ(refused(import_args(token, "not-saved-yet")), "FOREIGN KEY constraint failed");
   EXPECT_FALSE(fs::exists(documents() / "not-saved-yet"));
@@ -180,7 +181,7 @@ TEST_F(ImportCommand, AnUnknownClientLeavesNoCopyBehind) {
 TEST_F(ImportCommand, AFileHoldingAPathGetsNothingOfTheNamedFile) {
   // A "picture" whose text names another client's scan: Tesseract would read that scan.
   const fs::path other = t.temp.path() / "other client.png";
-  testing::write_png_page(other, testing::passport_page());
+  test_support::write_png_page(other, test_support::passport_page());
   write_file(in() / "scan.png", other.string() + "\n");
   Json reply = imported(in() / "scan.png");
   EXPECT_EQ(reply["document"]["ocr_status"], "failed");
@@ -194,7 +195,7 @@ TEST_F(ImportCommand, AFileHoldingAPathGetsNothingOfTheNamedFile) {
 TEST_F(ImportCommand, WithoutTesseractTheFileIsKeptUnrecognised) {
   variables["PATH"] = "";
   t.app.ocr.tesseract_locations.clear();
-  testing::write_text_pdf(in() / "справка.pdf", {testing::passport_page()});
+  test_support::write_text_pdf(in() / "справка.pdf", {test_support::passport_page()});
   Json reply = imported(in() / "справка.pdf");
   EXPECT_EQ(reply["document"]["ocr_status"], "unavailable");
   EXPECT_EQ(reply["document"]["document_type"], "pdf");
@@ -248,7 +249,7 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
-  testing::write_png_page(in() / "scan.png", {});
+  test_support::write_png_page(in() / "scan.png", {});
   auto reply =
       runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", "passport-1"));
   ASSERT_TRUE(reply.has_value()) << reply.error();

@@ -5,23 +5,24 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_test_env.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scan_fixtures.h"
-#include "paths/text.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_programs.h"
 
 namespace vellumark {
 namespace {
 
-using testing::fake_ocr_environment;
-using testing::read_file;
-using testing::write_fake_program;
-using testing::write_file;
+using test_support::fake_ocr_environment;
+using test_support::read_file;
+using test_support::write_fake_program;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 
@@ -285,7 +286,7 @@ class OcrWithRealPrograms : public ::testing::Test {
 };
 
 TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
-  using namespace testing;
+  using namespace test_support;
   const fs::path png = dir.path() / "паспорт скан.png";
   const fs::path scanned = dir.path() / "scan.pdf";
   const fs::path layered = dir.path() / "layer.PDF";
@@ -313,7 +314,7 @@ TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
 }
 
 TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
-  using namespace testing;
+  using namespace test_support;
   const fs::path png = dir.path() / "blank.png";
   const fs::path pdf = dir.path() / "blank.pdf";
   write_png_page(png, {});

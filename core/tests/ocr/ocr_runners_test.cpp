@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_programs.h"
@@ -11,9 +11,9 @@
 namespace vellumark {
 namespace {
 
-using testing::fake_ocr_environment;
-using testing::read_file;
-using testing::write_fake_program;
+using test_support::fake_ocr_environment;
+using test_support::read_file;
+using test_support::write_fake_program;
 
 namespace fs = std::filesystem;
 

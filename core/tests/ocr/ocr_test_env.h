@@ -6,7 +6,7 @@
 
 #include "ocr/ocr_environment.h"
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 // PATH is `root/bin` alone (fakes call other tools by absolute path), the temporary folder
 // `root/tmp` (created), no fixed locations, a short time limit, and the present moment at
@@ -21,4 +21,4 @@ inline OcrEnvironment fake_ocr_environment(const std::filesystem::path& root) {
   return env;
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_programs.h"
@@ -10,9 +10,9 @@
 namespace vellumark {
 namespace {
 
-using testing::fake_ocr_environment;
-using testing::write_fake_program;
-using testing::write_file;
+using test_support::fake_ocr_environment;
+using test_support::write_fake_program;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "ocr/scan_fixtures.h"
 
 int main(int argc, char** argv) {
-  using namespace vellumark::testing;
+  using namespace vellumark::test_support;
   if (argc != 3) {
     std::fprintf(stderr, "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png FILE\n");
     return 2;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 namespace {
 
@@ -106,4 +106,4 @@ void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLin
   check(cairo_surface_status(pdf.get()), "writing the PDF");
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 using PageLines = std::vector<std::string>;
 
@@ -23,4 +23,4 @@ void write_scanned_pdf(const std::filesystem::path& path, const std::vector<Page
 // Writes a PDF whose pages carry `pages` as real text. Throws on failure.
 void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 // Writes an executable script `dir/name` running `body` under /bin/sh; returns its path.
 inline std::filesystem::path write_fake_program(const std::filesystem::path& dir,
@@ -35,4 +35,4 @@ inline bool process_alive(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -8,16 +8,16 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_programs.h"
 
 namespace vellumark {
 namespace {
 
-using testing::process_alive;
-using testing::read_file;
-using testing::write_fake_program;
+using test_support::process_alive;
+using test_support::read_file;
+using test_support::write_fake_program;
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
