@@ -147,6 +147,14 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     ::unlink(temporary.c_str());
     return fail(refusal);
   }
+  // A copy made for a row that cannot be written is taken back; one that replaced an earlier
+  // file of the same name cannot be, and stays.
+  const bool replaces_a_file = ::access(copy.c_str(), F_OK) == 0;
+  auto take_back_copy = [&] {
+    if (replaces_a_file) return;
+    ::unlink(copy.c_str());
+    ::rmdir(folder.c_str());  // only when the copy was all it held
+  };
   if (auto moved = rename_file(temporary, copy); !moved) {
     ::unlink(temporary.c_str());
     return fail(moved.error());
@@ -161,13 +169,24 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.ocr_status = "pending";
 
   auto stmt = connection.prepare(kUpsertDocument);
-  if (!stmt) return fail(stmt.error());
+  if (!stmt) {
+    take_back_copy();
+    return fail(stmt.error());
+  }
   for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
                   stmt->bind_text(3, document.document_type),
                   stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
-    if (!ok) return fail(ok.error());
+    if (!ok) {
+      take_back_copy();
+      return fail(ok.error());
+    }
   }
-  if (auto ok = stmt->run(); !ok) return fail(ok.error());
+  if (auto ok = stmt->run(); !ok) {
+    // An unknown client (or one whose card was never saved) violates the foreign key: no copy
+    // may stay behind without a row that names it.
+    take_back_copy();
+    return fail(ok.error());
+  }
   return document;
 }
 

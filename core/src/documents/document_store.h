@@ -23,7 +23,8 @@ namespace vellumark {
 // satisfy the identifier rule. Fails with the extension or empty-file message (nothing
 // written), "файл изменился во время копирования — повторите импорт" or "копия не совпала с
 // исходным файлом — повторите импорт" (an earlier copy stays as it was), the operating system's
-// error text, or SQLite's message (the copy then stays without a row).
+// error text, or SQLite's message (the new copy and a client folder it alone filled are then
+// removed again; a copy that replaced an earlier file of the same name stays).
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);

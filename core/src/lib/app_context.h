@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "base/clock.h"
+#include "lib/app_folders.h"
 #include "lib/pickers.h"
+#include "ocr/ocr_environment.h"
 
 namespace vellumark {
 
@@ -24,6 +26,10 @@ struct AppContext {
   PickerService* pickers = nullptr;
   // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
   PrinterService* printers = nullptr;
+  // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
+  EnvLookup env = process_env;
+  // Where text recognition looks for its programs, and how long one run may take.
+  OcrSettings ocr;
 };
 
 }  // namespace vellumark

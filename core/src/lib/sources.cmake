@@ -12,6 +12,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
   src/lib/form_commands.cpp
+  src/lib/import_commands.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp
