@@ -16,6 +16,7 @@
 #include "lib/debug_server_env.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
+#include "system/gio_opener.h"
 
 namespace {
 
@@ -51,10 +52,12 @@ int main(int argc, char** argv) {
   vellumark::AppFolders folders = vellumark::app_folders();
   vellumark::SystemClock clock;
   vellumark::GtkPickers pickers;
+  vellumark::GioOpener opener;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
   app.pickers = &pickers;
+  app.opener = &opener;
   return vellumark::run_shell(app, options);
 }

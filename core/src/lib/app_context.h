@@ -7,6 +7,7 @@
 
 #include "lib/clock.h"
 #include "lib/pickers.h"
+#include "system/opener.h"
 
 namespace vellumark {
 
@@ -20,6 +21,9 @@ struct AppContext {
   const Clock* clock = nullptr;
   // The native file and folder dialogs (the shell's; FakePickers in tests).
   PickerService* pickers = nullptr;
+  // The desktop's file manager and handlers (GioOpener; FakeOpener in tests). Without one every
+  // opening that passes its checks fails as having opened nothing.
+  Opener* opener = nullptr;
 };
 
 }  // namespace vellumark

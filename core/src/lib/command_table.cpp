@@ -3,6 +3,7 @@
 #include "lib/app_info_command.h"
 #include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
+#include "lib/opening_commands.h"
 #include "lib/picker_commands.h"
 #include "lib/storage_commands.h"
 
@@ -29,6 +30,8 @@ std::vector<CommandSpec> command_table() {
       {"pick_clients_folder", CommandMode::task, pick_clients_folder_command},
       {"list_client_folder", CommandMode::call, list_client_folder_command},
       {"create_client_folder", CommandMode::call, create_client_folder_command},
+      {"open_in_explorer", CommandMode::call, open_in_explorer_command},
+      {"open_external_url", CommandMode::call, open_external_url_command},
   };
 }
 

@@ -4,4 +4,5 @@ target_link_libraries(vellumark_core PUBLIC PkgConfig::ICU_UC)
 
 target_sources(vellumark_core PRIVATE
   src/system/client_folders.cpp
+  src/system/opening.cpp
 )
