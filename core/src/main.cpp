@@ -14,6 +14,7 @@
 #include "lib/app_folders.h"
 #include "lib/clock.h"
 #include "lib/debug_server_env.h"
+#include "lib/network_trust.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
 #include "system/gio_opener.h"
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
   app.clock = &clock;
   app.pickers = &pickers;
   app.opener = &opener;
+  app.http = vellumark::program_http_options();
   return vellumark::run_shell(app, options);
 }

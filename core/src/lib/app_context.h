@@ -8,6 +8,7 @@
 #include "lib/clock.h"
 #include "lib/pickers.h"
 #include "system/opener.h"
+#include "updater/http_client.h"
 
 namespace vellumark {
 
@@ -24,6 +25,9 @@ struct AppContext {
   // The desktop's file manager and handlers (GioOpener; FakeOpener in tests). Without one every
   // opening that passes its checks fails as having opened nothing.
   Opener* opener = nullptr;
+  // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
+  // trust its loopback servers' certificate authority here (program_http_options).
+  HttpClientOptions http;
 };
 
 }  // namespace vellumark

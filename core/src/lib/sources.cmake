@@ -14,6 +14,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
   src/lib/hex.cpp
+  src/lib/network_trust.cpp
   src/lib/opening_commands.cpp
   src/lib/parallel_for.cpp
   src/lib/picker_commands.cpp

@@ -7,6 +7,7 @@ target_sources(core_tests PRIVATE
   lib/dropped_files_test.cpp
   lib/file_tokens_test.cpp
   lib/hex_test.cpp
+  lib/network_trust_test.cpp
   lib/opening_commands_test.cpp
   lib/parallel_for_test.cpp
   lib/picker_commands_test.cpp

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/build_config.h"
 #include "lib/hex.h"
 #include "updater/test_signer.h"
 
@@ -132,6 +133,19 @@ TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {
             "публичный ключ не 32 байта");
   EXPECT_EQ(decode_public_key(hex.substr(1), kUpdateKeySizeMessage).error(),
             "нечётная длина hex-строки");
+}
+
+TEST(BuiltInKey, IsThePublicHalfOfTheTestBuildsOwnSigningKey) {
+  std::optional<TestSigner> signer = TestSigner::of_test_build();
+  if (!kTestBuild) GTEST_SKIP() << "not a test build: the release key has no private half here";
+  ASSERT_TRUE(signer.has_value()) << "the test build's signing key cannot be read";
+  Result<PublicKey> built_in = decode_public_key(kPublicKeyHex, kUpdateKeySizeMessage);
+  ASSERT_TRUE(built_in.has_value()) << built_in.error();
+  EXPECT_EQ(*built_in, signer->public_key());
+  // A fixture signed now passes the program's one check against the key it carries.
+  const std::string payload = R"({"bank_id":"sber","version":"4"})";
+  auto verified = verify_artifact(payload, sha256_hex(payload), signer->sign(payload), *built_in);
+  EXPECT_TRUE(verified.has_value()) << verified.error();
 }
 
 }  // namespace
