@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
-#include "lib/clock.h"
 #include "lib/debug_server_env.h"
 #include "lib/network_trust.h"
 #include "shell/gtk_pickers.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "lib/pickers.h"
 #include "system/opener.h"
 #include "updater/http_client.h"

@@ -1,8 +1,8 @@
 #include "lib/opening_commands.h"
 
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "paths/path_rules.h"
-#include "storage/database.h"
 #include "system/client_folders.h"
 #include "system/opening.h"
 

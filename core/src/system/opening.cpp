@@ -6,7 +6,8 @@
 #include <optional>
 #include <system_error>
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 

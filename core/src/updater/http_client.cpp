@@ -14,7 +14,8 @@
 #include <span>
 #include <utility>
 
-#include "lib/hex.h"
+#include "base/hex.h"
+#include "base/os_error.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

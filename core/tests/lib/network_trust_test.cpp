@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "updater/tls_test_server.h"
 
 namespace vellumark {
@@ -45,9 +45,9 @@ TEST(TestCaFile, IsReadOnlyInATestBuild) {
 
 TEST(ProgramHttpOptions, TrustTheTestServersOnlyInATestBuild) {
   TempDir certificates("trust");
-  testing::make_test_certificates(certificates.path());
-  testing::TlsTestServer server(certificates.path(), [](const std::string&) {
-    return std::optional<std::string>(testing::http_response(200, "OK", "{}"));
+  test_support::make_test_certificates(certificates.path());
+  test_support::TlsTestServer server(certificates.path(), [](const std::string&) {
+    return std::optional<std::string>(test_support::http_response(200, "OK", "{}"));
   });
   FakeEnv env;
   env.values["VELLUMARK_TEST_CA_FILE"] = (certificates.path() / "ca.pem").string();

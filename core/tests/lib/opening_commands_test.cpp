@@ -11,9 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Call = FakeOpener::Call;
-using testing::CommandRunner;
-using testing::TestApp;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::TestApp;
+using test_support::write_file;
 
 // A data folder, a clients folder chosen in the settings, a folder outside both, and a fake
 // desktop, with commands sent through the real dispatcher.

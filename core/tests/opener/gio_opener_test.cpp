@@ -16,7 +16,7 @@
 #include <map>
 #include <thread>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::read_file;
-using testing::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
 constexpr std::string_view kNothingOpened = "не удалось открыть ссылку или файл";
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
-#include "lib/clock.h"
 #include "storage/storage_fixture.h"
 #include "system/gio_opener.h"
 #include "system/opening.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     app.local_data_dir = folders.local_data_dir;
     app.clock = &clock;
     app.opener = &opener;
-    vellumark::testing::CommandRunner runner(app);
+    vellumark::test_support::CommandRunner runner(app);
     const char* key = what == "open_in_explorer" ? "path" : "url";
     vellumark::Result<vellumark::Json> reply = runner.call(what, {{key, argument}});
     if (reply && !reply->is_null()) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
 #include "system/fake_opener.h"
 
@@ -155,7 +155,7 @@ TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
   const fs::path folder = temp.path() / "Иванов И.П";
   const fs::path file = folder / "run.pdf";
   fs::create_directory(folder);
-  testing::write_file(file, "#!/bin/sh\n");
+  test_support::write_file(file, "#!/bin/sh\n");
   fs::permissions(file, fs::perms::owner_all);
   fs::create_directory_symlink(folder, temp.path() / "link");
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "lib/build_config.h"
-#include "lib/hex.h"
 #include "updater/test_signer.h"
 
 namespace vellumark {
 namespace {
 
-using testing::base64;
-using testing::Bytes;
-using testing::sha256_hex;
-using testing::TestSigner;
+using test_support::base64;
+using test_support::Bytes;
+using test_support::sha256_hex;
+using test_support::TestSigner;
 
 constexpr const char* kDigestMismatch = "контрольная сумма артефакта не совпадает";
 constexpr const char* kUnknownFormat = "неизвестный формат подписи";

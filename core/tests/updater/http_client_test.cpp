@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
 #include "updater/http_status.h"
 #include "updater/test_signer.h"
@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::http_response;
-using testing::sha256_hex;
-using testing::TlsTestServer;
+using test_support::http_response;
+using test_support::sha256_hex;
+using test_support::TlsTestServer;
 
 // A server that answers nothing at all: connections wait in its queue and the TLS handshake never
 // starts.
@@ -62,7 +62,7 @@ std::vector<fs::path> entries(const fs::path& folder) {
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::make_test_certificates(dir_);
+    test_support::make_test_certificates(dir_);
     options_.ca_bundle = dir_ / "ca.pem";
   }
   std::unique_ptr<HttpClient> client() {
@@ -195,7 +195,7 @@ TEST_F(HttpClientTest, DownloadsStreamIntoAPrivateTemporaryFileThatIsHashedOnThe
     EXPECT_TRUE(file->path().empty());
   }
   // Moved into place, the file outlives its owner.
-  EXPECT_EQ(testing::read_file(target), installer);
+  EXPECT_EQ(test_support::read_file(target), installer);
   EXPECT_EQ(entries(folder.path()), std::vector<fs::path>{target});
   fs::remove(target);
 
@@ -204,7 +204,7 @@ TEST_F(HttpClientTest, DownloadsStreamIntoAPrivateTemporaryFileThatIsHashedOnThe
     auto missing = c->download(server.origin() + "/gone", folder.path(), 4'000'000);
     ASSERT_TRUE(missing.has_value()) << missing.error();
     EXPECT_EQ(missing->status(), 404);
-    EXPECT_EQ(testing::read_file(missing->path()), "нет такого файла");
+    EXPECT_EQ(test_support::read_file(missing->path()), "нет такого файла");
   }
   EXPECT_TRUE(entries(folder.path()).empty());
 }

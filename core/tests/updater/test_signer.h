@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/hex.h"
+#include "base/hex.h"
 #include "updater/artifact.h"
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -99,4 +99,4 @@ class TestSigner {
   PublicKey public_key_{};
 };
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

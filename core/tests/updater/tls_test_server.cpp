@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 namespace fs = std::filesystem;
 
@@ -177,4 +177,4 @@ void TlsTestServer::serve(int socket) {
   ::close(socket);
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support
