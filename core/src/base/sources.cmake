@@ -1,6 +1,7 @@
 target_sources(vellumark_core PRIVATE
   src/base/base64.cpp
   src/base/clock.cpp
+  src/base/file_rename.cpp
   src/base/hex.cpp
   src/base/os_error.cpp
   src/base/parallel_for.cpp

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "base/file_rename.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "paths/file_names.h"

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/file_rename.h"
 #include "json/json.h"
 #include "storage/file_ops.h"
 

@@ -14,9 +14,9 @@
 #include <span>
 #include <utility>
 
+#include "base/file_rename.h"
 #include "base/hex.h"
 #include "base/os_error.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 
