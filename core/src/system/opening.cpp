@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "documents/document_types.h"
 
 namespace vellumark {
 
@@ -20,22 +21,6 @@ constexpr std::size_t kQuotedChars = 60;
 
 constexpr std::array<std::string_view, 10> kDocumentExtensions = {
     "pdf", "doc", "docx", "xls", "xlsx", "png", "jpg", "jpeg", "tif", "tiff"};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// True when `text` equals the lower-case ASCII `lower` with ASCII letters compared in any case.
-bool equals_ascii_nocase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ascii_lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
-bool starts_with_ascii_nocase(std::string_view text, std::string_view lower_prefix) {
-  return text.size() >= lower_prefix.size() &&
-         equals_ascii_nocase(text.substr(0, lower_prefix.size()), lower_prefix);
-}
 
 bool has_control_char(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
@@ -56,23 +41,19 @@ bool has_parent_component(std::string_view path) {
   return false;
 }
 
-// The text after the last "." of the path's last component; none when that component has no "."
-// or only a leading one (a hidden file's name).
+// The extension of the path's last component (file_extension: none for a name without a "." or
+// with only a leading one, a hidden file's name, or one that is not valid UTF-8).
 std::optional<std::string_view> extension_of(std::string_view path) {
   std::size_t name_start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (is_separator(path[i])) name_start = i + 1;
   }
-  const std::string_view name = path.substr(name_start);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
+  return file_extension(path.substr(name_start));
 }
 
 bool is_document_extension(std::string_view extension) {
-  if (!is_valid_utf8(extension)) return false;
   for (std::string_view allowed : kDocumentExtensions) {
-    if (equals_ascii_nocase(extension, allowed)) return true;
+    if (equal_ignoring_ascii_case(extension, allowed)) return true;
   }
   return false;
 }
@@ -80,15 +61,15 @@ bool is_document_extension(std::string_view extension) {
 // Whether the trimmed link has one of the allowed forms.
 bool is_allowed_link(std::string_view link) {
   if (link.empty() || has_control_char(link)) return false;
-  if (link.size() > 8 && starts_with_ascii_nocase(link, "https://")) {
+  if (link.size() > 8 && starts_with_ignoring_ascii_case(link, "https://")) {
     const std::string_view rest = link.substr(8);
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     // A user part could dress one host up as another ("https://bank.ru@evil.example").
     return !authority.empty() && authority.find_first_of("@\\") == std::string_view::npos;
   }
-  const bool known_scheme = (link.size() > 7 && starts_with_ascii_nocase(link, "mailto:")) ||
-                            (link.size() > 4 && (starts_with_ascii_nocase(link, "sms:") ||
-                                                 starts_with_ascii_nocase(link, "tel:")));
+  const bool known_scheme = (link.size() > 7 && starts_with_ignoring_ascii_case(link, "mailto:")) ||
+                            (link.size() > 4 && (starts_with_ignoring_ascii_case(link, "sms:") ||
+                                                 starts_with_ignoring_ascii_case(link, "tel:")));
   return known_scheme && link.find_first_of(" \"'<>\\") == std::string_view::npos;
 }
 
