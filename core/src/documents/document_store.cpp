@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "base/file_rename.h"
 #include "base/hex.h"
 #include "storage/file_ops.h"
 

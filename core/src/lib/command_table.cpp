@@ -5,6 +5,7 @@
 #include "lib/dropped_files_command.h"
 #include "lib/form_commands.h"
 #include "lib/import_commands.h"
+#include "lib/opening_commands.h"
 #include "lib/picker_commands.h"
 #include "lib/printer_commands.h"
 #include "lib/storage_commands.h"
@@ -36,6 +37,8 @@ std::vector<CommandSpec> command_table() {
       {"list_printers", CommandMode::call, list_printers_command},
       {"set_default_printer_cmd", CommandMode::call, set_default_printer_command},
       {"import_and_ocr", CommandMode::call, import_and_ocr_command},
+      {"open_in_explorer", CommandMode::call, open_in_explorer_command},
+      {"open_external_url", CommandMode::call, open_external_url_command},
   };
 }
 

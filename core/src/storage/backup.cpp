@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "base/file_rename.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"

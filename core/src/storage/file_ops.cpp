@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/file_rename.h"
 #include "base/os_error.h"
 
 namespace vellumark {
@@ -79,15 +80,6 @@ Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destin
   auto copied = copy_into_private_file(*opened, destination, observer);
   if (!copied) return fail(copied.error());
   return {};
-}
-
-// Makes a finished rename survive a crash; a folder that cannot be flushed is no failure.
-void flush_folder_of(const fs::path& file) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -164,12 +156,6 @@ Result<void> write_file_atomically(const fs::path& temporary, const fs::path& ta
     return written;
   }
   return rename_file(temporary, target);
-}
-
-Result<void> rename_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return os_fail(errno);
-  flush_folder_of(to);
-  return {};
 }
 
 bool regular_file_exists(const fs::path& path) {

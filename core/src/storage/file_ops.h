@@ -1,7 +1,8 @@
 #pragma once
 // File-system steps shared by the database, the settings file, backups and the document store:
 // private folders and streamed atomic copies and writes (temporary name, flush, rename). Every
-// failure carries the operating system's error text (base/os_error.h).
+// failure carries the operating system's error text (base/os_error.h); each rename into place is
+// base/file_rename.h's.
 
 #include <cstdint>
 #include <filesystem>
@@ -66,9 +67,6 @@ Result<void> copy_file_private(const std::filesystem::path& source,
 // Failure: the operating system's error text.
 Result<void> write_file_atomically(const std::filesystem::path& temporary,
                                    const std::filesystem::path& target, std::string_view bytes);
-
-// Renames `from` over `to`. Failure: the operating system's error text.
-Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when `path` names a regular file (links followed); any error counts as false.
 bool regular_file_exists(const std::filesystem::path& path);

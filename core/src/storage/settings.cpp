@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "base/file_rename.h"
 #include "base/os_error.h"
 #include "json/json.h"
 #include "storage/file_ops.h"

@@ -9,4 +9,5 @@ target_sources(vellumark_core PRIVATE
   src/system/client_folders.cpp
   src/system/cups_printers.cpp
   src/system/process.cpp
+  src/system/opening.cpp
 )
