@@ -13,18 +13,6 @@ namespace {
 
 constexpr const char* kNoFile = "файл не выбран";
 
-// The service's answer with a cancel turned into `cancel_message`.
-Result<std::filesystem::path> chosen(Result<PickedPath> answer, const char* cancel_message) {
-  if (!answer) return fail(std::move(answer.error()));
-  if (!answer->has_value() || (*answer)->empty()) return fail(cancel_message);
-  return std::move(**answer);
-}
-
-Result<PickerService*> pickers_of(AppContext& app) {
-  if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
-  return app.pickers;
-}
-
 // The file's name for display: the path's last component when it is valid UTF-8, else "документ".
 std::string display_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();
@@ -48,31 +36,52 @@ std::string suggested_backup_name(std::int64_t unix_seconds) {
   return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
 }
 
-Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs&) {
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->open_file(document_filter()), kNoFile);
-  if (!path) return fail(path.error());
-  FileToken file{display_name(*path), issue_token(TokenKind::import_file, *path, *app.clock)};
-  return to_json(file);
+PickedFn after_dialog(Completion done, std::string cancel_message, ChosenStep use) {
+  return [done = std::move(done), cancel_message = std::move(cancel_message),
+          use = std::move(use)](Result<PickedPath> answer) {
+    done.finish([answer = std::move(answer), cancel_message, use]() -> Result<Reply> {
+      if (!answer) return fail(answer.error());
+      if (!answer->has_value() || (*answer)->empty()) return fail(cancel_message);
+      return use(**answer);
+    });
+  };
 }
 
-Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs&) {
+PickerService* pickers_or_fail(AppContext& app, const Completion& done) {
+  if (app.pickers == nullptr) {
+    done.finish([]() -> Result<Reply> { return fail("окно выбора файлов недоступно"); });
+  }
+  return app.pickers;
+}
+
+void pick_import_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      document_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        FileToken file{display_name(path), issue_token(TokenKind::import_file, path, *app.clock)};
+        return Result<Reply>(to_json(file));
+      }));
+}
+
+void pick_backup_target_command(AppContext& app, const CommandArgs&, Completion done) {
   // The name is fixed when the command starts, before the dialog waits on the user.
   const std::string suggested = suggested_backup_name(app.clock->now_unix_seconds());
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->save_file(database_filter(), suggested), kNoFile);
-  if (!path) return fail(path.error());
-  return Json(issue_token(TokenKind::backup, *path, *app.clock));
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->save_file(database_filter(), suggested,
+                     after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+                       return Result<Reply>(Json(issue_token(TokenKind::backup, path, *app.clock)));
+                     }));
 }
 
-Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs&) {
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->open_file(database_filter()), kNoFile);
-  if (!path) return fail(path.error());
-  return Json(issue_token(TokenKind::restore, *path, *app.clock));
+void pick_restore_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      database_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        return Result<Reply>(Json(issue_token(TokenKind::restore, path, *app.clock)));
+      }));
 }
 
 }  // namespace vellumark

@@ -8,6 +8,7 @@
 #include "json/records_json.h"
 #include "lib/app_context.h"
 #include "lib/file_tokens.h"
+#include "lib/picker_commands.h"
 #include "paths/text.h"
 #include "storage/backup.h"
 #include "storage/clients.h"
@@ -182,20 +183,20 @@ Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args)
   return Json(nullptr);
 }
 
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
-  if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
-  auto answer = app.pickers->choose_folder();
-  if (!answer) return fail(answer.error());
-  if (!answer->has_value() || (*answer)->empty()) return fail("папка не выбрана");
-  const fs::path& chosen = **answer;
-  if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
-  std::string text = display_text(chosen);
-  auto folder = app_data_folder(app);
-  if (!folder) return fail(folder.error());
-  if (auto saved = update_setting(*folder, kClientsFolderKey, text); !saved) {
-    return fail(saved.error());
-  }
-  return Json(text);
+void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->choose_folder(
+      after_dialog(done, "папка не выбрана", [&app](const fs::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+        std::string text = display_text(chosen);
+        auto folder = app_data_folder(app);
+        if (!folder) return fail(folder.error());
+        if (auto saved = update_setting(*folder, kClientsFolderKey, text); !saved) {
+          return fail(saved.error());
+        }
+        return Json(text);
+      }));
 }
 
 }  // namespace vellumark

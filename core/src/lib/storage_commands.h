@@ -33,6 +33,6 @@ Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args);
 Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args);
 // `pick_clients_folder` (task): lets the user choose an existing local folder and stores it as
 // the setting "clients_folder"; replies its path text. "папка не выбрана" on cancel.
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs& args);
+void pick_clients_folder_command(AppContext& app, const CommandArgs& args, Completion done);
 
 }  // namespace vellumark

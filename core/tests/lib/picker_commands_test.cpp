@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "lib/app_context.h"
-#include "lib/command_table.h"
 #include "lib/fake_clock.h"
 #include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
+
+using namespace std::chrono_literals;
 
 class PickerCommands : public ::testing::Test {
  protected:
@@ -18,22 +23,13 @@ class PickerCommands : public ::testing::Test {
     app_.pickers = &pickers_;
   }
 
-  Result<Json> run(std::string_view name) {
-    for (const CommandSpec& spec : table_) {
-      if (spec.name != name) continue;
-      EXPECT_EQ(spec.mode, CommandMode::task) << name;
-      CommandArgs args(name, payload_);
-      return spec.body(app_, args).transform([](const Reply& r) { return r.value(); });
-    }
-    ADD_FAILURE() << name << " is not in the command table";
-    return fail("missing");
-  }
+  Result<Json> run(const std::string& name) { return runner_.call(name); }
 
   FakeClock clock_{1'712'345'678};
-  FakePickers pickers_;
   AppContext app_;
-  std::vector<CommandSpec> table_ = command_table();
-  std::optional<Json> payload_ = Json::object();
+  testing::CommandRunner runner_{app_};
+  // Declared after the runner: dialogs a test leaves open end before the dispatcher does.
+  FakePickers pickers_;
 };
 
 TEST_F(PickerCommands, EachPickerShowsItsDialogWithItsTypeList) {
@@ -112,6 +108,57 @@ TEST_F(PickerCommands, TheSuggestedBackupNameNeverGoesBelowZero) {
   clock_.set_unix_seconds(-5);
   run("pick_backup_target");
   EXPECT_EQ(pickers_.calls.back().suggested_name, "vellumark-0.db");
+}
+
+// Dialogs wait on the user, not on a thread: with more dialogs open than the pool has threads,
+// other task commands still run, and each dialog's answer finishes its own command.
+TEST(PickersWhileDialogsAreOpen, OtherTaskCommandsStillRun) {
+  FakeClock clock{1'712'345'678};
+  AppContext app;
+  app.clock = &clock;
+  std::vector<CommandSpec> table = command_table();
+  table.emplace_back(
+      "quick_task", CommandMode::task,
+      CommandBody([](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("done"); }));
+  constexpr unsigned kTaskThreads = 4;
+  Dispatcher dispatcher(
+      app, std::move(table), [](std::function<void()> fn) { fn(); }, kTaskThreads);
+  FakePickers pickers;
+  pickers.hold = true;
+  app.pickers = &pickers;
+
+  auto start = [&](const std::string& name) {
+    auto answer = std::make_shared<std::promise<Result<Reply>>>();
+    auto future = answer->get_future();
+    dispatcher.handle_request({name, Json::object()},
+                              [answer](Result<Reply> r) { answer->set_value(std::move(r)); });
+    return future;
+  };
+  std::vector<std::future<Result<Reply>>> pickers_started;
+  for (const char* name : {"pick_import_file", "pick_backup_target", "pick_restore_file",
+                           "pick_import_file", "pick_import_file", "pick_clients_folder"}) {
+    pickers_started.push_back(start(name));
+  }
+  for (int i = 0; i < 1000 && pickers.open_count() < pickers_started.size(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(pickers.open_count(), pickers_started.size()) << "a dialog did not open";
+
+  auto quick = start("quick_task");
+  ASSERT_EQ(quick.wait_for(10s), std::future_status::ready) << "the open dialogs hold the pool";
+  EXPECT_EQ(quick.get()->text(), R"("done")");
+  for (auto& picker : pickers_started) {
+    EXPECT_EQ(picker.wait_for(0s), std::future_status::timeout) << "answered before its dialog";
+  }
+
+  pickers.answer_open(PickedPath());
+  for (auto& picker : pickers_started) {
+    ASSERT_EQ(picker.wait_for(10s), std::future_status::ready);
+    Result<Reply> reply = picker.get();
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_TRUE(reply.error() == "файл не выбран" || reply.error() == "папка не выбрана")
+        << reply.error();
+  }
 }
 
 }  // namespace
