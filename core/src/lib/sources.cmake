@@ -19,6 +19,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/records.cpp
+  src/lib/single_instance.cpp
   src/lib/storage_commands.cpp
   src/lib/utf8.cpp
   src/lib/window_events.cpp

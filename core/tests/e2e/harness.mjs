@@ -239,9 +239,10 @@ export async function dragThrough(points, env) {
   await pause();
 }
 
-// A private session bus for the programs of one test. Returns { env, stop() }.
-export async function startSessionBus(env) {
-  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
+// A private session bus for the programs of one test, with the standard session configuration
+// or the one that `args` name. Returns { env, stop() }.
+export async function startSessionBus(env, args = ["--session"]) {
+  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
   const address = await withTimeout(
     new Promise((resolve, reject) => {
       let text = "";

@@ -10,5 +10,6 @@ target_sources(core_tests PRIVATE
   lib/hex_test.cpp
   lib/parallel_for_test.cpp
   lib/picker_commands_test.cpp
+  lib/single_instance_test.cpp
   lib/storage_commands_test.cpp
 )
