@@ -23,7 +23,7 @@ namespace {
 
 // How long a second start waits for the lock when the running program cannot be raised: it may
 // be ending (saving the last edits) after its window closed.
-constexpr std::chrono::seconds kLockGrace{3};
+constexpr std::chrono::seconds kLockGrace{5};
 
 }  // namespace
 

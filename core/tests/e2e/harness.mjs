@@ -41,6 +41,9 @@ export function makeFolders() {
     XDG_CONFIG_HOME: dir("config"),
     XDG_RUNTIME_DIR: dir("runtime"),
     GSETTINGS_BACKEND: "memory",
+    // A web process that outlives its program (killed, or still ending) would otherwise keep
+    // writing its shader cache into the folders while they are removed.
+    MESA_SHADER_CACHE_DISABLE: "true",
   });
   // The web process may still be writing its shader cache while it exits: retry a busy folder.
   const remove = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -35,8 +35,7 @@ for (const [setting, lockFile] of [
 ]) {
   test(`without a session bus a second start ends with code 101 and the first runs on (${setting})`, async () => {
     const folders = makeFolders();
-    // The web process of a killed program may still write its shader cache while the folders go.
-    const env = { ...folders.env, MESA_SHADER_CACHE_DISABLE: "true" };
+    const env = { ...folders.env };
     if (setting.startsWith("without")) delete env.XDG_RUNTIME_DIR;
     try {
       const first = startProgram(env);
