@@ -109,6 +109,19 @@ describe("start gate", () => {
   });
 });
 
+describe("leaving the page", () => {
+  it("sends the cards still waiting for their quiet time at once", async () => {
+    const { bridge } = await startApp("/", { ...healthyCore(), upsert_client: () => null });
+    await screen.findByTestId("kanban-board");
+    const store = await import("@/lib/clientStore");
+    const card = store.createCard("Лебедев Павел", "телефон не указан");
+    window.dispatchEvent(new Event("pagehide"));
+    expect(bridge.calls.filter((c) => c.cmd === "upsert_client")).toMatchObject([
+      { args: { input: { id: card.id, profile: { name: "Лебедев Павел" } } } },
+    ]);
+  });
+});
+
 describe("background work", () => {
   it("fails silently and tries again on every trigger: start, online and the timers", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -218,6 +231,24 @@ describe("bank-pack sync", () => {
     });
   });
 
+  it("shows the announcement of a sync that ended while the start spinner showed", async () => {
+    let answerList: (clients: unknown[]) => void = () => undefined;
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      list_clients: () => new Promise((resolve) => (answerList = resolve)),
+      sync_bankpacks: () => [{ bank_id: "zz-bank", version: "2", edition: null }],
+    });
+    // The sync is through, packs reloaded, while the gate still shows.
+    await waitFor(() => expect(bridge.count("load_bankpacks")).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(screen.getByText("Открываю локальную базу…")).toBeTruthy();
+
+    await act(async () => answerList([]));
+    await screen.findByTestId("kanban-board");
+    expect(await screen.findByText("Загружена новая анкета: zz-bank")).toBeTruthy();
+    expect(toasts()).toHaveLength(1);
+  });
+
   it.each([
     [
       "a notice",
@@ -285,14 +316,11 @@ describe("reminders toast", () => {
 });
 
 describe("routes and sidebar", () => {
-  it.each(["/kanban", "/nope", "/client/c1"])(
-    "%s shows the board inside the frame",
-    async (path) => {
-      await startApp(path, healthyCore());
-      expect(await screen.findByTestId("kanban-board")).toBeTruthy();
-      expect(screen.getByTestId("sidebar")).toBeTruthy();
-    },
-  );
+  it.each(["/kanban", "/nope"])("%s shows the board inside the frame", async (path) => {
+    await startApp(path, healthyCore());
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+    expect(screen.getByTestId("sidebar")).toBeTruthy();
+  });
 
   it("moves between pages from the sidebar and reports each route as a page event", async () => {
     await startApp("/", healthyCore());

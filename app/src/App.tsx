@@ -8,30 +8,22 @@ import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
 import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
+import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
-import {
-  BANKPACKS_EVENT,
-  dueReminders,
-  isClientsLoaded,
-  listCards,
-  loadClients,
-  reloadPacks,
-  subscribeClients,
-  todayKey,
-} from "@/frameServices";
+import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
+import { firstWord } from "@/lib/clientCard";
+import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
+import { errorText } from "@/lib/commandApi";
+import { dueReminders, todayKey } from "@/lib/reminders";
+import { flushSaves } from "@/lib/saveQueue";
 
-export const remindersToastKeyPrefix = "vellumark-reminders-toast-";
-export const remindersIntervalMs = 300_000;
+const remindersToastKeyPrefix = "vellumark-reminders-toast-";
+const remindersIntervalMs = 300_000;
 
 /** Page-level actions, kept in one object so that tests can watch them. */
 export const page = {
   reload: () => window.location.reload(),
 };
-
-const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
-
-/** The client's first word: the name up to its first blank. */
-const firstWord = (name: unknown) => String(name ?? "").split(" ")[0];
 
 /** Raises the day's reminders toast once per local day; any failure ends the check silently. */
 function checkReminders(): void {
@@ -112,10 +104,20 @@ function AppShell() {
       }
       void reloadPacks()
         .catch(() => undefined)
-        .then(() => window.dispatchEvent(new Event(BANKPACKS_EVENT)));
+        .then(announcePacksReloaded);
     }
     return () => {
       mounted.current = false;
+    };
+  }, []);
+
+  // Cards still waiting for their quiet time are sent when the page goes away.
+  useEffect(() => {
+    window.addEventListener("pagehide", flushSaves);
+    window.addEventListener("beforeunload", flushSaves);
+    return () => {
+      window.removeEventListener("pagehide", flushSaves);
+      window.removeEventListener("beforeunload", flushSaves);
     };
   }, []);
 
@@ -166,6 +168,7 @@ function App() {
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
+        <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>
     </Routes>
@@ -173,4 +176,3 @@ function App() {
 }
 
 export default App;
-export { AppShell };

@@ -5,34 +5,30 @@ import { useEffect, useRef, useState } from "react";
 import { Download, X } from "lucide-react";
 import { toast } from "sonner";
 
+import { announcePacksReloaded, knownVersions, reloadPacks } from "@/lib/bankPacks";
 import {
   checkForUpdate,
   downloadUpdate,
+  errorText,
   getAppInfo,
   getSetting,
   syncBankpacks,
   type SyncedPack,
   type UpdateManifest,
 } from "@/lib/commandApi";
-import {
-  BANKPACKS_EVENT,
-  bankCatalogue,
-  knownVersions,
-  reloadPacks,
-  todayKey,
-} from "@/frameServices";
+import { bankCatalogue } from "@/lib/domain";
+import { isObject } from "@/lib/json";
+import { todayKey } from "@/lib/reminders";
 
-export const dismissedKeyPrefix = "vellumark-update-dismissed-";
-export const packNoticeKey = "vellumark-bankpack-notice";
-export const updateCheckIntervalMs = 21_600_000;
-export const packSyncIntervalMs = 43_200_000;
+const dismissedKeyPrefix = "vellumark-update-dismissed-";
+const packNoticeKey = "vellumark-bankpack-notice";
+const updateCheckIntervalMs = 21_600_000;
+const packSyncIntervalMs = 43_200_000;
 
 /** The catalogue name of a bank, else the id itself. */
 export function bankDisplayName(bankId: string): string {
   return bankCatalogue.find((bank) => bank.id === bankId)?.name ?? bankId;
 }
-
-const errorText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
 const stripClass =
   "flex items-start gap-2.5 border-b border-border px-4 py-2 text-[12px] leading-[18px] md:px-6";
@@ -136,8 +132,7 @@ function readPackNotice(): SyncedPack[] {
     const items = (notice as { items?: unknown } | null)?.items;
     if (!Array.isArray(items)) return [];
     return items.filter(
-      (item): item is SyncedPack =>
-        item !== null && typeof item === "object" && typeof item.bank_id === "string",
+      (item): item is SyncedPack => isObject(item) && typeof item.bank_id === "string",
     );
   } catch {
     return [];
@@ -205,7 +200,7 @@ function usePackSync(): void {
         const synced = await syncBankpacks(knownVersions(), indexUrl);
         if (!mounted.current || !Array.isArray(synced) || synced.length === 0) return;
         await reloadPacks();
-        window.dispatchEvent(new Event(BANKPACKS_EVENT));
+        announcePacksReloaded();
         toast.info(syncTitle(synced), {
           description: "Пакеты обновились без перезапуска программы.",
         });

@@ -7,6 +7,7 @@ import {
   validatePack,
   type BankPack,
 } from "./bankPacks";
+import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
 const base = { bank_id: "x", version: "1", field_set: ["inn"], sections: [] as unknown[] };
 const withRows = (...rows: unknown[]) => ({
@@ -403,10 +404,13 @@ describe("pack registry", () => {
     vi.resetModules();
     registry = await import("./bankPacks");
     reply = () => Promise.resolve([]);
-    registry.connectPackRegistry({ loadBankpacks: () => reply() });
+    installFakeBridge({ load_bankpacks: () => reply() });
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    removeFakeBridge();
+  });
 
   it("answers from the built-in packs before any reload", () => {
     expect(registry.getPack("tkb")?.version).toBe("2026.11.29.1");

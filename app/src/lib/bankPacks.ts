@@ -10,8 +10,8 @@ import vbrrPack from "./bankpacks/vbrr.json";
 import sovcomPack from "./bankpacks/sovcom.json";
 import tkbPack from "./bankpacks/tkb.json";
 import psbPack from "./bankpacks/psb.json";
-import * as commandApi from "./commandApi";
-import type { LoadedPack } from "./commandApi";
+import { loadBankpacks, type LoadedPack } from "./commandApi";
+import { isObject, type JsonObject } from "./json";
 
 /** The input kinds a bank-specific card field may have (the catalogue's kinds). */
 export const fieldKinds: readonly FieldKind[] = [
@@ -89,12 +89,6 @@ export function sectionRows(section: PackSection): PackRow[] {
   return Array.isArray(section.fields) ? section.fields : [];
 }
 
-type Obj = Record<string, unknown>;
-
-function isObject(value: unknown): value is Obj {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function isBlankText(value: unknown): boolean {
   return typeof value !== "string" || value.trim() === "";
 }
@@ -113,7 +107,7 @@ function shown(value: unknown): string {
 export function validatePack(value: unknown): string[] {
   if (typeof value !== "object" || value === null) return ["пакет не объект"];
   // A list goes through the rules like an object and fails them.
-  const pack = value as Obj;
+  const pack = value as JsonObject;
   const messages: string[] = [];
   if (isBlankText(pack.bank_id)) messages.push("нет bank_id");
   if (isBlankText(pack.version)) messages.push("нет version");
@@ -150,7 +144,7 @@ export function validatePack(value: unknown): string[] {
 
   const newCardFields = new Set<string>();
   for (const rawSection of pack.sections) {
-    const section: Obj = isObject(rawSection) ? rawSection : {};
+    const section: JsonObject = isObject(rawSection) ? rawSection : {};
     const title = section.title;
     if (typeof title !== "string" || title === "") messages.push("секция без заголовка");
     const titleText = shown(title);
@@ -208,11 +202,6 @@ export function validatePack(value: unknown): string[] {
 // ---------------------------------------------------------------------------------------------
 // Registry
 
-/** The one command the registry sends: the command wrappers by default, a fake in tests. */
-export interface PackCommands {
-  loadBankpacks(): Promise<unknown>;
-}
-
 /** Version, edition and source of a pack. */
 export interface PackInfo {
   version: string;
@@ -235,20 +224,13 @@ for (const candidate of embeddedPacks.banks) {
   if (messages.length > 0) {
     console.error(
       "[bankpack] встроенный пакет не прошёл валидацию:",
-      (candidate as Obj | null)?.bank_id,
+      (candidate as JsonObject | null)?.bank_id,
       messages,
     );
     continue;
   }
   const pack = candidate as BankPack;
   builtInPacks.set(pack.bank_id, pack);
-}
-
-let commands: PackCommands = commandApi;
-
-/** Replaces the command wrappers the registry sends `load_bankpacks` through (tests pass a fake). */
-export function connectPackRegistry(api: PackCommands): void {
-  commands = api;
 }
 
 /** The loaded pack of the bank, else its built-in pack, else undefined. */
@@ -340,7 +322,7 @@ export async function reloadPacks(): Promise<{ loaded: number; errors: number }>
   rejections = [];
   let reply: unknown;
   try {
-    reply = await commands.loadBankpacks();
+    reply = await loadBankpacks();
   } catch (error) {
     console.warn("[bankpack] не удалось прочитать пакеты:", error);
     return { loaded: 0, errors: 1 };

@@ -3,6 +3,7 @@
 // neither check nor convert replies. A failure is the promise's rejection with the core's message
 // text, which callers show as text.
 import { shellBridge } from "@/lib/bridge";
+import { serverOrigin } from "@/lib/serverOrigin";
 
 /** The stage of a client's deal as the core stores and sends it, in board order. */
 export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";
@@ -87,8 +88,6 @@ export interface GenerateClientPdfInput {
   sections: { title: string; rows: { label: string; value: string }[] }[];
 }
 
-const serverOrigin = __VELLUMARK_SERVER__.replace(/\/+$/, "");
-
 /** Address of the bank-pack mirror on the maker's server, without a trailing slash. */
 export const packMirrorBase = `${serverOrigin}/promo/bankpack`;
 
@@ -101,7 +100,8 @@ export function isDesktop(): boolean {
   }
 }
 
-function messageText(reason: unknown): string {
+/** The text of a failure: a command's rejection is its text already, an error gives its message. */
+export function errorText(reason: unknown): string {
   if (typeof reason === "string") return reason;
   if (reason instanceof Error) return reason.message;
   return String(reason);
@@ -122,10 +122,10 @@ export function invokeCommand<T = unknown>(
     // callers can always show the rejection as it is.
     return bridge.invoke(cmd, args).then(
       (reply) => reply as T,
-      (reason: unknown) => Promise.reject(messageText(reason)),
+      (reason: unknown) => Promise.reject(errorText(reason)),
     );
   } catch (error) {
-    return Promise.reject(messageText(error));
+    return Promise.reject(errorText(error));
   }
 }
 

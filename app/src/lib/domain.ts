@@ -24,6 +24,11 @@ export const dealStages: readonly DealStage[] = [
   { id: "deal", label: "Сделка" },
 ];
 
+/** The Russian label of a stage; a text that is no stage stands for itself. */
+export function stageLabel(stage: string): string {
+  return dealStages.find((s) => s.id === stage)?.label ?? stage;
+}
+
 /** True when the text is one of the six stage ids. */
 export function isClientStage(value: unknown): value is ClientStage {
   return typeof value === "string" && dealStages.some((s) => s.id === value);

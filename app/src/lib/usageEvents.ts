@@ -1,6 +1,8 @@
 // Usage events: a name from a fixed list, a short detail that must match the event's pattern, a
 // random session id and the time. Each event is posted to the maker's server; events that could
 // not be delivered wait in local storage and go out with the next event. Every failure is silent.
+import { isObject } from "./json";
+import { serverOrigin } from "./serverOrigin";
 
 /** The JSON object posted for one event, keys in this order. */
 export interface UsageEvent {
@@ -42,7 +44,7 @@ export const queueKey = "vellumark-proto-event-queue";
 export const queueLimit = 20;
 export const maxQueuedAgeMs = 168 * 60 * 60 * 1000;
 
-const endpoint = `${__VELLUMARK_SERVER__.replace(/\/+$/, "")}/api/event`;
+const endpoint = `${serverOrigin}/api/event`;
 
 /**
  * Returns the name with its allowed detail (trimmed, or "" when the rule forbids it or the
@@ -84,14 +86,13 @@ export async function postUsageEvent(event: UsageEvent): Promise<boolean> {
 }
 
 function isUsageEvent(value: unknown): value is UsageEvent {
-  if (value === null || typeof value !== "object") return false;
-  const event = value as Record<string, unknown>;
   return (
-    typeof event.e === "string" &&
-    typeof event.d === "string" &&
-    typeof event.s === "string" &&
-    typeof event.ts === "number" &&
-    Number.isFinite(event.ts)
+    isObject(value) &&
+    typeof value.e === "string" &&
+    typeof value.d === "string" &&
+    typeof value.s === "string" &&
+    typeof value.ts === "number" &&
+    Number.isFinite(value.ts)
   );
 }
 

@@ -1,11 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useParams } from "react-router";
 
 import { coreFieldDefaults } from "@/lib/domain";
-import { createCard, loadClients, resetClientStoreForTests } from "@/lib/clientStore";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
-import ClientsPage, { clientInitials } from "./Clients";
+import { clientInitials } from "./Clients";
 
 /** Every core field filled with a value that is not its sample. */
 const allFilled = Object.fromEntries(coreFieldDefaults.map((f) => [f.id, `${f.id}-value`]));
@@ -15,12 +14,15 @@ const samples = Object.fromEntries(
 );
 const sampleCount = coreFieldDefaults.filter((f) => f.defaultValue !== undefined).length;
 
+const changedAt = new Date(2025, 0, 15, 10, 0).getTime();
+
 const row = (id: string, stage: string, name: string, phone: string, values = {}) => ({
   id,
   stage,
   created_at: "1",
   updated_at: "1",
-  profile: { name, phone, object: "дом", updated: "вчера", values },
+  // Stored as every change leaves it; the row shows the time worked out from updatedTs.
+  profile: { name, phone, object: "дом", updated: "только что", updatedTs: changedAt, values },
 });
 
 // In the database's order: most recently updated first.
@@ -35,9 +37,18 @@ function ClientRoute() {
   return <div data-testid="client-page">{useParams().id}</div>;
 }
 
-async function showTable() {
+/** A fresh client store loaded with the clients, and the table page over it. */
+async function loadStore() {
+  vi.resetModules();
   installFakeBridge({ list_clients: () => clients, upsert_client: () => null });
-  await loadClients();
+  const store = await import("@/lib/clientStore");
+  const { default: ClientsPage } = await import("./Clients");
+  await store.loadClients();
+  return { store, ClientsPage };
+}
+
+async function showTable() {
+  const { ClientsPage } = await loadStore();
   return render(
     <MemoryRouter initialEntries={["/clients"]}>
       <Routes>
@@ -55,7 +66,6 @@ const search = (text: string) =>
   fireEvent.change(screen.getByRole("textbox", { name: "Поиск" }), { target: { value: text } });
 const sortBy = (label: string) => fireEvent.click(screen.getByRole("button", { name: label }));
 
-beforeEach(() => resetClientStoreForTests());
 afterEach(() => removeFakeBridge());
 
 describe("client table", () => {
@@ -72,9 +82,8 @@ describe("client table", () => {
   });
 
   it("lists a card created before the page opened first", async () => {
-    installFakeBridge({ list_clients: () => clients, upsert_client: () => null });
-    await loadClients();
-    const created = createCard("Яковлев Ян", "телефон не указан");
+    const { store, ClientsPage } = await loadStore();
+    const created = store.createCard("Яковлев Ян", "телефон не указан");
     render(
       <MemoryRouter initialEntries={["/clients"]}>
         <ClientsPage />
@@ -108,7 +117,7 @@ describe("client table", () => {
     expect(within(rowOf("c2")).getByText("Сделка").className).toBe("badge-green");
     expect(text("c3")).toContain(`${sampleCount} проверить`);
     expect(text("c3")).not.toContain("без данных");
-    expect(text("c4")).toContain("дом · вчера");
+    expect(text("c4")).toContain("дом · 15.01.2025");
     expect(within(rowOf("c3")).getByText("ЁБ")).toBeTruthy();
 
     fireEvent.click(rowOf("c3"));

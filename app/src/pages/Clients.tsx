@@ -7,8 +7,11 @@ import { ChevronRight } from "lucide-react";
 
 import { SearchField, SortButtons } from "@/components/ListControls";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
-import { cardCounters, listCards, type ClientCard } from "@/lib/clientStore";
-import { dealStages, type ClientStage } from "@/lib/domain";
+import type { ClientCard } from "@/lib/clientCard";
+import { listCards } from "@/lib/clientStore";
+import { stageLabel, type ClientStage } from "@/lib/domain";
+import { cardCounters } from "@/lib/readiness";
+import { updatedLabel } from "@/lib/updatedLabel";
 import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/utils";
 
@@ -48,8 +51,6 @@ export function orderClients(cards: readonly ClientCard[], sort: ClientsSort): C
   const out = [...cards];
   return sort === "name" ? out.sort((a, b) => compareNames(a.name, b.name)) : out;
 }
-
-const stageLabel = (stage: string) => dealStages.find((s) => s.id === stage)?.label ?? stage;
 
 const wideGrid =
   "md:grid md:grid-cols-[2.5rem_minmax(0,1.6fr)_minmax(0,1fr)_9rem_minmax(0,1.2fr)_1rem]";
@@ -127,7 +128,7 @@ export default function ClientsPage() {
                     <span className="min-w-0 flex-1">
                       <span className="block truncate text-sm font-semibold">{card.name}</span>
                       <span className="block truncate text-xs text-muted-foreground">
-                        {card.object} · {card.updated}
+                        {card.object} · {updatedLabel(card.updatedTs)}
                       </span>
                     </span>
                     <span className="hidden truncate text-sm md:block">{card.phone}</span>

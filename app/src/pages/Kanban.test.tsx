@@ -4,9 +4,7 @@ import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { findCard, listCards, loadClients, resetClientStoreForTests } from "@/lib/clientStore";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
-import KanbanPage, { kanbanSortKey, phoneWhileTyping } from "./Kanban";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -60,14 +58,22 @@ const clients = [
   row({ id: "c5", stage: "deal", name: "Зуев Антон", phone: "+7 926 111-22-33", updatedTs: 1000 }),
 ];
 
+const kanbanSortKey = "vellumark-kanban-sort";
+
 let bridge: FakeBridge;
+/** The client store behind the board drawn last. */
+let store: typeof import("@/lib/clientStore");
+let saveQueue: typeof import("@/lib/saveQueue") | undefined;
+const findCard = (id: string) => store.findCard(id);
+const listCards = () => store.listCards();
 
 function ClientRoute() {
   return <div data-testid="client-page">{useParams().id}</div>;
 }
 
-/** Loads the clients into the store, then draws the board with the toast host. */
+/** Loads the clients into a fresh store, then draws the board with the toast host. */
 async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
+  vi.resetModules();
   bridge = installFakeBridge({
     list_clients: () => rows,
     upsert_client: () => null,
@@ -76,7 +82,10 @@ async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
     create_client_folder: (args) => `/home/broker/Клиенты/${String(args.baseName)}`,
     ...handlers,
   });
-  await loadClients();
+  store = await import("@/lib/clientStore");
+  saveQueue = await import("@/lib/saveQueue");
+  const { default: KanbanPage } = await import("./Kanban");
+  await store.loadClients();
   return render(
     <MemoryRouter initialEntries={["/"]}>
       <Routes>
@@ -99,10 +108,12 @@ const toastTexts = () =>
 
 beforeEach(() => {
   localStorage.clear();
-  resetClientStoreForTests();
 });
 
 afterEach(() => {
+  // Saves still waiting go out now, to this test's bridge, not later into the next test's.
+  saveQueue?.flushSaves();
+  saveQueue = undefined;
   toast.dismiss();
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -142,6 +153,47 @@ describe("columns and search", () => {
     await showBoard();
     expect(within(cardOf("Лебедев Павел Ильич")).getByText("+7 912 000-11-22")).toBeTruthy();
     expect(within(cardOf("Борисов Иван")).queryByText("телефон не указан")).toBeNull();
+  });
+});
+
+describe("counts and times in Russian", () => {
+  it.each([
+    [1, "1 из 1 клиента"],
+    [2, "2 из 2 клиентов"],
+    [21, "21 из 21 клиента"],
+    [25, "25 из 25 клиентов"],
+  ])("counts %i clients in the header", async (n, text) => {
+    const rows = Array.from({ length: n }, (_, i) =>
+      row({ id: `m${i}`, stage: "new", name: `Клиент ${i}` }),
+    );
+    await showBoard({}, rows);
+    expect(screen.getByTestId("kanban-counter").textContent).toBe(text);
+  });
+
+  it("says when each card changed, from its stored moment, whatever its stored label", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const now = new Date(2025, 2, 10, 12, 0, 0).getTime();
+    vi.setSystemTime(now);
+    const at = (ms: number) => ({ updated: "только что", updatedTs: now - ms });
+    await showBoard({}, [
+      { ...row({ id: "a", stage: "new", name: "Свежий" }), profile: { name: "Свежий", ...at(0) } },
+      {
+        ...row({ id: "b", stage: "new", name: "Утренний" }),
+        profile: { name: "Утренний", ...at(3 * 3600_000) },
+      },
+      {
+        ...row({ id: "c", stage: "new", name: "Давний" }),
+        profile: { name: "Давний", ...at(40 * 86400_000) },
+      },
+    ]);
+    const label = (name: string) => cardOf(name).querySelector("span.ml-auto")?.textContent;
+    expect([label("Свежий"), label("Утренний"), label("Давний")]).toEqual([
+      "только что",
+      "3 часа назад",
+      "29.01.2025",
+    ]);
+    // What is stored stays as it was.
+    expect(findCard("c")?.updated).toBe("только что");
   });
 });
 
@@ -349,6 +401,25 @@ describe("opening and dragging with the mouse", () => {
     expect(screen.getByTestId("client-page").textContent).toBe("c4");
   });
 
+  it("ends the drag when the dragged card goes away mid-drag", async () => {
+    layColumnsOut();
+    await showBoard();
+    press(cardOf("Ким Олег"), 150);
+    moveTo(350);
+    expect(column("submitted").className).toContain("col-drop");
+    // The card leaves the board while the button is still held.
+    search("Лебедев");
+    expect(screen.queryByRole("article", { name: "Ким Олег" })).toBeNull();
+    expect(document.querySelector(".col-drop")).toBeNull();
+    expect(document.querySelector("[data-drag-copy]")).toBeNull();
+    moveTo(450);
+    release(450);
+    search("");
+    expect(namesIn("documents")).toEqual(["Ким Олег"]);
+    expect(cardOf("Ким Олег").className).not.toContain("opacity-60");
+    expect(bridge.count("change_client_stage")).toBe(0);
+  });
+
   it("starts no drag from a press on the card's buttons", async () => {
     layColumnsOut();
     await showBoard();
@@ -400,10 +471,19 @@ describe("new client", () => {
     expect(phoneField().value).toBe(shown);
   });
 
-  it("leaves ten digits that begin with 7 or 8 alone until the field is left", () => {
-    expect(phoneWhileTyping("8 900 123 45 6")).toBe("8 900 123 45 6");
-    expect(phoneWhileTyping("+7 900 123-45-6")).toBe("+7 900 123-45-6");
-    expect(phoneWhileTyping("912 000 11 22")).toBe("+7 912 000-11-22");
+  it("never eats what follows a number, typed or pasted, and stores it so", async () => {
+    await showBoard();
+    openDialog();
+    typeInto(nameField(), "Орлова Анна");
+    // Typed: the number takes its form once complete, the extension after it stays.
+    typeInto(phoneField(), "+7 (912) 000-00-00 доб. 123");
+    expect(phoneField().value).toBe("+7 912 000-00-00 доб. 123");
+    // Pasted: nothing of it changes.
+    fireEvent.change(phoneField(), { target: { value: "8 (912) 000-00-00 доб. 123" } });
+    fireEvent.blur(phoneField());
+    expect(phoneField().value).toBe("8 (912) 000-00-00 доб. 123");
+    fireEvent.click(screen.getByRole("button", { name: "Создать" }));
+    expect(newest().phone).toBe("8 (912) 000-00-00 доб. 123");
   });
 
   it("formats the phone when the field is left", async () => {
@@ -578,6 +658,21 @@ describe("reminders banner", () => {
     expect(
       within(screen.getByTestId("reminders-banner")).getByText("Напоминания сегодня: 3"),
     ).toBeTruthy();
+  });
+
+  it("closes even when the browser storage refuses to remember it", async () => {
+    setToday("2025-03-10T09:00:00");
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new Error("QuotaExceededError");
+    });
+    await showBoard({}, due);
+    fireEvent.click(screen.getByRole("button", { name: "Скрыть плашку до завтра" }));
+    expect(screen.queryByTestId("reminders-banner")).toBeNull();
+    // Other changes on the board draw it again; the banner stays closed.
+    fireEvent.click(
+      within(cardOf("Лебедев Павел")).getByRole("button", { name: "Переместить вперёд" }),
+    );
+    expect(screen.queryByTestId("reminders-banner")).toBeNull();
   });
 
   it("shows nothing when no reminder is due", async () => {

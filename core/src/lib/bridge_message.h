@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/result.h"
 #include "lib/command.h"
-#include "lib/result.h"
 
 namespace vellumark {
 

@@ -1,17 +1,35 @@
 #include "lib/picker_commands.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "base/utf8.h"
+#include "documents/document_types.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
-#include "paths/text.h"
+#include "storage/settings.h"
+#include "system/client_folders.h"
 
 namespace vellumark {
 
 namespace {
 
 constexpr const char* kNoFile = "файл не выбран";
+
+// An absolute local path naming an existing folder (links followed); "//" starts a network or
+// device name on some systems and is refused like a Windows share.
+bool is_existing_local_folder(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 // The file's name for display: the path's last component when it is valid UTF-8, else "документ".
 std::string display_name(const std::filesystem::path& path) {
@@ -20,22 +38,12 @@ std::string display_name(const std::filesystem::path& path) {
   return name;
 }
 
-}  // namespace
+// What a picker does with the chosen path once the dialog has closed; runs on the task pool.
+using ChosenStep = std::function<Result<Reply>(const std::filesystem::path& chosen)>;
 
-const FileFilter& document_filter() {
-  static const FileFilter filter{"Документы", {"pdf", "jpg", "jpeg", "png", "tif", "tiff"}};
-  return filter;
-}
-
-const FileFilter& database_filter() {
-  static const FileFilter filter{"База данных Веллумарк", {"db"}};
-  return filter;
-}
-
-std::string suggested_backup_name(std::int64_t unix_seconds) {
-  return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
-}
-
+// The answer handler of a picker's dialog: a closed dialog (or an answer that is no local path)
+// fails the command with `cancel_message`, a dialog that could not be shown with its own text,
+// and a chosen path goes to `use`.
 PickedFn after_dialog(Completion done, std::string cancel_message, ChosenStep use) {
   return [done = std::move(done), cancel_message = std::move(cancel_message),
           use = std::move(use)](Result<PickedPath> answer) {
@@ -47,11 +55,30 @@ PickedFn after_dialog(Completion done, std::string cancel_message, ChosenStep us
   };
 }
 
+// The application's dialogs; fails the command through `done` and gives nullptr when there are
+// none.
 PickerService* pickers_or_fail(AppContext& app, const Completion& done) {
   if (app.pickers == nullptr) {
     done.finish([]() -> Result<Reply> { return fail("окно выбора файлов недоступно"); });
   }
   return app.pickers;
+}
+
+}  // namespace
+
+const FileFilter& document_filter() {
+  static const FileFilter filter{"Документы",
+                                 {kImportableExtensions.begin(), kImportableExtensions.end()}};
+  return filter;
+}
+
+const FileFilter& database_filter() {
+  static const FileFilter filter{"База данных Веллумарк", {"db"}};
+  return filter;
+}
+
+std::string suggested_backup_name(std::int64_t unix_seconds) {
+  return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
 }
 
 void pick_import_file_command(AppContext& app, const CommandArgs&, Completion done) {
@@ -81,6 +108,22 @@ void pick_restore_file_command(AppContext& app, const CommandArgs&, Completion d
   pickers->open_file(
       database_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
         return Result<Reply>(Json(issue_token(TokenKind::restore, path, *app.clock)));
+      }));
+}
+
+void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->choose_folder(after_dialog(
+      done, "папка не выбрана", [&app](const std::filesystem::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+        std::string text = repair_utf8(chosen.native());
+        auto folder = app_data_folder(app);
+        if (!folder) return fail(folder.error());
+        if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
+          return fail(saved.error());
+        }
+        return Json(text);
       }));
 }
 

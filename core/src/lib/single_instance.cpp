@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/os_error.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/result.h"
 #include "lib/app_folders.h"
-#include "lib/result.h"
 
 namespace vellumark {
 

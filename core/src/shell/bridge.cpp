@@ -263,8 +263,8 @@ void Bridge::emit(std::string_view event, const Json& payload) {
   if (!view_) return;
   std::string script = fmt::format("window.__VELLUMARK__ && window.__VELLUMARK__.emit({}, {});",
                                    dump_compact(Json(std::string(event))), dump_compact(payload));
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 }  // namespace vellumark

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/result.h"
 #include "lib/app_context.h"
 #include "lib/dispatcher.h"
-#include "lib/result.h"
 
 namespace vellumark {
 

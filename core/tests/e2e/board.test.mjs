@@ -134,6 +134,20 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
         await forward.click();
         await waitForNames(driver, "documents", [lebedev.name], "the button move");
 
+        // The move's notice is written in the theme's font; the header counts in Russian; a card
+        // says when it changed, worked out from its moment.
+        await waitFor(driver, "[data-sonner-toast] [data-title]", "the move's notice did not show");
+        const shown = await driver.executeScript(`
+          const title = document.querySelector("[data-sonner-toast] [data-title]");
+          return {
+            font: getComputedStyle(title).fontFamily,
+            counter: document.querySelector("[data-testid=kanban-counter]").textContent,
+            changed: document.querySelector("article span.ml-auto").textContent,
+          };`);
+        assert.match(shown.font, /^"?Golos Text"?,/);
+        assert.equal(shown.counter, "2 из 2 клиентов");
+        assert.equal(shown.changed, "только что");
+
         await dragCard(driver, orlova.name, "documents");
         await waitForNames(driver, "new", [], "the dragged card left its column");
         assert.deepEqual((await namesIn(driver, "documents")).sort(), [lebedev.name, orlova.name].sort());

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
+#include "base/fake_clock.h"
 #include "lib/app_context.h"
-#include "lib/fake_clock.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
 #include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
 #include "storage/storage_fixture.h"
@@ -14,20 +18,25 @@
 namespace vellumark {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 class PickerCommands : public ::testing::Test {
  protected:
   PickerCommands() {
-    app_.clock = &clock_;
-    app_.pickers = &pickers_;
+    t_.clock.set_unix_seconds(1'712'345'678);
+    t_.app.pickers = &pickers_;
   }
 
   Result<Json> run(const std::string& name) { return runner_.call(name); }
 
-  FakeClock clock_{1'712'345'678};
-  AppContext app_;
-  testing::CommandRunner runner_{app_};
+  TestApp t_;
+  FakeClock& clock_ = t_.clock;
+  CommandRunner runner_{t_.app};
   // Declared after the runner: dialogs a test leaves open end before the dispatcher does.
   FakePickers pickers_;
 };
@@ -108,6 +117,50 @@ TEST_F(PickerCommands, TheSuggestedBackupNameNeverGoesBelowZero) {
   clock_.set_unix_seconds(-5);
   run("pick_backup_target");
   EXPECT_EQ(pickers_.calls.back().suggested_name, "vellumark-0.db");
+}
+
+TEST_F(PickerCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChosen) {
+  fs::create_directories(t_.data());  // made by the page's first storage command
+  ASSERT_TRUE(runner_.call("set_setting", {{"key", "printer"}, {"value", "HP"}}));
+  fs::path chosen = t_.temp.path() / "Клиенты";
+  fs::create_directories(chosen);
+  write_file(t_.temp.path() / "file.txt", "x");
+  const std::string before = read_file(t_.data() / "settings.json");
+  const std::pair<Result<PickedPath>, const char*> refusals[] = {
+      {PickedPath(), "папка не выбрана"},
+      {PickedPath(fs::path("relative/folder")), "нужна существующая локальная папка"},
+      {PickedPath(t_.temp.path() / "missing"), "нужна существующая локальная папка"},
+      {PickedPath(t_.temp.path() / "file.txt"), "нужна существующая локальная папка"},
+      {PickedPath(fs::path("//server/share")), "нужна существующая локальная папка"},
+      {fail("диалог не открылся"), "диалог не открылся"},
+  };
+  for (const auto& [answer, message] : refusals) {
+    pickers_.answer = answer;
+    EXPECT_EQ(run("pick_clients_folder").error(), message);
+    EXPECT_EQ(read_file(t_.data() / "settings.json"), before);
+  }
+  pickers_.answer = PickedPath(chosen);
+  EXPECT_EQ(run("pick_clients_folder"), Json(chosen.string()));
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}), Json(chosen.string()));
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "printer"}}), Json("HP"));
+}
+
+TEST_F(PickerCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
+  fs::create_directories(t_.data());  // made by the page's first storage command
+  pickers_.answer = PickedPath(t_.temp.path());
+  for (int round = 0; round < 30; ++round) {
+    std::string key = "k" + std::to_string(round);
+    auto pick = runner_.start("pick_clients_folder");
+    auto set = runner_.start("set_setting", {{"key", key}, {"value", "v"}});
+    ASSERT_TRUE(pick.get().has_value());
+    ASSERT_TRUE(set.get().has_value());
+  }
+  for (int round = 0; round < 30; ++round) {
+    EXPECT_EQ(runner_.call("get_setting", {{"key", "k" + std::to_string(round)}}), Json("v"))
+        << round;
+  }
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}),
+            Json(t_.temp.path().string()));
 }
 
 // Dialogs wait on the user, not on a thread: with more dialogs open than the pool has threads,

@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 
 #include <stdexcept>
 
-#include "lib/fake_clock.h"
-#include "lib/temp_dir.h"
+#include "base/fake_clock.h"
+#include "base/temp_dir.h"
 #include "shell/main_window.h"
 
 namespace vellumark {

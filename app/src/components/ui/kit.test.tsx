@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { render, screen } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
+import { toast } from "sonner";
 
 import { cn } from "@/lib/utils";
 import { Button } from "@/components/ui/button";
@@ -14,6 +15,7 @@ import {
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
+import { Toaster } from "@/components/ui/sonner";
 
 describe("cn", () => {
   it("lets the later of two conflicting utilities win and drops falsy parts", () => {
@@ -110,5 +112,19 @@ describe("data-slot", () => {
       </Dialog>,
     );
     expect(document.querySelector("[data-slot=dialog-close]")).toBeNull();
+  });
+});
+
+describe("Toaster", () => {
+  it("writes notices in the page's own font, not the library's", async () => {
+    render(<Toaster />);
+    await act(async () => {
+      toast("Неподдерживаемые файлы");
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    });
+    const host = document.querySelector<HTMLElement>("[data-sonner-toaster]")!;
+    // The library sets its own font stack on the list; the list must take the page's instead.
+    expect(getComputedStyle(host).fontFamily).not.toContain("ui-sans-serif");
+    toast.dismiss();
   });
 });

@@ -25,6 +25,8 @@ function Toaster(props: ToasterProps) {
       }}
       style={
         {
+          // The library names a font stack of its own; notices are written like the page.
+          fontFamily: "inherit",
           "--normal-bg": "hsl(var(--popover))",
           "--normal-text": "hsl(var(--popover-foreground))",
           "--normal-border": "hsl(var(--border))",
