@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
+#include "base/file_descriptor.h"
 #include "base/result.h"
 #include "lib/app_folders.h"
 
@@ -26,15 +28,9 @@ class InstanceLock {
   // the file are made (0700).
   static Result<std::optional<InstanceLock>> try_acquire(const std::filesystem::path& path);
 
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();
-
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;  // the lock goes when its last descriptor is closed
 };
 
 // Where the lock file lives: "ru.vellumark.desktop.lock" in $XDG_RUNTIME_DIR when that is an
