@@ -6,9 +6,8 @@
 // Each input gets its own data folder, seeded with a small database (one client with a stage
 // change behind it) and a clients folder, so that commands reach their real work instead of
 // stopping at an empty folder. Dialogs, printers and the desktop are fakes; recognition finds no
-// program. The input's folders lie at a new place each time, so a message names them by
-// placeholders that are replaced before it is read: "@DATA@" for the data folder and
-// "@CLIENTS@" for the clients folder.
+// program. The input's folders lie at a new place each time and a token comes only from a
+// dialog or a drop, so a message names them by placeholders (see with_placeholders).
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -32,6 +32,8 @@
 #include "lib/dispatcher.h"
 #include "lib/fake_pickers.h"
 #include "lib/fake_printers.h"
+#include "lib/file_tokens.h"
+#include "storage/backup.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -45,9 +47,10 @@ namespace fs = std::filesystem;
 using test_support::CommandRunner;
 using test_support::TestApp;
 
-// How long one request may take before it counts as frozen. Far above any command's real time
-// on a fresh folder; libFuzzer's own -timeout catches slower drifts.
-constexpr auto kAnswerLimit = std::chrono::seconds(60);
+// How long one request may take before it counts as frozen: far above any command's real time
+// on a fresh folder, and below libFuzzer's own -timeout (run-fuzzers), so a freeze is reported
+// with the command's name.
+constexpr auto kAnswerLimit = std::chrono::seconds(30);
 
 [[noreturn]] void stop(const std::string& why) {
   fprintf(stderr, "bridge_message_fuzzer: %s\n", why.c_str());
@@ -111,23 +114,50 @@ void prepare_folder(const TestApp& t, const SeedDatabase& seed) {
   }
 }
 
-// The message with its folder placeholders replaced by the input's folders.
-std::string with_folders(std::string_view text, const TestApp& t) {
-  const std::pair<std::string_view, std::string> places[] = {{"@DATA@", t.data().string()},
-                                                             {"@CLIENTS@", clients_folder(t)}};
+// The message with its placeholders replaced: "@DATA@" and "@CLIENTS@" by the input's folders,
+// and "@IMPORT_TOKEN@", "@BACKUP_TOKEN@" and "@RESTORE_TOKEN@" by one-time tokens, as a dialog
+// or a drop would issue them, for a small scan, a file to back up into and a copy of the seed
+// database. Each is made once per input, and only when the message names it.
+std::string with_placeholders(std::string_view text, const TestApp& t, const SeedDatabase& seed) {
+  const fs::path scratch = t.temp.path();
+  const Clock& clock = *t.app.clock;
+  struct Place {
+    std::string_view placeholder;
+    std::function<std::string()> make;
+    std::optional<std::string> made = std::nullopt;
+  };
+  Place places[] = {
+      {"@DATA@", [&] { return t.data().string(); }},
+      {"@CLIENTS@", [&] { return clients_folder(t).string(); }},
+      {"@IMPORT_TOKEN@",
+       [&] {
+         fs::path scan = scratch / "скан.png";
+         test_support::write_file(scan, "\x89PNG\r\n\x1a\n not a real image");
+         return issue_token(TokenKind::import_file, scan, clock);
+       }},
+      {"@BACKUP_TOKEN@",
+       [&] { return issue_token(TokenKind::backup, scratch / "выбор" / "копия.db", clock); }},
+      {"@RESTORE_TOKEN@",
+       [&] {
+         fs::path copy = scratch / "копия-старая.db";
+         if (auto copied = copy_file_private(seed.file(), copy); !copied) stop(copied.error());
+         return issue_token(TokenKind::restore, copy, clock);
+       }},
+  };
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const auto& [placeholder, folder] : places) {
-      if (text.substr(i).starts_with(placeholder)) {
-        out += folder;
-        i += placeholder.size();
-        replaced = true;
-        break;
-      }
+    Place* found = nullptr;
+    for (Place& place : places) {
+      if (text.substr(i).starts_with(place.placeholder)) found = &place;
     }
-    if (!replaced) out += text[i++];
+    if (found == nullptr) {
+      out += text[i++];
+      continue;
+    }
+    if (!found->made) found->made = found->make();
+    out += *found->made;
+    i += found->placeholder.size();
   }
   return out;
 }
@@ -151,31 +181,23 @@ void check_answer(const std::string& command, const Result<Reply>& answer) {
   }
 }
 
-}  // namespace
-}  // namespace vellumark
-
-using namespace vellumark;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (auto unlisted = unlisted_commands(); !unlisted.empty()) {
-    stop("commands missing from core/fuzz/fuzz_commands.cpp: " + unlisted);
-  }
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static SeedDatabase seed;
-
+// Runs one message over a folder of its own, removed again before this returns. Returns false
+// when the message is of no interest (a command left out of the fuzzing).
+bool run_message(std::string_view input, const SeedDatabase& seed) {
+  // One clock for all inputs, a quarter of an hour further for each: the tokens an input was
+  // given and did not use have expired by the next one, and go when it is given its own.
+  static FakeClock clock;
+  clock.advance(std::chrono::seconds(1000));
   TestApp t;
+  t.app.clock = &clock;
   // The bridge hands over the page's text as a C string: it ends at the first NUL byte.
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string text = with_folders(input.substr(0, input.find('\0')), t);
+  std::string text = with_placeholders(input.substr(0, input.find('\0')), t, seed);
   Result<CommandRequest> request = read_bridge_message(text);
   if (!request) {
     if (request.error().empty()) stop("a refused message has no reason");
-    return 0;
+    return true;
   }
-  if (!fuzzed_command(request->name)) return -1;  // not kept in the corpus
+  if (!fuzzed_command(request->name)) return false;
 
   OutsideWorld world;
   world.serve(t.app);
@@ -197,5 +219,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }  // the dispatcher's queues drain here: a second answer would come before this point
   if (answers != 1) stop(name + " was answered " + std::to_string(answers) + " times");
+  if (auto sound = check_database_file(t.database()); !sound) {
+    stop(name + " left the database unsound: " + sound.error());
+  }
+  return true;
+}
+
+// The names in the temporary folder, where every input's folder is made and removed again.
+std::set<std::string> temporary_entries() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+}  // namespace vellumark
+
+using namespace vellumark;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (auto unlisted = unlisted_commands(); !unlisted.empty()) {
+    stop("commands missing from core/fuzz/fuzz_commands.cpp: " + unlisted);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static SeedDatabase seed;
+  static const std::set<std::string> before = temporary_entries();
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (!run_message(input, seed)) return -1;  // not kept in the corpus
+  // Whatever a command writes stays inside the input's folders, which are gone now.
+  if (std::set<std::string> after = temporary_entries(); after != before) {
+    for (const std::string& name : after) {
+      if (!before.contains(name)) stop("a command wrote outside its folders: " + name);
+    }
+  }
   return 0;
 }
