@@ -31,8 +31,10 @@ bool read_number(std::string_view text, Number& out) {
 
 }  // namespace
 
+std::string_view kind_text(StepKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
 std::string step_text(const Step& s) {
-  std::string_view kind = kKindNames[static_cast<std::size_t>(s.kind)];
+  std::string_view kind = kind_text(s.kind);
   switch (s.kind) {
     case StepKind::create:
     case StepKind::stage:

@@ -33,6 +33,9 @@ struct Step {
   std::string path;           // backup: the copy made; restore: the copy put back
 };
 
+// The step's word in the lines: "create", "upsert", "stage", "setting", "backup", "restore".
+std::string_view kind_text(StepKind kind);
+
 // The one-line text of a step (without "will " or "did "). Texts hold no blanks or line breaks.
 std::string step_text(const Step& step);
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -255,9 +257,8 @@ class KillTest {
     if (transcript.fault) return failed("the driver failed: " + *transcript.fault);
     if (transcript.ended_by_itself) return failed("the driver ended before the kill");
     tally_.acknowledged += static_cast<unsigned>(transcript.done.size());
-    const char* during = "idle";
-    if (transcript.under_way) during = kind_name(transcript.under_way->kind);
-    ++tally_.kills_during[during];
+    ++tally_.kills_during[transcript.under_way ? std::string(kind_text(transcript.under_way->kind))
+                                               : "idle"];
 
     World acknowledged = world_;
     for (const Step& step : transcript.done) {
@@ -276,11 +277,6 @@ class KillTest {
   }
 
  private:
-  static const char* kind_name(StepKind kind) {
-    static const char* names[] = {"create", "upsert", "stage", "setting", "backup", "restore"};
-    return names[static_cast<int>(kind)];
-  }
-
   bool failed(std::string what) {
     faults_.push_back("trial " + std::to_string(tally_.trials) + ": " + std::move(what));
     return false;
@@ -307,10 +303,12 @@ class KillTest {
 
     // Half of the kills come at a random moment of the run, the others just after the driver
     // announced a step of a chosen kind (the moments inside a write are short and rare).
-    const char* kinds[] = {"upsert", "stage", "setting", "backup", "restore"};
+    const StepKind aims[] = {StepKind::upsert, StepKind::stage, StepKind::setting, StepKind::backup,
+                             StepKind::restore};
     std::optional<std::string> aim;
     if (std::uniform_int_distribution<int>(0, 1)(random_) == 1) {
-      aim = std::string("will ") + kinds[std::uniform_int_distribution<int>(0, 4)(random_)] + " ";
+      StepKind kind = aims[std::uniform_int_distribution<std::size_t>(0, 4)(random_)];
+      aim = "will " + std::string(kind_text(kind)) + " ";
     }
     Clock::time_point start = Clock::now();
     Clock::time_point kill_at =
