@@ -19,5 +19,6 @@ target_sources(vellumark_core PRIVATE
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp
   src/lib/storage_commands.cpp
+  src/lib/update_commands.cpp
   src/lib/window_events.cpp
 )

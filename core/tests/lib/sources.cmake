@@ -14,4 +14,5 @@ target_sources(core_tests PRIVATE
   lib/picker_commands_test.cpp
   lib/printer_commands_test.cpp
   lib/storage_commands_test.cpp
+  lib/update_commands_test.cpp
 )
