@@ -89,4 +89,8 @@ Result<UpdateManifest> parse_update_manifest(std::string_view text);
 Result<SignedPackEnvelope> parse_signed_pack_envelope(std::string_view text);
 Result<ShelfIndex> parse_shelf_index(std::string_view text);
 
+// Reads a whole JSON text (one value, then only white space) into a free value, for signed
+// payloads that are read as general values. A fault gives the same message as the readers above.
+Result<Json> parse_json_text(std::string_view text);
+
 }  // namespace vellumark
