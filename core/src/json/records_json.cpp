@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "json/nesting.h"
 #include "json/text_reader.h"
 
 namespace vellumark {
@@ -540,6 +541,8 @@ Result<Json> parse_json_text(std::string_view text) {
     in.fault("trailing characters");
     return fail(in.message());
   }
+  // Values are copied and compared recursively; a signed payload has no reason to nest deeper.
+  if (!nesting_within(text, kMaxValueDepth)) return fail("recursion limit exceeded");
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail("invalid JSON");
   return value;

@@ -4,7 +4,9 @@ target_sources(vellumark_core PRIVATE
   src/lib/app_storage.cpp
   src/lib/asset_server.cpp
   src/lib/bankpack_commands.cpp
+  src/lib/bridge_message.cpp
   src/lib/client_folder_commands.cpp
+  src/lib/command.cpp
   src/lib/command_table.cpp
   src/lib/debug_server_env.cpp
   src/lib/dispatcher.cpp
@@ -19,6 +21,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp
+  src/lib/single_instance.cpp
   src/lib/storage_commands.cpp
   src/lib/window_events.cpp
 )

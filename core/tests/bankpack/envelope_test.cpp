@@ -76,6 +76,8 @@ TEST(DecodeOriginalEntry, RefusesEachFaultWithItsMessageInOrder) {
   const Case cases[] = {
       {"no JSON", "{\"name\":", "original: EOF while parsing a value at line 1 column 8"},
       {"a second value", "{} {}", "original: trailing characters at line 1 column 4"},
+      {"nested too deep", std::string(200, '[') + std::string(200, ']'),
+       "original: recursion limit exceeded"},
       {"a list", "[\"a.pdf\",\"" + data + "\"]", bad_name},
       {"neither name nor data", "{}", bad_name},
       {"a name that is no text", "{\"name\":5,\"data\":\"" + data + "\"}", bad_name},
