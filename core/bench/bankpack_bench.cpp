@@ -8,21 +8,15 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bankpack/shelf_fixture.h"
-#include "base/clock.h"
-#include "lib/app_context.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
+#include "bench_app.h"
 
 namespace vellumark {
 namespace {
@@ -52,36 +46,11 @@ std::vector<std::pair<std::string, std::string>> bench_packs() {
 }
 
 struct Fixture {
-  fs::path folder;
-  SystemClock clock;
-  AppContext app;
+  BenchApp bench{"bankpack-bench"};
   std::optional<TestSigner> signer = TestSigner::of_test_build();
-  std::unique_ptr<Dispatcher> dispatcher;
-
-  Fixture() {
-    std::string pattern = (fs::current_path() / "bankpack-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    app.app_data_dir = folder / "data";
-    app.clock = &clock;
-    dispatcher =
-        std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
-  }
-  ~Fixture() {
-    dispatcher.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-  fs::path cache() const { return app.app_data_dir / "bankpacks"; }
-
+  fs::path cache() const { return bench.app.app_data_dir / "bankpacks"; }
   // The reply text as the page receives it (the page parses it, so the benchmark does not).
-  Reply call(const std::string& name, Json payload) {
-    std::promise<Result<Reply>> answer;
-    dispatcher->handle_request({name, std::move(payload)},
-                               [&](Result<Reply> r) { answer.set_value(std::move(r)); });
-    Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error());
-    return std::move(*reply);
-  }
+  Reply call(const std::string& name, Json payload) { return bench.call(name, std::move(payload)); }
 };
 
 void BM_LoadBankpacks(benchmark::State& state) {
@@ -106,7 +75,7 @@ void BM_SyncFromLoopbackShelf(benchmark::State& state) {
   Fixture f;
   if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
   TestShelf shelf;
-  f.app.http = shelf.http();
+  f.bench.app.http = shelf.http();
   std::mt19937 random(7);
   Json entries = Json::array();
   for (const auto& [bank, pack] : bench_packs()) {
