@@ -9,7 +9,15 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, screenshot, waitForPage } from "./harness.mjs";
+import {
+  installRecordingHandler,
+  makeFolders,
+  runScenario,
+  screenshot,
+  settle,
+  waitForFile,
+  waitForPage,
+} from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
 
@@ -66,39 +74,6 @@ async function waitForText(driver, text, ms = 20_000) {
   await driver.wait(() => pageHas(driver, text), ms, `no text "${text}" on the page`);
 }
 
-async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > until) throw new Error(`${file} did not appear`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return fs.readFileSync(file, "utf8");
-}
-
-/** Waits until the page's animations have ended and two frames were drawn since. */
-function settle(driver) {
-  return driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)))
-       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
-  );
-}
-
-// A PDF viewer that writes the file it was given to `out`, the default for PDF files.
-function installRecordingViewer(env, root) {
-  const script = path.join(root, "record-viewer");
-  const out = path.join(root, "viewer.out");
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
-  const applications = path.join(env.XDG_DATA_HOME, "applications");
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(
-    path.join(applications, "vellumark-test-viewer.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Viewer\nExec=${script} %f\nMimeType=application/pdf;\nNoDisplay=true\n`,
-  );
-  fs.writeFileSync(path.join(env.XDG_CONFIG_HOME, "mimeapps.list"), "[Default Applications]\napplication/pdf=vellumark-test-viewer.desktop\n");
-  return out;
-}
-
 async function openBankLibrary(driver) {
   const link = css('a[title="Библиотека банков"]');
   await driver.wait(async () => (await driver.findElements(link)).length > 0, 15_000, "the sidebar did not show");
@@ -125,7 +100,7 @@ test("the start-up sync brings packs and a blank that the library shows and open
   const shelf = await startShelfServer({ port: Number(serverAddress.port || 443), signingKeyFile: signingKey });
   const folders = makeFolders();
   folders.env.VELLUMARK_TEST_CA_FILE = shelf.caFile;
-  const viewerOut = installRecordingViewer(folders.env, folders.root);
+  const viewerOut = installRecordingHandler(folders.env, folders.root, "viewer", ["application/pdf"], "%f");
   const cache = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "bankpacks");
   try {
     shelf.putSigned("packs/tkb.signed.json", JSON.stringify(newTkb));
@@ -210,7 +185,6 @@ test("the start-up sync brings packs and a blank that the library shows and open
         assert.match(await tkb.getText(), new RegExp(`пакет ${builtInTkb.version.replaceAll(".", "\\.")}`));
         assert.doesNotMatch(await tkb.getText(), /15\.12\.2026/);
         await unfoldBank(driver, "gpb");
-        await settle(driver);
         // The program's diagnostic line names the rejected file (WebKitWebDriver passes its
         // standard error stream on).
         const line = `[bankpack] пропущено неподписанных/битых пакетов: ["${path.join(cache, "tkb", "fields.signed.json")}: контрольная сумма артефакта не совпадает"]\n`;
