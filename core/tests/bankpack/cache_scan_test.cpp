@@ -148,8 +148,8 @@ TEST_F(CacheScan, RejectsEveryFileThatIsNotAVerifiedEnvelopeAndKeepsTheRest) {
 
 TEST(SkippedPacksLine, QuotesEachRejectionAsTheDiagnosticLineShowsIt) {
   using namespace std::string_literals;
-  EXPECT_EQ(skipped_packs_line({"/b/x.json: bad \"quote\" and \\ slash",
-                                "/b/y.json: a\nb\x01\0c\u0085\t\r"s}),
+  EXPECT_EQ(skipped_packs_line(
+                {"/b/x.json: bad \"quote\" and \\ slash", "/b/y.json: a\nb\x01\0c\u0085\t\r"s}),
             "[bankpack] пропущено неподписанных/битых пакетов: "
             "[\"/b/x.json: bad \\\"quote\\\" and \\\\ slash\", "
             "\"/b/y.json: a\\nb\\u{1}\\0c\\u{85}\\t\\r\"]");
