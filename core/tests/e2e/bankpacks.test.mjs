@@ -120,7 +120,8 @@ test("the start-up sync brings packs and a blank that the library shows and open
         await waitForPage(driver);
         await waitForText(driver, "Загружены новые анкеты: ТКБ, Газпромбанк");
         await screenshot(driver, "bankpacks-toast");
-        assert.deepEqual(shelf.requests, [
+        // The same server answers the start-up update check too; only the shelf's files count here.
+        assert.deepEqual(shelf.requests.filter((route) => route.startsWith("/promo/bankpack/")), [
           "/promo/bankpack/index.signed.json",
           "/promo/bankpack/packs/tkb.signed.json",
           "/promo/bankpack/orig/gpb.signed.json",
