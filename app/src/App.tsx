@@ -6,6 +6,7 @@ import { toast } from "sonner";
 import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
+import Banks from "@/pages/Banks";
 import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
 import Wishes from "@/pages/Wishes";
@@ -168,6 +169,7 @@ function App() {
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
+        <Route path="/banks" element={<Banks />} />
         <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>

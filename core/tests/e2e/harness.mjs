@@ -97,7 +97,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses).
+// adds to the WebKitGTK options of the session (for instance the certificates a test server uses,
+// or a `binary` that wraps the program).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -116,7 +117,7 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { ...browserOptions, binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,
@@ -268,4 +269,48 @@ export async function startSessionBus(env, args = ["--session"]) {
     "starting a session bus",
   );
   return { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stop: () => child.kill("SIGTERM") };
+}
+
+// Waits until the page's animations have ended (or `ms` have passed: a looping animation never
+// ends) and two frames were drawn since, so that a screenshot shows the page at rest.
+export function settle(driver, ms = 3_000) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const ended = Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)));
+     Promise.race([ended, new Promise((r) => setTimeout(r, arguments[0]))])
+       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
+    ms,
+  );
+}
+
+// Waits until `file` exists, then gives its text.
+export async function waitForFile(file, ms = 10_000) {
+  const until = Date.now() + ms;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file, "utf8");
+}
+
+// Makes a desktop handler named `name` the default for `mimeTypes` (in XDG_DATA_HOME and
+// XDG_CONFIG_HOME of `env`): it writes the arguments it is started with, one per line, to the
+// file whose path is returned. `argument` is its desktop-entry field code ("%u" a link, "%f" a
+// file).
+export function installRecordingHandler(env, root, name, mimeTypes, argument = "%u") {
+  const script = path.join(root, `record-${name}`);
+  const out = path.join(root, `${name}.out`);
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  const desktop = `vellumark-test-${name}.desktop`;
+  fs.writeFileSync(
+    path.join(applications, desktop),
+    `[Desktop Entry]\nType=Application\nName=${name}\nExec=${script} ${argument}\nMimeType=${mimeTypes.join(";")};\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    `[Default Applications]\n${mimeTypes.map((type) => `${type}=${desktop}\n`).join("")}`,
+  );
+  return out;
 }
