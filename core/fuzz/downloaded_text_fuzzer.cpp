@@ -2,17 +2,21 @@
 // (the update manifest, the signed envelope of a shelf file and the shelf's index). Each input is
 // given to all three. A text a reader accepts must be JSON to a plain parse too, and every field
 // the reader took must be the value the plain parse finds at that key or place; a refusal must
-// say where the fault lies.
+// say where the fault lies. The same input is also read as the payload of an original bank form,
+// whose name must never lead out of its folder.
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "bankpack/envelope.h"
+#include "base/utf8.h"
 #include "json/records_json.h"
 
 namespace vellumark {
@@ -158,6 +162,22 @@ void check_manifest_readers_agree(std::string_view text) {
   }
 }
 
+// An original bank form is stored under the name its payload gives: whatever that name, the file
+// lands directly inside the bank's folder, visible, and holds something.
+void check_original_entry(std::string_view text) {
+  Result<OriginalForm> form = decode_original_entry(text);
+  if (!form) {
+    if (!form.error().starts_with("original")) stop("original form", "refused: " + form.error());
+    return;
+  }
+  const std::filesystem::path folder = "/banks/sber/original";
+  std::filesystem::path placed = (folder / form->name).lexically_normal();
+  if (placed.parent_path() != folder || form->name.starts_with('.') || !is_valid_utf8(form->name)) {
+    stop("original form", "accepted the name \"" + form->name + "\"");
+  }
+  if (form->bytes.empty()) stop("original form", "accepted an empty form");
+}
+
 }  // namespace
 }  // namespace vellumark
 
@@ -167,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   check_reader("update manifest", &parse_update_manifest, text, check_manifest);
   check_manifest_readers_agree(text);
+  check_original_entry(text);
   check_reader("signed envelope", &parse_signed_pack_envelope, text, check_envelope);
   check_reader("shelf index", &parse_shelf_index, text, check_shelf_index);
   return 0;

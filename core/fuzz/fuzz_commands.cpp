@@ -42,6 +42,18 @@ constexpr FuzzedCommand kCommands[] = {
     {"import_and_ocr", true, "no recognition program is found; a token names the file"},
     {"open_in_explorer", true, "FakeOpener"},
     {"open_external_url", true, "FakeOpener"},
+    {"check_for_update", false,
+     "fetches the manifest from an address the page or the settings give, and no fake client "
+     "can stand in; the manifest's reader is fuzzed in downloaded_text, its arguments in "
+     "command_records"},
+    {"download_update", false,
+     "downloads from the manifest's address and starts the installer; the manifest argument's "
+     "reader is fuzzed in command_records"},
+    {"load_bankpacks", true, "the input's own (empty) pack cache"},
+    {"open_bankpack_original", true, "FakeOpener"},
+    {"sync_bankpacks", false,
+     "fetches the shelf from an address the page or the settings give; the envelope and index "
+     "readers are fuzzed in downloaded_text, the known versions in command_records"},
 };
 
 const FuzzedCommand* find_command(std::string_view name) {
