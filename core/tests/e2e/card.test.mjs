@@ -1,0 +1,174 @@
+// The client card in the real window: a client opened from the board, fields of every kind
+// filled and saved, the same values after a restart; reminders, readiness and the request for
+// missing data.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+const TAB = "\uE004";
+const ENTER = "\uE007";
+
+const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22" };
+
+function waitFor(driver, selector, what, ms = 15_000) {
+  return driver.wait(
+    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
+    ms,
+    what,
+  );
+}
+
+/** Folders with a clients folder chosen in the settings. */
+function foldersWithClientsRoot() {
+  const folders = makeFolders();
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const clientsRoot = path.join(folders.root, "Клиенты");
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.mkdirSync(clientsRoot);
+  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  return { folders, dataDir, clientsRoot };
+}
+
+async function createClient(driver, { name, phone }) {
+  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
+  await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
+  await driver.findElement(css("#new-client-name")).sendKeys(name);
+  await driver.findElement(css("#new-client-phone")).sendKeys(phone);
+  await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
+  await driver.wait(
+    async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
+    5_000,
+    "the dialog did not close",
+  );
+}
+
+/** Opens a client's card by clicking its card on the board. */
+async function openFromBoard(driver, name) {
+  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
+  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
+}
+
+/** The text of the page's header, as a person reads it. */
+const headerText = (driver) => driver.executeScript("return document.querySelector('main header').innerText;");
+
+const fieldInput = (driver, fieldId, tag = "input") =>
+  driver.findElement(css(`[data-field="${fieldId}"] ${tag}`));
+
+/** The values the card page shows, by field id. */
+function shownValues(driver, ids) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) => {
+       const row = document.querySelector('[data-field="' + id + '"]');
+       const control = row && row.querySelector("input, textarea");
+       const select = row && row.querySelector("button[role=combobox]");
+       return [id, control ? control.value : select ? select.textContent : null];
+     }));`,
+    ids,
+  );
+}
+
+async function choose(driver, fieldId, option) {
+  await driver.findElement(css(`[data-field="${fieldId}"] button[role=combobox]`)).click();
+  await driver
+    .findElement({ xpath: `//*[@role='option'][normalize-space()='${option}']` })
+    .click();
+  await driver.wait(
+    async () => (await shownValues(driver, [fieldId]))[fieldId] === option,
+    5_000,
+    `${fieldId} did not take ${option}`,
+  );
+  // The drop-down keeps the rest of the page from the pointer until it has closed.
+  await driver.wait(
+    () => driver.executeScript("return document.body.style.pointerEvents !== 'none';"),
+    5_000,
+    "the drop-down did not close",
+  );
+}
+
+async function waitForSaved(driver) {
+  await driver.wait(
+    () => driver.executeScript(
+      "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
+    ),
+    10_000,
+    "the card did not say it was saved",
+  );
+}
+
+/** The stored profile of the client with this name. */
+async function storedProfile(driver, name) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.find((c) => c.profile.name === name)?.profile;
+}
+
+const filled = {
+  birth_place: "г. Тверь",
+  passport_issue_date: "12.03.2015",
+  income: "85 000",
+  work_phone: "916 123-45-67",
+  marital_status: "Женат/Замужем",
+  comments: "Звонить после 18:00\nпо будням",
+};
+
+test("fields of every kind typed into a card opened from the board are kept over a restart", async () => {
+  const { folders } = foldersWithClientsRoot();
+  try {
+    await runScenario(
+      "card-empty",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await createClient(driver, lebedev);
+        await openFromBoard(driver, lebedev.name);
+        const header = await headerText(driver);
+        assert.match(header, /Лебедев Павел Ильич/);
+        assert.match(header, /\+7 912 000-11-22/);
+        assert.match(header, /поля 0\/29/);
+        assert.match(header, /банки готово 0\/7/);
+        await waitFor(driver, "[data-column=documents] .font-mono", "the client folder box did not show");
+      },
+      folders,
+    );
+
+    await runScenario(
+      "card-filled",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromBoard(driver, lebedev.name);
+        await fieldInput(driver, "birth_place").sendKeys("г. Тверь");
+        await fieldInput(driver, "passport_issue_date").sendKeys("12032015", TAB);
+        await fieldInput(driver, "income").sendKeys("85000", TAB);
+        await fieldInput(driver, "work_phone").sendKeys("9161234567", TAB);
+        await choose(driver, "marital_status", "Женат/Замужем");
+        await driver.findElement(css('[data-block="misc"] button')).click();
+        await fieldInput(driver, "comments", "textarea").sendKeys("Звонить после 18:00", ENTER, "по будням");
+        assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
+        await waitForSaved(driver);
+        const stored = await storedProfile(driver, lebedev.name);
+        for (const [id, value] of Object.entries(filled)) assert.equal(stored.values[id], value, id);
+      },
+      folders,
+    );
+
+    await runScenario(
+      "card-after-restart",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromBoard(driver, lebedev.name);
+        await driver.findElement(css('[data-block="misc"] button')).click();
+        assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
+        const header = await headerText(driver);
+        assert.match(header, /поля 5\/29/);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
