@@ -48,7 +48,7 @@ table.rows td.v { font-size: 12pt; }
 const scanStyle = `
 body { filter: grayscale(1); background: #e8e6e0; }
 .sheet { transform: rotate(-0.6deg); background: #fdfcf7; padding: 24px 20px; }
-.watermark { position: fixed; top: 42%; left: 8%; transform: rotate(-18deg); font-size: 22pt; color: rgba(90,90,90,.25); letter-spacing: .15em; pointer-events: none; }`;
+.watermark { position: fixed; top: 42%; left: 8%; transform: rotate(-18deg); font-size: 22pt; color: rgba(90,90,90,.25); letter-spacing: .15em; pointer-events: none; z-index: 1; }`;
 
 /**
  * A whole HTML page of a document preview: the head with issuer and title, a table of the rows

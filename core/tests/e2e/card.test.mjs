@@ -110,7 +110,7 @@ async function storedProfile(driver, name) {
 
 const filled = {
   birth_place: "г. Тверь",
-  passport_issue_date: "12.03.2015",
+  passport_issue_date: "14.05.2016",
   income: "85 000",
   work_phone: "916 123-45-67",
   marital_status: "Женат/Замужем",
@@ -142,7 +142,7 @@ test("fields of every kind typed into a card opened from the board are kept over
         await waitForPage(driver);
         await openFromBoard(driver, lebedev.name);
         await fieldInput(driver, "birth_place").sendKeys("г. Тверь");
-        await fieldInput(driver, "passport_issue_date").sendKeys("12032015", TAB);
+        await fieldInput(driver, "passport_issue_date").sendKeys("14052016", TAB);
         await fieldInput(driver, "income").sendKeys("85000", TAB);
         await fieldInput(driver, "work_phone").sendKeys("9161234567", TAB);
         await choose(driver, "marital_status", "Женат/Замужем");
@@ -171,4 +171,115 @@ test("fields of every kind typed into a card opened from the board are kept over
   } finally {
     folders.remove();
   }
+});
+
+/** Stores a client as the page would, then reloads the page so that it reads it. */
+async function seedClient(driver, id, profile) {
+  const answer = await invokeFromPage(driver, "upsert_client", {
+    input: { id, stage: "documents", profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile } },
+  });
+  assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
+  await driver.navigate().refresh();
+  await waitForPage(driver);
+}
+
+const bankState = (driver, bank) =>
+  driver.executeScript(`return document.querySelector('[data-bank="' + arguments[0] + '"]').getAttribute("data-state");`, bank);
+
+async function waitForBankState(driver, bank, state) {
+  let seen;
+  await driver
+    .wait(async () => (seen = await bankState(driver, bank)) === state, 5_000)
+    .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
+}
+
+test("the readiness of two banks follows their fields, and a sample value asks for a check", async () => {
+  // Everything both banks ask for, but the INN, the payment date and the loan amount.
+  const values = {
+    passport_series: "45 01 445566", passport_code: "500-001", passport_issue_date: "14.05.2016",
+    birth_place: "г. Тверь", reg_region: "Тверская обл.", reg_city: "Тверь", reg_street: "ул. Новая",
+    reg_house: "д. 5, кв. 12", email: "lebedev@example.ru", work_phone: "916 123-45-67",
+    snils: "123-456-789 01", employer: "ООО Вектор", position: "инженер", employment_type: "Найм",
+    work_experience: "5 лет", employer_address: "Тверь, ул. Заводская, 1", income: "85 000",
+    object_price: "6 500 000", down_payment: "1 500 000", credit_term: "180", credit_purpose: "Покупка",
+    property_type: "Квартира", market_type: "Вторичный", marital_status: "Женат/Замужем",
+    birth_date: "01.02.1985", education: "Высшее",
+  };
+  await runScenario("card-readiness", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", { name: lebedev.name, values });
+    await openFromBoard(driver, lebedev.name);
+    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "missing");
+
+    await fieldInput(driver, "inn").sendKeys("770123456789");
+    await driver.findElement(css('[data-block="credit_extra"] button')).click();
+    await fieldInput(driver, "payment_date").sendKeys("15");
+    await waitForBankState(driver, "bspb", "ready");
+    await waitForBankState(driver, "psb", "missing");
+    await fieldInput(driver, "loan_amount").sendKeys("5000000", TAB);
+    await waitForBankState(driver, "psb", "ready");
+
+    // The sample term of the catalogue: filled, but to be checked.
+    const term = await fieldInput(driver, "credit_term");
+    await term.clear();
+    await term.sendKeys("240");
+    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "check");
+    assert.match(await term.getAttribute("class"), /hl-blue/);
+    await driver.findElement(css('[data-bank="psb"]')).click();
+    await waitFor(driver, '[data-bank="psb"][aria-pressed="true"]', "the bank was not selected");
+    const panel = await driver.findElement(css("[data-column=readiness]")).getText();
+    assert.match(panel, /Все поля заполнены — часть значений подставлена автоматически/);
+    await waitForSaved(driver);
+  });
+});
+
+test("a reminder dated today shows on the board's banner", async () => {
+  await runScenario("card-reminder", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", { name: lebedev.name, values: {} });
+    await openFromBoard(driver, lebedev.name);
+    await driver.findElement(css('input[placeholder="текст — необязательно"]')).sendKeys("Позвонить по ставке");
+    await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
+    await waitFor(driver, "[data-reminder] .badge-yellow", "the reminder is not due today");
+    await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
+    await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+    await driver.wait(
+      () => driver.executeScript("return document.querySelector('main').innerText.includes('Позвонить по ставке');"),
+      5_000,
+      "the board's banner did not show the reminder",
+    );
+    const banner = await driver.executeScript("return document.querySelector('main').innerText;");
+    assert.match(banner, /Напоминания сегодня: 1/);
+  });
+});
+
+test("the document dialog of a passport shows only what the card holds", async () => {
+  const passport = {
+    id: "d1", name: "Паспорт Лебедев.jpg", status: "warn", note: "Tesseract завершился с ошибкой",
+    ocrText: "", extracted: {}, filePath: "/nowhere/d1.jpg", role: "borrower",
+  };
+  const income = { ...passport, id: "d2", name: "Справка 2-НДФЛ.pdf", status: "ok", note: "Распознано · OCR · 812 симв." };
+  await runScenario("card-document-dialog", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", {
+      name: lebedev.name,
+      values: { passport_series: "45 01 445566", passport_code: "500-001" },
+      docs: [passport, income],
+    });
+    await openFromBoard(driver, lebedev.name);
+    await driver.findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" }).click();
+    await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+    const checks = await driver.executeScript(
+      `return Object.fromEntries([...document.querySelectorAll("[data-check]")].map((c) =>
+         [c.getAttribute("data-check"), c.innerText.replace(/\\s+/g, " ")]));`,
+    );
+    assert.match(checks["Серия и номер"], /4501445566 совпадает с карточкой/);
+    assert.match(checks["Место рождения"], /— нет данных/);
+    const preview = await driver.executeScript(
+      "return document.querySelector('[role=dialog] iframe').contentDocument.body.innerText;",
+    );
+    assert.match(preview, /СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
+    assert.match(preview, /Место рождения\s+—/);
+    assert.doesNotMatch(preview, /Краснодар/);
+  });
 });
