@@ -9,6 +9,7 @@ import { trackEvent } from "@/lib/usageEvents";
 import ClientPage from "@/pages/ClientPage";
 import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
+import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
 import { firstWord } from "@/lib/clientCard";
@@ -192,6 +193,7 @@ function App() {
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
         <Route path="/client/:id" element={<ClientPage />} />
+        <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>
     </Routes>

@@ -21,8 +21,9 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
-#include "lib/clock.h"
+#include "lib/app_storage.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "storage/clients.h"

@@ -10,12 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
-#include "lib/clock.h"
 #include "lib/debug_server_env.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
+#include "system/cups_printers.h"
 
 namespace {
 
@@ -51,10 +52,12 @@ int main(int argc, char** argv) {
   vellumark::AppFolders folders = vellumark::app_folders();
   vellumark::SystemClock clock;
   vellumark::GtkPickers pickers;
+  vellumark::CupsPrinters printers;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
   app.pickers = &pickers;
+  app.printers = &printers;
   return vellumark::run_shell(app, options);
 }

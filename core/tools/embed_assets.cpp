@@ -69,15 +69,17 @@ std::string lower(std::string_view text) {
 }
 
 struct Tag {
-  std::string name;                                      // lower case, without "/"
+  std::string name;                                             // lower case, without "/"
   std::vector<std::pair<std::string, std::string>> attributes;  // name lower case, raw value
-  size_t end = 0;                                        // offset just past ">"
+  size_t end = 0;                                               // offset just past ">"
 };
 
 // Reads the tag that starts at `pos` (just after "<"). Attribute values may be quoted or bare.
 Tag read_tag(std::string_view html, size_t pos) {
   Tag tag;
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  };
   size_t i = pos;
   while (i < html.size() && !is_space(html[i]) && html[i] != '>' && html[i] != '/') ++i;
   tag.name = lower(html.substr(pos, i - pos));
@@ -99,7 +101,9 @@ Tag read_tag(std::string_view html, size_t pos) {
       if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
         char quote = html[i++];
         size_t close = html.find(quote, i);
-        if (close == std::string_view::npos) throw Fault{"index.html: unterminated attribute value"};
+        if (close == std::string_view::npos) {
+          throw Fault{"index.html: unterminated attribute value"};
+        }
         value = std::string(html.substr(i, close - i));
         i = close + 1;
       } else {
@@ -118,14 +122,16 @@ Tag read_tag(std::string_view html, size_t pos) {
 // Resolves a reference of the root page to a key, or "" for references that need no carried file.
 std::string reference_key(std::string_view ref) {
   std::string value(ref);
-  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.erase(0, 1);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) {
+    value.erase(0, 1);
+  }
   while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
   if (value.empty() || value.front() == '#') return "";
   if (lower(value).starts_with("data:")) return "";
   value = value.substr(0, value.find_first_of("?#"));
   if (value.starts_with("./")) value.erase(0, 1);
-  if (!value.starts_with("/")) value.insert(0, "/");
-  return value;
+  // Built as a new string: GCC 12 reports a false overlap (-Wrestrict) for an insert at the front.
+  return value.starts_with("/") ? value : "/" + value;
 }
 
 struct PageCheck {
@@ -142,7 +148,8 @@ PageCheck check_page(std::string_view html, const std::map<std::string, std::str
       pos = end == std::string_view::npos ? html.size() : end + 3;
       continue;
     }
-    if (pos + 1 < html.size() && (html[pos + 1] == '!' || html[pos + 1] == '/' || html[pos + 1] == '?')) {
+    if (pos + 1 < html.size() &&
+        (html[pos + 1] == '!' || html[pos + 1] == '/' || html[pos + 1] == '?')) {
       size_t end = html.find('>', pos);
       pos = end == std::string_view::npos ? html.size() : end + 1;
       continue;
@@ -156,12 +163,15 @@ PageCheck check_page(std::string_view html, const std::map<std::string, std::str
     bool has_src = false;
     for (const auto& [name, value] : tag.attributes) {
       if (name == "style") check.faults.push_back("inline style attribute on <" + tag.name + ">");
-      if (name.starts_with("on")) check.faults.push_back("inline script attribute " + name + " on <" + tag.name + ">");
+      if (name.starts_with("on")) {
+        check.faults.push_back("inline script attribute " + name + " on <" + tag.name + ">");
+      }
       if (name == "src" || name == "href") {
         std::string key = reference_key(value);
         if (key.empty()) continue;
         if (!files.contains(key)) {
-          check.faults.push_back("<" + tag.name + "> refers to " + value + ", which is not carried");
+          check.faults.push_back("<" + tag.name + "> refers to " + value +
+                                 ", which is not carried");
         } else if (tag.name == "script" && name == "src") {
           check.script_keys.push_back(key);
         }
@@ -173,8 +183,10 @@ PageCheck check_page(std::string_view html, const std::map<std::string, std::str
       size_t close = lower(html.substr(pos)).find("</" + tag.name);
       size_t body_end = close == std::string::npos ? html.size() : pos + close;
       std::string_view body = html.substr(pos, body_end - pos);
-      bool blank = std::all_of(body.begin(), body.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-      if (tag.name == "script" && (!has_src || !blank)) check.faults.push_back("inline <script> element");
+      bool blank = std::all_of(body.begin(), body.end(),
+                               [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      if (tag.name == "script" && (!has_src || !blank))
+        check.faults.push_back("inline <script> element");
       pos = body_end;
     }
   }

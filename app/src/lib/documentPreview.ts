@@ -5,6 +5,7 @@
 // made-up text, because an accepted preview value is written into the card as data.
 import type { CardDocument, ClientCard } from "./clientCard";
 import { sameDocumentNumber } from "./cardDocuments";
+import { escapeHtml } from "./documents";
 
 /** One line of the reconciliation: a label, the preview's value and the field it belongs to. */
 export interface PreviewCheck {
@@ -22,15 +23,6 @@ export interface DocumentPreview {
 
 /** State of one reconciliation line. */
 export type CheckState = "ok" | "empty" | "diff";
-
-/** The text as HTML text: "&", "<", ">" and the double quote escaped. */
-function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;");
-}
 
 const pageStyle = `@page { size: A4; margin: 18mm 16mm; }
 * { box-sizing: border-box; }

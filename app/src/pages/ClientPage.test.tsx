@@ -117,6 +117,31 @@ describe("header", () => {
     await waitFor(() => expect(toastTexts()).toContain("Не удалось открыть SMS-приложение"));
   });
 
+  it("prints the card's summary with its participants on the program's printer", async () => {
+    await showCard(
+      {
+        values: { inn: "770123456789" },
+        instances: [{ id: "p", role: "mortgagor", name: "", values: { full_name: "Орлова Анна" } }],
+      },
+      { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
+    );
+    const { printPage } = await import("@/lib/printing");
+    let printed = "";
+    printPage.print = () => {
+      printed = document.getElementById("print-root")?.textContent ?? "";
+    };
+    fireEvent.click(within(header()).getByRole("button", { name: /Печать сводки/ }));
+    await waitFor(() => expect(printed).toContain("СВОДКА ПО КАРТОЧКЕ"));
+    expect(printed).toContain("770123456789");
+    expect(printed).toContain("Орлова Анна");
+    expect(events).toContain("print-summary");
+    await waitFor(() =>
+      expect(
+        bridge.calls.filter((c) => c.cmd === "set_default_printer_cmd").map((c) => c.args.name),
+      ).toEqual(["Офис", "Прежний"]),
+    );
+  });
+
   it("shows no phone and no SMS button for a card without a usable number", async () => {
     await showCard({ phone: "телефон не указан" });
     expect(header().textContent).not.toContain("телефон не указан");

@@ -23,11 +23,12 @@ import {
   subscribeClients,
   updateCard,
 } from "@/lib/clientStore";
-import { printCardSummary } from "@/lib/cardSummaryPrint";
 import { errorText, openExternalUrl } from "@/lib/commandApi";
+import { buildCardSummary } from "@/lib/documents";
 import { bankCatalogue } from "@/lib/domain";
 import { fieldById } from "@/lib/fieldCatalogue";
 import { isValidPhone, smsLink } from "@/lib/phone";
+import { printDocuments } from "@/lib/printing";
 import { banksReadyCount, cardCounters } from "@/lib/readiness";
 import { trackEvent } from "@/lib/usageEvents";
 import { onWindowDrop } from "@/lib/windowDrops";
@@ -182,7 +183,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
 
   const printSummary = () => {
     trackEvent("print-summary");
-    printCardSummary(card).catch((reason) =>
+    printDocuments([buildCardSummary(card, card.instances ?? [])]).catch((reason) =>
       toast.error("Не удалось напечатать сводку", { description: errorText(reason) }),
     );
   };

@@ -8,7 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "paths/text.h"
+#include "base/hex.h"
+#include "base/os_error.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -16,8 +17,6 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kNoRows = "Query returned no rows";
 
 constexpr std::string_view kUpsertDocument =
     "INSERT INTO documents (id, client_id, document_type, file_path, file_hash, ocr_status, "
@@ -35,35 +34,7 @@ constexpr std::string_view kDocumentColumns =
     "SELECT id, client_id, document_type, file_path, file_hash, ocr_status, expires_at, "
     "ocr_text\n";
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-// The text after the last full stop; none for a name without one or whose only one comes first.
-std::optional<std::string> extension_of(std::string_view file_name) {
-  auto dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string_view extension = file_name.substr(dot + 1);
-  if (!is_valid_utf8(extension)) return std::nullopt;
-  return std::string(extension);
-}
-
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-std::string to_lower_hex(const unsigned char* bytes, unsigned size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (unsigned i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return hex;
-}
 
 Result<Document> read_document_row(const Statement& stmt) {
   Document document;
@@ -85,24 +56,13 @@ Result<Document> read_document_row(const Statement& stmt) {
 
 }  // namespace
 
-Result<std::string> document_type_of(std::string_view file_name) {
-  auto extension = extension_of(file_name);
-  if (!extension) return fail("у файла отсутствует расширение");
-  std::string lower = ascii_lower(*extension);
-  if (lower == "pdf") return std::string("pdf");
-  for (std::string_view image : {"jpg", "jpeg", "png", "tif", "tiff"}) {
-    if (lower == image) return std::string("image");
-  }
-  return fail(fmt::format("неподдерживаемое расширение: .{}", *extension));
-}
-
 Result<Document> store_document(Connection& connection, const fs::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const fs::path& source) {
   std::string file_name = source.filename().string();
   auto type = document_type_of(file_name);
   if (!type) return fail(type.error());
-  std::string extension = *extension_of(file_name);
+  std::string extension(*file_extension(file_name));
 
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0) return fail(os_error_text(errno));
@@ -139,7 +99,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.client_id = std::string(client_id);
   document.document_type = *type;
   document.file_path = copy.string();
-  document.file_hash = to_lower_hex(hash, hash_size);
+  document.file_hash = to_hex(std::span<const std::uint8_t>(hash, hash_size));
   document.ocr_status = "pending";
 
   auto stmt = connection.prepare(kUpsertDocument);
@@ -169,9 +129,7 @@ Result<Document> select_document(Connection& connection, std::string_view docume
   auto stmt = connection.prepare(std::string(kDocumentColumns) + "FROM documents WHERE id = ?1");
   if (!stmt) return fail(stmt.error());
   if (auto ok = stmt->bind_text(1, document_id); !ok) return fail(ok.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail(std::string(kNoRows));
+  if (auto row = stmt->step_to_row(); !row) return fail(row.error());
   return read_document_row(*stmt);
 }
 

@@ -7,15 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/records.h"
-#include "lib/result.h"
+#include "base/result.h"
+#include "documents/document_types.h"
+#include "json/records.h"
 #include "storage/connection.h"
 
 namespace vellumark {
-
-// "pdf" or "image" for a supported file name, else the refusal: "у файла отсутствует
-// расширение" or "неподдерживаемое расширение: .{ext}" (extension as written).
-Result<std::string> document_type_of(std::string_view file_name);
 
 // Copies `source` to `root/<client_id>/<document_id>.<ext>` (streamed, hashed on the way, under
 // a temporary name, flushed, then renamed) and records it as "pending", replacing an existing

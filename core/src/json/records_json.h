@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+#include "json/command_args.h"
 #include "json/json.h"
 #include "json/json_messages.h"
-#include "lib/command.h"
-#include "lib/records.h"
-#include "lib/result.h"
+#include "json/records.h"
 
 namespace vellumark {
 

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/utf8.h"
 #include "json/json_messages.h"
-#include "lib/utf8.h"
 
 namespace vellumark {
 
@@ -21,24 +22,6 @@ constexpr std::string_view kControl =
 constexpr std::string_view kBadCodePoint = "invalid unicode code point";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 }  // namespace
 
 void TextReader::skip_whitespace() {
@@ -76,18 +59,9 @@ bool TextReader::read_hex4(unsigned& code) {
   code = 0;
   for (int i = 0; i < 4; ++i) {
     if (at_end()) return fault(std::string(kEofString));
-    char c = peek();
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return fault("invalid escape");
-    }
-    code = code * 16 + digit;
+    const int digit = hex_digit_value(peek());
+    if (digit < 0) return fault("invalid escape");
+    code = code * 16 + static_cast<unsigned>(digit);
     advance();
   }
   return true;

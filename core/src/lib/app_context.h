@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "lib/pickers.h"
 
 namespace vellumark {
+
+class PrinterService;
 
 struct AppContext {
   // $XDG_DATA_HOME/ru.vellumark.desktop: database, settings, documents, outputs, backups, packs.
@@ -20,6 +22,8 @@ struct AppContext {
   const Clock* clock = nullptr;
   // The native file and folder dialogs (the shell's; FakePickers in tests).
   PickerService* pickers = nullptr;
+  // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
+  PrinterService* printers = nullptr;
 };
 
 }  // namespace vellumark

@@ -26,7 +26,8 @@ std::optional<std::string> process_env(std::string_view name);
 
 // The folders for an environment. An XDG variable that is unset, empty or not an absolute path
 // is ignored, as the base-directory rules say, and the default under HOME applies
-// (~/.local/share, ~/.local/state). Without HOME the user's home from the password database is used.
+// (~/.local/share, ~/.local/state). Without HOME the user's home from the password database is
+// used.
 AppFolders app_folders(const EnvLookup& env = process_env);
 
 }  // namespace vellumark

@@ -1,5 +1,4 @@
 #include "lib/asset_server.h"
-#include "lib/utf8.h"
 
 #include <fmt/format.h>
 
@@ -7,54 +6,26 @@
 #include <array>
 #include <cctype>
 
+#include "base/hex.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
 namespace vellumark {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Copies UTF-8 text; the longest well-formed beginning of each broken sequence (or a lone bad
-// byte) becomes one U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    Utf8Step step = utf8_step(bytes, i);
-    if (step.valid) {
-      out.append(bytes.substr(i, step.length));
-    } else {
-      out += kReplacement;
-    }
-    i += step.length == 0 ? 1 : step.length;
-  }
-  return out;
-}
 
 std::string percent_decode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+        hex_digit_value(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
       i += 2;
     } else {
       bytes += text[i];
     }
   }
-  return valid_utf8(bytes);
+  return repair_utf8(bytes);
 }
 
 // "/" followed by the path's components joined by "/"; "/" and "\" separate, empty ones vanish.
@@ -74,11 +45,8 @@ std::string key_of(std::string_view path) {
 }
 
 bool starts_with_ci(std::string_view bytes, std::string_view prefix) {
-  if (bytes.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(bytes[i])) != prefix[i]) return false;
-  }
-  return true;
+  return bytes.size() >= prefix.size() &&
+         ascii_lower(bytes.substr(0, prefix.size())) == ascii_lower(prefix);
 }
 
 // HTML text: after leading white space, one of the usual opening tags followed by a space or ">".
@@ -89,9 +57,23 @@ bool looks_like_html(std::string_view bytes) {
     ++i;
   if (bytes.substr(i).starts_with("\xEF\xBB\xBF")) i += 3;
   std::string_view rest = bytes.substr(i);
-  static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",   "<DIV",   "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",     "<BODY",   "<BR", "<P",     "<!--"};
+  static constexpr std::array<std::string_view, 17> kTags = {"<!DOCTYPE HTML",
+                                                             "<HTML",
+                                                             "<HEAD",
+                                                             "<SCRIPT",
+                                                             "<IFRAME",
+                                                             "<H1",
+                                                             "<DIV",
+                                                             "<FONT",
+                                                             "<TABLE",
+                                                             "<A",
+                                                             "<STYLE",
+                                                             "<TITLE",
+                                                             "<B",
+                                                             "<BODY",
+                                                             "<BR",
+                                                             "<P",
+                                                             "<!--"};
   for (std::string_view tag : kTags) {
     if (!starts_with_ci(rest, tag)) continue;
     if (rest.size() == tag.size()) continue;
@@ -190,9 +172,8 @@ std::string request_path(std::string_view address) {
 }
 
 std::string content_type_for(std::string_view path, std::string_view bytes) {
-  std::string_view name = path.substr(path.find_last_of("/\\") == std::string_view::npos
-                                          ? 0
-                                          : path.find_last_of("/\\") + 1);
+  std::string_view name = path.substr(
+      path.find_last_of("/\\") == std::string_view::npos ? 0 : path.find_last_of("/\\") + 1);
   size_t dot = name.rfind('.');
   std::string extension = dot == std::string_view::npos ? "" : ascii_lower(name.substr(dot + 1));
   if (extension == "css" || extension == "less" || extension == "sass" || extension == "styl")
@@ -235,7 +216,7 @@ AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view address
     return response;
   }
   if (found_key.ends_with(".html")) {
-    *bytes = valid_utf8(*bytes);
+    *bytes = repair_utf8(*bytes);
     response.content_security_policy = add_script_hashes(policy, assets.hashes(found_key));
   }
   response.content_type = content_type_for(path, *bytes);

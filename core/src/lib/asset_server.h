@@ -16,11 +16,11 @@ namespace vellumark {
 
 // One answer to one request of the window.
 struct AssetResponse {
-  int status = 200;            // 200, or 500 when not even index.html is carried
-  std::string content_type;    // e.g. "text/html", "text/javascript"
-  std::string body;            // the uncompressed file, or the failure text
+  int status = 200;          // 200, or 500 when not even index.html is carried
+  std::string content_type;  // e.g. "text/html", "text/javascript"
+  std::string body;          // the uncompressed file, or the failure text
   std::optional<std::string> content_security_policy;  // set for HTML answers only
-  std::string allow_origin;    // Access-Control-Allow-Origin: the page's own origin
+  std::string allow_origin;  // Access-Control-Allow-Origin: the page's own origin
 };
 
 // The page's content security policy: twelve directives in their fixed order, with the maker's

@@ -2,6 +2,7 @@
 
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
 #include "paths/path_rules.h"
 #include "system/client_folders.h"

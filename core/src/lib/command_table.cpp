@@ -3,7 +3,9 @@
 #include "lib/app_info_command.h"
 #include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
+#include "lib/form_commands.h"
 #include "lib/picker_commands.h"
+#include "lib/printer_commands.h"
 #include "lib/storage_commands.h"
 
 namespace vellumark {
@@ -29,6 +31,9 @@ std::vector<CommandSpec> command_table() {
       {"pick_clients_folder", CommandMode::task, pick_clients_folder_command},
       {"list_client_folder", CommandMode::call, list_client_folder_command},
       {"create_client_folder", CommandMode::call, create_client_folder_command},
+      {"generate_client_pdf", CommandMode::call, generate_client_pdf_command},
+      {"list_printers", CommandMode::call, list_printers_command},
+      {"set_default_printer_cmd", CommandMode::call, set_default_printer_command},
   };
 }
 

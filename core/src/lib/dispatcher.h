@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/work_queue.h"
 #include "lib/command.h"
-#include "lib/work_queue.h"
 
 namespace vellumark {
 

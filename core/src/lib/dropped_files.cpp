@@ -1,44 +1,19 @@
 #include "lib/dropped_files.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "paths/text.h"
+#include "base/utf8.h"
+#include "documents/document_types.h"
 
 namespace vellumark {
-
-namespace {
-
-// The text after the last full stop of a file name; empty when there is none, when the only full
-// stop opens the name, or when the name ends with one.
-std::string_view extension_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
-}
-
-bool is_importable_extension(std::string_view extension) {
-  static constexpr std::array<std::string_view, 6> kTypes = {"pdf", "jpg", "jpeg",
-                                                             "png", "tif", "tiff"};
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  for (std::string_view type : kTypes) {
-    if (lower == type) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool is_importable_drop(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) || error) return false;
   const std::string name = path.filename().string();
-  return is_valid_utf8(name) && is_importable_extension(extension_of(name));
+  return is_valid_utf8(name) && is_importable_file_name(name);
 }
 
 void DroppedQueue::push(const std::vector<std::filesystem::path>& paths, TokenStore& tokens,

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/clock.h"
+#include "base/clock.h"
+#include "json/records.h"
 #include "lib/file_tokens.h"
-#include "lib/records.h"
 
 namespace vellumark {
 

@@ -18,8 +18,8 @@ std::optional<std::string> brotli_decompress(std::string_view stored) {
   for (;;) {
     size_t available_out = sizeof buffer;
     uint8_t* next_out = buffer;
-    BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                                               &available_out, &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       // Trailing bytes after a finished stream mean the entry is not what the build stored.
@@ -32,8 +32,9 @@ std::optional<std::string> brotli_decompress(std::string_view stored) {
 }
 
 std::optional<std::string> EmbeddedAssets::get(std::string_view key) const {
-  auto it = std::lower_bound(table_.files.begin(), table_.files.end(), key,
-                             [](const EmbeddedFile& file, std::string_view k) { return file.key < k; });
+  auto it =
+      std::lower_bound(table_.files.begin(), table_.files.end(), key,
+                       [](const EmbeddedFile& file, std::string_view k) { return file.key < k; });
   if (it == table_.files.end() || it->key != key) return std::nullopt;
   return brotli_decompress(it->stored);
 }

@@ -27,9 +27,10 @@ struct PageHashes {
 
 // The raw tables as the build generates them; `files` is sorted by key in byte order.
 struct EmbeddedAssetTable {
-  std::span<const EmbeddedFile> files;             // every carried file
-  std::span<const std::string_view> global_hashes;  // hashes for every HTML page (the script bundle)
-  std::span<const PageHashes> page_hashes;         // each page's own hashes
+  std::span<const EmbeddedFile> files;  // every carried file
+  // Hashes for every HTML page (the script bundle).
+  std::span<const std::string_view> global_hashes;
+  std::span<const PageHashes> page_hashes;  // each page's own hashes
 };
 
 // The table built from this program's user interface (generated at build time).

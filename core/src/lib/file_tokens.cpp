@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/hex.h"
+#include "base/hex.h"
 
 namespace vellumark {
 

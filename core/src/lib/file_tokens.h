@@ -15,9 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/clock.h"
-#include "lib/records.h"
-#include "lib/result.h"
+#include "base/clock.h"
+#include "base/result.h"
+#include "json/records.h"
+#include "system/client_folders.h"
 
 namespace vellumark {
 
@@ -63,12 +64,6 @@ std::string issue_token(TokenKind kind, std::filesystem::path path, const Clock&
 // token_store().consume(...).
 Result<std::filesystem::path> consume_token(std::string_view token, TokenKind kind,
                                             const Clock& clock);
-
-// One listed file of a client folder: its display name and its path.
-struct ListedFile {
-  std::string name;            // the name shown to the user
-  std::filesystem::path path;  // where the file is
-};
 
 // A fresh "import" token for every listed file, in listing order.
 std::vector<FileToken> issue_folder_tokens(const std::vector<ListedFile>& files,

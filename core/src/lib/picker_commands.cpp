@@ -1,11 +1,16 @@
 #include "lib/picker_commands.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include "base/utf8.h"
+#include "documents/document_types.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
-#include "paths/text.h"
+#include "storage/settings.h"
+#include "system/client_folders.h"
 
 namespace vellumark {
 
@@ -25,6 +30,15 @@ Result<PickerService*> pickers_of(AppContext& app) {
   return app.pickers;
 }
 
+// An absolute local path naming an existing folder (links followed); "//" starts a network or
+// device name on some systems and is refused like a Windows share.
+bool is_existing_local_folder(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The file's name for display: the path's last component when it is valid UTF-8, else "документ".
 std::string display_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();
@@ -35,7 +49,8 @@ std::string display_name(const std::filesystem::path& path) {
 }  // namespace
 
 const FileFilter& document_filter() {
-  static const FileFilter filter{"Документы", {"pdf", "jpg", "jpeg", "png", "tif", "tiff"}};
+  static const FileFilter filter{"Документы",
+                                 {kImportableExtensions.begin(), kImportableExtensions.end()}};
   return filter;
 }
 
@@ -73,6 +88,23 @@ Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs&) {
   auto path = chosen((*pickers)->open_file(database_filter()), kNoFile);
   if (!path) return fail(path.error());
   return Json(issue_token(TokenKind::restore, *path, *app.clock));
+}
+
+Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
+  auto pickers = pickers_of(app);
+  if (!pickers) return fail(pickers.error());
+  auto answer = (*pickers)->choose_folder();
+  if (!answer) return fail(answer.error());
+  if (!answer->has_value() || (*answer)->empty()) return fail("папка не выбрана");
+  const std::filesystem::path& chosen = **answer;
+  if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+  std::string text = repair_utf8(chosen.native());
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
+    return fail(saved.error());
+  }
+  return Json(text);
 }
 
 }  // namespace vellumark

@@ -1,13 +1,14 @@
 #pragma once
-// The file pickers of the page: each shows a native dialog and answers with a one-time token for
-// the chosen file, never with its path. They run as tasks: the dialog waits on the user.
+// The pickers of the page: each shows a native dialog. A chosen file comes back as a one-time
+// token, never as its path; the chosen clients folder is stored in the settings. They run as
+// tasks: the dialog waits on the user.
 
 #include "lib/command.h"
 #include "lib/pickers.h"
 
 namespace vellumark {
 
-// The type list of the import dialog: "Документы" with pdf, jpg, jpeg, png, tif, tiff.
+// The type list of the import dialog: "Документы" with the importable extensions.
 const FileFilter& document_filter();
 // The type list of the backup dialogs: "База данных Веллумарк" with db.
 const FileFilter& database_filter();
@@ -21,5 +22,8 @@ Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs& args)
 Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs& args);
 // `pick_restore_file`: the text of a "restore" token for the chosen copy; "файл не выбран".
 Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs& args);
+// `pick_clients_folder`: lets the user choose an existing local folder and stores it as the
+// setting "clients_folder"; replies its path text. "папка не выбрана" on cancel.
+Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

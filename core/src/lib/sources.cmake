@@ -1,11 +1,9 @@
 target_sources(vellumark_core PRIVATE
   src/lib/app_folders.cpp
   src/lib/app_info_command.cpp
+  src/lib/app_storage.cpp
   src/lib/asset_server.cpp
-  src/lib/base64.cpp
   src/lib/client_folder_commands.cpp
-  src/lib/clock.cpp
-  src/lib/command.cpp
   src/lib/command_table.cpp
   src/lib/debug_server_env.cpp
   src/lib/dispatcher.cpp
@@ -13,13 +11,10 @@ target_sources(vellumark_core PRIVATE
   src/lib/dropped_files_command.cpp
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
-  src/lib/hex.cpp
-  src/lib/parallel_for.cpp
+  src/lib/form_commands.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
-  src/lib/records.cpp
+  src/lib/printer_commands.cpp
   src/lib/storage_commands.cpp
-  src/lib/utf8.cpp
   src/lib/window_events.cpp
-  src/lib/work_queue.cpp
 )

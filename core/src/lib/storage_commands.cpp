@@ -1,62 +1,25 @@
 #include "lib/storage_commands.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
+#include "base/utf8.h"
 #include "documents/document_store.h"
 #include "json/records_json.h"
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
 #include "lib/file_tokens.h"
-#include "paths/text.h"
 #include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
+#include "system/client_folders.h"
 
 namespace vellumark {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kClientsFolderKey = "clients_folder";
-
-// A path as text for the page: invalid UTF-8 bytes each become U+FFFD.
-std::string display_text(const fs::path& path) {
-  const std::string& bytes = path.native();
-  if (is_valid_utf8(bytes)) return bytes;
-  std::string text;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    char32_t c = next_char(bytes, pos);
-    if (c < 0x80) {
-      text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return text;
-}
-
-// An absolute local path naming an existing folder (links followed); "//" starts a network or
-// device name on some systems and is refused like a Windows share.
-bool is_existing_local_folder(const fs::path& path) {
-  const std::string& text = path.native();
-  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Opens the database and replies with what `work` makes of the connection.
 template <class Work>
@@ -77,7 +40,7 @@ Result<Reply> initialize_storage_command(AppContext& app, const CommandArgs&) {
   if (!connection) return fail(connection.error());
   auto version = read_schema_version(*connection);
   if (!version) return fail(version.error());
-  return to_json(StorageStatus{display_text(*path), *version});
+  return to_json(StorageStatus{repair_utf8(path->native()), *version});
 }
 
 Result<Reply> list_clients_command(AppContext& app, const CommandArgs&) {
@@ -142,7 +105,8 @@ Result<Reply> set_setting_command(AppContext& app, const CommandArgs& args) {
   if (!key) return fail(key.error());
   auto value = args.text("value");
   if (!value) return fail(value.error());
-  if (*key == kClientsFolderKey) return fail("папка клиентов выбирается только через «Выбрать»");
+  if (*key == kClientsFolderSetting)
+    return fail("папка клиентов выбирается только через «Выбрать»");
   auto folder = app_data_folder(app);
   if (!folder) return fail(folder.error());
   if (auto saved = update_setting(*folder, *key, *value); !saved) return fail(saved.error());
@@ -161,12 +125,12 @@ Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args) 
     if (!target) return fail(target.error());
     auto written = backup_to_file(*database, *target);
     if (!written) return fail(written.error());
-    return Json(display_text(*written));
+    return Json(repair_utf8(written->native()));
   }
   if (!database->has_parent_path()) return fail("нет каталога базы");
   auto written = backup_to_folder(*database, database->parent_path() / "backups", *app.clock);
   if (!written) return fail(written.error());
-  return Json(display_text(*written));
+  return Json(repair_utf8(written->native()));
 }
 
 Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args) {
@@ -180,22 +144,6 @@ Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args)
     return fail(restored.error());
   }
   return Json(nullptr);
-}
-
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
-  if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
-  auto answer = app.pickers->choose_folder();
-  if (!answer) return fail(answer.error());
-  if (!answer->has_value() || (*answer)->empty()) return fail("папка не выбрана");
-  const fs::path& chosen = **answer;
-  if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
-  std::string text = display_text(chosen);
-  auto folder = app_data_folder(app);
-  if (!folder) return fail(folder.error());
-  if (auto saved = update_setting(*folder, kClientsFolderKey, text); !saved) {
-    return fail(saved.error());
-  }
-  return Json(text);
 }
 
 }  // namespace vellumark

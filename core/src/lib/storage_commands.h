@@ -31,8 +31,5 @@ Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args);
 // `restore_database` (`input`: {source_token}, a "restore" token): replaces the database by the
 // checked copy, keeping a safety copy of the old one. Replies null.
 Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args);
-// `pick_clients_folder` (task): lets the user choose an existing local folder and stores it as
-// the setting "clients_folder"; replies its path text. "папка не выбрана" on cancel.
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

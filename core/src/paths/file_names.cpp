@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "paths/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 
@@ -12,17 +13,9 @@ bool is_ascii_alnum(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_reserved_device_name(std::string_view stem) {
   static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
-  const std::string lower = lower_ascii(stem);
+  const std::string lower = ascii_lower(stem);
   for (std::string_view name : kPlain) {
     if (lower == name) return true;
   }

@@ -4,7 +4,9 @@
 
 #include <system_error>
 
-#include "paths/text.h"
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 
@@ -18,11 +20,6 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 bool has_verbatim_prefix(std::string_view text) {
   return text.starts_with("\\\\?\\") || text.starts_with("//?/");
-}
-
-// The operating system's text for a failure, with its code.
-std::string describe(const std::error_code& error) {
-  return fmt::format("{} (os error {})", error.message(), error.value());
 }
 
 }  // namespace
@@ -66,9 +63,9 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
   if (!path.is_absolute()) return fail("путь должен быть абсолютным");
   std::error_code error;
   const fs::path canonical_root = fs::canonical(root, error);
-  if (error) return fail("корневая папка недоступна: " + describe(error));
+  if (error) return fail("корневая папка недоступна: " + os_error_text(error));
   const fs::path canonical_path = fs::canonical(path, error);
-  if (error) return fail("путь недоступен: " + describe(error));
+  if (error) return fail("путь недоступен: " + os_error_text(error));
 
   auto below = canonical_path.begin();
   for (const fs::path& part : canonical_root) {
@@ -81,7 +78,7 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
   for (; below != canonical_path.end(); ++below) {
     running /= *below;
     const fs::file_status status = fs::symlink_status(running, error);
-    if (error) return fail("путь недоступен: " + describe(error));
+    if (error) return fail("путь недоступен: " + os_error_text(error));
     if (fs::is_symlink(status)) return fail("путь содержит симлинк/junction — запрещено");
   }
   return canonical_path;

@@ -38,8 +38,8 @@ class MainWindow {
   static void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                  GtkSelectionData* data, guint info, guint time, gpointer self);
   static void drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
-  static gboolean drag_drop_hook(GSignalInvocationHint* hint, guint n_params,
-                                 const GValue* params, gpointer self);
+  static gboolean drag_drop_hook(GSignalInvocationHint* hint, guint n_params, const GValue* params,
+                                 gpointer self);
   void commit_drop();
   void clear_pending_drop();
 
@@ -48,8 +48,8 @@ class MainWindow {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<Bridge> bridge_;
-  GtkWindow* window_ = nullptr;     // owned by GTK; destroyed when closed
-  WebKitWebView* view_ = nullptr;   // owned by the window
+  GtkWindow* window_ = nullptr;    // owned by GTK; destroyed when closed
+  WebKitWebView* view_ = nullptr;  // owned by the window
   // Paths of the drag over the window, kept from drag enter to the drop.
   std::vector<std::filesystem::path> pending_drop_;
   guint clear_drop_source_ = 0;  // idle source that forgets a drag that left without a drop

@@ -46,8 +46,8 @@ void on_activate(GtkApplication* application, gpointer data) {
     return;
   }
   try {
-    shell->window = std::make_unique<MainWindow>(application, shell->app, shell->dispatcher,
-                                                 shell->options);
+    shell->window =
+        std::make_unique<MainWindow>(application, shell->app, shell->dispatcher, shell->options);
   } catch (const std::exception& e) {
     g_printerr("error while running Vellumark: %s\n", e.what());
     g_application_quit(G_APPLICATION(application));

@@ -5,9 +5,9 @@
 
 #include <system_error>
 
+#include "base/os_error.h"
+#include "base/utf8.h"
 #include "paths/file_names.h"
-#include "paths/text.h"
-#include "storage/clients.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -15,8 +15,6 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 // Opens a file for the checks: no schema steps, no journal or key settings.
 Result<Connection> open_for_check(const fs::path& path) {
@@ -48,7 +46,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
 Result<void> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error) return fail(os_error_text(error));
   return {};
 }
 
@@ -57,9 +55,9 @@ Result<void> create_folders(const fs::path& folder) {
 Result<void> check_integrity(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA integrity_check");
   if (!stmt) return fail(fmt::format("проверка базы не выполнена: {}", stmt.error()));
-  auto row = stmt->step();
-  if (!row) return fail(fmt::format("проверка базы не выполнена: {}", row.error()));
-  if (!*row) return fail("проверка базы не выполнена: Query returned no rows");
+  if (auto row = stmt->step_to_row(); !row) {
+    return fail(fmt::format("проверка базы не выполнена: {}", row.error()));
+  }
   auto first = stmt->column_text(0);
   if (!first) return fail(fmt::format("проверка базы не выполнена: {}", first.error()));
   if (*first == "ok") return {};
@@ -81,7 +79,7 @@ Result<void> checkpoint_database(const fs::path& database) {
   // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
   // cannot finish.
   if (!row) return fail(is_busy(*connection) ? std::string(kDatabaseBusyMessage) : row.error());
-  if (!*row) return fail("Query returned no rows");
+  if (!*row) return fail(std::string(kNoRowsMessage));
   if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
   return check_integrity(*connection);
 }

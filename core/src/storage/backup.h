@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "lib/clock.h"
-#include "lib/result.h"
+#include "base/clock.h"
+#include "base/result.h"
 #include "storage/connection.h"
 
 namespace vellumark {

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/parallel_for.h"
 #include "json/records_json.h"
-#include "lib/parallel_for.h"
 
 namespace vellumark {
 
 namespace {
-
-constexpr std::string_view kNoRows = "Query returned no rows";
 
 // The list order: most recently updated first, then earliest created.
 constexpr std::string_view kClientOrder =
@@ -86,9 +84,7 @@ Result<std::vector<ClientRowText>> select_client_rows(Connection& connection) {
   for (std::int64_t rowid : order) {
     stmt->reset();
     if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) return fail(std::string(kNoRows));
+    if (auto row = stmt->step_to_row(); !row) return fail(row.error());
     auto text = read_row_text(*stmt);
     if (!text) return fail(text.error());
     rows.push_back(std::move(*text));
@@ -117,17 +113,11 @@ Result<Client> select_client(Connection& connection, std::string_view id) {
   auto stmt = connection.prepare(kSelectClient);
   if (!stmt) return fail(stmt.error());
   if (auto ok = stmt->bind_text(1, id); !ok) return fail(ok.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail(std::string(kNoRows));
+  if (auto row = stmt->step_to_row(); !row) return fail(row.error());
   return read_client_row(*stmt);
 }
 
 }  // namespace
-
-std::string now_timestamp(const Clock& clock) {
-  return std::to_string(std::max<std::int64_t>(0, clock.now_unix_seconds()));
-}
 
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
                        std::string updated_at, std::string_view profile_json) {
@@ -218,7 +208,7 @@ Result<Client> update_client_stage(Connection& connection, const Clock& clock, s
     if (!ok) return fail(ok.error());
   }
   if (auto ok = update->run(); !ok) return fail(ok.error());
-  if (connection.changes() != 1) return fail(std::string(kNoRows));
+  if (connection.changes() != 1) return fail(std::string(kNoRowsMessage));
 
   auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
                                 fmt::format("audit-{}-{}", ts, id));

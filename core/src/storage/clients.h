@@ -6,15 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/clock.h"
-#include "lib/records.h"
-#include "lib/result.h"
+#include "base/clock.h"
+#include "base/result.h"
+#include "json/records.h"
 #include "storage/connection.h"
 
 namespace vellumark {
-
-// The clock's whole Unix seconds in decimal; "0" for a time before 1970.
-std::string now_timestamp(const Clock& clock);
 
 // A Client from the five column texts. An unknown stage text reads as new; a profile text that
 // is not a JSON object reads as an empty object. Never fails.

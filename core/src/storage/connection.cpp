@@ -70,9 +70,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 Result<std::int64_t> Connection::query_int(std::string_view sql) {
   auto stmt = prepare(sql);
   if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
+  if (auto row = stmt->step_to_row(); !row) return fail(row.error());
   return stmt->column_int(0);
 }
 
@@ -104,6 +102,13 @@ Result<bool> Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return fail(message_of(db_, rc));
+}
+
+Result<void> Statement::step_to_row() {
+  auto row = step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(std::string(kNoRowsMessage));
+  return {};
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }

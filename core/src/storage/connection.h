@@ -14,9 +14,17 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vellumark {
+
+// The failure of a statement that must find a row and finds none (SQLite's own wording, which
+// the page and the logs already know).
+inline constexpr std::string_view kNoRowsMessage = "Query returned no rows";
+
+// How long every connection of the program waits for another connection's lock before a
+// statement fails as busy.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 class Statement;
 
@@ -66,6 +74,9 @@ class Statement {
   Result<void> bind_text(int index, std::string_view text);
   // Steps once: true when a row is available, false when the statement is done.
   Result<bool> step();
+  // Steps once to a row that must be there: SQLite's message on failure, kNoRowsMessage when the
+  // statement is done.
+  Result<void> step_to_row();
   // Makes the statement ready to run again; bindings stay.
   void reset();
   // Steps to the end of a statement that returns no rows.

@@ -1,6 +1,5 @@
 #include "storage/database.h"
 
-#include "lib/app_context.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -80,8 +79,6 @@ constexpr std::string_view kStep2 =
 constexpr std::string_view kStep3 =
     "ALTER TABLE documents ADD COLUMN ocr_text TEXT NOT NULL DEFAULT '';";
 
-constexpr int kBusyTimeoutMs = 5000;
-
 // Runs step `step` unless the file already has it. The write lock is taken before the version
 // is read, so two processes opening one old file at once never both run a step: the second
 // waits for the first, then finds the step done.
@@ -100,16 +97,7 @@ Result<void> apply_step(Connection& connection, std::int32_t step) {
 
 const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3};
 
-Result<fs::path> app_data_folder(const AppContext& app) {
-  if (app.app_data_dir.empty()) return fail("папка данных приложения не определена");
-  return app.app_data_dir;
-}
-
-Result<fs::path> database_file(const AppContext& app) {
-  auto folder = app_data_folder(app);
-  if (!folder) return fail(folder.error());
-  return *folder / "vellumark.db";
-}
+fs::path database_file_in(const fs::path& app_data_dir) { return app_data_dir / "vellumark.db"; }
 
 Result<Connection> open_and_migrate(const fs::path& path) {
   if (path.has_parent_path()) {
@@ -127,12 +115,6 @@ Result<Connection> open_and_migrate(const fs::path& path) {
     if (auto ok = apply_step(*connection, step); !ok) return fail(ok.error());
   }
   return connection;
-}
-
-Result<Connection> open_storage(const AppContext& app) {
-  auto path = database_file(app);
-  if (!path) return fail(path.error());
-  return open_and_migrate(*path);
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

@@ -2,20 +2,18 @@
 // The database file `vellumark.db` in the application-data folder: where it is, how a connection
 // is opened and configured, and the schema steps that every opening applies.
 //
-// There is no long-lived connection: each database command opens the file with open_storage(),
-// does its work and lets the connection close when it returns.
+// There is no long-lived connection: each database command opens the file with open_storage()
+// (lib/app_storage.h), does its work and lets the connection close when it returns.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "storage/connection.h"
 
 namespace vellumark {
-
-struct AppContext;
 
 // The schema version that every opening brings a database up to.
 inline constexpr std::int32_t kSchemaVersion = 3;
@@ -23,20 +21,14 @@ inline constexpr std::int32_t kSchemaVersion = 3;
 // The texts of the schema steps; step n (from 1) brings a database to version n.
 extern const std::array<std::string_view, kSchemaVersion> kSchemaSteps;
 
-// The application-data folder. Nothing is created. Fails when the program has none configured.
-Result<std::filesystem::path> app_data_folder(const AppContext& app);
-
-// `vellumark.db` in the application-data folder. Nothing is created.
-Result<std::filesystem::path> database_file(const AppContext& app);
+// `vellumark.db` in the application-data folder `app_data_dir`. Nothing is created.
+std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir);
 
 // Opens `path` as the program's database: creates missing folders (0700), opens or creates the
 // file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
 // file lacks, each in its own transaction. A version newer than known is left as it is.
 // Failure: the file-system or SQLite message; steps committed before a failure stay.
 Result<Connection> open_and_migrate(const std::filesystem::path& path);
-
-// database_file(), then open_and_migrate().
-Result<Connection> open_storage(const AppContext& app);
 
 // The database's user_version as a signed 32-bit integer.
 Result<std::int32_t> read_schema_version(Connection& connection);

@@ -1,13 +1,13 @@
 #include "storage/file_ops.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "base/os_error.h"
 
 namespace vellumark {
 
@@ -106,10 +106,6 @@ void flush_folder_of(const fs::path& file) {
 }
 
 }  // namespace
-
-std::string os_error_text(int error_number) {
-  return fmt::format("{} (os error {})", std::strerror(error_number), error_number);
-}
 
 Result<void> create_private_folders(const fs::path& folder) {
   fs::path partial;

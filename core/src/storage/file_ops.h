@@ -1,7 +1,7 @@
 #pragma once
 // File-system steps shared by the database, the settings file, backups and the document store:
-// private folders, streamed atomic copies and writes (temporary name, flush, rename), and the
-// operating system's error text.
+// private folders and streamed atomic copies and writes (temporary name, flush, rename). Every
+// failure carries the operating system's error text (base/os_error.h).
 
 #include <filesystem>
 #include <functional>
@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vellumark {
-
-// The operating system's message for `error_number` followed by " (os error N)".
-std::string os_error_text(int error_number);
 
 // Creates `folder` and every missing ancestor with mode 0700. An existing folder is left as it
 // is. Fails with the operating system's error text (a non-folder in the way gives ENOTDIR).

@@ -6,15 +6,15 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <system_error>
 
-#include "lib/app_context.h"
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "documents/document_types.h"
 #include "paths/file_names.h"
 #include "paths/path_rules.h"
-#include "paths/text.h"
-#include "storage/database.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
 
@@ -26,27 +26,6 @@ namespace {
 
 constexpr int kLastNumber = 99;  // the highest number a taken name is tried with
 
-constexpr std::array<std::string_view, 6> kSupportedExtensions = {"pdf", "jpg", "jpeg",
-                                                                  "png", "tif", "tiff"};
-
-// The file's extension with ASCII letters lowered: the text after the last ".", none when the
-// name has no "." or its only "." is the first character.
-std::optional<std::string> lowered_extension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string ext(name.substr(dot + 1));
-  for (char& ch : ext) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return ext;
-}
-
-bool is_supported_document(std::string_view name) {
-  std::optional<std::string> ext = lowered_extension(name);
-  return ext && std::find(kSupportedExtensions.begin(), kSupportedExtensions.end(), *ext) !=
-                    kSupportedExtensions.end();
-}
-
 // A listed file together with the key it is sorted by.
 struct ScannedFile {
   ListedFile file;
@@ -55,11 +34,9 @@ struct ScannedFile {
 
 }  // namespace
 
-Result<fs::path> clients_root(const AppContext& app) {
-  Result<fs::path> app_data = app_data_folder(app);
-  if (!app_data) return fail(app_data.error());
-  const SettingsMap settings = load_settings(*app_data);
-  auto stored = settings.find("clients_folder");
+Result<fs::path> stored_clients_folder(const fs::path& app_data_dir) {
+  const SettingsMap settings = load_settings(app_data_dir);
+  auto stored = settings.find(std::string(kClientsFolderSetting));
   if (stored == settings.end()) return resolve_clients_folder(std::nullopt);
   return resolve_clients_folder(stored->second);
 }
@@ -72,7 +49,7 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
   std::error_code ec;
   if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
   fs::path canonical = fs::canonical(*stored, ec);
-  if (ec) return fail(os_error_text(ec.value()));
+  if (ec) return fail(os_error_text(ec));
   return canonical;
 }
 
@@ -113,20 +90,20 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
   fs::directory_iterator it(dir, ec);
-  if (ec) return fail(os_error_text(ec.value()));
+  if (ec) return fail(os_error_text(ec));
 
   std::vector<ScannedFile> kept;
   // A failed step ends the iterator, so an unreadable entry ends the listing quietly.
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
     std::string raw_name = path.filename().string();
-    if (!is_supported_document(raw_name)) continue;
+    if (!is_importable_file_name(raw_name)) continue;
     std::error_code kind_ec;
     if (!fs::is_regular_file(path, kind_ec)) continue;  // links followed; unreadable: skipped
 
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(raw_name);
     ScannedFile scanned;
-    unicode.toUTF8String(scanned.file.name);
+    scanned.file.name = repair_utf8(raw_name);
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(scanned.file.name);
     unicode.toLower(icu::Locale::getRoot());
     unicode.toUTF8String(scanned.sort_key);
     scanned.file.path = path;

@@ -10,21 +10,28 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/file_tokens.h"
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace vellumark {
 
-struct AppContext;
+// The settings key under which the chosen clients folder is stored.
+inline constexpr std::string_view kClientsFolderSetting = "clients_folder";
 
-// The clients folder of the settings in canonical form (links resolved). Fails with
+// One listed file of a client folder: its display name and its path.
+struct ListedFile {
+  std::string name;            // the name shown to the user
+  std::filesystem::path path;  // where the file is
+};
+
+// The clients folder stored in the settings of the application-data folder `app_data_dir`, in
+// canonical form (links resolved). Fails with
 // "папка клиентов не выбрана в Настройках" when none is chosen, the path rule's message for a
 // malformed stored value, "папка клиентов недоступна" when it is not an existing folder, or the
 // system's text when it cannot be resolved.
-Result<std::filesystem::path> clients_root(const AppContext& app);
+Result<std::filesystem::path> stored_clients_folder(const std::filesystem::path& app_data_dir);
 
-// The part of `clients_root` after the settings were read: `stored` is the `clients_folder` value
-// (nullopt when the key is absent).
+// The part of `stored_clients_folder` after the settings were read: `stored` is the
+// `clients_folder` value (nullopt when the key is absent).
 Result<std::filesystem::path> resolve_clients_folder(const std::optional<std::string>& stored);
 
 // The name a client's folder gets for `base_name`: characters no folder name may hold on Windows

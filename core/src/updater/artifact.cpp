@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "lib/base64.h"
-#include "lib/hex.h"
+#include "base/base64.h"
+#include "base/hex.h"
+#include "base/text.h"
 
 namespace vellumark {
 
@@ -84,12 +85,7 @@ Result<void> check_curve_point(const PublicKey& key) {
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {

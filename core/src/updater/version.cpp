@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "paths/text.h"
+#include "base/text.h"
 
 namespace vellumark {
 

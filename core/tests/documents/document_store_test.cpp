@@ -10,16 +10,16 @@
 namespace vellumark {
 namespace {
 
-using testing::read_file;
-using testing::TestApp;
-using testing::write_file;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 
 class DocumentStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = open_storage(t.app);
+    auto opened = open_and_migrate(t.database());
     ASSERT_TRUE(opened.has_value()) << opened.error();
     db.emplace(std::move(*opened));
     ASSERT_TRUE(insert_client(*db, t.clock, "c1", ClientStage::new_client));

@@ -43,7 +43,15 @@ export function makeFolders() {
     GSETTINGS_BACKEND: "memory",
   });
   // The web process may still be writing its shader cache while it exits: retry a busy folder.
-  const remove = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  // On a busy machine it can outlive the retries; the folder is then left in the temporary
+  // folder rather than failing a test whose checks all passed.
+  const remove = () => {
+    try {
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      if (error.code !== "ENOTEMPTY" && error.code !== "EBUSY") throw error;
+    }
+  };
   return { root, env, remove };
 }
 
@@ -85,8 +93,9 @@ function withTimeout(promise, ms, what) {
   ]).finally(() => clearTimeout(timer));
 }
 
-// Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }.
-export async function startSession(folders = makeFolders()) {
+// Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
+// adds to the WebKitGTK options of the session (for instance the certificates a test server uses).
+export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: folders.env,
@@ -104,7 +113,7 @@ export async function startSession(folders = makeFolders()) {
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { ...browserOptions, binary, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,
@@ -158,8 +167,8 @@ export async function screenshot(driver, name) {
 }
 
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
-export async function runScenario(name, body, folders) {
-  const session = await startSession(folders);
+export async function runScenario(name, body, folders, browserOptions) {
+  const session = await startSession(folders, browserOptions);
   try {
     await body(session);
   } finally {

@@ -59,7 +59,8 @@ class FixtureAssets {
   std::vector<std::string_view> global_;
 };
 
-constexpr std::string_view kPage = "<!doctype html>\n<html lang=\"ru\"><body><div id=\"root\"></div></body></html>\n";
+constexpr std::string_view kPage =
+    "<!doctype html>\n<html lang=\"ru\"><body><div id=\"root\"></div></body></html>\n";
 
 FixtureAssets sample_assets() {
   return FixtureAssets({{"/index.html", std::string(kPage)},
@@ -93,11 +94,13 @@ TEST(AssetServer, AddressesFindTheirFileAndType) {
       {"vellumark://app/assets/app.js", "console", "text/javascript", false},
       {"vellumark://app/assets/font.woff2", "wOF2", "application/font-woff", false},
       {"vellumark://app/assets/font.woff", "wOFF", "application/font-woff", false},
-      {"vellumark://app/assets/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0%20%D1%81%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC/"
+      {"vellumark://app/assets/"
+       "%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0%20%D1%81%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC/"
        "%D1%84%D0%B0%D0%B9%D0%BB.txt",
        "текст", "text/plain", false},
-      {"vellumark://app//assets\\app.css", "body{}", "text/css", false},  // both separators, empties vanish
-      {"vellumark://app/help", "<html><body>help", "text/html", true},    // + ".html"
+      {"vellumark://app//assets\\app.css", "body{}", "text/css",
+       false},  // both separators, empties vanish
+      {"vellumark://app/help", "<html><body>help", "text/html", true},     // + ".html"
       {"vellumark://app/guide/", "<html><body>guide", "text/html", true},  // + "/index.html"
       {"vellumark://app/assets/missing.png", "<!doctype", "text/html", true},
   };
@@ -120,7 +123,8 @@ TEST(AssetServer, BrokenEntryCountsAsMissingAndFallsBack) {
 
   // A valid stream followed by extra bytes is not what the build stored either.
   fixture.break_entry("/assets/app.js", compress("console.log(1)") + "x");
-  AssetResponse script = serve_asset(fixture.assets(), "vellumark://app/assets/app.js", kOrigin, "");
+  AssetResponse script =
+      serve_asset(fixture.assets(), "vellumark://app/assets/app.js", kOrigin, "");
   EXPECT_TRUE(script.body.starts_with("<!doctype"));
 }
 
@@ -169,8 +173,10 @@ TEST(AssetServer, RequestPathDecodesPercentEscapesAsUtf8) {
   const Case cases[] = {
       {"vellumark://app/a%20b", "/a b"},
       {"vellumark://app/%D1%8F", "/я"},
-      {"vellumark://app/%FF%41", "/\xEF\xBF\xBD" "A"},          // invalid byte
-      {"vellumark://app/%D1", "/\xEF\xBF\xBD"},                  // cut sequence
+      {"vellumark://app/%FF%41",
+       "/\xEF\xBF\xBD"
+       "A"},                                                                   // invalid byte
+      {"vellumark://app/%D1", "/\xEF\xBF\xBD"},                                // cut sequence
       {"vellumark://app/%ED%A0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"vellumark://app/100%", "/100%"},
       {"vellumark://app/%zz", "/%zz"},
@@ -238,14 +244,15 @@ TEST_F(CarriedAssets, RootPageCarriesThePolicyWithTheServedScriptsHash) {
   auto scripts = std::find_if(assets.files().begin(), assets.files().end(),
                               [](const EmbeddedFile& f) { return f.key.ends_with(".js"); });
   ASSERT_NE(scripts, assets.files().end());
-  AssetResponse script = serve_asset(assets, std::string("vellumark://app") + std::string(scripts->key),
-                                     kOrigin, policy);
+  AssetResponse script = serve_asset(
+      assets, std::string("vellumark://app") + std::string(scripts->key), kOrigin, policy);
   EXPECT_EQ(script.content_type, "text/javascript");
   EXPECT_FALSE(script.content_security_policy);
   std::string hash = "'sha256-" + sha256_base64(script.body) + "'";
   ASSERT_EQ(hash.size(), 53u);
   EXPECT_EQ(assets.hashes("/index.html"), std::vector<std::string>{hash});
-  EXPECT_NE(root.content_security_policy->find("script-src 'self' " + hash + ";"), std::string::npos);
+  EXPECT_NE(root.content_security_policy->find("script-src 'self' " + hash + ";"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/command_table.h"
 #include "lib/file_tokens.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -11,8 +10,9 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestApp;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::TestApp;
+using test_support::write_file;
 
 // A data folder whose settings name `<temp>/clients` as the clients folder.
 class ClientFolderCommands : public ::testing::Test {
@@ -30,25 +30,15 @@ class ClientFolderCommands : public ::testing::Test {
     ASSERT_TRUE(save_settings(t_.data(), {{"clients_folder", folder}}));
   }
 
-  // Runs the command as the dispatcher would, with `payload` as its arguments.
-  Result<Json> run(std::string_view name, const Json& payload) {
-    for (const CommandSpec& spec : table_) {
-      if (spec.name != name) continue;
-      EXPECT_EQ(spec.mode, CommandMode::call) << name;
-      std::optional<Json> arguments = payload;
-      CommandArgs args(name, arguments);
-      return spec.body(t_.app, args).transform([](const Reply& r) { return r.value(); });
-    }
-    ADD_FAILURE() << name << " is not in the command table";
-    return fail("missing");
+  Result<Json> list(const std::string& dir) {
+    return runner_.call("list_client_folder", {{"dir", dir}});
   }
-  Result<Json> list(const std::string& dir) { return run("list_client_folder", {{"dir", dir}}); }
   Result<Json> create(const std::string& base) {
-    return run("create_client_folder", {{"baseName", base}});
+    return runner_.call("create_client_folder", {{"baseName", base}});
   }
 
   TestApp t_;
-  std::vector<CommandSpec> table_ = command_table();
+  CommandRunner runner_{t_.app};
 };
 
 TEST_F(ClientFolderCommands, ListsSupportedFilesAsImportTokensInNameOrder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,8 +53,25 @@ TEST(Dispatcher, AnswersGetAppInfoWithTheProgramsConstants) {
   Dispatcher dispatcher(app, command_table(), box.poster());
   Result<Reply> reply = one_reply(dispatcher, box, {"get_app_info", Json::object()});
   ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(reply->text(),
-            R"({"name":"Веллумарк","version":"0.2.10","platform":"linux"})");
+  EXPECT_EQ(reply->text(), R"({"name":"Веллумарк","version":"0.2.10","platform":"linux"})");
+}
+
+// Commands that wait on the user run as tasks, so an open dialog never holds back the serial
+// worker; the rest run there in arrival order.
+TEST(CommandTable, DialogsRunAsTasksAndFileCommandsAsCalls) {
+  const std::pair<std::string_view, CommandMode> expected[] = {
+      {"pick_import_file", CommandMode::task},     {"pick_backup_target", CommandMode::task},
+      {"pick_restore_file", CommandMode::task},    {"pick_clients_folder", CommandMode::task},
+      {"take_dropped_files", CommandMode::call},   {"list_client_folder", CommandMode::call},
+      {"create_client_folder", CommandMode::call},
+  };
+  const std::vector<CommandSpec> table = command_table();
+  for (const auto& [name, mode] : expected) {
+    auto spec = std::find_if(table.begin(), table.end(),
+                             [&](const CommandSpec& s) { return s.name == name; });
+    ASSERT_NE(spec, table.end()) << name;
+    EXPECT_EQ(spec->mode, mode) << name;
+  }
 }
 
 TEST(Dispatcher, RejectsNamesThatAreNotExactlyACommand) {
@@ -121,8 +139,9 @@ TEST(Dispatcher, TaskCommandsDoNotWaitForABusyCallCommand) {
     return Json("call");
   };
   CommandBody quick = [](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("task"); };
-  Dispatcher dispatcher(app, {{"blocked", CommandMode::call, blocked}, {"quick", CommandMode::task, quick}},
-                        box.poster());
+  Dispatcher dispatcher(
+      app, {{"blocked", CommandMode::call, blocked}, {"quick", CommandMode::task, quick}},
+      box.poster());
   std::vector<Result<Reply>> replies;
   dispatcher.dispatch({"blocked", Json::object()}, box.reply_into(replies));
   dispatcher.dispatch({"quick", Json::object()}, box.reply_into(replies));

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
+#include "base/fake_clock.h"
+#include "base/temp_dir.h"
 #include "lib/app_context.h"
-#include "lib/command_table.h"
-#include "lib/fake_clock.h"
-#include "lib/temp_dir.h"
+#include "lib/command_runner.h"
 
 namespace vellumark {
 namespace {
@@ -93,16 +93,8 @@ TEST_F(DroppedFiles, TheCommandHandsOverTheProcesssQueueAsFileTokens) {
   push_dropped_files({file("скан.pdf"), dir_, file("notes.txt")}, clock_);
   AppContext app;
   app.clock = &clock_;
-  const CommandSpec* take = nullptr;
-  const auto table = command_table();
-  for (const CommandSpec& spec : table) {
-    if (spec.name == "take_dropped_files") take = &spec;
-  }
-  ASSERT_NE(take, nullptr);
-  EXPECT_EQ(take->mode, CommandMode::call);
-  const std::optional<Json> payload = Json::object();
-  CommandArgs args("take_dropped_files", payload);
-  auto reply = take->body(app, args);
+  test_support::CommandRunner runner(app);
+  auto reply = runner.call_text("take_dropped_files");
   ASSERT_TRUE(reply.has_value()) << reply.error();
   const Json taken = reply->value();
   ASSERT_EQ(taken.size(), 1u);
@@ -110,7 +102,7 @@ TEST_F(DroppedFiles, TheCommandHandsOverTheProcesssQueueAsFileTokens) {
   const std::string token = taken[0]["token"];
   EXPECT_EQ(reply->text(), R"([{"name":"скан.pdf","token":")" + token + R"("}])");
   EXPECT_EQ(*consume_token(token, TokenKind::import_file, clock_), dir_ / "скан.pdf");
-  EXPECT_EQ(take->body(app, args)->text(), "[]");
+  EXPECT_EQ(runner.call_text("take_dropped_files")->text(), "[]");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "lib/fake_clock.h"
+#include "base/fake_clock.h"
 
 namespace vellumark {
 namespace {

@@ -2,38 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app_context.h"
-#include "lib/command_table.h"
-#include "lib/fake_clock.h"
 #include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
+namespace fs = std::filesystem;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
+
 class PickerCommands : public ::testing::Test {
  protected:
   PickerCommands() {
-    app_.clock = &clock_;
-    app_.pickers = &pickers_;
+    t_.clock.set_unix_seconds(1'712'345'678);
+    t_.app.pickers = &pickers_;
   }
 
-  Result<Json> run(std::string_view name) {
-    for (const CommandSpec& spec : table_) {
-      if (spec.name != name) continue;
-      EXPECT_EQ(spec.mode, CommandMode::task) << name;
-      CommandArgs args(name, payload_);
-      return spec.body(app_, args).transform([](const Reply& r) { return r.value(); });
-    }
-    ADD_FAILURE() << name << " is not in the command table";
-    return fail("missing");
-  }
+  Result<Json> run(const std::string& name) { return runner_.call(name); }
 
-  FakeClock clock_{1'712'345'678};
+  TestApp t_;
+  FakeClock& clock_ = t_.clock;
   FakePickers pickers_;
-  AppContext app_;
-  std::vector<CommandSpec> table_ = command_table();
-  std::optional<Json> payload_ = Json::object();
+  CommandRunner runner_{t_.app};
 };
 
 TEST_F(PickerCommands, EachPickerShowsItsDialogWithItsTypeList) {
@@ -112,6 +106,50 @@ TEST_F(PickerCommands, TheSuggestedBackupNameNeverGoesBelowZero) {
   clock_.set_unix_seconds(-5);
   run("pick_backup_target");
   EXPECT_EQ(pickers_.calls.back().suggested_name, "vellumark-0.db");
+}
+
+TEST_F(PickerCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChosen) {
+  fs::create_directories(t_.data());  // made by the page's first storage command
+  ASSERT_TRUE(runner_.call("set_setting", {{"key", "printer"}, {"value", "HP"}}));
+  fs::path chosen = t_.temp.path() / "Клиенты";
+  fs::create_directories(chosen);
+  write_file(t_.temp.path() / "file.txt", "x");
+  const std::string before = read_file(t_.data() / "settings.json");
+  const std::pair<Result<PickedPath>, const char*> refusals[] = {
+      {PickedPath(), "папка не выбрана"},
+      {PickedPath(fs::path("relative/folder")), "нужна существующая локальная папка"},
+      {PickedPath(t_.temp.path() / "missing"), "нужна существующая локальная папка"},
+      {PickedPath(t_.temp.path() / "file.txt"), "нужна существующая локальная папка"},
+      {PickedPath(fs::path("//server/share")), "нужна существующая локальная папка"},
+      {fail("диалог не открылся"), "диалог не открылся"},
+  };
+  for (const auto& [answer, message] : refusals) {
+    pickers_.answer = answer;
+    EXPECT_EQ(run("pick_clients_folder").error(), message);
+    EXPECT_EQ(read_file(t_.data() / "settings.json"), before);
+  }
+  pickers_.answer = PickedPath(chosen);
+  EXPECT_EQ(run("pick_clients_folder"), Json(chosen.string()));
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}), Json(chosen.string()));
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "printer"}}), Json("HP"));
+}
+
+TEST_F(PickerCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
+  fs::create_directories(t_.data());  // made by the page's first storage command
+  pickers_.answer = PickedPath(t_.temp.path());
+  for (int round = 0; round < 30; ++round) {
+    std::string key = "k" + std::to_string(round);
+    auto pick = runner_.start("pick_clients_folder");
+    auto set = runner_.start("set_setting", {{"key", key}, {"value", "v"}});
+    ASSERT_TRUE(pick.get().has_value());
+    ASSERT_TRUE(set.get().has_value());
+  }
+  for (int round = 0; round < 30; ++round) {
+    EXPECT_EQ(runner_.call("get_setting", {{"key", "k" + std::to_string(round)}}), Json("v"))
+        << round;
+  }
+  EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}),
+            Json(t_.temp.path().string()));
 }
 
 }  // namespace

@@ -3,26 +3,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
-#include "lib/fake_pickers.h"
-#include "storage/database.h"
+#include "lib/app_storage.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
-using testing::CommandRunner;
-using testing::read_file;
-using testing::TestApp;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
 
 namespace fs = std::filesystem;
 
 class StorageCommands : public ::testing::Test {
  protected:
-  StorageCommands() { t.app.pickers = &pickers; }
-
   Json ok(const std::string& name, Json payload = Json::object()) {
     Result<Json> reply = runner.call(name, std::move(payload));
     EXPECT_TRUE(reply.has_value()) << name << ": " << reply.error();
@@ -46,7 +40,6 @@ class StorageCommands : public ::testing::Test {
   }
 
   TestApp t;
-  FakePickers pickers;
   CommandRunner runner{t.app};
 };
 
@@ -135,48 +128,6 @@ TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
             "invalid args `value` for command `set_setting`: invalid type: null, expected a "
             "string");
   EXPECT_EQ(read_file(t.data() / "settings.json"), before);
-}
-
-TEST_F(StorageCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChosen) {
-  ok("initialize_storage");
-  ok("set_setting", {{"key", "printer"}, {"value", "HP"}});
-  fs::path chosen = t.temp.path() / "Клиенты";
-  fs::create_directories(chosen);
-  write_file(t.temp.path() / "file.txt", "x");
-  const std::string before = read_file(t.data() / "settings.json");
-  const std::pair<Result<PickedPath>, const char*> refusals[] = {
-      {PickedPath(), "папка не выбрана"},
-      {PickedPath(fs::path("relative/folder")), "нужна существующая локальная папка"},
-      {PickedPath(t.temp.path() / "missing"), "нужна существующая локальная папка"},
-      {PickedPath(t.temp.path() / "file.txt"), "нужна существующая локальная папка"},
-      {PickedPath(fs::path("//server/share")), "нужна существующая локальная папка"},
-      {fail("диалог не открылся"), "диалог не открылся"},
-  };
-  for (const auto& [answer, message] : refusals) {
-    pickers.answer = answer;
-    EXPECT_EQ(refused("pick_clients_folder"), message);
-    EXPECT_EQ(read_file(t.data() / "settings.json"), before);
-  }
-  pickers.answer = PickedPath(chosen);
-  EXPECT_EQ(ok("pick_clients_folder"), Json(chosen.string()));
-  EXPECT_EQ(ok("get_setting", {{"key", "clients_folder"}}), Json(chosen.string()));
-  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
-}
-
-TEST_F(StorageCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
-  ok("initialize_storage");
-  pickers.answer = PickedPath(t.temp.path());
-  for (int round = 0; round < 30; ++round) {
-    std::string key = "k" + std::to_string(round);
-    auto pick = runner.start("pick_clients_folder");
-    auto set = runner.start("set_setting", {{"key", key}, {"value", "v"}});
-    ASSERT_TRUE(pick.get().has_value());
-    ASSERT_TRUE(set.get().has_value());
-  }
-  for (int round = 0; round < 30; ++round) {
-    EXPECT_EQ(ok("get_setting", {{"key", "k" + std::to_string(round)}}), Json("v")) << round;
-  }
-  EXPECT_EQ(ok("get_setting", {{"key", "clients_folder"}}), Json(t.temp.path().string()));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 
 namespace vellumark {
 namespace {

@@ -2,5 +2,4 @@ target_sources(core_tests PRIVATE
   paths/file_names_test.cpp
   paths/identifier_test.cpp
   paths/path_rules_test.cpp
-  paths/text_test.cpp
 )

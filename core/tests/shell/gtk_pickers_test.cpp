@@ -11,11 +11,11 @@
 #include <functional>
 #include <thread>
 
+#include "base/fake_clock.h"
+#include "base/temp_dir.h"
 #include "lib/app_context.h"
-#include "lib/fake_clock.h"
 #include "lib/file_tokens.h"
 #include "lib/picker_commands.h"
-#include "lib/temp_dir.h"
 
 namespace vellumark {
 namespace {

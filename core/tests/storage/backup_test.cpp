@@ -16,10 +16,10 @@
 namespace vellumark {
 namespace {
 
-using testing::CommandRunner;
-using testing::read_file;
-using testing::TestApp;
-using testing::write_file;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ struct Env {
   }
   // Another connection that holds its read snapshot while the log has frames to fold in.
   void hold_read_snapshot() {
-    auto opened = open_storage(t.app);
+    auto opened = open_and_migrate(t.database());
     ASSERT_TRUE(opened.has_value());
     reader.emplace(std::move(*opened));
     add_client("c");
@@ -169,7 +169,7 @@ const Case kCases[] = {
        e.add_client("c");
        e.t.clock.advance(std::chrono::seconds(7));
        // A connection left open keeps "-wal" and "-shm" beside the database.
-       auto idle = open_storage(e.t.app);
+       auto idle = open_and_migrate(e.t.database());
        EXPECT_TRUE(fs::exists(e.t.database().string() + "-wal"));
        auto reply = e.restore(copy);
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));

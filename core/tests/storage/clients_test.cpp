@@ -12,12 +12,12 @@
 namespace vellumark {
 namespace {
 
-using testing::TestApp;
+using test_support::TestApp;
 
 class Clients : public ::testing::Test {
  protected:
   Connection open() {
-    auto db = open_storage(t.app);
+    auto db = open_and_migrate(t.database());
     EXPECT_TRUE(db.has_value()) << db.error();
     return std::move(*db);
   }
@@ -243,13 +243,6 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
   Json stored = listed(db);
   EXPECT_EQ(stored[0]["stage"], "new");
   EXPECT_EQ(stored[0]["updated_at"], "1700000000");
-}
-
-TEST_F(Clients, TimeStampsBeforeNineteenSeventyAreZero) {
-  t.clock.set_unix_seconds(-5);
-  EXPECT_EQ(now_timestamp(t.clock), "0");
-  t.clock.set_unix_seconds(1234567890);
-  EXPECT_EQ(now_timestamp(t.clock), "1234567890");
 }
 
 }  // namespace

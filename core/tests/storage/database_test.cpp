@@ -12,7 +12,7 @@
 namespace vellumark {
 namespace {
 
-using testing::TestApp;
+using test_support::TestApp;
 
 // One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
 using ColumnInfo = std::tuple<std::string, std::string, int, std::string, int>;
@@ -54,7 +54,7 @@ void build_old_database(const std::filesystem::path& path, int version) {
 
 TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
   TestApp t;
-  auto db = open_storage(t.app);
+  auto db = open_and_migrate(t.database());
   ASSERT_TRUE(db.has_value()) << db.error();
   EXPECT_EQ(*read_schema_version(*db), 3);
   EXPECT_EQ(kSchemaSteps[0].size(), 1816u);
@@ -154,7 +154,7 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
                            "'done')")
                       .has_value());
     }
-    auto db = open_storage(t.app);
+    auto db = open_and_migrate(t.database());
     ASSERT_TRUE(db.has_value()) << db.error();
     EXPECT_EQ(*read_schema_version(*db), 3);
     EXPECT_EQ(db->query_int("SELECT count(*) FROM schema_migrations").value(), 1);
@@ -174,7 +174,7 @@ TEST(Database, NewerVersionOpensUnchanged) {
     auto db = Connection::open(t.database());
     ASSERT_TRUE(db->exec("PRAGMA user_version = 7; CREATE TABLE future (x)").has_value());
   }
-  auto db = open_storage(t.app);
+  auto db = open_and_migrate(t.database());
   ASSERT_TRUE(db.has_value()) << db.error();
   EXPECT_EQ(*read_schema_version(*db), 7);
   EXPECT_EQ(db->query_int("SELECT count(*) FROM sqlite_schema").value(), 1);
@@ -188,7 +188,7 @@ TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {
     ASSERT_TRUE(db->exec(kSchemaSteps[1]).has_value());  // the column step 2 would add
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto db = open_storage(t.app);
+    auto db = open_and_migrate(t.database());
     ASSERT_FALSE(db.has_value());
     EXPECT_EQ(db.error(), "duplicate column name: profile_json");
   }
@@ -206,23 +206,16 @@ TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < failures.size(); ++i) {
       threads.emplace_back([&, i] {
-        auto db = open_storage(t.app);
+        auto db = open_and_migrate(t.database());
         if (!db) failures[i] = db.error();
       });
     }
     for (auto& thread : threads) thread.join();
     for (const auto& failure : failures) EXPECT_EQ(failure, "");
-    auto db = open_storage(t.app);
+    auto db = open_and_migrate(t.database());
     ASSERT_TRUE(db.has_value());
     EXPECT_EQ(*read_schema_version(*db), 3);
   }
-}
-
-TEST(Database, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
-  AppContext app;
-  auto db = open_storage(app);
-  ASSERT_FALSE(db.has_value());
-  EXPECT_EQ(db.error(), "папка данных приложения не определена");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace vellumark {
 namespace {
 
-using testing::read_file;
-using testing::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace fs = std::filesystem;
 

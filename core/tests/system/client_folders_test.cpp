@@ -14,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-void touch(const fs::path& path) { testing::write_file(path, "x"); }
+void touch(const fs::path& path) { test_support::write_file(path, "x"); }
 
 std::vector<std::string> names_of(const std::vector<ListedFile>& files) {
   std::vector<std::string> names;

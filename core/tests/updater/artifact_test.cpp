@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/hex.h"
+#include "base/hex.h"
 
 namespace vellumark {
 namespace {

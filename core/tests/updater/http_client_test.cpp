@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "lib/temp_dir.h"
+#include "base/temp_dir.h"
 #include "updater/tls_test_server.h"
 
 namespace vellumark {
@@ -12,14 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::http_response;
-using testing::TlsTestServer;
+using test_support::http_response;
+using test_support::TlsTestServer;
 
 // A fresh certificate authority per test, and a client that trusts it.
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::make_test_certificates(dir_);
+    test_support::make_test_certificates(dir_);
     options_.ca_bundle = dir_ / "ca.pem";
   }
   std::unique_ptr<HttpClient> client() {

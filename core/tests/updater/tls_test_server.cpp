@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 namespace fs = std::filesystem;
 
@@ -174,4 +174,4 @@ void TlsTestServer::serve(int socket) {
   ::close(socket);
 }
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace vellumark::testing {
+namespace vellumark::test_support {
 
 // Makes a test CA and a server certificate for 127.0.0.1 in `dir`: ca.pem, server.pem, server.key.
 void make_test_certificates(const std::filesystem::path& dir);
@@ -53,4 +53,4 @@ class TlsTestServer {
 std::string http_response(int status, const std::string& reason, const std::string& body,
                           const std::string& extra_headers = "");
 
-}  // namespace vellumark::testing
+}  // namespace vellumark::test_support

@@ -1,0 +1,296 @@
+// Printing from the page and writing documents into a folder. A print puts the documents into a
+// temporary print root, which the application stylesheet shows alone in print, and runs the web
+// view's print dialog with the printer chosen in the settings made this user's default for the
+// print; the previous default comes back afterwards. Prints run one after another, so two
+// overlapping prints never take each other's printer for the one to restore.
+//
+// The folder export writes a package's HTML files into a folder picked with the web platform's
+// directory picker and remembers that folder in IndexedDB. Where the web view offers no picker
+// (`canPickFolder` false, as in the program's own window) the export is simply not offered.
+import { getSetting, setDefaultPrinterCmd } from "./commandApi";
+import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
+import { formatDateRu, todayKey } from "./reminders";
+
+/** The id of the print root element. */
+export const PRINT_ROOT_ID = "print-root";
+/** How long a print root stays when the web view never says the print is over. */
+export const PRINT_ROOT_GUARD_MS = 60_000;
+
+/** The stylesheet of the A4 test page. */
+export const testPageStyles = `@page { size: A4; margin: 16mm 17mm; }
+* { box-sizing: border-box; }
+body { font-family: 'Times New Roman', 'Liberation Serif', serif; color: #000; margin: 0; }
+.tp { position: relative; }
+.tp-title { font-size: 14pt; font-weight: bold; text-align: center; margin: 0; letter-spacing: 0.06em; }
+.tp-sub { font-size: 8.5pt; color: #333; text-align: center; margin: 1mm 0 3mm; }
+.tp-para { font-size: 11pt; line-height: 1.35; margin: 3mm 0; text-align: justify; }
+.tp-fields { width: 100%; border-collapse: collapse; margin: 3mm 0; }
+.tp-fields td { border: 0.25mm solid #777; padding: 1.6mm 2mm; font-size: 10.5pt; }
+.tp-fields td.tp-l { width: 38%; color: #333; }
+.tp-sign { font-size: 10.5pt; margin: 6mm 0 3mm; }
+.tp-grid { width: 100%; border-collapse: collapse; table-layout: fixed; }
+.tp-grid td { border: 0.25mm solid #777; height: 10mm; font-size: 5.5pt; color: #999; padding: 0.4mm 0 0 0.6mm; vertical-align: top; overflow: hidden; white-space: nowrap; }
+.tp-note { margin-top: 2.5mm; font-size: 8pt; color: #333; }
+.tp-cross { position: absolute; font-size: 15pt; font-weight: bold; line-height: 1; }
+.tp-cross.tl { top: -6.2mm; left: -8.2mm; }
+.tp-cross.tr { top: -6.2mm; right: -8.2mm; }
+.tp-cross.bl { bottom: -6.2mm; left: -8.2mm; }
+.tp-cross.br { bottom: -6.2mm; right: -8.2mm; }
+`;
+
+/** The web view's print; tests replace it, because jsdom has no print dialog. */
+export const printPage = {
+  print: (): void => window.print(),
+};
+
+// The end of the latest print; every print waits for the one before it.
+let printChain: Promise<void> = Promise.resolve();
+
+/**
+ * Runs `action` with the printer of the setting "printer" as this user's default printer and
+ * restores the previous default afterwards, also when the action fails, whose failure is then
+ * passed on. A missing setting switches nothing; a failing switch lets the action run on the
+ * current default; a failing restore is ignored.
+ */
+export async function withAppPrinter<T>(action: () => T | Promise<T>): Promise<T> {
+  let previous: string | null = null;
+  try {
+    const printer = await getSetting("printer");
+    if (typeof printer === "string" && printer !== "") {
+      previous = await setDefaultPrinterCmd(printer);
+    }
+  } catch {
+    previous = null;
+  }
+  try {
+    return await action();
+  } finally {
+    if (typeof previous === "string" && previous !== "") {
+      await setDefaultPrinterCmd(previous).catch(() => undefined);
+    }
+  }
+}
+
+/**
+ * Prints a print root made of `styles` and the pages' HTML, after every earlier print has
+ * ended. The documents' stylesheet applies in print only, so the page keeps its own look while
+ * the dialog is open.
+ */
+function printRoot(styles: string, pages: readonly string[]): Promise<void> {
+  const run = printChain.then(async () => {
+    document.getElementById(PRINT_ROOT_ID)?.remove();
+    const root = document.createElement("div");
+    root.id = PRINT_ROOT_ID;
+    const style = document.createElement("style");
+    style.textContent = `@media print {\n${styles}}\n`;
+    root.appendChild(style);
+    for (const html of pages) {
+      const page = document.createElement("div");
+      page.className = "print-page";
+      page.innerHTML = html;
+      root.appendChild(page);
+    }
+    document.body.appendChild(root);
+    const afterPrint = () => {
+      window.removeEventListener("afterprint", afterPrint);
+      root.remove();
+    };
+    window.addEventListener("afterprint", afterPrint);
+    try {
+      await withAppPrinter(() => printPage.print());
+    } finally {
+      setTimeout(() => {
+        if (document.getElementById(PRINT_ROOT_ID) === root) root.remove();
+        window.removeEventListener("afterprint", afterPrint);
+      }, PRINT_ROOT_GUARD_MS);
+    }
+  });
+  printChain = run.catch(() => undefined);
+  return run;
+}
+
+/** Prints the documents in one print job, each starting on a new sheet. */
+export function printDocuments(docs: readonly GeneratedDoc[]): Promise<void> {
+  return printRoot(
+    docStyles,
+    docs.map((doc) => doc.bodyHtml),
+  );
+}
+
+/** Prints the A4 test page. */
+export function printTestPage(): Promise<void> {
+  return printRoot(testPageStyles, [buildTestPage()]);
+}
+
+const pad2 = (n: number) => String(n).padStart(2, "0");
+
+/** The test page's body: corner crosses, sample texts and a 10 mm grid to check the scale. */
+export function buildTestPage(now: Date = new Date()): string {
+  const time = `${pad2(now.getHours())}:${pad2(now.getMinutes())}:${pad2(now.getSeconds())}`;
+  const gridRow = `<tr>${Array.from({ length: 10 }, (_, i) => `<td>${(i + 1) * 10} мм</td>`).join("")}</tr>`;
+  return (
+    `<div class="tp">` +
+    `<span class="tp-cross tl">+</span><span class="tp-cross tr">+</span>` +
+    `<span class="tp-cross bl">+</span><span class="tp-cross br">+</span>` +
+    `<p class="tp-title">ВЕЛЛУМАРК — ПРОБНАЯ СТРАНИЦА A4</p>` +
+    `<p class="tp-sub">сформировано ${formatDateRu(todayKey(now))} ${time} · поля как у анкет (16/17 мм) · масштаб печати 100 %</p>` +
+    `<p class="tp-para">Это образец печати: проверьте, что шрифт чёткий, линии таблицы ровные,\n` +
+    `а текст нигде не обрезан. В настоящих анкетах подписи и даты остаются пустыми — клиент\n` +
+    `заполняет их от руки ручкой на бумаге.</p>` +
+    `<table class="tp-fields">` +
+    `<tr><td class="tp-l">ФИО</td><td>Иванов Иван Иванович</td></tr>` +
+    `<tr><td class="tp-l">Телефон</td><td>+7 (900) 000-00-00</td></tr>` +
+    `<tr><td class="tp-l">Сумма займа</td><td>0 000 000 ₽</td></tr>` +
+    `</table>` +
+    `<p class="tp-sign">Подпись клиента ________________________\u00a0\u00a0\u00a0 Дата «___» __________ 20___ г.</p>` +
+    `<p class="tp-note">Контрольная сетка: если клетки на бумаге не 10 × 10 мм — в диалоге печати\n` +
+    `выставьте масштаб 100 % и «По размеру страницы: фактический размер».</p>` +
+    `<table class="tp-grid">${gridRow}${gridRow}${gridRow}</table>` +
+    `</div>`
+  );
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder export
+
+/** What the export needs of a folder handle of the File System Access interface. */
+export interface ExportFolder {
+  queryPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
+  requestPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
+  getDirectoryHandle(name: string, options: { create: boolean }): Promise<ExportFolder>;
+  getFileHandle(
+    name: string,
+    options: { create: boolean },
+  ): Promise<{
+    createWritable(): Promise<{ write(data: string): Promise<void>; close(): Promise<void> }>;
+  }>;
+}
+
+/** The remembered folder: ready for writing, or needing a click to confirm write access. */
+export interface FolderHandleState {
+  handle: ExportFolder | null;
+  needPrompt: ExportFolder | null;
+}
+
+const FOLDER_DB = "vellumark-fs";
+const FOLDER_STORE = "handles";
+const FOLDER_KEY = "client-folder";
+
+type PickerWindow = Window & {
+  showDirectoryPicker?: (options: { mode: "readwrite" }) => Promise<ExportFolder>;
+};
+
+/** True when the web view offers the directory picker. */
+export function canPickFolder(): boolean {
+  return typeof (window as PickerWindow).showDirectoryPicker === "function";
+}
+
+/** Asks the user for a folder with write access; null when cancelled or failing. */
+export async function pickExportFolder(): Promise<ExportFolder | null> {
+  try {
+    const picker = (window as PickerWindow).showDirectoryPicker;
+    if (typeof picker !== "function") return null;
+    return await picker.call(window, { mode: "readwrite" });
+  } catch {
+    return null;
+  }
+}
+
+/** True when writing into the folder is allowed, asking the user when needed. */
+export async function ensureFolderWrite(handle: ExportFolder): Promise<boolean> {
+  if (
+    typeof handle.queryPermission !== "function" ||
+    typeof handle.requestPermission !== "function"
+  )
+    return true;
+  if ((await handle.queryPermission({ mode: "readwrite" })) === "granted") return true;
+  return (await handle.requestPermission({ mode: "readwrite" })) === "granted";
+}
+
+/**
+ * Writes the documents as HTML files into the sub-folder "Клиенты_" + surname of the folder,
+ * replacing files of the same names. Resolves with the number of files written, or -1 when
+ * write access is refused; a failing write rejects, and the files written until then stay.
+ */
+export async function writePackageToFolder(
+  handle: ExportFolder,
+  surname: string,
+  docs: readonly GeneratedDoc[],
+): Promise<number> {
+  if (!(await ensureFolderWrite(handle))) return -1;
+  const folder = await handle.getDirectoryHandle(`Клиенты_${surname}`, { create: true });
+  let written = 0;
+  for (const doc of docs) {
+    const file = await folder.getFileHandle(doc.fileName, { create: true });
+    const stream = await file.createWritable();
+    await stream.write(wrapDocHtml(doc));
+    await stream.close();
+    written++;
+  }
+  return written;
+}
+
+function openFolderStore(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(FOLDER_DB, 1);
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(FOLDER_STORE))
+        request.result.createObjectStore(FOLDER_STORE);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/** One request in a transaction of the folder store; the database is closed afterwards. */
+async function inFolderStore<T>(
+  mode: IDBTransactionMode,
+  work: (store: IDBObjectStore) => IDBRequest<T>,
+): Promise<T> {
+  const db = await openFolderStore();
+  try {
+    return await new Promise<T>((resolve, reject) => {
+      const transaction = db.transaction(FOLDER_STORE, mode);
+      const request = work(transaction.objectStore(FOLDER_STORE));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+/** Remembers the folder for the next exports; failures are ignored. */
+export async function saveFolderHandle(handle: ExportFolder): Promise<void> {
+  try {
+    await inFolderStore("readwrite", (store) => store.put(handle, FOLDER_KEY));
+  } catch {
+    // Nothing remembered; the broker picks the folder again next time.
+  }
+}
+
+/** Forgets the remembered folder; failures are ignored. */
+export async function forgetFolderHandle(): Promise<void> {
+  try {
+    await inFolderStore("readwrite", (store) => store.delete(FOLDER_KEY));
+  } catch {
+    // Nothing to forget, or no storage.
+  }
+}
+
+/** The remembered folder and whether its write access must be confirmed by a click. */
+export async function loadFolderHandle(): Promise<FolderHandleState> {
+  try {
+    const stored = (await inFolderStore("readonly", (store) => store.get(FOLDER_KEY))) as
+      ExportFolder | undefined;
+    if (!stored) return { handle: null, needPrompt: null };
+    if (typeof stored.queryPermission !== "function") return { handle: stored, needPrompt: null };
+    const state = await stored.queryPermission({ mode: "readwrite" });
+    if (state === "granted") return { handle: stored, needPrompt: null };
+    if (state === "prompt") return { handle: null, needPrompt: stored };
+    return { handle: null, needPrompt: null };
+  } catch {
+    return { handle: null, needPrompt: null };
+  }
+}

@@ -1,0 +1,10 @@
+target_sources(vellumark_core PRIVATE
+  src/base/base64.cpp
+  src/base/clock.cpp
+  src/base/hex.cpp
+  src/base/os_error.cpp
+  src/base/parallel_for.cpp
+  src/base/text.cpp
+  src/base/utf8.cpp
+  src/base/work_queue.cpp
+)

@@ -1,0 +1,35 @@
+#pragma once
+// Small text helpers shared by the path rules, the version comparison and the command bodies.
+// Texts are UTF-8; a "character" is one Unicode scalar value. A broken UTF-8 sequence counts as
+// one character (decoded as U+FFFD, see base/utf8.h), so no helper ever fails.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vellumark {
+
+// True for the characters of Unicode's White_Space property (tab, line breaks, space, U+0085,
+// no-break space, the U+2000 block's spaces, ideographic space, ...).
+bool is_unicode_space(char32_t c);
+
+// True for U+0000..U+001F and U+007F..U+009F.
+bool is_control_char(char32_t c);
+
+// The text without Unicode white space at either end.
+std::string_view trim_unicode_space(std::string_view text);
+
+// The first `count` characters of `text`, or all of it when it has no more; empty for count 0.
+std::string truncate_chars(std::string_view text, std::size_t count);
+
+// The longest beginning of `text` made of ASCII digits; empty when it starts with anything else.
+std::string_view leading_digits(std::string_view text);
+
+// `text` with the ASCII letters A-Z lowered and every other byte as it is, whatever the locale.
+std::string ascii_lower(std::string_view text);
+
+// True when an error text says that something was not found: it holds the exact bytes of
+// "не найден" anywhere (case and letter forms matter).
+bool is_not_found_error(std::string_view message);
+
+}  // namespace vellumark

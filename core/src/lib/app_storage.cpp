@@ -1,0 +1,34 @@
+#include "lib/app_storage.h"
+
+#include "lib/app_context.h"
+#include "storage/database.h"
+#include "system/client_folders.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> app_data_folder(const AppContext& app) {
+  if (app.app_data_dir.empty()) return fail("папка данных приложения не определена");
+  return app.app_data_dir;
+}
+
+Result<fs::path> database_file(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return database_file_in(*folder);
+}
+
+Result<Connection> open_storage(const AppContext& app) {
+  auto path = database_file(app);
+  if (!path) return fail(path.error());
+  return open_and_migrate(*path);
+}
+
+Result<fs::path> clients_root(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return stored_clients_folder(*folder);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,29 @@
+#pragma once
+// Where the application handle keeps its data: the application-data folder, the database file in
+// it and the clients folder its settings name. The layers below take these folders as plain
+// paths; this is where a command turns its handle into them.
+
+#include <filesystem>
+
+#include "base/result.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+struct AppContext;
+
+// The application-data folder. Nothing is created. Fails with "папка данных приложения не
+// определена" when the program has none configured.
+Result<std::filesystem::path> app_data_folder(const AppContext& app);
+
+// `vellumark.db` in the application-data folder. Nothing is created.
+Result<std::filesystem::path> database_file(const AppContext& app);
+
+// database_file(), then open_and_migrate().
+Result<Connection> open_storage(const AppContext& app);
+
+// The clients folder chosen in the settings, in canonical form: stored_clients_folder() of the
+// application-data folder.
+Result<std::filesystem::path> clients_root(const AppContext& app);
+
+}  // namespace vellumark

@@ -1,0 +1,61 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vellumark {
+namespace {
+
+TEST(TruncateChars, CutsWholeCharactersNotBytes) {
+  std::string text;
+  for (int i = 0; i < 301; ++i) text += "ы";
+  const std::string cut = truncate_chars(text, 300);
+  EXPECT_EQ(cut.size(), 600u);
+  EXPECT_EQ(cut, text.substr(0, 600));
+  EXPECT_EQ(truncate_chars(text, 301), text);
+  EXPECT_EQ(truncate_chars(text, 1000), text);
+  EXPECT_EQ(truncate_chars(text, 0), "");
+  EXPECT_EQ(truncate_chars("a😀b", 2), "a😀");
+}
+
+TEST(LeadingDigits, TakesOnlyTheAsciiDigitsAtTheStart) {
+  EXPECT_EQ(leading_digits("12rc3"), "12");
+  EXPECT_EQ(leading_digits("rc3"), "");
+  EXPECT_EQ(leading_digits(""), "");
+  EXPECT_EQ(leading_digits("٣4"), "");  // an Arabic-Indic digit is no ASCII digit
+}
+
+TEST(IsNotFoundError, MatchesTheExactBytesOnly) {
+  EXPECT_TRUE(is_not_found_error("pdftoppm не найден для PDF"));
+  EXPECT_TRUE(is_not_found_error("Tesseract не найдена"));
+  EXPECT_FALSE(is_not_found_error("pdftoppm НЕ НАЙДЕН для PDF"));
+  EXPECT_FALSE(is_not_found_error("не  найден"));
+}
+
+TEST(TrimUnicodeSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  EXPECT_EQ(trim_unicode_space("\u00a0\u3000 a b\t\n"), "a b");
+  EXPECT_EQ(trim_unicode_space(" \u2003 "), "");
+  EXPECT_EQ(trim_unicode_space("ж"), "ж");
+}
+
+TEST(AsciiLower, LowersOnlyTheAsciiLetters) {
+  EXPECT_EQ(ascii_lower("PDF.Tiff"), "pdf.tiff");
+  EXPECT_EQ(ascii_lower("ЖУРНАЛ É z@[`"), "ЖУРНАЛ É z@[`");  // other bytes stay as they are
+  EXPECT_EQ(ascii_lower(""), "");
+}
+
+TEST(TruncateChars, CountsABrokenSequenceAsOneCharacter) {
+  EXPECT_EQ(truncate_chars("\xE2\x82"
+                           "ab",
+                           2),
+            "\xE2\x82"
+            "a");
+  EXPECT_EQ(truncate_chars("\xFF\xFE"
+                           "a",
+                           2),
+            "\xFF\xFE");
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,343 @@
+// The support page in the real window against a relay of our own on the test build's server
+// address: a new installation registers after the relay refuses its list, a question with a
+// screenshot reaches the relay as multipart form data and the answer shows at the next poll;
+// personal data is refused before anything is sent; the relay's failures show their texts, and
+// nothing it sends runs in the page.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { makeFolders, runScenario, screenshot, waitForPage } from "./harness.mjs";
+import { startRelayServer } from "./relay_server.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+
+const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
+const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+// The program's own trust of a test certificate authority, for when the build has it; the session
+// below also hands the server's certificate to the web view through WebKitWebDriver.
+const caFileVariable = "VELLUMARK_TEST_CA_FILE";
+
+const list = "GET /api/v1/appeals";
+const post = "POST /api/v1/appeals";
+const challenge = "GET /api/v1/device/challenge";
+const register = "POST /api/v1/device/sig";
+
+const uuidV4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+// The smallest valid PNG: one transparent pixel.
+const onePixelPng = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+/** Why this machine cannot run the scenarios, or null when it can. */
+function unusableServerAddress() {
+  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
+    return `the build's server address ${serverAddress.origin} is not a loopback https address`;
+  }
+  return null;
+}
+
+async function waitUntil(driver, check, what, ms = 15_000) {
+  await driver.wait(async () => Boolean(await check()), ms, what);
+}
+
+const pageHas = (driver, text) =>
+  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
+
+function waitForText(driver, text, ms = 15_000) {
+  return waitUntil(driver, () => pageHas(driver, text), `no text "${text}" on the page`, ms);
+}
+
+/** Presses "Понятно" and waits until the dialog and its overlay are gone. */
+async function closeSentDialog(driver) {
+  await driver.findElement(xpathButton("Понятно")).click();
+  await waitUntil(
+    driver,
+    () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+    "the dialog did not close",
+  );
+}
+
+/** Waits until the page's animations have ended and two frames were drawn since. */
+function settle(driver) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)))
+       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
+  );
+}
+
+/** A screenshot of the page at rest. */
+async function settledScreenshot(driver, name) {
+  await settle(driver);
+  await screenshot(driver, name);
+}
+
+/** Replaces a field's content the way typing does, so that the page hears it. */
+function setField(driver, selector, value) {
+  return driver.executeScript(
+    `const field = document.querySelector(arguments[0]);
+     const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(field, arguments[1]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    selector,
+    value,
+  );
+}
+
+/** True when a fetch from the page reaches the relay: the web view trusts its certificate. */
+function webViewReaches(driver, relay) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     fetch(arguments[0]).then(() => done(true), () => done(false));`,
+    `${relay.origin}/relay/probe`,
+  );
+}
+
+/** The relay requests of the page, without the trust probe. */
+const pageRoutes = (relay) => relay.requests.map((r) => r.route).filter((r) => r !== "GET /probe");
+
+const cardCount = (driver) =>
+  driver.executeScript("return document.querySelectorAll('[data-appeal-id]').length;");
+
+const alertText = (driver) =>
+  driver.executeScript("return document.querySelector('[role=alert]')?.textContent ?? null;");
+
+async function openSupportPage(driver) {
+  const link = css('a[title="Поддержка"]');
+  await waitUntil(driver, async () => (await driver.findElements(link)).length > 0, "the sidebar did not show");
+  await driver.findElement(link).click();
+  await waitForText(driver, "Мои обращения и ответы");
+}
+
+/**
+ * Runs a scenario with a fresh relay and program. `prepare(relay, folders)` runs before the
+ * program starts. Skips with the reason when the web view cannot reach the relay.
+ */
+async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
+  const unusable = unusableServerAddress();
+  if (unusable) return t.skip(unusable);
+  const relay = await startRelayServer({ port: Number(serverAddress.port || 443), relayKey, difficulty });
+  const folders = makeFolders();
+  folders.env[caFileVariable] = relay.certificates.caFile;
+  const certificates = [{ host: "127.0.0.1", certificateFile: relay.certificates.certFile }];
+  try {
+    prepare?.(relay, folders);
+    await runScenario(
+      name,
+      async (session) => {
+        await waitForPage(session.driver);
+        if (!(await webViewReaches(session.driver, relay))) {
+          t.skip(
+            `the web view does not trust the test relay's certificate (TLS: ${relay.tlsErrors.join("; ") || "no answer"}); ` +
+              "the web view's test trust is not built yet",
+          );
+          return;
+        }
+        await body(session, relay);
+      },
+      folders,
+      { certificates },
+    );
+  } finally {
+    await relay.stop();
+    folders.remove();
+  }
+}
+
+const settingsPath = (folders) => path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+
+test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async (t) => {
+  let folders;
+  await withRelay(
+    t,
+    "support-answered",
+    async ({ driver }, relay) => {
+      await openSupportPage(driver);
+      await waitUntil(driver, () => relay.of(list).length >= 2, "the list was not asked again after the 403", 30_000);
+      assert.deepEqual(pageRoutes(relay), [list, challenge, register, list]);
+
+      const [firstList, asked, registration, retried] = relay.requests.filter((r) => r.route !== "GET /probe");
+      const deviceId = firstList.headers["x-device-id"];
+      assert.match(deviceId, uuidV4);
+      assert.equal(firstList.headers["x-device-sig"], undefined, "the first list carries no signature");
+      assert.equal(firstList.headers["x-relay-key"], relayKey);
+      assert.equal(firstList.headers["content-type"], "application/json");
+      assert.equal(asked.headers["x-device-id"], deviceId);
+      assert.deepEqual(Object.keys(registration.body), ["device_id", "pow"]);
+      assert.deepEqual(Object.keys(registration.body.pow), ["seed", "ts", "sig", "nonce"]);
+      const issued = retried.headers["x-device-sig"];
+      assert.match(issued ?? "", /^dsig-/, "the retried list carries the issued signature");
+      // The preflights were answered for the page's own origin.
+      assert.ok(relay.preflights.some((p) => p.path === "/relay/api/v1/appeals" && p.origin === "vellumark://app"));
+
+      const settings = JSON.parse(fs.readFileSync(settingsPath(folders), "utf8"));
+      assert.equal(settings.device_id, deviceId);
+      assert.equal(settings.device_sig, issued);
+      assert.equal(fs.statSync(settingsPath(folders)).mode & 0o777, 0o600);
+      await waitForText(driver, "Обращений пока нет — задайте вопрос или отправьте пожелание справа.");
+
+      const shot = path.join(folders.root, "экран печати.png");
+      fs.writeFileSync(shot, onePixelPng);
+      // Enter as a key, as a person starts a new line.
+      await driver.findElement(css("#appeal-text")).sendKeys("Не вижу принтер в окне печати.", "\uE007", "Что проверить?");
+      await driver.findElement(css('input[type="file"]')).sendKeys(shot);
+      await waitForText(driver, "экран печати.png");
+      const send = await driver.findElement(xpathButton("Отправить вопрос"));
+      assert.equal(await send.isEnabled(), false, "no send before the confirmation");
+      await driver.findElement(css('input[type="checkbox"]')).click();
+      await settledScreenshot(driver, "support-question-ready");
+      await send.click();
+      await waitForText(driver, "Сообщение отправлено");
+      await waitForText(driver, "Вопрос ушёл разработчику.");
+      await settledScreenshot(driver, "support-sent-dialog");
+
+      const [sent] = relay.of(post);
+      assert.equal(sent.multipart, true);
+      assert.deepEqual(sent.body, [
+        ["device_id", deviceId],
+        ["kind", "question"],
+        // Form data carries line breaks as CR LF, as every browser sends them.
+        ["text", "Не вижу принтер в окне печати.\r\nЧто проверить?"],
+        ["category", ""],
+        ["region", ""],
+        ["app_version", "Веллумарк 0.2.10"],
+        ["page", "/wishes"],
+        ["confirm_no_pii", "true"],
+        ["attachments", { file: "экран печати.png", type: "image/png", size: onePixelPng.length }],
+      ]);
+      assert.equal(sent.headers["x-device-id"], undefined);
+      await waitUntil(driver, () => relay.events.some((e) => e.e === "appeal-sent" && e.d === "question"), "no appeal-sent event");
+
+      await closeSentDialog(driver);
+      await waitUntil(driver, async () => (await cardCount(driver)) === 1, "the sent question is not listed");
+      await waitForText(driver, "экран печати.png · 1 КБ");
+
+      // The answer arrives on the relay; the page shows it at its next poll, untouched.
+      const listsBefore = relay.of(list).length;
+      relay.addItem(deviceId, {
+        role: "bot",
+        kind: "question",
+        created_at: Math.floor(Date.now() / 1000),
+        text: "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.",
+      });
+      await waitUntil(driver, async () => (await cardCount(driver)) === 2, "the answer did not show within one poll", 50_000);
+      assert.ok(relay.of(list).length > listsBefore);
+      const answerText = await driver.executeScript(
+        "return [...document.querySelectorAll('[data-appeal-id]')][1].querySelector('p').innerText;",
+      );
+      assert.equal(answerText, "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.");
+      await waitForText(driver, "Разработчик");
+      await settle(driver);
+    },
+    {
+      prepare: (_, made) => {
+        folders = made;
+      },
+    },
+  );
+});
+
+test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async (t) => {
+  const deviceId = "5d0a7c1e-2b3c-4d5e-8f90-a1b2c3d4e5f6";
+  const hostile = '<img src="x" onerror="window.__pwned = 1"><b>жирный</b>';
+  let folders;
+  await withRelay(
+    t,
+    "support-errors",
+    async ({ driver }, relay) => {
+      await openSupportPage(driver);
+      await waitUntil(driver, async () => (await cardCount(driver)) === 2, "the stored list did not show");
+      assert.deepEqual(pageRoutes(relay), [list], "a registered device asks once");
+      // What the relay sends stays text.
+      await waitForText(driver, hostile);
+      assert.equal(await driver.executeScript("return document.querySelectorAll('[data-appeal-id] img, [data-appeal-id] b').length;"), 0);
+      assert.equal(await driver.executeScript("return window.__pwned ?? null;"), null);
+
+      // Personal data in the text, in the region of a wish, and in a log file: refused, nothing sent.
+      await driver.findElement(css("#appeal-text")).sendKeys("Перезвоните мне: 8 (912) 000-11-22");
+      await driver.findElement(xpathButton("Отправить вопрос")).click();
+      await waitForText(driver, "В тексте похожие на персональные данные: телефон.");
+
+      await driver.findElement(xpathButton("Пожелание")).click();
+      await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
+      await driver.findElement(css("#wish-region")).sendKeys("ivan.petrov@mail.ru");
+      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await waitForText(driver, "В тексте похожие на персональные данные: email.");
+
+      const log = path.join(folders.root, "client.log");
+      fs.writeFileSync(log, "2025-03-05 14:07:55 звонок клиенту 79120001122\n");
+      await driver.findElement(css('input[type="file"]')).sendKeys(log);
+      await waitForText(driver, "В текстовом файле найдены похожие на персональные данные номера.");
+      assert.equal(await pageHas(driver, "Выбранные вложения"), false);
+      assert.equal(await driver.executeScript("return !!document.querySelector('[aria-label=\"Выбранные вложения\"]');"), false);
+      assert.equal(relay.of(post).length, 0, "nothing was sent");
+
+      // A wish with a topic and a region typed with blanks around it goes as JSON.
+      await setField(driver, "#wish-region", "  Новороссийск  ");
+      await driver.findElement(css("#wish-topic")).click();
+      await waitUntil(driver, () => driver.executeScript("return !!document.querySelector('[role=option]');"), "the topics did not open");
+      await driver.findElement({ xpath: "//*[@role='option'][normalize-space()='Интерфейс']" }).click();
+      let topic;
+      await waitUntil(
+        driver,
+        async () => (topic = await driver.executeScript("return document.querySelector('#wish-topic').textContent;")) === "Интерфейс",
+        () => `the topic was not chosen: ${JSON.stringify(topic)}`,
+      );
+      await settledScreenshot(driver, "support-wish-form");
+      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await waitForText(driver, "Пожелание принято — спасибо!");
+      const [wish] = relay.of(post);
+      assert.equal(wish.multipart, false);
+      assert.deepEqual(wish.body, {
+        device_id: deviceId,
+        kind: "wish",
+        text: "Добавьте банк «Примбанк»",
+        category: "Интерфейс",
+        region: "Новороссийск",
+        app_version: "Веллумарк 0.2.10",
+        page: "/wishes",
+      });
+      await closeSentDialog(driver);
+      await waitUntil(driver, async () => (await cardCount(driver)) === 3, "the sent wish is not listed");
+
+      // Failures of the relay: the text, and the list that was shown stays.
+      const failures = [
+        [{ status: 401, json: { detail: "relay key refused" } }, "Нет доступа к серверу поддержки."],
+        [{ status: 500, json: { detail: "Сервер поддержки на обслуживании до 15:00" } }, "Сервер поддержки на обслуживании до 15:00"],
+        [{ status: 502, text: "<html>Bad Gateway</html>" }, "HTTP 502"],
+        [{ status: 200, json: { device_sig: "dsig-other" } }, "ответ сервера без списка обращений"],
+      ];
+      for (const [reply, message] of failures) {
+        relay.script(list, reply);
+        await driver.findElement(xpathButton("Обновить")).click();
+        const expected = `Нет связи с сервером поддержки: ${message}`;
+        await waitUntil(driver, async () => (await alertText(driver)) === expected, `no "${expected}"`);
+        assert.equal(await cardCount(driver), 3, "the shown list stays");
+      }
+    },
+    {
+      prepare: (relay, made) => {
+        folders = made;
+        const dataDir = path.join(made.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+        fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+        fs.writeFileSync(settingsPath(made), JSON.stringify({ device_id: deviceId, device_sig: "dsig-known" }), { mode: 0o600 });
+        relay.register(deviceId, "dsig-known");
+        const now = Math.floor(Date.now() / 1000);
+        relay.addItem(deviceId, {
+          role: "user",
+          kind: "wish",
+          category: "Добавить банк",
+          region: "Краснодарский край",
+          created_at: now - 86_400,
+          text: "Добавьте банк «Кубань Кредит».\nПринимает анкеты в электронном виде.",
+        });
+        relay.addItem(deviceId, { role: "bot", kind: "wish", created_at: now - 3_600, text: hostile });
+      },
+    },
+  );
+});
