@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import { invokeFromPage, makeFoldersWithClientsRoot, runScenario, waitForPage } from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 
@@ -106,12 +106,7 @@ const search = async (driver, text) => {
 };
 
 test("clients made, moved, searched and sorted on the board stay so after a restart", async () => {
-  const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  const clientsRoot = path.join(folders.root, "Клиенты");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.mkdirSync(clientsRoot);
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  const { folders, dataDir, clientsRoot } = makeFoldersWithClientsRoot();
   try {
     await runScenario(
       "board-first-start",

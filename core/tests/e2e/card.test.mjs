@@ -3,11 +3,9 @@
 // missing data.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import { invokeFromPage, makeFoldersWithClientsRoot, runScenario, waitForPage } from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 const TAB = "\uE004";
@@ -21,17 +19,6 @@ function waitFor(driver, selector, what, ms = 15_000) {
     ms,
     what,
   );
-}
-
-/** Folders with a clients folder chosen in the settings. */
-function foldersWithClientsRoot() {
-  const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  const clientsRoot = path.join(folders.root, "Клиенты");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.mkdirSync(clientsRoot);
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
-  return { folders, dataDir, clientsRoot };
 }
 
 async function createClient(driver, { name, phone }) {
@@ -118,7 +105,7 @@ const filled = {
 };
 
 test("fields of every kind typed into a card opened from the board are kept over a restart", async () => {
-  const { folders } = foldersWithClientsRoot();
+  const { folders } = makeFoldersWithClientsRoot();
   try {
     await runScenario(
       "card-empty",

@@ -55,6 +55,17 @@ export function makeFolders() {
   return { root, env, remove };
 }
 
+// Fresh folders whose settings choose a clients folder ("Клиенты" beside the others).
+export function makeFoldersWithClientsRoot() {
+  const folders = makeFolders();
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const clientsRoot = path.join(folders.root, "Клиенты");
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.mkdirSync(clientsRoot);
+  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  return { folders, dataDir, clientsRoot };
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();

@@ -1,7 +1,7 @@
 // The card's questionnaire: the core fields by section, the extension blocks that open on a
 // click, the selected bank's own fields and the deal's participants. Every input writes its one
 // field into the store, so the values shown are always the store's.
-import { memo, useCallback, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useState } from "react";
 import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
@@ -121,11 +121,14 @@ export function participantTitle(
 function ParticipantBox({
   participant,
   participants,
+  fieldsShown,
   onChange,
   onRemove,
 }: {
   participant: Participant;
   participants: readonly Participant[];
+  /** False for the moment the card first draws: a participant's 68 fields follow it. */
+  fieldsShown: boolean;
   onChange(participantId: string, fieldId: string, value: string): void;
   onRemove(participantId: string): void;
 }) {
@@ -134,7 +137,12 @@ function ParticipantBox({
     [onChange, participant.id],
   );
   return (
-    <div data-participant={participant.id} className="rounded-md border border-border p-3">
+    <div
+      data-participant={participant.id}
+      // Off screen, the browser neither lays out nor paints the box: with all its fields, a
+      // participant would cost every frame of typing elsewhere on the card.
+      className="rounded-md border border-border p-3 [contain-intrinsic-size:auto_2400px] [content-visibility:auto]"
+    >
       <div className="mb-3 flex items-center gap-2">
         <span className="badge-blue">{roleLabel(participant.role)}</span>
         <span className="min-w-0 flex-1 truncate text-sm font-semibold">
@@ -150,12 +158,13 @@ function ParticipantBox({
           <Trash2 />
         </Button>
       </div>
-      {personBySection.map(({ section, fields }) => (
-        <div key={section}>
-          <SectionHeading>{section}</SectionHeading>
-          <FieldList fields={fields} values={participant.values ?? {}} onChange={change} />
-        </div>
-      ))}
+      {fieldsShown &&
+        personBySection.map(({ section, fields }) => (
+          <div key={section}>
+            <SectionHeading>{section}</SectionHeading>
+            <FieldList fields={fields} values={participant.values ?? {}} onChange={change} />
+          </div>
+        ))}
       <p className="mt-3 text-xs text-muted-foreground">
         Данные созаёмщика/залогодателя заполняются так же, как у заёмщика: паспорт, адреса, работа и
         доход. Документы этого участника помечайте ролью в списке документов.
@@ -187,6 +196,10 @@ export function Questionnaire({
   onRemoveParticipant,
 }: QuestionnaireProps) {
   const [openBlocks, setOpenBlocks] = useState<ReadonlySet<string>>(() => new Set());
+  // The card shows first; the participants' fields are drawn right after, as work the browser
+  // may interrupt, so that opening a card with participants is not held up by them.
+  const [participantFieldsShown, setParticipantFieldsShown] = useState(false);
+  useEffect(() => startTransition(() => setParticipantFieldsShown(true)), []);
   const toggle = useCallback(
     (id: string) =>
       setOpenBlocks((open) => {
@@ -245,6 +258,7 @@ export function Questionnaire({
             key={participant.id}
             participant={participant}
             participants={participants}
+            fieldsShown={participantFieldsShown}
             onChange={onParticipantChange}
             onRemove={onRemoveParticipant}
           />
