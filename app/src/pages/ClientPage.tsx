@@ -255,7 +255,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
             />
           </Column>
           <Column label="questionnaire" className="lg:row-span-2 xl:row-span-1">
-            <div className="mb-3 flex items-baseline justify-between gap-3">
+            <div className="-mb-2 flex items-baseline justify-between gap-3">
               <h2 className="text-sm font-semibold">Анкетные данные</h2>
               <span className="text-[11px] text-muted-foreground">
                 жёлтое = нет данных · голубое = проверить

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFoldersWithClientsRoot, runScenario, waitForPage } from "./harness.mjs";
+import { invokeFromPage, makeFoldersWithClientsRoot, runScenario, screenshot, waitForPage } from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 const TAB = "\uE004";
@@ -228,6 +228,8 @@ test("a reminder dated today shows on the board's banner", async () => {
     await driver.findElement(css('input[placeholder="текст — необязательно"]')).sendKeys("Позвонить по ставке");
     await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
     await waitFor(driver, "[data-reminder] .badge-yellow", "the reminder is not due today");
+    await driver.executeScript("document.querySelector('[data-reminder]').scrollIntoView({ block: 'center' });");
+    await screenshot(driver, "card-reminders");
     await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     await driver.wait(
@@ -254,6 +256,7 @@ test("the document dialog of a passport shows only what the card holds", async (
       docs: [passport, income],
     });
     await openFromBoard(driver, lebedev.name);
+    await screenshot(driver, "card-documents");
     await driver.findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" }).click();
     await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
     const checks = await driver.executeScript(

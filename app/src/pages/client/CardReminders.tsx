@@ -53,26 +53,32 @@ function ReminderRow({
     <li
       data-reminder={reminder.id}
       className={cn(
-        "flex items-center gap-2 rounded-md border border-border bg-card px-2.5 py-1.5 text-[13px]",
+        "flex items-center gap-1 rounded-md border border-border bg-card py-1.5 pl-2.5 pr-1 text-[13px]",
         done && "opacity-60",
         overdue && "border-[#fa5252]/50 bg-[#fff5f5]",
         dueToday && "border-[#fab005]/60 bg-[#fff9db]",
       )}
     >
-      <span
-        className={cn(
-          "shrink-0 font-medium tabular-nums",
-          overdue && "text-[#c2255c]",
-          dueToday && "text-[#995000]",
-        )}
-      >
-        {formatDateRu(reminder.date)}
+      <span className="flex min-w-0 flex-1 flex-col gap-0.5">
+        <span className="flex min-w-0 items-baseline gap-2">
+          <span
+            className={cn(
+              "shrink-0 font-medium tabular-nums",
+              overdue && "text-[#c2255c]",
+              dueToday && "text-[#995000]",
+            )}
+          >
+            {formatDateRu(reminder.date)}
+          </span>
+          <span className="min-w-0 truncate">{reminder.note}</span>
+        </span>
+        <span className="flex flex-wrap gap-1">
+          <span className="badge-gray">{reminderKinds[reminder.kind] ?? reminder.kind}</span>
+          {done && <span className="badge-green">выполнено</span>}
+          {overdue && <span className="badge-red">просрочено</span>}
+          {dueToday && <span className="badge-yellow">сегодня</span>}
+        </span>
       </span>
-      <span className="min-w-0 flex-1 truncate">{reminder.note}</span>
-      <span className="badge-gray shrink-0">{reminderKinds[reminder.kind] ?? reminder.kind}</span>
-      {done && <span className="badge-green shrink-0">выполнено</span>}
-      {overdue && <span className="badge-red shrink-0">просрочено</span>}
-      {dueToday && <span className="badge-yellow shrink-0">сегодня</span>}
       {!done && (
         <>
           <Button

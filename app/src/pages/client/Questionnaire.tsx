@@ -58,7 +58,7 @@ const personBySection = fieldSections
   .filter((group) => group.fields.length > 0);
 
 function SectionHeading({ children }: { children: string }) {
-  return <h3 className="micro mb-2 mt-4 first:mt-0">{children}</h3>;
+  return <h3 className="micro mb-2 mt-5">{children}</h3>;
 }
 
 /** The count of a block: "filled/all" once something is filled, else the number of fields. */
