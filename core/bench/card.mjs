@@ -1,7 +1,9 @@
 // Client card benchmark with a large client list: the time from a click on a card of the board
-// until the client's card page is drawn, and the time from a key press in a field of a card with
+// until the client's card page is drawn, and the time from a keystroke in a field of a card with
 // every field filled (readiness worked out for all 28 banks on each change) until the page is
-// drawn again. Medians over several runs. Not a test; run it with
+// drawn again, measured twice: as the field's own input event inside the page, and as a key
+// press sent by WebDriver, whose delivery adds the automation's own delay (the board's benchmark
+// measures its search field that way). Medians over several runs. Not a test; run it with
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/vellumark \
 //     VELLUMARK_APP_DIR=app node core/bench/card.mjs [clients] [runs]
 // The clients are saved through the program itself into a fresh data folder, once; each run
@@ -94,6 +96,49 @@ const openCardScript = `
   }).observe(document.getElementById("root"), { childList: true, subtree: true });
   card.click();`;
 
+/**
+ * Inside the page: resolves with the milliseconds until the page is calm, that is ten frames in a
+ * row came at the display's pace (at most 15 s): what a freshly opened card still draws after its
+ * first frame (the participants' fields) is done by then.
+ */
+const settleScript = `
+  const done = arguments[arguments.length - 1];
+  const start = performance.now();
+  let last = start, calm = 0;
+  const tick = () => {
+    const now = performance.now();
+    calm = now - last < 30 ? calm + 1 : 0;
+    last = now;
+    if (calm >= 10 || now - start > 15000) done(now - start); else requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
+/**
+ * Inside the page: types ten letters into the field and erases them, each as the field's own
+ * input event, one per frame. Resolves with the milliseconds from each input until the end of the
+ * first frame drawn after it: the page's keystroke-to-paint time without the automation's own
+ * delivery of key presses.
+ */
+const typeInPageScript = `
+  const [selector, done] = [arguments[0], arguments[arguments.length - 1]];
+  const field = document.querySelector(selector);
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const samples = [];
+  const next = (k) => {
+    if (k === 20) return done(samples);
+    requestAnimationFrame(() => setTimeout(() => {
+      const start = performance.now();
+      setValue.call(field, k % 2 ? field.value.slice(0, -1) : field.value + "ж");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      const handled = performance.now() - start;
+      requestAnimationFrame(() => setTimeout(() => {
+        samples.push({ drawn: performance.now() - start, handled });
+        setTimeout(() => next(k + 1), 30);
+      }));
+    }));
+  };
+  next(0);`;
+
 const folders = makeFolders();
 try {
   const seedStart = Date.now();
@@ -101,6 +146,8 @@ try {
   console.log(`seeded ${clientCount} clients and one full card in ${Date.now() - seedStart} ms`);
 
   const openSamples = [];
+  const settleSamples = [];
+  const pageSamples = [];
   const typeSamples = [];
   for (let run = 0; run < runs; ++run) {
     const session = await startSession(folders);
@@ -113,6 +160,8 @@ try {
         "the board did not show the full card",
       );
       openSamples.push(await driver.executeAsyncScript(openCardScript, fullName));
+      settleSamples.push(await driver.executeAsyncScript(settleScript));
+      pageSamples.push(...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')));
 
       const field = await driver.findElement({ css: '[data-field="position"] input' });
       for (let k = 0; k < keystrokesPerRun; ++k) {
@@ -129,10 +178,16 @@ try {
   const f = (v) => v.toFixed(0);
   console.log(`card opened from the board: median ${f(median(openSamples))} ms over ${runs} runs`);
   console.log(`  samples (ms): ${openSamples.map(f).join(" ")}`);
-  const drawn = typeSamples.map((s) => s.drawn);
-  console.log(`key press in a field of the full card, page drawn: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
-    ` (page's own handling: median ${f(median(typeSamples.map((s) => s.handled)))} ms)`);
-  console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
+  console.log(`  then calm after: median ${f(median(settleSamples))} ms (samples: ${settleSamples.map(f).join(" ")})`);
+  for (const [what, samples] of [
+    ["input in a field of the full card, page drawn", pageSamples],
+    ["key press sent by WebDriver into that field, page drawn", typeSamples],
+  ]) {
+    const drawn = samples.map((s) => s.drawn);
+    console.log(`${what}: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
+      ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms)`);
+    console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
+  }
 } finally {
   try {
     folders.remove();
