@@ -14,9 +14,11 @@
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
 #include "lib/debug_server_env.h"
+#include "lib/network_trust.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
 #include "system/cups_printers.h"
+#include "system/gio_opener.h"
 
 namespace {
 
@@ -53,11 +55,14 @@ int main(int argc, char** argv) {
   vellumark::SystemClock clock;
   vellumark::GtkPickers pickers;
   vellumark::CupsPrinters printers;
+  vellumark::GioOpener opener;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
   app.pickers = &pickers;
   app.printers = &printers;
+  app.opener = &opener;
+  app.http = vellumark::program_http_options();
   return vellumark::run_shell(app, options);
 }

@@ -12,6 +12,9 @@ target_sources(vellumark_core PRIVATE
   src/lib/embedded_assets.cpp
   src/lib/file_tokens.cpp
   src/lib/form_commands.cpp
+  src/lib/import_commands.cpp
+  src/lib/network_trust.cpp
+  src/lib/opening_commands.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp

@@ -8,6 +8,9 @@ target_sources(core_tests PRIVATE
   lib/dropped_files_test.cpp
   lib/file_tokens_test.cpp
   lib/form_commands_test.cpp
+  lib/import_commands_test.cpp
+  lib/network_trust_test.cpp
+  lib/opening_commands_test.cpp
   lib/picker_commands_test.cpp
   lib/printer_commands_test.cpp
   lib/storage_commands_test.cpp
