@@ -43,13 +43,17 @@ import { SaveIndicator } from "./client/SaveIndicator";
 
 const packedBanks = () => bankCatalogue.filter((bank) => packFieldSet(bank.id)).length;
 
-/** Draws the caller again whenever the frame announces a reload of the bank packs. */
-function usePacksReloaded(): void {
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
+/**
+ * Draws the caller again whenever the frame announces a reload of the bank packs; returns a
+ * number that changes with each reload, for what is worked out from the packs.
+ */
+function usePacksReloaded(): number {
+  const [reloads, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     window.addEventListener(BANKPACKS_EVENT, redraw);
     return () => window.removeEventListener(BANKPACKS_EVENT, redraw);
   }, []);
+  return reloads;
 }
 
 function NotFound() {
@@ -103,7 +107,7 @@ function DropOverlay({ busy }: { busy: boolean }) {
 /** The card of one client; drawn anew (all page state reset) when the route names another. */
 function ClientCardView({ card }: { card: ClientCard }) {
   const id = card.id;
-  usePacksReloaded();
+  const packReloads = usePacksReloaded();
   const imports = useMemo(() => new CardImports(id), [id]);
   const importState = useSyncExternalStore(imports.subscribe, imports.getState);
   const [selectedBank, setSelectedBank] = useState("vbrr");
@@ -190,6 +194,8 @@ function ClientCardView({ card }: { card: ClientCard }) {
 
   const counters = cardCounters(card);
   const bank = bankCatalogue.find((b) => b.id === selectedBank) ?? bankCatalogue[0];
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the packs' reload count stands for the registry
+  const bankFields = useMemo(() => extraCardFields(bank.id), [bank.id, packReloads]);
   const openDocument = card.docs.find((d) => d.id === openDocumentId);
   const phoneShown = isValidPhone(card.phone);
 
@@ -264,7 +270,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
             <Questionnaire
               values={card.values}
               participants={card.instances ?? []}
-              bankFields={extraCardFields(bank.id)}
+              bankFields={bankFields}
               bankName={bank.name}
               onChange={handleFieldChange}
               onParticipantChange={handleParticipantFieldChange}
@@ -285,6 +291,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
               clientName={card.name}
               values={card.values}
               selectedBank={bank.id}
+              packReloads={packReloads}
               onSelectBank={setSelectedBank}
             />
           </Column>

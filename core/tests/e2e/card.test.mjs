@@ -3,9 +3,18 @@
 // missing data.
 
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFoldersWithClientsRoot, runScenario, screenshot, waitForPage } from "./harness.mjs";
+import {
+  invokeFromPage,
+  makeFoldersWithClientsRoot,
+  runScenario,
+  screenshot,
+  startSessionBus,
+  waitForPage,
+} from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 const TAB = "\uE004";
@@ -22,6 +31,7 @@ function waitFor(driver, selector, what, ms = 15_000) {
 }
 
 async function createClient(driver, { name, phone }) {
+  await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
   await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
   await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
   await driver.findElement(css("#new-client-name")).sendKeys(name);
@@ -272,4 +282,57 @@ test("the document dialog of a passport shows only what the card holds", async (
     assert.match(preview, /Место рождения\s+—/);
     assert.doesNotMatch(preview, /Краснодар/);
   });
+});
+
+/** A mail program that writes the link it was given to a file; the default for mailto links. */
+function installRecordingMailer(env, root) {
+  const script = path.join(root, "record-mailer");
+  const out = path.join(root, "mailer.out");
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(
+    path.join(applications, "vellumark-test-mailer.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Mailer\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/mailto=vellumark-test-mailer.desktop\n",
+  );
+  return out;
+}
+
+test("the request for missing data reaches the mail program whole, for a name with an apostrophe", async () => {
+  const { folders } = makeFoldersWithClientsRoot();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const mailed = installRecordingMailer(folders.env, folders.root);
+  try {
+    await runScenario(
+      "card-request-mail",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await seedClient(driver, "c1", { name: "Д'Артаньян", values: {} });
+        await openFromBoard(driver, "Д'Артаньян");
+        await driver.findElement({ xpath: "//button[normalize-space()='Запросить недостающее у клиента']" }).click();
+        await waitFor(driver, "[role=dialog] textarea", "the request dialog did not open");
+        const text = await driver.executeScript("return document.querySelector('[role=dialog] textarea').value;");
+        assert.match(text, /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /);
+        await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
+        const until = Date.now() + 10_000;
+        while (!fs.existsSync(mailed) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+        const link = fs.readFileSync(mailed, "utf8").trimEnd();
+        assert.match(link, /^mailto:\?subject=/);
+        assert.doesNotMatch(link, /['()\s"]/);
+        const query = new URLSearchParams(link.slice("mailto:?".length));
+        assert.equal(query.get("subject"), "Документы для ипотеки");
+        assert.equal(query.get("body"), text);
+        await screenshot(driver, "card-request-dialog");
+      },
+      folders,
+    );
+  } finally {
+    bus.stop();
+    folders.remove();
+  }
 });

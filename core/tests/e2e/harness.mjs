@@ -170,8 +170,25 @@ export function invokeFromPage(driver, command, args) {
   );
 }
 
-// Keeps the whole screen of the session as <name>.png in the screenshot folder.
+// Keeps the whole screen of the session as <name>.png in the screenshot folder. It waits first
+// until the page draws at the display's pace again (at most 3 s): under a software renderer a
+// page with large scrolling areas can take seconds to bring its picture up to date, and the
+// screenshot would show an older one.
 export async function screenshot(driver, name) {
+  await driver
+    .executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const start = performance.now();
+       let last = start, calm = 0;
+       const tick = () => {
+         const now = performance.now();
+         calm = now - last < 30 ? calm + 1 : 0;
+         last = now;
+         if (calm >= 5 || now - start > 3000) done(); else requestAnimationFrame(tick);
+       };
+       requestAnimationFrame(tick);`,
+    )
+    .catch(() => undefined);
   fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
   fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");

@@ -185,7 +185,8 @@ export interface QuestionnaireProps {
   onRemoveParticipant(participantId: string): void;
 }
 
-export function Questionnaire({
+/** Drawn again only when its values, participants or bank fields change. */
+export const Questionnaire = memo(function Questionnaire({
   values,
   participants,
   bankFields,
@@ -266,4 +267,4 @@ export function Questionnaire({
       </div>
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // "Готовность по банкам": for every bank of the catalogue whether the card holds what that bank's
 // form needs; for the selected bank what is missing, and the request for it that the broker sends
 // the client by mail or through the clipboard.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { CircleAlert, Mail, MessageSquareText } from "lucide-react";
 import { toast } from "sonner";
 
@@ -83,10 +83,13 @@ export interface ReadinessColumnProps {
   clientName: string;
   values: Readonly<Record<string, string>>;
   selectedBank: string;
+  /** Changes with every reload of the bank packs, which readiness follows. */
+  packReloads: number;
   onSelectBank(bankId: string): void;
 }
 
-export function ReadinessColumn({
+/** Drawn again only when the values, the name or the selected bank change. */
+export const ReadinessColumn = memo(function ReadinessColumn({
   clientName,
   values,
   selectedBank,
@@ -189,4 +192,4 @@ export function ReadinessColumn({
       )}
     </section>
   );
-}
+});
