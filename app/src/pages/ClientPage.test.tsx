@@ -71,10 +71,38 @@ const toastTexts = () =>
   [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent ?? "");
 const header = () => document.querySelector("header")!;
 
+// Role queries work out the accessible name of every element of the page, which takes seconds
+// on a whole card; these look the few candidates up directly.
+
+/** The button whose aria-label, else text, is the name (or matches it), under `root`. */
+function button(name: string | RegExp, root: ParentNode = document): HTMLButtonElement {
+  const matches = (text: string) => (typeof name === "string" ? text === name : name.test(text));
+  const found = [...root.querySelectorAll("button")].find((b) =>
+    matches((b.getAttribute("aria-label") ?? b.textContent ?? "").trim()),
+  );
+  if (!found) throw new Error(`no button ${String(name)}`);
+  return found;
+}
+
+/** The open drop-down's options. */
+const options = () => [...document.querySelectorAll<HTMLElement>("[role=option]")];
+
+/** The open dialog, once it shows. */
+const openDialog = () =>
+  waitFor(() => {
+    const dialog = document.querySelector<HTMLElement>("[role=dialog]");
+    if (!dialog) throw new Error("no dialog");
+    return dialog;
+  });
+
 /** Opens a drop-down of the kit and picks one of its options by its text. */
 async function choose(trigger: HTMLElement, option: string) {
   fireEvent.keyDown(trigger, { key: "Enter" });
-  const item = await screen.findByRole("option", { name: option });
+  const item = await waitFor(() => {
+    const found = options().find((o) => o.textContent === option);
+    if (!found) throw new Error(`no option ${option}`);
+    return found;
+  });
   fireEvent.keyDown(item, { key: "Enter" });
 }
 
@@ -108,7 +136,7 @@ describe("header", () => {
     expect(text).toContain("Лебедев Павел Ильич");
     expect(text).toContain("поля 2/29");
     expect(text).toContain("банки готово 0/7");
-    fireEvent.click(within(header()).getByRole("button", { name: "Отправить SMS" }));
+    fireEvent.click(button("Отправить SMS", header()));
     expect(bridge.calls.at(-1)).toEqual({
       cmd: "open_external_url",
       args: { url: "sms:+79120001122" },
@@ -130,7 +158,7 @@ describe("header", () => {
     printPage.print = () => {
       printed = document.getElementById("print-root")?.textContent ?? "";
     };
-    fireEvent.click(within(header()).getByRole("button", { name: /Печать сводки/ }));
+    fireEvent.click(button(/Печать сводки/, header()));
     await waitFor(() => expect(printed).toContain("СВОДКА ПО КАРТОЧКЕ"));
     expect(printed).toContain("770123456789");
     expect(printed).toContain("Орлова Анна");
@@ -145,7 +173,7 @@ describe("header", () => {
   it("shows no phone and no SMS button for a card without a usable number", async () => {
     await showCard({ phone: "телефон не указан" });
     expect(header().textContent).not.toContain("телефон не указан");
-    expect(within(header()).queryByRole("button", { name: "Отправить SMS" })).toBeNull();
+    expect(header().querySelector('[aria-label="Отправить SMS"]')).toBeNull();
   });
 
   it("says 'saving' only for a save that takes longer than a moment", async () => {
@@ -232,7 +260,7 @@ describe("questionnaire", () => {
       "7",
     );
     expect(row("passport_prev_series")).toBeNull();
-    fireEvent.click(within(block).getByRole("button", { name: /Паспорт — подробности/ }));
+    fireEvent.click(button(/Паспорт — подробности/, block));
     expect(row("passport_prev_series")).toBeTruthy();
   });
 
@@ -283,7 +311,7 @@ describe("questionnaire", () => {
     };
     await showCard({ docs: [{ ...doc, role: "co_borrower", personRef: "co_borrower-2" }] });
     expect(screen.getByText("не нужны — блок не открывайте")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "+ Созаёмщик" }));
+    fireEvent.click(button("+ Созаёмщик"));
     const first = card().instances![0];
     // The document points at a second co-borrower, made in another session.
     act(() =>
@@ -302,7 +330,7 @@ describe("questionnaire", () => {
     });
     expect(badge()).toBe("созаёмщик: Петров Пётр");
     expect(card().instances![1].name).toBe("Петров Пётр");
-    fireEvent.click(within(second).getByRole("button", { name: "Убрать участника из карточки" }));
+    fireEvent.click(button("Убрать участника из карточки", second));
     expect(document.querySelector('[data-participant="co_borrower-2"]')).toBeNull();
     expect(badge()).toBe("созаёмщик");
   });
@@ -323,7 +351,7 @@ describe("reminders and history", () => {
     expect(rows()).toEqual(["r2", "r1"]);
     expect(document.querySelector('[data-reminder="r2"]')!.textContent).toContain("просрочено");
 
-    fireEvent.click(screen.getByRole("button", { name: "Напомнить" }));
+    fireEvent.click(button("Напомнить"));
     const added = card().reminders!.at(-1)!;
     expect(added).toMatchObject({
       date: "2025-06-10",
@@ -334,18 +362,16 @@ describe("reminders and history", () => {
       "сегодня",
     );
 
-    await choose(screen.getByRole("combobox", { name: "Повод напоминания" }), "Своё");
+    await choose(document.querySelector<HTMLElement>('[aria-label="Повод напоминания"]')!, "Своё");
     fireEvent.change(screen.getByPlaceholderText("повод (например: звонок по ставке)"), {
       target: { value: "   " },
     });
-    fireEvent.click(screen.getByRole("button", { name: "Напомнить" }));
+    fireEvent.click(button("Напомнить"));
     expect(card().reminders).toHaveLength(3);
     await waitFor(() => expect(toastTexts()).toContain("Укажите повод напоминания"));
 
     fireEvent.click(
-      within(document.querySelector<HTMLElement>('[data-reminder="r2"]')!).getByRole("button", {
-        name: "Отметить выполненным",
-      }),
+      button("Отметить выполненным", document.querySelector<HTMLElement>('[data-reminder="r2"]')!),
     );
     expect(screen.getByTestId("card-history").textContent).toContain(
       "Напоминание выполнено: Вчерашнее (09.06.2025)",
@@ -356,10 +382,10 @@ describe("reminders and history", () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
     await showCard();
-    const preset = screen.getByRole("button", { name: "Страхование +11 мес" });
+    const preset = button("Страхование +11 мес");
     expect(preset.title).toBe("Дата: 10.05.2026");
     fireEvent.click(preset);
-    fireEvent.click(screen.getByRole("button", { name: "Напомнить" }));
+    fireEvent.click(button("Напомнить"));
     expect(card().reminders![0]).toMatchObject({
       date: "2026-05-10",
       kind: "insurance",
@@ -374,12 +400,12 @@ describe("readiness and the request", () => {
     expect(document.querySelector('[data-bank="vbrr"]')!.getAttribute("data-state")).toBe(
       "missing",
     );
-    fireEvent.click(screen.getByRole("button", { name: "Запросить недостающее у клиента" }));
+    fireEvent.click(button("Запросить недостающее у клиента"));
     expect(events).toContain("request-missing-open:vbrr");
-    const dialog = await screen.findByRole("dialog");
+    const dialog = await openDialog();
     expect(within(dialog).getByText("Запрос клиенту — банк «ВБРР»")).toBeTruthy();
-    expect(within(dialog).getByRole("textbox").textContent).toMatch(/^Здравствуйте, Д'Артаньян! /);
-    fireEvent.click(within(dialog).getByRole("button", { name: /Почта/ }));
+    expect(dialog.querySelector("textarea")!.textContent).toMatch(/^Здравствуйте, Д'Артаньян! /);
+    fireEvent.click(button(/Почта/, dialog));
     const url = bridge.calls.find((c) => c.cmd === "open_external_url")!.args.url as string;
     expect(url).toMatch(/^mailto:\?subject=%D0%94/);
     expect(url).toContain("%D0%94%27");
@@ -417,18 +443,18 @@ describe("document dialog", () => {
     await showCard({ docs: [passport], values: { passport_series: "45 01 445566" } });
     fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
     expect(events).toContain("doc-open:jpg");
-    const dialog = await screen.findByRole("dialog");
+    const dialog = await openDialog();
     const frame = dialog.querySelector("iframe")!;
     expect(frame.getAttribute("srcdoc")).toContain("СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ");
     expect(frame.getAttribute("srcdoc")).not.toContain("Краснодар");
     const birth = dialog.querySelector('[data-check="Место рождения"]')!;
     expect(birth.textContent).toContain("—");
-    expect(within(birth as HTMLElement).queryByRole("button")).toBeNull();
+    expect(birth.querySelector("button")).toBeNull();
     expect(dialog.querySelector('[data-check="Серия и номер"]')!.textContent).toContain(
       "совпадает с карточкой",
     );
-    fireEvent.click(within(dialog).getByRole("button", { name: "Закрыть" }));
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(button("Закрыть", dialog));
+    await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
   });
 
   it("lists the participants as owners and moves the document to the one chosen", async () => {
@@ -441,11 +467,11 @@ describe("document dialog", () => {
       ],
     });
     fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
-    const dialog = await screen.findByRole("dialog");
-    const owner = within(dialog).getByRole("combobox", { name: "Кому принадлежит документ" });
+    const dialog = await openDialog();
+    const owner = dialog.querySelector<HTMLElement>('[aria-label="Кому принадлежит документ"]')!;
     fireEvent.keyDown(owner, { key: "Enter" });
-    const options = (await screen.findAllByRole("option")).map((o) => o.textContent);
-    expect(options).toEqual([
+    await waitFor(() => expect(options().length).toBeGreaterThan(0));
+    expect(options().map((o) => o.textContent)).toEqual([
       "Заёмщик",
       "Созаёмщик 1",
       "Залогодатель 1",
@@ -453,7 +479,10 @@ describe("document dialog", () => {
       "Документ по объекту",
       "Прочее (не подставлять)",
     ]);
-    fireEvent.keyDown(screen.getByRole("option", { name: "Залогодатель 1" }), { key: "Enter" });
+    fireEvent.keyDown(
+      options().find((o) => o.textContent === "Залогодатель 1")!,
+      { key: "Enter" },
+    );
     expect(card().docs[0]).toMatchObject({ role: "mortgagor", personRef: "b" });
     await waitFor(() => expect(toastTexts().join()).toContain("Роль документа обновлена"));
   });
