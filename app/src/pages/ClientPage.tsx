@@ -12,7 +12,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { BANKPACKS_EVENT, extraCardFields, packFieldSet } from "@/lib/bankPacks";
-import type { ClientCard, ParticipantRole } from "@/lib/clientCard";
+import type { ClientCard, Participant, ParticipantRole } from "@/lib/clientCard";
 import {
   addParticipant,
   appendHistory,
@@ -40,6 +40,9 @@ import { DocumentsColumn } from "./client/DocumentsColumn";
 import { Questionnaire } from "./client/Questionnaire";
 import { ReadinessColumn } from "./client/ReadinessColumn";
 import { SaveIndicator } from "./client/SaveIndicator";
+
+/** One empty list for cards without participants, so that what is drawn from it can be kept. */
+const noParticipants: readonly Participant[] = [];
 
 const packedBanks = () => bankCatalogue.filter((bank) => packFieldSet(bank.id)).length;
 
@@ -269,7 +272,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
             </div>
             <Questionnaire
               values={card.values}
-              participants={card.instances ?? []}
+              participants={card.instances ?? noParticipants}
               bankFields={bankFields}
               bankName={bank.name}
               onChange={handleFieldChange}

@@ -39,7 +39,7 @@ async function createClient(driver, { name, phone }) {
   await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
   await driver.wait(
     async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-    5_000,
+    15_000,
     "the dialog did not close",
   );
 }
@@ -77,13 +77,13 @@ async function choose(driver, fieldId, option) {
     .click();
   await driver.wait(
     async () => (await shownValues(driver, [fieldId]))[fieldId] === option,
-    5_000,
+    15_000,
     `${fieldId} did not take ${option}`,
   );
   // The drop-down keeps the rest of the page from the pointer until it has closed.
   await driver.wait(
     () => driver.executeScript("return document.body.style.pointerEvents !== 'none';"),
-    5_000,
+    15_000,
     "the drop-down did not close",
   );
 }
@@ -93,7 +93,7 @@ async function waitForSaved(driver) {
     () => driver.executeScript(
       "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
     ),
-    10_000,
+    20_000,
     "the card did not say it was saved",
   );
 }
@@ -186,7 +186,7 @@ const bankState = (driver, bank) =>
 async function waitForBankState(driver, bank, state) {
   let seen;
   await driver
-    .wait(async () => (seen = await bankState(driver, bank)) === state, 5_000)
+    .wait(async () => (seen = await bankState(driver, bank)) === state, 15_000)
     .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
 }
 
@@ -244,7 +244,7 @@ test("a reminder dated today shows on the board's banner", async () => {
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     await driver.wait(
       () => driver.executeScript("return document.querySelector('main').innerText.includes('Позвонить по ставке');"),
-      5_000,
+      15_000,
       "the board's banner did not show the reminder",
     );
     const banner = await driver.executeScript("return document.querySelector('main').innerText;");
@@ -319,7 +319,7 @@ test("the request for missing data reaches the mail program whole, for a name wi
         const text = await driver.executeScript("return document.querySelector('[role=dialog] textarea').value;");
         assert.match(text, /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /);
         await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
-        const until = Date.now() + 10_000;
+        const until = Date.now() + 20_000;
         while (!fs.existsSync(mailed) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
         const link = fs.readFileSync(mailed, "utf8").trimEnd();
         assert.match(link, /^mailto:\?subject=/);

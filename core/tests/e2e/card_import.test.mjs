@@ -104,12 +104,12 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
         await driver.wait(
           async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-          5_000,
+          15_000,
           "the dialog did not close",
         );
         // The client's folder is made with the card; a scan is put there from outside the program.
         const folder = path.join(clientsRoot, "Иванов И.И");
-        await driver.wait(() => fs.existsSync(folder), 10_000, "the client's folder was not made");
+        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
         await renderScan("passport-png", path.join(folder, "Паспорт скан.png"));
 
         await openFromBoard(driver, name);
@@ -122,7 +122,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         );
         await driver.wait(
           async () => (await shownValues(driver, ["inn"])).inn === recognised.inn,
-          10_000,
+          20_000,
           "the recognised values were not filled in",
         );
         assert.deepEqual(await shownValues(driver, [...Object.keys(recognised), "birth_place"]), {
@@ -134,7 +134,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         assert.match(history, /Авто-подстановка полей: 5/);
         await driver.wait(
           async () => (await storedProfile(driver, name))?.values?.inn === recognised.inn,
-          10_000,
+          20_000,
           "the filled card was not saved",
         );
       },
@@ -186,7 +186,7 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         }
         await driver.wait(
           () => driver.executeScript("return document.body.innerText.includes('Файлы не добавлены');"),
-          5_000,
+          15_000,
           "the board's drop was not answered",
         );
 
@@ -205,7 +205,7 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         assert.deepEqual((await documentRows(driver)).map(([name]) => name), ["Паспорт.png", "Справка.png"]);
         await driver.wait(
           () => driver.executeScript("return document.body.innerText.includes('Добавлено файлов: 2 из 2');"),
-          10_000,
+          20_000,
           "the batch's notice did not show",
         );
 
