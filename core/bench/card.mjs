@@ -174,6 +174,9 @@ try {
     } finally {
       await session.stop();
     }
+    // The ended program's web process may still be winding down; the next run starts on a quiet
+    // machine.
+    await new Promise((resolve) => setTimeout(resolve, 5000));
   }
   const f = (v) => v.toFixed(0);
   console.log(`card opened from the board: median ${f(median(openSamples))} ms over ${runs} runs`);
