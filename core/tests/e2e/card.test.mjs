@@ -3,16 +3,16 @@
 // missing data.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { test } from "node:test";
 
 import {
+  installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
   runScenario,
   screenshot,
   startSessionBus,
+  waitForFile,
   waitForPage,
 } from "./harness.mjs";
 
@@ -146,9 +146,16 @@ test("fields of every kind typed into a card opened from the board are kept over
         await driver.findElement(css('[data-block="misc"] button')).click();
         await fieldInput(driver, "comments", "textarea").sendKeys("Звонить после 18:00", ENTER, "по будням");
         assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
+        // The indicator still says "saved" for a moment after the last keystroke: the database
+        // is asked until it holds the values, and then the indicator must say so too.
+        let stored;
+        await driver
+          .wait(async () => {
+            stored = (await storedProfile(driver, lebedev.name))?.values ?? {};
+            return Object.entries(filled).every(([id, value]) => stored[id] === value);
+          }, 20_000)
+          .catch(() => assert.deepEqual(stored, filled, "the database does not hold the typed values"));
         await waitForSaved(driver);
-        const stored = await storedProfile(driver, lebedev.name);
-        for (const [id, value] of Object.entries(filled)) assert.equal(stored.values[id], value, id);
       },
       folders,
     );
@@ -284,29 +291,11 @@ test("the document dialog of a passport shows only what the card holds", async (
   });
 });
 
-/** A mail program that writes the link it was given to a file; the default for mailto links. */
-function installRecordingMailer(env, root) {
-  const script = path.join(root, "record-mailer");
-  const out = path.join(root, "mailer.out");
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
-  const applications = path.join(env.XDG_DATA_HOME, "applications");
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(
-    path.join(applications, "vellumark-test-mailer.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Mailer\nExec=${script} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
-  );
-  fs.writeFileSync(
-    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/mailto=vellumark-test-mailer.desktop\n",
-  );
-  return out;
-}
-
 test("the request for missing data reaches the mail program whole, for a name with an apostrophe", async () => {
   const { folders } = makeFoldersWithClientsRoot();
   const bus = await startSessionBus(folders.env);
   folders.env = bus.env;
-  const mailed = installRecordingMailer(folders.env, folders.root);
+  const mailed = installRecordingHandler(folders.env, folders.root, "mailto");
   try {
     await runScenario(
       "card-request-mail",
@@ -319,9 +308,7 @@ test("the request for missing data reaches the mail program whole, for a name wi
         const text = await driver.executeScript("return document.querySelector('[role=dialog] textarea').value;");
         assert.match(text, /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /);
         await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
-        const until = Date.now() + 20_000;
-        while (!fs.existsSync(mailed) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
-        const link = fs.readFileSync(mailed, "utf8").trimEnd();
+        const link = (await waitForFile(mailed, 20_000)).trimEnd();
         assert.match(link, /^mailto:\?subject=/);
         assert.doesNotMatch(link, /['()\s"]/);
         const query = new URLSearchParams(link.slice("mailto:?".length));

@@ -279,6 +279,33 @@ export async function dragThrough(points, env) {
   await pause();
 }
 
+// A program that writes the link it was given to a file, made the default handler of links of
+// `scheme` ("https", "mailto") through XDG_CONFIG_HOME/mimeapps.list. Returns that file's path.
+export function installRecordingHandler(env, root, scheme) {
+  const script = path.join(root, `record-${scheme}`);
+  const out = path.join(root, `${scheme}.out`);
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  const entry = `vellumark-test-${scheme}.desktop`;
+  fs.writeFileSync(
+    path.join(applications, entry),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/${scheme};\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(path.join(env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\nx-scheme-handler/${scheme}=${entry}\n`);
+  return out;
+}
+
+// The text of a file once it appears (at most `ms`).
+export async function waitForFile(file, ms = 10_000) {
+  const until = Date.now() + ms;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file, "utf8");
+}
+
 // A private session bus for the programs of one test, with the standard session configuration
 // or the one that `args` name. Returns { env, stop() }.
 export async function startSessionBus(env, args = ["--session"]) {
