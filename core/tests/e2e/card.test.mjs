@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
+  createClientOnBoard,
   installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
@@ -27,20 +28,6 @@ function waitFor(driver, selector, what, ms = 15_000) {
     () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
     ms,
     what,
-  );
-}
-
-async function createClient(driver, { name, phone }) {
-  await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-  await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
-  await driver.findElement(css("#new-client-name")).sendKeys(name);
-  await driver.findElement(css("#new-client-phone")).sendKeys(phone);
-  await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-  await driver.wait(
-    async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-    15_000,
-    "the dialog did not close",
   );
 }
 
@@ -121,7 +108,7 @@ test("fields of every kind typed into a card opened from the board are kept over
       "card-empty",
       async ({ driver }) => {
         await waitForPage(driver);
-        await createClient(driver, lebedev);
+        await createClientOnBoard(driver, lebedev);
         await openFromBoard(driver, lebedev.name);
         const header = await headerText(driver);
         assert.match(header, /Лебедев Павел Ильич/);

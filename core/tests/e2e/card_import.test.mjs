@@ -9,6 +9,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  createClientOnBoard,
   dragThrough,
   execFileAsync,
   invokeFromPage,
@@ -97,16 +98,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
       async ({ driver }) => {
         await driver.manage().setTimeouts({ script: 120_000 });
         await waitForPage(driver);
-        await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-        await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-        await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
-        await driver.findElement(css("#new-client-name")).sendKeys(name);
-        await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-        await driver.wait(
-          async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-          15_000,
-          "the dialog did not close",
-        );
+        await createClientOnBoard(driver, { name });
         // The client's folder is made with the card; a scan is put there from outside the program.
         const folder = path.join(clientsRoot, "Иванов И.И");
         await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");

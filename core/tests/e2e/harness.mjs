@@ -279,6 +279,25 @@ export async function dragThrough(points, env) {
   await pause();
 }
 
+// Makes a client through the board's new-client dialog, as a person does. The dialog is used only
+// once its opening animation is over: a click aimed at a button that still moves lands beside it,
+// on the dimmed page, which closes the dialog without making the client.
+export async function createClientOnBoard(driver, { name, phone = "" }) {
+  const present = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+  await driver.wait(() => present("[data-testid=kanban-board]"), 15_000, "the board did not show");
+  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
+  await driver.wait(() => present("#new-client-name"), 15_000, "the new-client dialog did not open");
+  await driver.wait(
+    () => driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running');"),
+    15_000,
+    "the dialog did not finish opening",
+  );
+  await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
+  if (phone) await driver.findElement({ css: "#new-client-phone" }).sendKeys(phone);
+  await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
+  await driver.wait(async () => !(await present("[role=dialog]")), 15_000, "the dialog did not close");
+}
+
 // A program that writes the link it was given to a file, made the default handler of links of
 // `scheme` ("https", "mailto") through XDG_CONFIG_HOME/mimeapps.list. Returns that file's path.
 export function installRecordingHandler(env, root, scheme) {
