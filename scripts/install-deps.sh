@@ -10,7 +10,7 @@ build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite
 run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2 shared-mime-info
   fonts-dejavu-core)
 test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils dbus-daemon sqlite3 cups cups-client
-  cups-bsd openssl clang-format qpdf)
+  cups-bsd openssl clang-format qpdf clang libclang-rt-dev)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
 if [[ "${1:-run}" == "test" ]]; then wanted+=("${test_packages[@]}"); fi

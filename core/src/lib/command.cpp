@@ -5,6 +5,8 @@
 namespace vellumark {
 
 struct Completion::State {
+  explicit State(std::function<void(Step)> finish) : finish(std::move(finish)) {}
+
   std::function<void(Step)> finish;
   std::atomic<bool> finished{false};
 
