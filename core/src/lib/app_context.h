@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "lib/app_folders.h"
 #include "lib/pickers.h"
+#include "lib/program_exit.h"
 #include "ocr/ocr_environment.h"
 #include "system/opener.h"
 #include "updater/http_client.h"
@@ -38,6 +39,10 @@ struct AppContext {
   // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
   // trust its loopback servers' certificate authority here (program_http_options).
   HttpClientOptions http;
+  // Ends the program through the window's close path, so waiting edits are saved first
+  // (ShellExit, set by the shell while its window runs; FakeProgramExit in tests). Without one,
+  // no command can end the program.
+  ProgramExit* program_exit = nullptr;
 };
 
 }  // namespace vellumark

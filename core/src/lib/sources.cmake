@@ -24,3 +24,8 @@ target_sources(vellumark_core PRIVATE
   src/lib/storage_commands.cpp
   src/lib/window_events.cpp
 )
+
+# Commands for the window tests only: a release build compiles none of them.
+if(VELLUMARK_AUTOMATION)
+  target_sources(vellumark_core PRIVATE src/lib/automation_commands.cpp)
+endif()

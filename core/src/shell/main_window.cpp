@@ -13,8 +13,10 @@ constexpr int kDefaultWidth = 1440;
 constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
-// How long a page may take to let the window close before a new close request overrides it.
+// How long a page may take to let the window close before a new close request overrides it, and
+// before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
+constexpr guint kUnansweredCloseMs = 2000;
 
 bool is_app_address(std::string_view uri) {
   return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
@@ -103,8 +105,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                          now - self->close_requested_at_ >= kUnansweredCloseUs) {
                        return FALSE;
                      }
-                     if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
-                     webkit_web_view_try_close(self->view_);
+                     self->ask_page_to_close();
                      return TRUE;
                    }),
                    this);
@@ -119,6 +120,10 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      self->window_ = nullptr;
                      self->view_ = nullptr;
                      self->bridge_->attach(nullptr);
+                     if (self->exit_fallback_source_) {
+                       g_source_remove(self->exit_fallback_source_);
+                       self->exit_fallback_source_ = 0;
+                     }
                    }),
                    this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -132,10 +137,33 @@ MainWindow::~MainWindow() {
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_signal_remove_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), drop_hook_);
   if (clear_drop_source_) g_source_remove(clear_drop_source_);
+  if (exit_fallback_source_) g_source_remove(exit_fallback_source_);
 }
 
 void MainWindow::present() {
   if (window_) gtk_window_present(window_);
+}
+
+void MainWindow::ask_page_to_close() {
+  if (!view_) return;
+  if (close_requested_at_ == 0) close_requested_at_ = g_get_monotonic_time();
+  webkit_web_view_try_close(view_);
+}
+
+void MainWindow::close_for_exit() {
+  if (!window_) return;
+  if (exit_fallback_source_ == 0) {
+    exit_fallback_source_ = g_timeout_add(
+        kUnansweredCloseMs,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<MainWindow*>(data);
+          self->exit_fallback_source_ = 0;
+          if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  ask_page_to_close();
 }
 
 void MainWindow::serve(WebKitURISchemeRequest* request, gpointer data) {

@@ -28,6 +28,10 @@ class MainWindow {
 
   // Brings the window to the front (a second start of the program).
   void present();
+  // Closes the window as the user's close does, so that the page sends its waiting edits first;
+  // should the page not let it go within 2 seconds (hung, or stuck in a script), the window is
+  // closed anyway. The application's loop ends with the window.
+  void close_for_exit();
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
@@ -40,6 +44,9 @@ class MainWindow {
   static void drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
   static gboolean drag_drop_hook(GSignalInvocationHint* hint, guint n_params, const GValue* params,
                                  gpointer self);
+  // Asks the page to let the window close: it runs its unload handlers, then the view's "close"
+  // destroys the window.
+  void ask_page_to_close();
   void commit_drop();
   void clear_pending_drop();
 
@@ -55,7 +62,8 @@ class MainWindow {
   guint clear_drop_source_ = 0;  // idle source that forgets a drag that left without a drop
   gulong drop_hook_ = 0;
   bool automation_ = false;
-  gint64 close_requested_at_ = 0;  // monotonic time of the first close request; 0 before it
+  gint64 close_requested_at_ = 0;   // monotonic time of the first close request; 0 before it
+  guint exit_fallback_source_ = 0;  // timer that closes the window a requested exit waits for
 };
 
 }  // namespace vellumark

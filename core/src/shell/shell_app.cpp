@@ -4,11 +4,17 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lib/command_table.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
+#include "shell/shell_exit.h"
+#ifdef VELLUMARK_AUTOMATION
+#include "lib/automation_commands.h"
+#endif
 
 namespace vellumark {
 namespace {
@@ -74,6 +80,17 @@ void on_activate(GtkApplication* application, gpointer data) {
 #endif
 }
 
+// The program's commands, and in a program driven by a WebDriver the tests' own.
+std::vector<CommandSpec> program_commands([[maybe_unused]] const ShellOptions& options) {
+  std::vector<CommandSpec> table = command_table();
+#ifdef VELLUMARK_AUTOMATION
+  if (options.automation) {
+    for (CommandSpec& spec : automation_command_table()) table.push_back(std::move(spec));
+  }
+#endif
+  return table;
+}
+
 }  // namespace
 
 std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppContext& app,
@@ -82,11 +99,28 @@ std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppCon
 }
 
 int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory& make_window) {
-  Shell shell{app, options, make_window, Dispatcher(app, command_table(), post_to_main_thread),
-              nullptr};
   GObjectPtr<GtkApplication> application(
       gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
-  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
+  std::unique_ptr<Shell> shell;
+  // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
+  ShellExit ending([&shell, &application] {
+    if (shell && shell->window && shell->window->window()) {
+      shell->window->close_for_exit();
+    } else {
+      g_application_quit(G_APPLICATION(application.get()));
+    }
+  });
+  ProgramExit* const earlier_exit = std::exchange(app.program_exit, &ending);
+  struct RestoreExit {
+    AppContext& app;
+    ProgramExit* earlier;
+    ~RestoreExit() { app.program_exit = earlier; }
+  } restore_exit{app, earlier_exit};
+
+  // Built in place: the dispatcher owns threads and cannot move.
+  shell.reset(new Shell{app, options, make_window,
+                        Dispatcher(app, program_commands(options), post_to_main_thread), nullptr});
+  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), shell.get());
   // Registered here rather than inside g_application_run, which would end with its own code 1.
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
@@ -98,12 +132,15 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
   // The program takes no options; only the program name goes to GApplication.
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
-  int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
+  const int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
   // The loop has ended: a dialog still open can no longer answer, so it answers now as closed,
-  // and the dispatcher (destroyed with `shell`) finishes the requests already received, such as
+  // and the dispatcher (destroyed with the shell) finishes the requests already received, such as
   // the edits the page sent while it closed.
   if (app.pickers) app.pickers->shut_down();
-  return shell.start_failed ? kStartFailure : status;
+  const bool start_failed = shell->start_failed;
+  shell.reset();
+  if (start_failed) return kStartFailure;
+  return ending.requested_code().value_or(status);
 }
 
 int run_shell(AppContext& app, const ShellOptions& options) {

@@ -5,6 +5,7 @@ add_library(vellumark_shell STATIC
   src/shell/bridge.cpp
   src/shell/main_window.cpp
   src/shell/shell_app.cpp
+  src/shell/shell_exit.cpp
 )
 target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets PkgConfig::WEBKIT)
 target_compile_definitions(vellumark_shell PRIVATE

@@ -97,7 +97,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses).
+// adds to the WebKitGTK options of the session; its `binary` replaces the program (for instance a
+// wrapper that notes how the program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -116,7 +117,7 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { ...browserOptions, binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { ...browserOptions, binary: browserOptions.binary ?? binary, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,
@@ -181,6 +182,31 @@ export async function runScenario(name, body, folders, browserOptions) {
       await session.stop();
     }
   }
+}
+
+// Writes an executable script into `folders.root` that runs the program with its arguments and
+// then writes the program's exit code into the file `exitFile`, for sessions whose program ends
+// by itself. Returns the script's path.
+export function exitRecordingBinary(folders, exitFile) {
+  const script = path.join(folders.root, "run-and-note-exit");
+  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+  fs.writeFileSync(script, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(exitFile)}\n`, { mode: 0o755 });
+  return script;
+}
+
+// Waits until `file` holds a line of text and gives that line.
+export async function waitForFileLine(file, ms = 20_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    try {
+      const text = fs.readFileSync(file, "utf8");
+      if (text.endsWith("\n")) return text.trim();
+    } catch {
+      // not there yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${file} was not written within ${ms} ms`);
 }
 
 // Starts the program itself, without WebDriver. Resolves with the child and its output.

@@ -10,6 +10,7 @@ import {
   closeWindow,
   dragThrough,
   execFileAsync,
+  exitRecordingBinary,
   findWindow,
   invokeFromPage,
   makeFolders,
@@ -18,6 +19,7 @@ import {
   startSession,
   startSessionBus,
   startProgram,
+  waitForFileLine,
   waitForPage,
   windowSize,
 } from "./harness.mjs";
@@ -119,35 +121,41 @@ test("closing the window ends the program with exit code 0", async () => {
   }
 });
 
+// The names of the clients in the database, as the page lists them.
+async function storedClientNames(driver) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.map((client) => client.profile.name);
+}
+
+// Creates a client on the board whose card waits for its autosave for good: the autosave's quiet
+// time never ends in this page, so only the page's unload can send it.
+async function createClientWaitingForAutosave(driver, name) {
+  await waitForPage(driver);
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+  await driver.executeScript(`
+    const later = window.setTimeout;
+    window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
+  await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
+  await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
+  await driver.wait(
+    () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+    5_000,
+    "the new card is not on the board",
+  );
+  assert.deepEqual(await storedClientNames(driver), [], "the card was saved before the program ended");
+}
+
 test("a new client still waiting for its autosave is kept when the window closes", async () => {
   const folders = makeFolders();
   const name = "Закрытов Пётр Ильич";
-  const stored = async (driver) => {
-    const answer = await invokeFromPage(driver, "list_clients", {});
-    assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-    return answer.ok.map((client) => client.profile.name);
-  };
   try {
     const first = await startSession(folders);
     try {
       const { driver } = first;
-      await waitForPage(driver);
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
-      // The autosave's quiet time never ends in this page: only the close can send the card.
-      await driver.executeScript(`
-        const later = window.setTimeout;
-        window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
-      await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
-      await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
-      await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-      await driver.wait(
-        () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-        5_000,
-        "the new card is not on the board",
-      );
-      assert.deepEqual(await stored(driver), [], "the card was saved before the window closed");
-
+      await createClientWaitingForAutosave(driver, name);
       const id = await findWindow(title, folders.env);
       const pid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
       await closeWindow(id, folders.env);
@@ -166,8 +174,60 @@ test("a new client still waiting for its autosave is kept when the window closes
     }
     await runScenario("closed-with-pending-edit", async ({ driver }) => {
       await waitForPage(driver);
-      assert.deepEqual(await stored(driver), [name]);
+      assert.deepEqual(await storedClientNames(driver), [name]);
     }, folders);
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a requested exit saves the edit still waiting for its autosave and ends with the asked code", async () => {
+  const folders = makeFolders();
+  const name = "Выходов Семён Ильич";
+  const exitFile = path.join(folders.root, "exit-code");
+  try {
+    const first = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
+    try {
+      const { driver } = first;
+      await createClientWaitingForAutosave(driver, name);
+      // The reply may or may not reach the page before it goes.
+      await invokeFromPage(driver, "automation_request_exit", { code: 42 }).catch(() => {});
+      assert.equal(await waitForFileLine(exitFile), "42");
+    } finally {
+      await first.stop().catch(() => {});
+    }
+    await runScenario("exited-with-pending-edit", async ({ driver }) => {
+      await waitForPage(driver);
+      assert.deepEqual(await storedClientNames(driver), [name]);
+    }, folders);
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a requested exit ends with the asked code even when the page never lets the window go", async () => {
+  const folders = makeFolders();
+  const exitFile = path.join(folders.root, "exit-code");
+  try {
+    const session = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
+    try {
+      const { driver } = session;
+      await waitForPage(driver);
+      // Asking the page to close now sends one more request and then hangs the page for good. A
+      // page runs its unload prompt only once the user has acted in it: a click on the board.
+      await driver.executeScript(`
+        window.addEventListener("beforeunload", () => {
+          window.__VELLUMARK__.invoke("set_setting", { key: "e2e_last_words", value: "сохранено" });
+          for (;;) {}
+        });`);
+      await driver.findElement({ css: "[data-testid=kanban-board]" }).click();
+      await invokeFromPage(driver, "automation_request_exit", { code: 3 }).catch(() => {});
+      assert.equal(await waitForFileLine(exitFile), "3");
+      const settings = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+      assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).e2e_last_words, "сохранено");
+    } finally {
+      await session.stop().catch(() => {});
+    }
   } finally {
     folders.remove();
   }

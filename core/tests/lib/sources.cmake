@@ -17,3 +17,7 @@ target_sources(core_tests PRIVATE
   lib/single_instance_test.cpp
   lib/storage_commands_test.cpp
 )
+
+if(VELLUMARK_AUTOMATION)
+  target_sources(core_tests PRIVATE lib/automation_commands_test.cpp)
+endif()
