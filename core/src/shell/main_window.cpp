@@ -29,6 +29,23 @@ bool is_page_made_address(std::string_view uri) {
          uri == "about:blank" || uri == "about:srcdoc";
 }
 
+// The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
+// the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
+// the dragged files when the event carries them.
+Json file_drag_payload(gint x, gint y, const std::vector<std::filesystem::path>* paths = nullptr) {
+  Json payload = Json::object();
+  if (paths) {
+    Json list = Json::array();
+    for (const auto& path : *paths) list.push_back(path.string());
+    payload["paths"] = std::move(list);
+  }
+  Json position = Json::object();
+  position["x"] = x;
+  position["y"] = y;
+  payload["position"] = std::move(position);
+  return payload;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
@@ -110,6 +127,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                    }),
                    this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(drag_data_received), this);
+  g_signal_connect(view_, "drag-motion", G_CALLBACK(drag_motion), this);
   g_signal_connect(view_, "drag-leave", G_CALLBACK(drag_leave), this);
   drop_hook_ = g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0,
                                           drag_drop_hook, this, nullptr);
@@ -248,18 +266,39 @@ void MainWindow::drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, Gtk
     self->clear_drop_source_ = 0;
   }
   self->pending_drop_ = std::move(paths);
+  // WebKit asks for the data when the drag enters, at its first motion; the page hears of a drag
+  // of local files once, at the position of that motion.
+  if (!self->drag_told_ && !self->pending_drop_.empty()) {
+    self->drag_told_ = true;
+    self->bridge_->emit("drag-enter",
+                        file_drag_payload(self->drag_x_, self->drag_y_, &self->pending_drop_));
+  }
+}
+
+gboolean MainWindow::drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint,
+                                 gpointer self_data) {
+  auto* self = static_cast<MainWindow*>(self_data);
+  self->drag_x_ = x;
+  self->drag_y_ = y;
+  if (self->drag_told_) self->bridge_->emit("drag-over", file_drag_payload(x, y));
+  return FALSE;  // WebKit's own handling (after this one) goes on
 }
 
 void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_data) {
   auto* self = static_cast<MainWindow*>(self_data);
-  // GTK sends drag-leave just before drag-drop too, so the paths are forgotten only after the
-  // events of this moment are handled: a drop that follows still finds them.
+  // GTK sends drag-leave just before drag-drop too, so the drag ends only after the events of
+  // this moment are handled: a drop that follows still finds its paths, and the page hears of a
+  // leave only when no drop came.
   if (self->clear_drop_source_) g_source_remove(self->clear_drop_source_);
   self->clear_drop_source_ = g_idle_add(
       [](gpointer data) -> gboolean {
         auto* window = static_cast<MainWindow*>(data);
         window->clear_drop_source_ = 0;
         window->pending_drop_.clear();
+        if (window->drag_told_) {
+          window->drag_told_ = false;
+          window->bridge_->emit("drag-leave", Json::object());
+        }
         return G_SOURCE_REMOVE;
       },
       self);
@@ -268,15 +307,17 @@ void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_da
 gboolean MainWindow::drag_drop_hook(GSignalInvocationHint*, guint n_params, const GValue* params,
                                     gpointer self_data) {
   auto* self = static_cast<MainWindow*>(self_data);
-  if (self->view_ && n_params > 0 && g_value_get_object(&params[0]) == self->view_) {
-    self->commit_drop();
+  // "drag-drop" carries the widget, the drag, then the drop's x and y.
+  if (self->view_ && n_params >= 4 && g_value_get_object(&params[0]) == self->view_) {
+    self->commit_drop(g_value_get_int(&params[2]), g_value_get_int(&params[3]));
   }
   return TRUE;  // stay installed
 }
 
-void MainWindow::commit_drop() {
+void MainWindow::commit_drop(gint x, gint y) {
   std::vector<std::filesystem::path> paths = std::move(pending_drop_);
   pending_drop_.clear();
+  drag_told_ = false;
   if (clear_drop_source_) {
     g_source_remove(clear_drop_source_);
     clear_drop_source_ = 0;
@@ -284,11 +325,7 @@ void MainWindow::commit_drop() {
   if (paths.empty()) return;
   // The core queues the files first, so the page finds them when it hears of the drop.
   on_files_dropped(paths);
-  Json list = Json::array();
-  for (const auto& path : paths) list.push_back(path.string());
-  Json payload = Json::object();
-  payload["paths"] = std::move(list);
-  bridge_->emit("drag-drop", payload);
+  bridge_->emit("drag-drop", file_drag_payload(x, y, &paths));
 }
 
 }  // namespace vellumark

@@ -41,14 +41,16 @@ class MainWindow {
                                 WebKitPolicyDecisionType type, gpointer self);
   static void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                  GtkSelectionData* data, guint info, guint time, gpointer self);
+  static gboolean drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                              guint time, gpointer self);
   static void drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
   static gboolean drag_drop_hook(GSignalInvocationHint* hint, guint n_params, const GValue* params,
                                  gpointer self);
   // Asks the page to let the window close: it runs its unload handlers, then the view's "close"
   // destroys the window.
   void ask_page_to_close();
-  void commit_drop();
-  void clear_pending_drop();
+  // The drop of the files dragged in: queued for the page, then the page is told.
+  void commit_drop(gint x, gint y);
 
   EmbeddedAssets assets_{carried_asset_table()};
   std::string policy_;
@@ -59,7 +61,10 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;  // owned by the window
   // Paths of the drag over the window, kept from drag enter to the drop.
   std::vector<std::filesystem::path> pending_drop_;
-  guint clear_drop_source_ = 0;  // idle source that forgets a drag that left without a drop
+  bool drag_told_ = false;  // the page has heard "drag-enter" of the drag over the window
+  gint drag_x_ = 0;         // where the last motion of a drag over the view was
+  gint drag_y_ = 0;
+  guint clear_drop_source_ = 0;  // idle source that ends a drag that left without a drop
   gulong drop_hook_ = 0;
   bool automation_ = false;
   gint64 close_requested_at_ = 0;   // monotonic time of the first close request; 0 before it

@@ -23,6 +23,7 @@ import {
   waitForPage,
   windowSize,
 } from "./harness.mjs";
+import { loadPageModules } from "./page_modules.mjs";
 
 const title = "Веллумарк";
 
@@ -247,33 +248,60 @@ test("without a display the program ends with exit code 101 and says why", async
   }
 });
 
-test("files dropped on the window reach the page; a drag that leaves drops nothing", async () => {
+test("the page hears a drag of files enter, move and leave, then a drop; a drag that leaves queues nothing", async () => {
   await runScenario("file-drop", async ({ driver, folders }) => {
     await waitForPage(driver);
+    await loadPageModules(driver);
+    // The page's own registration, as the client card uses it.
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
-      window.__drops = [];
-      window.__VELLUMARK__.invoke("plugin:event|listen", {
-        event: "drag-drop",
-        handler: (e) => window.__drops.push(e.payload.paths),
-      }).then(done);`);
+      window.__drags = [];
+      window.__pageModules.fileDrags.listenFileDrags((event) => {
+        window.__drags.push(event);
+        // Asked at once: the files are queued before the page hears of the drop.
+        if (event.type === "drop") {
+          window.__VELLUMARK__.invoke("take_dropped_files", {}).then((tokens) => {
+            window.__queuedAtDrop = tokens.map((token) => token.name);
+          });
+        }
+      }).then(() => done());`);
     const files = ["скан паспорта.pdf", "справка.jpg"].map((name) => {
       const file = path.join(folders.root, name);
       fs.writeFileSync(file, "x");
       return file;
     });
+    const takeDragEvents = () => driver.executeScript("const seen = window.__drags; window.__drags = []; return seen;");
+    const queued = async () => (await invokeFromPage(driver, "take_dropped_files", {})).ok.map((token) => token.name);
+    const near = (position, [x, y]) => Math.abs(position.x - x) <= 2 && Math.abs(position.y - y) <= 2;
     const source = await startDragSource(files, folders.env);
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410], [1400, 150], [1600, 120], [1610, 120]], folders.env);
-      await new Promise((r) => setTimeout(r, 500));
-      assert.deepEqual(await driver.executeScript("return window.__drops;"), []);
+      await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 5000, "no leave event");
+      const leaving = await takeDragEvents();
+      const types = leaving.map((event) => event.type);
+      assert.equal(types[0], "enter", JSON.stringify(types));
+      assert.equal(types.at(-1), "leave", JSON.stringify(types));
+      assert.ok(types.slice(1, -1).length > 0 && types.slice(1, -1).every((type) => type === "over"), JSON.stringify(types));
+      assert.deepEqual(leaving[0].paths, files);
+      assert.ok(leaving.slice(1, -1).some((event) => near(event.position, [700, 400])), JSON.stringify(leaving));
+      assert.deepEqual(await queued(), []);
 
+      // A drag released outside any target first slides its icon back to the source; no new drag
+      // starts before that has ended.
+      await new Promise((r) => setTimeout(r, 1500));
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
-      await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 5000, "no drop event");
-      assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
-      // The web view never opens a dropped file itself.
+      await driver
+        .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 5000)
+        .catch(async () => assert.fail(`no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`));
       await new Promise((r) => setTimeout(r, 300));
+      const dropping = await takeDragEvents();
+      assert.deepEqual(dropping.map((event) => event.type).filter((type) => type !== "over"), ["enter", "drop"]);
+      const drop = dropping.at(-1);
+      assert.deepEqual(drop.paths, files);
+      assert.ok(near(drop.position, [710, 410]), JSON.stringify(drop.position));
+      assert.deepEqual(await driver.executeScript("return window.__queuedAtDrop;"), ["скан паспорта.pdf", "справка.jpg"]);
+      // The web view never opens a dropped file itself.
       assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     } finally {
       source.stop();
