@@ -17,6 +17,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/import_commands.cpp
   src/lib/network_trust.cpp
   src/lib/opening_commands.cpp
+  src/lib/page_downloads.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp

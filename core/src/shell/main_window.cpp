@@ -5,6 +5,7 @@
 #include "lib/asset_server.h"
 #include "lib/build_config.h"
 #include "lib/window_events.h"
+#include "shell/app_address.h"
 
 namespace vellumark {
 namespace {
@@ -17,17 +18,6 @@ constexpr int kMinHeight = 700;
 // before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
 constexpr guint kUnansweredCloseMs = 2000;
-
-bool is_app_address(std::string_view uri) {
-  return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
-}
-
-// Frames the page makes itself (blob: of its own origin, data:, about:blank) may load inside it;
-// the top frame may not show them.
-bool is_page_made_address(std::string_view uri) {
-  return uri.starts_with("blob:vellumark://app/") || uri.starts_with("data:") ||
-         uri == "about:blank" || uri == "about:srcdoc";
-}
 
 // The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
 // the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
@@ -67,6 +57,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(kAppScheme).c_str());
 
+  downloads_ = std::make_unique<PageDownloads>(context_.get(), app.pickers);
+
   content_manager_.reset(webkit_user_content_manager_new());
   bridge_ = std::make_unique<Bridge>(content_manager_.get(), dispatcher);
 
@@ -88,6 +80,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   bridge_->attach(view_);
+  downloads_->attach(view_);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   // No second window: the page's window.open and target=_blank links open nothing.
@@ -138,6 +131,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      self->window_ = nullptr;
                      self->view_ = nullptr;
                      self->bridge_->attach(nullptr);
+                     self->downloads_->attach(nullptr);
                      if (self->exit_fallback_source_) {
                        g_source_remove(self->exit_fallback_source_);
                        self->exit_fallback_source_ = 0;

@@ -14,6 +14,7 @@
 #include "lib/embedded_assets.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/page_downloads.h"
 #include "shell/shell_app.h"
 
 namespace vellumark {
@@ -57,6 +58,7 @@ class MainWindow {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<PageDownloads> downloads_;
   GtkWindow* window_ = nullptr;    // owned by GTK; destroyed when closed
   WebKitWebView* view_ = nullptr;  // owned by the window
   // Paths of the drag over the window, kept from drag enter to the drop.

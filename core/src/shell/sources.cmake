@@ -4,6 +4,7 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsou
 add_library(vellumark_shell STATIC
   src/shell/bridge.cpp
   src/shell/main_window.cpp
+  src/shell/page_downloads.cpp
   src/shell/shell_app.cpp
   src/shell/shell_exit.cpp
 )
