@@ -4,6 +4,7 @@
 
 #include "lib/asset_server.h"
 #include "lib/build_config.h"
+#include "lib/network_trust.h"
 #include "lib/window_events.h"
 #include "shell/app_address.h"
 
@@ -36,6 +37,31 @@ Json file_drag_payload(gint x, gint y, const std::vector<std::filesystem::path>*
   return payload;
 }
 
+// A test build's web view trusts the certificates of the tests' loopback servers; WebKit's
+// network process takes no certificate authority, only certificates allowed per host. A release
+// build compiles none of it.
+void trust_test_servers(WebKitWebContext* context) {
+  if constexpr (kTestBuild) {
+    std::optional<WebViewTestTrust> trust = web_view_test_trust();
+    if (!trust) return;
+    GError* error = nullptr;
+    GList* certificates =
+        g_tls_certificate_list_new_from_file(trust->certificate_file.c_str(), &error);
+    if (error) {
+      g_printerr("the test certificates %s are not trusted: %s\n", trust->certificate_file.c_str(),
+                 error->message);
+      g_error_free(error);
+    }
+    for (GList* item = certificates; item != nullptr; item = item->next) {
+      for (const std::string& host : trust->hosts) {
+        webkit_web_context_allow_tls_certificate_for_host(context, G_TLS_CERTIFICATE(item->data),
+                                                          host.c_str());
+      }
+    }
+    g_list_free_full(certificates, g_object_unref);
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
@@ -49,6 +75,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  trust_test_servers(context_.get());
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(), serve,
