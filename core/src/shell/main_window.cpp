@@ -7,6 +7,7 @@
 #include "lib/network_trust.h"
 #include "lib/window_events.h"
 #include "shell/app_address.h"
+#include "shell/app_icon.h"
 
 namespace vellumark {
 namespace {
@@ -92,6 +93,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   gtk_widget_set_name(GTK_WIDGET(window_), "main");
   gtk_window_set_title(window_, "Веллумарк");
+  use_app_icon(window_);
   gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
   gtk_window_set_resizable(window_, TRUE);
   GdkGeometry hints{};

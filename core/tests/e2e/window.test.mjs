@@ -43,6 +43,30 @@ test("the window is titled Веллумарк, opens at 1440x900 and keeps at le
   });
 });
 
+test("the window carries the application icon in each of its sizes", async () => {
+  const folders = makeFolders();
+  try {
+    const program = startProgram(folders.env);
+    const id = await findWindow(title, folders.env);
+    // The icons as the desktop reads them: width, height, then that many pixels, one after another
+    // (xprop shows only the first 250000 bytes of a property unless told otherwise).
+    const { stdout } = await execFileAsync("xprop", ["-id", id, "-len", "4000000", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], {
+      env: folders.env,
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    const numbers = stdout.slice(stdout.indexOf("=") + 1).split(",").map(Number);
+    const sizes = [];
+    for (let at = 0; at + 1 < numbers.length; at += 2 + numbers[at] * numbers[at + 1]) {
+      sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
+    }
+    assert.deepEqual(sizes.sort((a, b) => parseInt(a) - parseInt(b)), ["16x16", "24x24", "32x32", "48x48", "64x64", "256x256"]);
+    await closeWindow(id, folders.env);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    folders.remove();
+  }
+});
+
 test("the carried page renders under its content security policy", async () => {
   await runScenario("page", async ({ driver }) => {
     await waitForPage(driver);
