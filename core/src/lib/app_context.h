@@ -12,6 +12,7 @@
 #include "ocr/ocr_environment.h"
 #include "system/opener.h"
 #include "updater/http_client.h"
+#include "updater/installer_start.h"
 
 namespace vellumark {
 
@@ -39,6 +40,9 @@ struct AppContext {
   // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
   // trust its loopback servers' certificate authority here (program_http_options).
   HttpClientOptions http;
+  // Runs a verified installer once the program has ended (LauncherStarter; FakeInstallerStarter
+  // in tests). Without one no installer can start.
+  InstallerStarter* installer_starter = nullptr;
   // Ends the program through the window's close path, so waiting edits are saved first
   // (ShellExit, set by the shell while its window runs; FakeProgramExit in tests). Without one,
   // no command can end the program.

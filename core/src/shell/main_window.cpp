@@ -20,6 +20,9 @@ constexpr int kMinHeight = 700;
 // before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
 constexpr guint kUnansweredCloseMs = 2000;
+// Tells the page it is going away, as leaving it does; the page sends its waiting edits then.
+constexpr const char* kPageLeavingScript =
+    "window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));";
 
 // The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
 // the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
@@ -130,8 +133,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      gtk_widget_destroy(GTK_WIDGET(window));
                    }),
                    window_);
-  // Closing the window first lets the page run its unload handlers, which send the edits still
-  // waiting for their autosave; the view's "close" above then destroys the window.
+  // Closing the window first lets the page send the edits still waiting for their autosave; the
+  // view's "close" above then destroys the window.
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* self = static_cast<MainWindow*>(data);
@@ -188,7 +191,16 @@ void MainWindow::present() {
 void MainWindow::ask_page_to_close() {
   if (!view_) return;
   if (close_requested_at_ == 0) close_requested_at_ = g_get_monotonic_time();
-  webkit_web_view_try_close(view_);
+  // WebKit at times closes a page without running its unload handlers, so the page is first told
+  // that it is going away; the edits it sends then reach the bridge before the script's
+  // completion reaches us.
+  webkit_web_view_evaluate_javascript(
+      view_, kPageLeavingScript, -1, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer data) {
+        auto* window = static_cast<MainWindow*>(data);
+        if (window->view_) webkit_web_view_try_close(window->view_);
+      },
+      this);
 }
 
 void MainWindow::close_for_exit() {

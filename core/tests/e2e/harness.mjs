@@ -117,7 +117,7 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { ...browserOptions, binary: browserOptions.binary ?? binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,

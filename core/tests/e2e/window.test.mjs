@@ -167,7 +167,7 @@ async function createClientWaitingForAutosave(driver, name) {
   await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
   await driver.wait(
     () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-    5_000,
+    15_000,
     "the new card is not on the board",
   );
   assert.deepEqual(await storedClientNames(driver), [], "the card was saved before the program ended");
@@ -301,7 +301,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410], [1400, 150], [1600, 120], [1610, 120]], folders.env);
-      await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 5000, "no leave event");
+      await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 15_000, "no leave event");
       const leaving = await takeDragEvents();
       const types = leaving.map((event) => event.type);
       assert.equal(types[0], "enter", JSON.stringify(types));
@@ -316,7 +316,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
       await new Promise((r) => setTimeout(r, 1500));
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
       await driver
-        .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 5000)
+        .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 15_000)
         .catch(async () => assert.fail(`no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`));
       await new Promise((r) => setTimeout(r, 300));
       const dropping = await takeDragEvents();

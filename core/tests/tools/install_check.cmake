@@ -1,6 +1,7 @@
-# Installs the build into a fresh prefix and checks what arrived: the program, a desktop entry that
-# desktop-file-validate passes and that starts the installed program with the application's icon,
-# and the icon in every PNG size (checked in the PNG header) and as SVG.
+# Installs the build into a fresh prefix and checks what arrived: the program and its update
+# launcher, a desktop entry that desktop-file-validate passes and that starts the installed program
+# with the application's icon, and the icon in every PNG size (checked in the PNG header) and as
+# SVG.
 # Variables: BUILD (the build folder), PREFIX (the prefix to install into, emptied first),
 # VALIDATE (desktop-file-validate), SIZES (the icon sizes, separated by commas).
 cmake_minimum_required(VERSION 3.25)
@@ -12,14 +13,14 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${out}${err}")
 endif()
 
+# The program, and beside it the launcher that installs its updates.
 set(program "${PREFIX}/bin/vellumark")
-if(NOT EXISTS "${program}" OR IS_DIRECTORY "${program}")
-  message(FATAL_ERROR "no program at ${program}")
-endif()
-execute_process(COMMAND test -x "${program}" RESULT_VARIABLE not_executable)
-if(not_executable)
-  message(FATAL_ERROR "${program} cannot be run")
-endif()
+foreach(file "${program}" "${PREFIX}/bin/vellumark-update-launcher")
+  execute_process(COMMAND test -f "${file}" -a -x "${file}" RESULT_VARIABLE not_executable)
+  if(not_executable)
+    message(FATAL_ERROR "no program to run at ${file}")
+  endif()
+endforeach()
 
 set(entry "${PREFIX}/share/applications/ru.vellumark.desktop.desktop")
 if(NOT EXISTS "${entry}")
