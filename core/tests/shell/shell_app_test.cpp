@@ -16,13 +16,20 @@
 namespace vellumark {
 namespace {
 
-TEST(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
-  TempDir temp("shell");
+// An application context over fresh folders.
+class RunShell : public ::testing::Test {
+ protected:
+  RunShell() {
+    app.app_data_dir = temp.path() / "data";
+    app.local_data_dir = temp.path() / "state";
+    app.clock = &clock;
+  }
+  TempDir temp{"shell"};
   FakeClock clock;
   AppContext app;
-  app.app_data_dir = temp.path() / "data";
-  app.local_data_dir = temp.path() / "state";
-  app.clock = &clock;
+};
+
+TEST_F(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
   WindowFactory broken = [](GtkApplication*, AppContext&, Dispatcher&,
                             const ShellOptions&) -> std::unique_ptr<MainWindow> {
     throw std::runtime_error("the web view could not be made");
@@ -34,13 +41,7 @@ TEST(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
   EXPECT_EQ(said, "error while running Vellumark: the web view could not be made\n");
 }
 
-TEST(RunShell, ARequestedExitClosesTheWindowAndEndsWithTheFirstAskedCode) {
-  TempDir temp("shell");
-  FakeClock clock;
-  AppContext app;
-  app.app_data_dir = temp.path() / "data";
-  app.local_data_dir = temp.path() / "state";
-  app.clock = &clock;
+TEST_F(RunShell, ARequestedExitClosesTheWindowAndEndsWithTheFirstAskedCode) {
   // Asked from another thread, as a command would, once the window is up.
   g_timeout_add(
       1000,
