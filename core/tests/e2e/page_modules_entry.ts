@@ -7,6 +7,7 @@ import * as documents from "@/lib/documents";
 import * as domain from "@/lib/domain";
 import * as fileDrags from "@/lib/fileDrags";
 import * as printing from "@/lib/printing";
+import * as readiness from "@/lib/readiness";
 
 (window as unknown as Record<string, unknown>).__pageModules = {
   bankPacks,
@@ -15,4 +16,5 @@ import * as printing from "@/lib/printing";
   domain,
   fileDrags,
   printing,
+  readiness,
 };
