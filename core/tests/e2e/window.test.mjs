@@ -245,6 +245,7 @@ test("a requested exit ends with the asked code even when the page never lets th
           window.__VELLUMARK__.invoke("set_setting", { key: "e2e_last_words", value: "сохранено" });
           for (;;) {}
         });`);
+      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
       await driver.findElement({ css: "[data-testid=kanban-board]" }).click();
       await invokeFromPage(driver, "automation_request_exit", { code: 3 }).catch(() => {});
       assert.equal(await waitForFileLine(exitFile), "3");
