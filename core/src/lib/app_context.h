@@ -7,8 +7,8 @@
 
 #include "base/clock.h"
 #include "lib/app_folders.h"
+#include "lib/exit_request.h"
 #include "lib/pickers.h"
-#include "lib/program_exit.h"
 #include "ocr/ocr_environment.h"
 #include "system/opener.h"
 #include "updater/http_client.h"
@@ -44,9 +44,9 @@ struct AppContext {
   // in tests). Without one no installer can start.
   InstallerStarter* installer_starter = nullptr;
   // Ends the program through the window's close path, so waiting edits are saved first
-  // (ShellExit, set by the shell while its window runs; FakeProgramExit in tests). Without one,
+  // (WindowExit, set by the shell while its window runs; FakeExitRequest in tests). Without one,
   // no command can end the program.
-  ProgramExit* program_exit = nullptr;
+  ExitRequest* exit_request = nullptr;
 };
 
 }  // namespace vellumark

@@ -22,8 +22,8 @@ Result<Reply> automation_request_exit_command(AppContext& app, const CommandArgs
   if (code < 0 || code > 255) {
     return fail(args.wrap("code", "an exit code lies between 0 and 255"));
   }
-  if (!app.program_exit) return fail("the program cannot end itself here");
-  app.program_exit->request_exit(static_cast<int>(code));
+  if (!app.exit_request) return fail("the program cannot end itself here");
+  app.exit_request->request_exit(static_cast<int>(code));
   return Json();
 }
 

@@ -13,7 +13,7 @@ namespace vellumark {
 std::vector<CommandSpec> automation_command_table();
 
 // `automation_request_exit` {code}: asks the program to end with `code`, a whole number from 0 to
-// 255, through the application's ProgramExit, as the update installer's start does. Replies null
+// 255, through the application's ExitRequest, as the update installer's start does. Replies null
 // at once; the program ends afterwards. Fails when the program has no way to end itself.
 Result<Reply> automation_request_exit_command(AppContext& app, const CommandArgs& args);
 

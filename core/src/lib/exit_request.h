@@ -3,15 +3,15 @@
 // the way the user's close does, so the page's unload handlers send the edits still waiting for
 // their autosave, and only then does the process end, with the code asked for. Behind a small
 // interface so that the commands that end the program are tested without a window
-// (FakeProgramExit); the real one (ShellExit) belongs to the window.
+// (FakeExitRequest); the real one (WindowExit) belongs to the window.
 
 namespace vellumark {
 
 // THREAD SAFETY: request_exit may be called from any thread, the command worker and the task pool
 // included, and returns at once; the program ends later, on the window's loop.
-class ProgramExit {
+class ExitRequest {
  public:
-  virtual ~ProgramExit() = default;
+  virtual ~ExitRequest() = default;
   // Asks the program to end with exit code `code` (0 to 255). The window closes through its own
   // close path: the page runs its unload handlers, then the window goes; a page that has not let
   // it go within 2 seconds is closed anyway. The requests the page sent meanwhile are still

@@ -45,7 +45,7 @@ Result<Reply> download_update_command(AppContext& app, const CommandArgs& args) 
     return fail("не удалось запустить установщик: " + started.error());
   }
   // The program ends through its window; the page may be gone before this reply arrives.
-  if (app.program_exit != nullptr) app.program_exit->request_exit(0);
+  if (app.exit_request != nullptr) app.exit_request->request_exit(0);
   return Json(installer->string());
 }
 

@@ -11,7 +11,7 @@
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
-#include "shell/shell_exit.h"
+#include "shell/window_exit.h"
 #ifdef VELLUMARK_AUTOMATION
 #include "lib/automation_commands.h"
 #endif
@@ -103,18 +103,18 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
       gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
   std::unique_ptr<Shell> shell;
   // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
-  ShellExit ending([&shell, &application] {
+  WindowExit ending([&shell, &application] {
     if (shell && shell->window && shell->window->window()) {
       shell->window->close_for_exit();
     } else {
       g_application_quit(G_APPLICATION(application.get()));
     }
   });
-  ProgramExit* const earlier_exit = std::exchange(app.program_exit, &ending);
+  ExitRequest* const earlier_exit = std::exchange(app.exit_request, &ending);
   struct RestoreExit {
     AppContext& app;
-    ProgramExit* earlier;
-    ~RestoreExit() { app.program_exit = earlier; }
+    ExitRequest* earlier;
+    ~RestoreExit() { app.exit_request = earlier; }
   } restore_exit{app, earlier_exit};
 
   // Built in place: the dispatcher owns threads and cannot move.

@@ -7,7 +7,7 @@ add_library(vellumark_shell STATIC
   src/shell/main_window.cpp
   src/shell/page_downloads.cpp
   src/shell/shell_app.cpp
-  src/shell/shell_exit.cpp
+  src/shell/window_exit.cpp
 )
 target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets vellumark_app_icons
                       PkgConfig::WEBKIT)

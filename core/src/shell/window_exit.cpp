@@ -1,15 +1,15 @@
-#include "shell/shell_exit.h"
+#include "shell/window_exit.h"
 
 #include "shell/bridge.h"
 
 namespace vellumark {
 
-ShellExit::ShellExit(std::function<void()> close)
+WindowExit::WindowExit(std::function<void()> close)
     : close_(std::make_shared<std::function<void()>>(std::move(close))) {}
 
-ShellExit::~ShellExit() = default;
+WindowExit::~WindowExit() = default;
 
-void ShellExit::request_exit(int code) {
+void WindowExit::request_exit(int code) {
   {
     std::lock_guard hold(mutex_);
     if (code_) return;
@@ -23,7 +23,7 @@ void ShellExit::request_exit(int code) {
   });
 }
 
-std::optional<int> ShellExit::requested_code() const {
+std::optional<int> WindowExit::requested_code() const {
   std::lock_guard hold(mutex_);
   return code_;
 }

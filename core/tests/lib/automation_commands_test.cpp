@@ -10,7 +10,7 @@
 #include "lib/app_context.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
-#include "lib/fake_program_exit.h"
+#include "lib/fake_exit_request.h"
 
 namespace vellumark {
 namespace {
@@ -26,9 +26,9 @@ Result<Json> run(AppContext& app, Json payload) {
 }
 
 TEST(AutomationRequestExit, AsksTheProgramToEndWithTheCodeAndRepliesNull) {
-  FakeProgramExit ending;
+  FakeExitRequest ending;
   AppContext app;
-  app.program_exit = &ending;
+  app.exit_request = &ending;
   for (int code : {0, 42, 255}) {
     auto reply = run(app, {{"code", code}});
     ASSERT_TRUE(reply.has_value()) << reply.error();
@@ -38,9 +38,9 @@ TEST(AutomationRequestExit, AsksTheProgramToEndWithTheCodeAndRepliesNull) {
 }
 
 TEST(AutomationRequestExit, RefusesWhatIsNoExitCodeAndEndsNothing) {
-  FakeProgramExit ending;
+  FakeExitRequest ending;
   AppContext app;
-  app.program_exit = &ending;
+  app.exit_request = &ending;
   const std::pair<Json, std::string> cases[] = {
       {Json::object(),
        "invalid args `code` for command `automation_request_exit`: command "

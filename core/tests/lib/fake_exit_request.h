@@ -1,14 +1,14 @@
 #pragma once
-// FakeProgramExit records the exit codes asked for and ends nothing.
+// FakeExitRequest records the exit codes asked for and ends nothing.
 
 #include <mutex>
 #include <vector>
 
-#include "lib/program_exit.h"
+#include "lib/exit_request.h"
 
 namespace vellumark {
 
-class FakeProgramExit final : public ProgramExit {
+class FakeExitRequest final : public ExitRequest {
  public:
   void request_exit(int code) override {
     std::lock_guard hold(mutex_);

@@ -50,7 +50,7 @@ class UpdateCommands : public ::testing::Test {
     test_support::make_test_certificates(certs_.path());
     t_.app.http.ca_bundle = certs_.path() / "ca.pem";
     t_.app.installer_starter = &starter_;
-    t_.app.program_exit = &exit_;
+    t_.app.exit_request = &exit_;
   }
 
   // Serves `answers` (path -> raw response); any other path gets 404.

@@ -48,15 +48,15 @@ TEST_F(RunShell, ARequestedExitClosesTheWindowAndEndsWithTheFirstAskedCode) {
       [](gpointer data) -> gboolean {
         auto* asked = static_cast<AppContext*>(data);
         std::thread([asked] {
-          asked->program_exit->request_exit(7);
-          asked->program_exit->request_exit(9);
+          asked->exit_request->request_exit(7);
+          asked->exit_request->request_exit(9);
         }).join();
         return G_SOURCE_REMOVE;
       },
       &app);
   const int status = run_shell(app, ShellOptions{});
   EXPECT_EQ(status, 7);
-  EXPECT_EQ(app.program_exit, nullptr) << "the shell's exit outlived its window";
+  EXPECT_EQ(app.exit_request, nullptr) << "the shell's exit outlived its window";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/program_exit.h"
+#include "lib/exit_request.h"
 #include "updater/installer_start.h"
 
 namespace vellumark {
@@ -44,7 +44,7 @@ class FakeInstallerStarter final : public InstallerStarter {
   UpdateJournal& journal_;
 };
 
-class FakeJournalExit final : public ProgramExit {
+class FakeJournalExit final : public ExitRequest {
  public:
   explicit FakeJournalExit(UpdateJournal& journal) : journal_(journal) {}
   void request_exit(int code) override { journal_.add("exit " + std::to_string(code)); }
