@@ -1,6 +1,6 @@
 // Files the page offers for download (a calendar file made in the page): the native save dialog
 // proposes the page's name in the download folder, saves where it was told, and a cancel saves
-// nothing and says nothing.
+// nothing and says nothing; the card's reminder reaches the broker's calendar file this way.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -8,6 +8,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  createClientOnBoard,
   execFileAsync,
   findWindow,
   runScenario,
@@ -120,6 +121,42 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
         assert.deepEqual(await visibleWindows(folders.env), shown);
         // The page stays where it was.
         assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a card's reminder is saved as a calendar file through the save dialog, however long the broker takes", async () => {
+  const folders = makeFolders();
+  const downloads = withDownloadFolder(folders);
+  try {
+    await runScenario(
+      "card-calendar",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
+        const open = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+        await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
+        await driver.wait(() => open("[data-column=questionnaire]"), 15_000, "the card did not open");
+        await driver.findElement({ css: 'input[placeholder="текст — необязательно"]' }).sendKeys("Позвонить по ставке");
+        await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
+        await driver.wait(() => open("[data-reminder]"), 15_000, "the reminder did not show");
+
+        await driver.findElement({ css: 'button[aria-label="Добавить в календарь"]' }).click();
+        await findWindow("Сохранить как", folders.env);
+        // The page lets its link to the file go after a few seconds; the dialog may stay open longer.
+        await new Promise((r) => setTimeout(r, 6000));
+        await answerSaveDialog(folders.env, ["Return"]);
+        await driver.wait(() => fs.readdirSync(downloads).length > 0, 15_000, "the calendar file was not saved");
+        const [name] = fs.readdirSync(downloads);
+        assert.match(name, /^Напоминание_\d{4}-\d{2}-\d{2}\.ics$/);
+        const text = fs.readFileSync(path.join(downloads, name), "utf8");
+        assert.match(text, /^BEGIN:VCALENDAR\r\n/);
+        assert.match(text, /SUMMARY:.*Позвонить по ставке\r\n/);
+        assert.match(text, /DESCRIPTION:Клиент: Лебедев Павел Ильич\r\n/);
       },
       folders,
     );

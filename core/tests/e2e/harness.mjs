@@ -290,7 +290,7 @@ export async function startDragSource(files, env, x = 1500) {
 }
 
 // Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags.
-export async function dragThrough(points, env) {
+export async function dragThrough(points, env, { beforeRelease } = {}) {
   const pause = () => new Promise((r) => setTimeout(r, 150));
   const [first, ...rest] = points;
   await execFileAsync("xdotool", ["mousemove", String(first[0]), String(first[1])], { env });
@@ -301,6 +301,7 @@ export async function dragThrough(points, env) {
     await execFileAsync("xdotool", ["mousemove", String(x), String(y)], { env });
     await pause();
   }
+  if (beforeRelease) await beforeRelease();
   await execFileAsync("xdotool", ["mouseup", "1"], { env });
   await pause();
 }
