@@ -8,6 +8,7 @@ import { test } from "node:test";
 
 import {
   closeWindow,
+  createClientOnBoard,
   dragThrough,
   execFileAsync,
   exitRecordingBinary,
@@ -276,8 +277,17 @@ test("without a display the program ends with exit code 101 and says why", async
 test("the page hears a drag of files enter, move and leave, then a drop; a drag that leaves queues nothing", async () => {
   await runScenario("file-drop", async ({ driver, folders }) => {
     await waitForPage(driver);
+    // On a client card: elsewhere the frame takes a drop's files out of the queue at once and
+    // throws them away, while the card takes them only a moment later.
+    await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
+    await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
+    await driver.wait(
+      () => driver.executeScript("return !!document.querySelector('[data-column=questionnaire]');"),
+      15_000,
+      "the card did not open",
+    );
     await loadPageModules(driver);
-    // The page's own registration, as the client card uses it.
+    // The interface's own registration of file drags.
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       window.__drags = [];
