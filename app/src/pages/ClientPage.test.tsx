@@ -491,8 +491,10 @@ describe("document dialog", () => {
 it("covers the window while files are dragged over it", async () => {
   await showCard();
   const drops = await import("@/lib/windowDrops");
-  act(() => drops.routeDropEvent({ type: "enter", paths: [] }, () => undefined));
+  act(() =>
+    drops.routeDropEvent({ type: "enter", paths: [], position: { x: 0, y: 0 } }, () => undefined),
+  );
   expect(screen.getByTestId("drop-overlay").textContent).toContain("Отпустите файлы");
-  act(() => drops.routeDropEvent({ type: "leave", paths: [] }, () => undefined));
+  act(() => drops.routeDropEvent({ type: "leave" }, () => undefined));
   expect(screen.queryByTestId("drop-overlay")).toBeNull();
 });

@@ -108,8 +108,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses,
-// or a `binary` that wraps the program).
+// adds to the WebKitGTK options of the session; its `binary` replaces the program (for instance a
+// wrapper that notes how the program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -212,6 +212,31 @@ export async function runScenario(name, body, folders, browserOptions) {
   }
 }
 
+// Writes an executable script into `folders.root` that runs the program with its arguments and
+// then writes the program's exit code into the file `exitFile`, for sessions whose program ends
+// by itself. Returns the script's path.
+export function exitRecordingBinary(folders, exitFile) {
+  const script = path.join(folders.root, "run-and-note-exit");
+  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+  fs.writeFileSync(script, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(exitFile)}\n`, { mode: 0o755 });
+  return script;
+}
+
+// Waits until `file` holds a line of text and gives that line.
+export async function waitForFileLine(file, ms = 20_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    try {
+      const text = fs.readFileSync(file, "utf8");
+      if (text.endsWith("\n")) return text.trim();
+    } catch {
+      // not there yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${file} was not written within ${ms} ms`);
+}
+
 // Starts the program itself, without WebDriver. Resolves with the child and its output.
 export function startProgram(env, args = []) {
   const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "pipe"] });
@@ -265,7 +290,7 @@ export async function startDragSource(files, env, x = 1500) {
 }
 
 // Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags.
-export async function dragThrough(points, env) {
+export async function dragThrough(points, env, { beforeRelease } = {}) {
   const pause = () => new Promise((r) => setTimeout(r, 150));
   const [first, ...rest] = points;
   await execFileAsync("xdotool", ["mousemove", String(first[0]), String(first[1])], { env });
@@ -276,6 +301,7 @@ export async function dragThrough(points, env) {
     await execFileAsync("xdotool", ["mousemove", String(x), String(y)], { env });
     await pause();
   }
+  if (beforeRelease) await beforeRelease();
   await execFileAsync("xdotool", ["mouseup", "1"], { env });
   await pause();
 }
