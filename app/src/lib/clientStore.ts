@@ -14,7 +14,7 @@ import { listClients } from "./commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
 import { isObject } from "./json";
 import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
-import { expectFirstSave, queueSave, sendStageChange } from "./saveQueue";
+import { expectFirstSave, queueSave, savesHeld, sendStageChange } from "./saveQueue";
 
 let cards: ClientCard[] = [];
 let loaded = false;
@@ -63,8 +63,13 @@ export function findCard(id: string): ClientCard | undefined {
 // ---------------------------------------------------------------------------------------------
 // Changing cards
 
-/** Puts the new card in place of the old one (a new card goes to the front), queues and notifies. */
+/**
+ * Puts the new card in place of the old one (a new card goes to the front), queues and notifies.
+ * While the saves are held for a restore the list stays as it is: the page reloads with the
+ * restored clients, and a change kept now would be lost unseen.
+ */
 function commit(card: ClientCard): ClientCard {
+  if (savesHeld()) return findCard(card.id) ?? card;
   const index = cards.findIndex((c) => c.id === card.id);
   cards = index < 0 ? [card, ...cards] : cards.map((c, i) => (i === index ? card : c));
   queueSave(card);
@@ -101,6 +106,17 @@ export function updateCard(id: string, patch: Partial<ClientProfile>): ClientCar
   const card = findCard(id);
   if (!card) return undefined;
   return commit({ ...card, ...patch, updated: "только что", updatedTs: Date.now() });
+}
+
+/**
+ * Writes the given field values into the card's CURRENT values, keeping every other value as the
+ * store holds it now. Pages write what the broker changed this way, never a copy of all values,
+ * so a value filled meanwhile by a recognised scan is not overwritten.
+ */
+export function setCardValues(id: string, changes: Readonly<Record<string, string>>): void {
+  const card = findCard(id);
+  if (!card) return;
+  updateCard(id, { values: { ...card.values, ...changes } });
 }
 
 /** Appends a history line; the change marks stay. */
