@@ -7,7 +7,10 @@ import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
 import Clients from "@/pages/Clients";
+import GeneratePage from "@/pages/GeneratePage";
+import Help from "@/pages/Help";
 import Kanban from "@/pages/Kanban";
+import Settings from "@/pages/Settings";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
@@ -168,6 +171,9 @@ function App() {
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
+        <Route path="/client/:id/generate" element={<GeneratePage />} />
+        <Route path="/settings" element={<Settings />} />
+        <Route path="/help" element={<Help />} />
         <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>
