@@ -374,7 +374,7 @@ function GenerateView({ clientId }: { clientId: string }) {
         <h1 className="min-w-0 truncate text-xl font-semibold">Пакет документов · {card.name}</h1>
       </header>
 
-      <div className="flex flex-col gap-6 px-6 pb-8 lg:grid lg:grid-cols-[336px_minmax(0,1fr)] lg:items-start">
+      <div className="flex flex-col gap-6 px-6 pb-8 pt-5 lg:grid lg:grid-cols-[336px_minmax(0,1fr)] lg:items-start">
         <div className="flex flex-col gap-5">
           <button
             type="button"

@@ -153,7 +153,7 @@ export default function Help() {
         </p>
       </header>
 
-      <div className="mx-auto flex max-w-[1100px] flex-col gap-4 px-6 pb-8">
+      <div className="mx-auto flex max-w-[1100px] flex-col gap-4 px-6 pb-8 pt-5">
         <section className="flex flex-wrap items-center gap-4 rounded-xl border border-[#1864ab]/40 bg-[#e7f5ff] p-4">
           <FileDown size={28} className="shrink-0 text-[#1864ab]" />
           <div className="min-w-[240px] flex-1">

@@ -11,7 +11,7 @@ export default function Settings() {
       <header className="px-6 py-4">
         <h1 className="text-[19px] font-extrabold">Настройки</h1>
       </header>
-      <div className="mx-auto grid max-w-[1400px] gap-4 px-6 pb-8 md:grid-cols-2">
+      <div className="mx-auto grid max-w-[1400px] gap-4 px-6 pb-8 pt-5 md:grid-cols-2">
         <StorageSection />
         <ClientsFolderSection />
         <PrintingSection />

@@ -16,6 +16,13 @@ import { Label } from "@/components/ui/label";
 import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents";
 import { coreFieldDefaults } from "@/lib/domain";
 
+// On screen the page gets the margins that paper gives it; printing keeps the document's own.
+const screenMargins = "<style>@media screen { body { padding: 28px 32px; } }</style>";
+
+function previewHtml(doc: GeneratedDoc): string {
+  return wrapDocHtml(doc).replace("</head>", `${screenMargins}</head>`);
+}
+
 export interface PreviewDialogProps {
   doc: GeneratedDoc | null;
   /** The edit values by field id while editing; null when not editing. */
@@ -55,7 +62,7 @@ export function PreviewDialog(props: PreviewDialogProps) {
           <iframe
             ref={frame}
             title={doc.title}
-            srcDoc={wrapDocHtml(doc)}
+            srcDoc={previewHtml(doc)}
             className="h-[46vh] w-full rounded-md border border-border bg-white"
           />
         )}

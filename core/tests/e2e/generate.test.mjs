@@ -1,0 +1,227 @@
+// The generation page in the real window: a package for two banks with a filled card gives two
+// PDF forms in the client's output folder, which pdftotext reads, a toast with their count, the
+// folder shown through the desktop, the client on "Пакет готов" and the history line; a bank with
+// a missing field gives a draft and the stage stays; a client already approved stays approved.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import {
+  execFileAsync,
+  invokeFromPage,
+  makeFolders,
+  runScenario,
+  settledScreenshot,
+  until,
+  waitForPage,
+} from "./harness.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+
+/** A card filled for every connected bank, with no value left at its sample. */
+const filledValues = {
+  passport_series: "65 04 123456",
+  passport_code: "660-004",
+  passport_issue_date: "14.04.2005",
+  birth_place: "г. Свердловск",
+  reg_region: "Свердловская область",
+  reg_city: "Екатеринбург",
+  reg_street: "ул. Малышева",
+  reg_house: "д. 51, кв. 17",
+  email: "lebedev.p@mail.ru",
+  work_phone: "+7 (343) 210-55-00",
+  inn: "667101234567",
+  snils: "123-456-789 01",
+  employer: "ООО «Уральская строительная компания»",
+  position: "ведущий инженер-конструктор",
+  employment_type: "По найму",
+  work_experience: "6 лет 3 мес.",
+  employer_address: "г. Екатеринбург, ул. Ленина, д. 24",
+  income: "142 000 ₽/мес",
+  object_price: "8 450 000 ₽",
+  down_payment: "2 500 000 ₽",
+  credit_term: "300",
+  payoff_date: "01.06.2050",
+  payment_date: "15",
+  loan_amount: "5 950 000 ₽",
+  credit_purpose: "Приобретение готовой недвижимости",
+  property_type: "Квартира",
+  market_type: "Вторичный",
+  marital_status: "Женат",
+  birth_date: "12.03.1985",
+  sex: "Мужской",
+  education: "Высшее",
+};
+
+const profile = (name, values) => ({
+  name,
+  phone: "+7 (912) 000-11-22",
+  object: "квартира, вторичный рынок, г. Екатеринбург",
+  values,
+  history: [],
+  updatedTs: Date.now(),
+});
+
+const pageHas = (driver, text) =>
+  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
+const waitForText = (driver, text, ms = 15_000) =>
+  until(() => pageHas(driver, text), `no text "${text}" on the page`, ms);
+
+/** Stores the clients, then reloads the page so that its store holds them. */
+async function storeClients(driver, clients) {
+  for (const input of clients) {
+    const answer = await invokeFromPage(driver, "upsert_client", { input });
+    assert.ok(answer.ok, answer.err);
+  }
+  await driver.executeScript("location.reload();");
+  await waitForPage(driver);
+}
+
+/** Opens a client's generation page and chooses exactly these banks with the page's buttons. */
+async function openWithBanks(driver, clientId, heading, banks) {
+  await driver.executeScript("location.hash = arguments[0];", `#/client/${clientId}/generate`);
+  await waitForText(driver, heading);
+  await driver.findElement(button("Сбросить")).click();
+  for (const bank of banks) await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
+}
+
+/** The stored client as list_clients gives it. */
+async function storedClient(driver, id) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  return answer.ok.find((client) => client.id === id);
+}
+
+const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
+
+async function pdfText(file) {
+  return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
+}
+
+test("a package for two banks: two PDF forms, their toast, the client moved to Пакет готов", async () => {
+  const folders = makeFolders();
+  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  try {
+    await runScenario(
+      "generate-two-banks-board",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+        ]);
+        await openWithBanks(driver, "c1", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await waitForText(driver, "выбрано 2 из 7");
+        await waitForText(driver, "Печать всего пакета (4 файлов)");
+
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await waitForText(driver, "blank-sber.pdf, blank-vtb.pdf");
+        await waitForText(driver, "Клиент перемещён в колонку «Пакет готов».");
+        assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
+        for (const [file, bank] of [
+          ["blank-sber.pdf", "Сбербанк"],
+          ["blank-vtb.pdf", "ВТБ"],
+        ]) {
+          const text = await pdfText(path.join(outputs, file));
+          assert.match(text, new RegExp(bank));
+          assert.match(text, /Анкета заёмщика/);
+          assert.match(text, /Лебедев Павел Ильич/);
+          assert.match(text, /ООО «Уральская строительная компания»/);
+          assert.match(text, /667101234567/);
+        }
+        await until(async () => (await storedClient(driver, "c1")).stage === "pack_ready", "the stage was not stored");
+        await until(
+          async () => (await historyOf(driver, "c1")).includes("Пакет сформирован: 4 документов для 2 банков"),
+          "the history line was not stored",
+        );
+        assert.deepEqual((await historyOf(driver, "c1")).slice(-2), [
+          "Этап «Документы» → «Пакет готов»",
+          "Пакет сформирован: 4 документов для 2 банков",
+        ]);
+        const audit = await invokeFromPage(driver, "list_audit_events", { clientId: "c1" });
+        assert.deepEqual(
+          audit.ok.map((e) => [e.action, JSON.parse(e.details).stage]),
+          [["stage_changed", "pack_ready"]],
+        );
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        await settledScreenshot(driver, "generate-built");
+
+        // The preview of the first document, as the broker reads it.
+        await driver.findElement({ xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]" }).click();
+        await until(
+          () =>
+            driver.executeScript(
+              `const f = document.querySelector('[role=dialog] iframe');
+               return !!f && f.contentDocument?.readyState === "complete" && f.contentDocument.body?.innerText.includes("Лебедев Павел Ильич");`,
+            ),
+          "the preview did not show the anketa",
+        );
+        await settledScreenshot(driver, "generate-preview");
+        await driver.findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" }).click();
+        await until(
+          () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+          "the preview did not close",
+        );
+
+        // The board shows the move.
+        await driver.findElement(css('a[title="Канбан"]')).click();
+        await until(
+          () =>
+            driver.executeScript(
+              `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
+            ).then((stage) => stage === "pack_ready"),
+          "the board does not show the client on Пакет готов",
+        );
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a bank without a required value gives a draft, and a deal further on keeps its stage", async () => {
+  const folders = makeFolders();
+  const lacking = { ...filledValues };
+  delete lacking.birth_place; // asked for by Сбербанк and ВТБ
+  try {
+    await runScenario(
+      "generate-draft-last-screen",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c2", stage: "approved", profile: profile("Орлова Анна Сергеевна", filledValues) },
+          { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
+        ]);
+
+        await openWithBanks(driver, "c2", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 1");
+        await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
+        await until(
+          async () => (await historyOf(driver, "c2")).includes("Пакет сформирован: 2 документов для 1 банков"),
+          "the history line of the approved client was not stored",
+        );
+        assert.equal((await storedClient(driver, "c2")).stage, "approved");
+
+        await openWithBanks(driver, "c1", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
+        await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await waitForText(driver, "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.");
+        const draftLine =
+          "Черновой пакет: 4 документов для 2 банков — обязательные поля не заполнены, этап «Пакет готов» не выставлен";
+        await until(async () => (await historyOf(driver, "c1")).includes(draftLine), "the draft's history line");
+        assert.equal((await storedClient(driver, "c1")).stage, "new");
+        await driver.executeScript("document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });");
+        await settledScreenshot(driver, "generate-draft");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
