@@ -353,6 +353,80 @@ describe("the preview", () => {
   });
 });
 
+describe("a bound folder, where the web view offers a folder picker", () => {
+  /** A folder of the File System Access interface that keeps what is written into it. */
+  function fakeFolder(name: string, permission = "granted") {
+    const files = new Map<string, string>();
+    const folder = {
+      name,
+      files,
+      queryPermission: async () => permission,
+      requestPermission: async () => permission,
+      getDirectoryHandle: async (sub: string) => ({
+        ...folder,
+        getFileHandle: async (file: string) => ({
+          createWritable: async () => ({
+            write: async (text: string) => void files.set(`${sub}/${file}`, text),
+            close: async () => undefined,
+          }),
+        }),
+      }),
+      getFileHandle: async () => {
+        throw new Error("files go into the client's sub-folder");
+      },
+    };
+    return folder;
+  }
+
+  afterEach(() => {
+    delete (window as unknown as Record<string, unknown>).showDirectoryPicker;
+  });
+
+  it("writes the package into the client's sub-folder of the bound folder", async () => {
+    const folder = fakeFolder("Клиенты");
+    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () => folder;
+    await showPage([client("c1", "documents", filledValues())]);
+    chooseOnly("ВТБ");
+    fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
+    await waitFor(() =>
+      expect(toastTexts().some((t) => t.startsWith("Папка привязана: Клиенты"))).toBe(true),
+    );
+    expect(screen.getByRole("button", { name: "отвязать" })).toBeTruthy();
+
+    fireEvent.click(bigButton());
+    await step(520);
+    await waitFor(() =>
+      expect(toastTexts()).toContain(
+        "Пакет записан в папку: 2 файловВ продукте сейчас открылся бы файловый менеджер на этой папке.",
+      ),
+    );
+    expect([...folder.files.keys()]).toEqual([
+      "Клиенты_Лебедев/Lebedev_VTB_Anketa_zaemschika.html",
+      expect.stringMatching(/^Клиенты_Лебедев\/Lebedev_VTB_Soglasie_.*\.html$/),
+    ]);
+    expect(screen.getByTestId("build-result").textContent).toContain(
+      "Клиенты/Клиенты_Лебедев — 2 файлов",
+    );
+
+    fireEvent.click(screen.getByRole("button", { name: "отвязать" }));
+    expect(screen.getByRole("button", { name: "Привязать папку…" })).toBeTruthy();
+  });
+
+  it("says so when the folder refuses writing", async () => {
+    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () =>
+      fakeFolder("Клиенты", "denied");
+    await showPage([client("c1", "documents", filledValues())]);
+    chooseOnly("ВТБ");
+    fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
+    await screen.findByRole("button", { name: "отвязать" });
+    fireEvent.click(bigButton());
+    await step(520);
+    await waitFor(() =>
+      expect(toastTexts()).toContain("Нет доступа к папке — разрешите запись и повторите"),
+    );
+  });
+});
+
 it("says so for a client that does not exist", async () => {
   await showPage([client("c1", "new", {})], {}, "/client/nobody/generate");
   expect(screen.getByText("Клиент не найден")).toBeTruthy();

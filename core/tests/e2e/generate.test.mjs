@@ -16,6 +16,7 @@ import {
   settledScreenshot,
   until,
   waitForPage,
+  waitForText,
 } from "./harness.mjs";
 import { filledValues } from "./fixtures.mjs";
 
@@ -32,10 +33,6 @@ const profile = (name, values) => ({
   updatedTs: Date.now(),
 });
 
-const pageHas = (driver, text) =>
-  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
-const waitForText = (driver, text, ms = 15_000) =>
-  until(() => pageHas(driver, text), `no text "${text}" on the page`, ms);
 
 /** Stores the clients, then reloads the page so that its store holds them. */
 async function storeClients(driver, clients) {

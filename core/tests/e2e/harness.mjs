@@ -192,6 +192,15 @@ export async function until(check, what, ms = 15_000) {
   }
 }
 
+// Waits until the page shows the text somewhere.
+export function waitForText(driver, text, ms = 15_000) {
+  return until(
+    () => driver.executeScript("return document.body.innerText.includes(arguments[0]);", text),
+    `no text "${text}" on the page`,
+    ms,
+  );
+}
+
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);

@@ -8,17 +8,13 @@ import fs from "node:fs";
 import https from "node:https";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, settledScreenshot, until, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, settledScreenshot, until, waitForPage, waitForText } from "./harness.mjs";
 import { makeCertificates } from "./relay_server.mjs";
 
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
 const helpBase = `${serverAddress.origin}/promo/help`;
 
 const css = (selector) => ({ using: "css selector", value: selector });
-const pageHas = (driver, text) =>
-  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
-const waitForText = (driver, text, ms = 15_000) =>
-  until(() => pageHas(driver, text), `no text "${text}" on the page`, ms);
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
 async function startMediaServer() {

@@ -25,15 +25,12 @@ import {
   startProgram,
   until,
   waitForPage,
+  waitForText,
 } from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
-const pageHas = (driver, text) =>
-  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
-const waitForText = (driver, text, ms = 15_000) =>
-  until(() => pageHas(driver, text), `no text "${text}" on the page`, ms);
 
 /** Follows a sidebar link and waits for a text of its page. */
 async function openFromSidebar(driver, title, text) {
