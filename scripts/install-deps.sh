@@ -8,7 +8,7 @@ build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite
   libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libfontconfig-dev libcairo2-dev libicu-dev
   nodejs npm)
 # gstreamer1.0-libav: the H.264 decoder the help page's step videos need.
-run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2
+run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2 shared-mime-info
   fonts-dejavu-core gstreamer1.0-libav)
 test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils dbus-daemon sqlite3 cups cups-client
   cups-bsd openssl clang-format qpdf)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -182,6 +183,30 @@ void BM_Sqlite3CliListFloor(benchmark::State& state) {
   }
 }
 
+// Opening storage also looks for temporary copies a killed backup or restore left: the data
+// folder and the backups folder are listed on every opening. The argument is the number of
+// finished backups in the backups folder.
+void BM_OpenStorageWithBackups(benchmark::State& state) {
+  std::string pattern = (fs::current_path() / "storage-bench-open-XXXXXX").string();
+  fs::path folder = ::mkdtemp(pattern.data());
+  SystemClock clock;
+  AppContext app;
+  app.app_data_dir = folder / "data";
+  app.clock = &clock;
+  if (!open_storage(app)) {
+    state.SkipWithError("cannot open storage");
+    return;
+  }
+  fs::create_directories(app.app_data_dir / "backups");
+  for (int64_t n = 0; n < state.range(0); ++n) {
+    std::ofstream(app.app_data_dir / "backups" / fmt::format("vellumark-{}.db", 1700000000 + n));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(open_storage(app));
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+BENCHMARK(BM_OpenStorageWithBackups)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite3CliListFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_ListClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
 BENCHMARK(BM_UpsertClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);

@@ -1,9 +1,10 @@
-// The program: clears the environment of what it must not inherit, starts GTK and runs the
-// window until it closes. Start-up touches no file, database, settings or network: everything
-// after it happens because the page asks.
+// The program: clears the environment of what it must not inherit, makes sure it is the only
+// Vellumark of this user, starts GTK and runs the window until it closes. Start-up touches no
+// database, settings or network: everything after it happens because the page asks.
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +15,18 @@
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
 #include "lib/debug_server_env.h"
+#include "lib/network_trust.h"
+#include "lib/single_instance.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
 #include "system/cups_printers.h"
+#include "system/gio_opener.h"
 
 namespace {
 
-constexpr int kStartFailure = 101;
+// How long a second start waits for the lock when the running program cannot be raised: it may
+// be ending (saving the last edits) after its window closed.
+constexpr std::chrono::seconds kLockGrace{5};
 
 }  // namespace
 
@@ -40,24 +46,37 @@ int main(int argc, char** argv) {
     }
   }
 
+  vellumark::AppFolders folders = vellumark::app_folders();
+  // Held until the process ends; taken before anything can touch the data.
+  auto instance =
+      vellumark::claim_instance(vellumark::instance_lock_path(vellumark::process_env, folders),
+                                vellumark::raise_running_instance, kLockGrace);
+  if (!instance) {
+    std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().c_str());
+    return vellumark::kStartFailure;
+  }
+  if (!instance->has_value()) return 0;  // the running program shows its window instead
+
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
     std::fprintf(stderr, "error while running Vellumark: cannot open display%s%s\n",
                  display ? ": " : "", display ? display : "");
-    return kStartFailure;
+    return vellumark::kStartFailure;
   }
   // GTK set the user's locale; numbers are always read and written with a dot.
   std::setlocale(LC_NUMERIC, "C");
 
-  vellumark::AppFolders folders = vellumark::app_folders();
   vellumark::SystemClock clock;
   vellumark::GtkPickers pickers;
   vellumark::CupsPrinters printers;
+  vellumark::GioOpener opener;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
   app.pickers = &pickers;
   app.printers = &printers;
+  app.opener = &opener;
+  app.http = vellumark::program_http_options();
   return vellumark::run_shell(app, options);
 }

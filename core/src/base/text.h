@@ -28,6 +28,13 @@ std::string_view leading_digits(std::string_view text);
 // `text` with the ASCII letters A-Z lowered and every other byte as it is, whatever the locale.
 std::string ascii_lower(std::string_view text);
 
+// True when `a` and `b` are equal with the ASCII letters compared in any case; every other byte
+// must match exactly, whatever the locale.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// True when `text` begins with `prefix`, compared as equal_ignoring_ascii_case() does.
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
+
 // True when an error text says that something was not found: it holds the exact bytes of
 // "не найден" anywhere (case and letter forms matter).
 bool is_not_found_error(std::string_view message);

@@ -2,14 +2,15 @@
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
+#include "base/file_rename.h"
 #include "base/hex.h"
-#include "base/os_error.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -34,7 +35,57 @@ constexpr std::string_view kDocumentColumns =
     "SELECT id, client_id, document_type, file_path, file_hash, ocr_status, expires_at, "
     "ocr_text\n";
 
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+// The length and SHA-256 (64 lower-case hex digits) of a stream of bytes.
+struct Digest {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
+// Feeds chunks to SHA-256 and counts them.
+class DigestBuilder {
+ public:
+  DigestBuilder() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    ready_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+  }
+  bool ready() const { return ready_; }
+  void add(std::span<const unsigned char> chunk) {
+    EVP_DigestUpdate(context_.get(), chunk.data(), chunk.size());
+    size_ += chunk.size();
+  }
+  Digest finish() {
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned hash_size = 0;
+    EVP_DigestFinal_ex(context_.get(), hash, &hash_size);
+    return {size_, to_hex(std::span<const std::uint8_t>(hash, hash_size))};
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+  bool ready_ = false;
+  std::uint64_t size_ = 0;
+};
+
+constexpr std::string_view kNoDigest = "SHA-256 недоступен";
+
+// Copies the rest of `source` into a fresh `temporary` file and gives the digest of what it read.
+Result<Digest> copy_and_digest(OpenedFile& source, const fs::path& temporary) {
+  DigestBuilder digest;
+  if (!digest.ready()) return fail(std::string(kNoDigest));
+  auto copied = copy_into_private_file(
+      source, temporary, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  if (!copied) return fail(copied.error());
+  return digest.finish();
+}
+
+// The digest of the file at `path` as it now reads back.
+Result<Digest> digest_file(const fs::path& path) {
+  DigestBuilder digest;
+  if (!digest.ready()) return fail(std::string(kNoDigest));
+  auto read =
+      read_file_chunks(path, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  if (!read) return fail(read.error());
+  return digest.finish();
+}
 
 Result<Document> read_document_row(const Statement& stmt) {
   Document document;
@@ -60,56 +111,83 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const fs::path& source) {
   std::string file_name = source.filename().string();
+  if (auto type = document_type_of(file_name); !type) return fail(type.error());
+  // Opened before anything is made for the client, so a file that cannot be read leaves nothing.
+  auto opened = open_for_reading(source);
+  if (!opened) return fail(opened.error());
+  return store_document(connection, root, client_id, document_id, file_name, *opened);
+}
+
+Result<Document> store_document(Connection& connection, const fs::path& root,
+                                std::string_view client_id, std::string_view document_id,
+                                std::string_view file_name, OpenedFile& source) {
   auto type = document_type_of(file_name);
   if (!type) return fail(type.error());
   std::string extension(*file_extension(file_name));
-
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return fail(os_error_text(errno));
-  if (info.st_size == 0) return fail("пустой файл нельзя импортировать");
+  if (source.size == 0) return fail("пустой файл нельзя импортировать");
 
   fs::path folder = root / std::string(client_id);
   if (auto made = create_private_folders(folder); !made) return fail(made.error());
   fs::path copy = folder / fmt::format("{}.{}", document_id, extension);
   fs::path temporary = folder / fmt::format("{}.{}.part", document_id, extension);
 
-  DigestContext digest(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-    return fail("SHA-256 недоступен");
+  auto copied = copy_and_digest(source, temporary);
+  if (!copied) return fail(copied.error());
+  // The temporary copy must hold exactly the file as it was when opened: a file emptied or
+  // rewritten meanwhile, or a copy that reads back otherwise, never takes the place of a copy
+  // stored before.
+  std::string refusal;
+  if (copied->size != source.size) {
+    refusal = "файл изменился во время копирования — повторите импорт";
+  } else if (auto written = digest_file(temporary); !written) {
+    refusal = written.error();
+  } else if (written->size != copied->size || written->sha256 != copied->sha256) {
+    refusal = "копия не совпала с исходным файлом — повторите импорт";
   }
-  std::uint64_t copied = 0;
-  auto observe = [&](std::span<const unsigned char> chunk) {
-    EVP_DigestUpdate(digest.get(), chunk.data(), chunk.size());
-    copied += chunk.size();
-  };
-  if (auto ok = copy_file_atomically(source, temporary, copy, observe); !ok) {
-    return fail(ok.error());
+  if (!refusal.empty()) {
+    ::unlink(temporary.c_str());
+    return fail(refusal);
   }
-  if (copied == 0) {
-    // The file was emptied after it was looked at; an empty copy is of no use.
+  // A copy made for a row that cannot be written is taken back; one that replaced an earlier
+  // file of the same name cannot be, and stays.
+  const bool replaces_a_file = ::access(copy.c_str(), F_OK) == 0;
+  auto take_back_copy = [&] {
+    if (replaces_a_file) return;
     ::unlink(copy.c_str());
-    return fail("пустой файл нельзя импортировать");
+    ::rmdir(folder.c_str());  // only when the copy was all it held
+  };
+  if (auto moved = rename_file(temporary, copy); !moved) {
+    ::unlink(temporary.c_str());
+    return fail(moved.error());
   }
-  unsigned char hash[EVP_MAX_MD_SIZE];
-  unsigned hash_size = 0;
-  EVP_DigestFinal_ex(digest.get(), hash, &hash_size);
 
   Document document;
   document.id = std::string(document_id);
   document.client_id = std::string(client_id);
   document.document_type = *type;
   document.file_path = copy.string();
-  document.file_hash = to_hex(std::span<const std::uint8_t>(hash, hash_size));
+  document.file_hash = copied->sha256;
   document.ocr_status = "pending";
 
   auto stmt = connection.prepare(kUpsertDocument);
-  if (!stmt) return fail(stmt.error());
+  if (!stmt) {
+    take_back_copy();
+    return fail(stmt.error());
+  }
   for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
                   stmt->bind_text(3, document.document_type),
                   stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
-    if (!ok) return fail(ok.error());
+    if (!ok) {
+      take_back_copy();
+      return fail(ok.error());
+    }
   }
-  if (auto ok = stmt->run(); !ok) return fail(ok.error());
+  if (auto ok = stmt->run(); !ok) {
+    // An unknown client (or one whose card was never saved) violates the foreign key: no copy
+    // may stay behind without a row that names it.
+    take_back_copy();
+    return fail(ok.error());
+  }
   return document;
 }
 

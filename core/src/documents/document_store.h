@@ -11,17 +11,28 @@
 #include "documents/document_types.h"
 #include "json/records.h"
 #include "storage/connection.h"
+#include "storage/file_ops.h"
 
 namespace vellumark {
 
-// Copies `source` to `root/<client_id>/<document_id>.<ext>` (streamed, hashed on the way, under
-// a temporary name, flushed, then renamed) and records it as "pending", replacing an existing
-// row of the same document id. The ids must already satisfy the identifier rule. Fails with
-// the extension or empty-file message (nothing written), the operating system's error text or
-// SQLite's message (the copy then stays without a row).
+// Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending",
+// replacing an existing row of the same document id. The source is opened before anything is
+// made for the client. The copy is streamed and hashed on the way under a temporary name,
+// flushed, read back and checked (its length equal to the file's size when opened, its digest
+// equal to what was read), and only then renamed over any earlier copy. The ids must already
+// satisfy the identifier rule. Fails with the extension or empty-file message (nothing
+// written), "файл изменился во время копирования — повторите импорт" or "копия не совпала с
+// исходным файлом — повторите импорт" (an earlier copy stays as it was), the operating system's
+// error text, or SQLite's message (the new copy and a client folder it alone filled are then
+// removed again; a copy that replaced an earlier file of the same name stays).
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);
+
+// The same for a source the caller has already opened; `file_name` gives the extension.
+Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
+                                std::string_view client_id, std::string_view document_id,
+                                std::string_view file_name, OpenedFile& source);
 
 // Sets status and recognised text of a document; an unknown id changes nothing and succeeds.
 Result<void> update_document_ocr(Connection& connection, std::string_view document_id,

@@ -20,6 +20,7 @@ constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kControl =
     "control character (\\u0000-\\u001F) found while parsing a string";
 constexpr std::string_view kBadCodePoint = "invalid unicode code point";
+constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -153,13 +154,14 @@ bool TextReader::read_string(std::string* out) {
     if (code >= 0xD800 && code <= 0xDBFF) {
       if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
         if (at_end()) return fault(std::string(kEofString));
-        return fault("lone leading surrogate in hex escape");
+        return fault(std::string(kLoneLeadingSurrogate));
       }
       pos_ += 2;
       unsigned second;
       if (!read_hex4(second)) return false;
+      // Whatever the second escape holds, the first one is left without its partner.
       if (second < 0xDC00 || second > 0xDFFF) {
-        return fault_at(std::string(kBadCodePoint), pos_ - 1);
+        return fault_at(std::string(kLoneLeadingSurrogate), pos_ - 1);
       }
       code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
     }
@@ -282,7 +284,9 @@ bool TextReader::after_member(bool& closed) {
   if (peek() != ',') return fault("expected `,` or `}`");
   advance();
   skip_whitespace();
-  if (!at_end() && peek() == '}') return fault("trailing comma");
+  // After a comma a key is due: the text ending here ends inside a value, not the object.
+  if (at_end()) return fault(std::string(kEofValue));
+  if (peek() == '}') return fault("trailing comma");
   closed = false;
   return true;
 }
@@ -334,7 +338,9 @@ bool TextReader::skip_value() {
     } else if (c == '[') {
       advance();
       skip_whitespace();
-      if (!at_end() && peek() == ']') {
+      // An opened list that the text ends in is a list cut short, as with a record's own list.
+      if (at_end()) return fault(std::string(kEofList));
+      if (peek() == ']') {
         advance();
       } else {
         open.push_back(false);

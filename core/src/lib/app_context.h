@@ -6,7 +6,11 @@
 #include <filesystem>
 
 #include "base/clock.h"
+#include "lib/app_folders.h"
 #include "lib/pickers.h"
+#include "ocr/ocr_environment.h"
+#include "system/opener.h"
+#include "updater/http_client.h"
 
 namespace vellumark {
 
@@ -24,6 +28,16 @@ struct AppContext {
   PickerService* pickers = nullptr;
   // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
   PrinterService* printers = nullptr;
+  // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
+  EnvLookup env = process_env;
+  // Where text recognition looks for its programs, and how long one run may take.
+  OcrSettings ocr;
+  // The desktop's file manager and handlers (GioOpener; FakeOpener in tests). Without one every
+  // opening that passes its checks fails as having opened nothing.
+  Opener* opener = nullptr;
+  // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
+  // trust its loopback servers' certificate authority here (program_http_options).
+  HttpClientOptions http;
 };
 
 }  // namespace vellumark

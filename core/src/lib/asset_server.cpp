@@ -44,11 +44,6 @@ std::string key_of(std::string_view path) {
   return key.empty() ? "/" : key;
 }
 
-bool starts_with_ci(std::string_view bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() &&
-         ascii_lower(bytes.substr(0, prefix.size())) == ascii_lower(prefix);
-}
-
 // HTML text: after leading white space, one of the usual opening tags followed by a space or ">".
 bool looks_like_html(std::string_view bytes) {
   size_t i = 0;
@@ -75,7 +70,7 @@ bool looks_like_html(std::string_view bytes) {
                                                              "<P",
                                                              "<!--"};
   for (std::string_view tag : kTags) {
-    if (!starts_with_ci(rest, tag)) continue;
+    if (!starts_with_ignoring_ascii_case(rest, tag)) continue;
     if (rest.size() == tag.size()) continue;
     char next = rest[tag.size()];
     if (next == ' ' || next == '>') return true;

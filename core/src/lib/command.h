@@ -3,6 +3,7 @@
 // CommandArgs) and the body that turns decoded arguments into a reply or a failure text.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,45 @@ class Reply {
 // A command body: decoded arguments in, reply or failure text out. Runs off the main thread.
 using CommandBody = std::function<Result<Reply>(AppContext& app, const CommandArgs& args)>;
 
+// How a command that waits on the user ends. Such a command shows its dialog and returns at
+// once, holding no thread while the dialog is open; the dialog's answer hands the command's last
+// step to finish(), which runs it where command bodies run and answers the request with its
+// outcome.
+//
+// THREAD SAFETY: copies may be used and dropped on any thread. Only the first finish() of all
+// copies counts; when the last copy goes without one, the request is answered with a failure,
+// so the page's promise always settles. Every copy must be gone before the dispatcher that made
+// it.
+class Completion {
+ public:
+  using Step = std::function<Result<Reply>()>;
+  // `finish` runs a step and answers the request with its outcome; it is called exactly once.
+  explicit Completion(std::function<void(Step)> finish);
+
+  // Hands over the command's last step.
+  void finish(Step step) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// The body of a command that waits on the user: it reads its arguments (valid only until it
+// returns), starts its wait and ends through `done`.
+using WaitingBody = std::function<void(AppContext& app, const CommandArgs& args, Completion done)>;
+
+// One entry of the command table: a command with a body that answers when it returns, or one
+// that waits on the user. Exactly one of `body` and `waits` is set.
 struct CommandSpec {
+  CommandSpec(std::string_view name, CommandMode mode, CommandBody body)
+      : name(name), mode(mode), body(std::move(body)) {}
+  CommandSpec(std::string_view name, CommandMode mode, WaitingBody waits)
+      : name(name), mode(mode), waits(std::move(waits)) {}
+
   std::string_view name;  // the command's name, matched in full and case-sensitively
-  CommandMode mode;       // where it runs
-  CommandBody body;       // what it does
+  CommandMode mode;       // where it runs (a waiting command starts as a task)
+  CommandBody body;       // what it does, for a command that answers when its body returns
+  WaitingBody waits;      // what it does, for a command that waits on the user
 };
 
 }  // namespace vellumark

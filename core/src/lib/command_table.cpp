@@ -4,6 +4,8 @@
 #include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
 #include "lib/form_commands.h"
+#include "lib/import_commands.h"
+#include "lib/opening_commands.h"
 #include "lib/picker_commands.h"
 #include "lib/printer_commands.h"
 #include "lib/storage_commands.h"
@@ -34,6 +36,9 @@ std::vector<CommandSpec> command_table() {
       {"generate_client_pdf", CommandMode::call, generate_client_pdf_command},
       {"list_printers", CommandMode::call, list_printers_command},
       {"set_default_printer_cmd", CommandMode::call, set_default_printer_command},
+      {"import_and_ocr", CommandMode::call, import_and_ocr_command},
+      {"open_in_explorer", CommandMode::call, open_in_explorer_command},
+      {"open_external_url", CommandMode::call, open_external_url_command},
   };
 }
 

@@ -5,6 +5,19 @@
 #include "lib/plugin_access.h"
 
 namespace vellumark {
+namespace {
+
+// Runs one step of a command; a step throws only on a programming error, and the page still gets
+// its one answer.
+Result<Reply> run_guarded(std::string_view command, const std::function<Result<Reply>()>& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return fail(fmt::format("internal error in {}: {}", command, e.what()));
+  }
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
                        MainThreadPoster post_to_main, unsigned task_threads)
@@ -25,18 +38,33 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
   return false;
 }
 
-void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
-  Result<Reply> outcome = fail("");
-  try {
-    CommandArgs args(request.name, request.payload);
-    outcome = spec.body(app_, args);
-  } catch (const std::exception& e) {
-    // A body throws only on a programming error; the page still gets its one answer.
-    outcome = fail(fmt::format("internal error in {}: {}", request.name, e.what()));
-  }
+void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
     reply(std::move(outcome));
   });
+}
+
+void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
+  const std::string& name = request.name;
+  if (spec.body) {
+    answer(std::move(reply), run_guarded(name, [&] {
+             CommandArgs args(name, request.payload);
+             return spec.body(app_, args);
+           }));
+    return;
+  }
+  // A command that waits on the user: its body starts the wait and returns; the last step runs
+  // on the pool once the wait is over, so no thread is held meanwhile.
+  Completion done([this, name, reply = std::move(reply)](Completion::Step step) {
+    tasks_.post(
+        [this, name, reply, step = std::move(step)] { answer(reply, run_guarded(name, step)); });
+  });
+  Result<Reply> started = run_guarded(name, [&]() -> Result<Reply> {
+    CommandArgs args(name, request.payload);
+    spec.waits(app_, args, done);
+    return Json(nullptr);
+  });
+  if (!started) done.finish([started] { return started; });
 }
 
 void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {

@@ -3,8 +3,9 @@
 // page to handle_request(); it answers exactly once through the reply function.
 //
 // Threads: handle_request() is called on the main thread. Call commands run on one serial worker,
-// one at a time in arrival order; task commands run on the pool; every reply is handed back to the
-// main thread through the poster the shell supplies.
+// one at a time in arrival order; task commands run on the pool; a command that waits on the user
+// holds no thread while it waits and finishes on the pool; every reply is handed back to the main
+// thread through the poster the shell supplies.
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ class Dispatcher {
 
  private:
   void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
+  // Hands `outcome` to `reply` on the main thread.
+  void answer(ReplyFn reply, Result<Reply> outcome);
 
   AppContext& app_;
   std::vector<CommandSpec> table_;

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+
 #include "base/utf8.h"
 #include "documents/document_types.h"
 #include "json/records_json.h"
@@ -18,18 +22,6 @@ namespace {
 
 constexpr const char* kNoFile = "файл не выбран";
 
-// The service's answer with a cancel turned into `cancel_message`.
-Result<std::filesystem::path> chosen(Result<PickedPath> answer, const char* cancel_message) {
-  if (!answer) return fail(std::move(answer.error()));
-  if (!answer->has_value() || (*answer)->empty()) return fail(cancel_message);
-  return std::move(**answer);
-}
-
-Result<PickerService*> pickers_of(AppContext& app) {
-  if (app.pickers == nullptr) return fail("окно выбора файлов недоступно");
-  return app.pickers;
-}
-
 // An absolute local path naming an existing folder (links followed); "//" starts a network or
 // device name on some systems and is refused like a Windows share.
 bool is_existing_local_folder(const std::filesystem::path& path) {
@@ -44,6 +36,32 @@ std::string display_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   if (name.empty() || !is_valid_utf8(name)) return "документ";
   return name;
+}
+
+// What a picker does with the chosen path once the dialog has closed; runs on the task pool.
+using ChosenStep = std::function<Result<Reply>(const std::filesystem::path& chosen)>;
+
+// The answer handler of a picker's dialog: a closed dialog (or an answer that is no local path)
+// fails the command with `cancel_message`, a dialog that could not be shown with its own text,
+// and a chosen path goes to `use`.
+PickedFn after_dialog(Completion done, std::string cancel_message, ChosenStep use) {
+  return [done = std::move(done), cancel_message = std::move(cancel_message),
+          use = std::move(use)](Result<PickedPath> answer) {
+    done.finish([answer = std::move(answer), cancel_message, use]() -> Result<Reply> {
+      if (!answer) return fail(answer.error());
+      if (!answer->has_value() || (*answer)->empty()) return fail(cancel_message);
+      return use(**answer);
+    });
+  };
+}
+
+// The application's dialogs; fails the command through `done` and gives nullptr when there are
+// none.
+PickerService* pickers_or_fail(AppContext& app, const Completion& done) {
+  if (app.pickers == nullptr) {
+    done.finish([]() -> Result<Reply> { return fail("окно выбора файлов недоступно"); });
+  }
+  return app.pickers;
 }
 
 }  // namespace
@@ -63,48 +81,50 @@ std::string suggested_backup_name(std::int64_t unix_seconds) {
   return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
 }
 
-Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs&) {
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->open_file(document_filter()), kNoFile);
-  if (!path) return fail(path.error());
-  FileToken file{display_name(*path), issue_token(TokenKind::import_file, *path, *app.clock)};
-  return to_json(file);
+void pick_import_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      document_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        FileToken file{display_name(path), issue_token(TokenKind::import_file, path, *app.clock)};
+        return Result<Reply>(to_json(file));
+      }));
 }
 
-Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs&) {
+void pick_backup_target_command(AppContext& app, const CommandArgs&, Completion done) {
   // The name is fixed when the command starts, before the dialog waits on the user.
   const std::string suggested = suggested_backup_name(app.clock->now_unix_seconds());
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->save_file(database_filter(), suggested), kNoFile);
-  if (!path) return fail(path.error());
-  return Json(issue_token(TokenKind::backup, *path, *app.clock));
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->save_file(database_filter(), suggested,
+                     after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+                       return Result<Reply>(Json(issue_token(TokenKind::backup, path, *app.clock)));
+                     }));
 }
 
-Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs&) {
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto path = chosen((*pickers)->open_file(database_filter()), kNoFile);
-  if (!path) return fail(path.error());
-  return Json(issue_token(TokenKind::restore, *path, *app.clock));
+void pick_restore_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      database_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        return Result<Reply>(Json(issue_token(TokenKind::restore, path, *app.clock)));
+      }));
 }
 
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs&) {
-  auto pickers = pickers_of(app);
-  if (!pickers) return fail(pickers.error());
-  auto answer = (*pickers)->choose_folder();
-  if (!answer) return fail(answer.error());
-  if (!answer->has_value() || (*answer)->empty()) return fail("папка не выбрана");
-  const std::filesystem::path& chosen = **answer;
-  if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
-  std::string text = repair_utf8(chosen.native());
-  auto folder = app_data_folder(app);
-  if (!folder) return fail(folder.error());
-  if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
-    return fail(saved.error());
-  }
-  return Json(text);
+void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->choose_folder(after_dialog(
+      done, "папка не выбрана", [&app](const std::filesystem::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+        std::string text = repair_utf8(chosen.native());
+        auto folder = app_data_folder(app);
+        if (!folder) return fail(folder.error());
+        if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
+          return fail(saved.error());
+        }
+        return Json(text);
+      }));
 }
 
 }  // namespace vellumark

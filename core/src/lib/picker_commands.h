@@ -1,7 +1,10 @@
 #pragma once
 // The pickers of the page: each shows a native dialog. A chosen file comes back as a one-time
-// token, never as its path; the chosen clients folder is stored in the settings. They run as
-// tasks: the dialog waits on the user.
+// token, never as its path; the chosen clients folder is stored in the settings. They wait on the
+// user without holding a thread: the dialog's answer finishes the command.
+
+#include <cstdint>
+#include <string>
 
 #include "lib/command.h"
 #include "lib/pickers.h"
@@ -17,13 +20,13 @@ const FileFilter& database_filter();
 std::string suggested_backup_name(std::int64_t unix_seconds);
 
 // `pick_import_file`: FileToken {name, "import" token}; "файл не выбран" on cancel.
-Result<Reply> pick_import_file_command(AppContext& app, const CommandArgs& args);
+void pick_import_file_command(AppContext& app, const CommandArgs& args, Completion done);
 // `pick_backup_target`: the text of a "backup" token for the path to write; "файл не выбран".
-Result<Reply> pick_backup_target_command(AppContext& app, const CommandArgs& args);
+void pick_backup_target_command(AppContext& app, const CommandArgs& args, Completion done);
 // `pick_restore_file`: the text of a "restore" token for the chosen copy; "файл не выбран".
-Result<Reply> pick_restore_file_command(AppContext& app, const CommandArgs& args);
+void pick_restore_file_command(AppContext& app, const CommandArgs& args, Completion done);
 // `pick_clients_folder`: lets the user choose an existing local folder and stores it as the
 // setting "clients_folder"; replies its path text. "папка не выбрана" on cancel.
-Result<Reply> pick_clients_folder_command(AppContext& app, const CommandArgs& args);
+void pick_clients_folder_command(AppContext& app, const CommandArgs& args, Completion done);
 
 }  // namespace vellumark

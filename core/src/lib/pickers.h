@@ -3,6 +3,7 @@
 // tested without a window (FakePickers) and the real dialogs live in the shell.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,21 +23,25 @@ struct FileFilter {
 // (or chose something that is no local file).
 using PickedPath = std::optional<std::filesystem::path>;
 
-// THREAD SAFETY: every call blocks until the user closes the dialog and may be made from any
-// thread except the one that runs the window's event loop. A failure means the dialog could not
-// be shown; its text is the command's rejection.
+// Receives a dialog's answer: the chosen path, nothing, or the failure text of a dialog that
+// could not be shown. It must return quickly: the real dialogs call it on the window's loop.
+using PickedFn = std::function<void(Result<PickedPath>)>;
+
+// THREAD SAFETY: every call may be made from any thread and returns at once, without waiting for
+// the user; `answered` is called exactly once, when the dialog closes (on the thread that runs
+// the window's loop) or at once when the answer is known without a dialog.
 class PickerService {
  public:
   virtual ~PickerService() = default;
   // Lets the user choose one existing file.
-  virtual Result<PickedPath> open_file(const FileFilter& filter) = 0;
+  virtual void open_file(const FileFilter& filter, PickedFn answered) = 0;
   // Lets the user name one file to write, proposing `suggested_name`.
-  virtual Result<PickedPath> save_file(const FileFilter& filter,
-                                       const std::string& suggested_name) = 0;
+  virtual void save_file(const FileFilter& filter, const std::string& suggested_name,
+                         PickedFn answered) = 0;
   // Lets the user choose one existing folder.
-  virtual Result<PickedPath> choose_folder() = 0;
-  // Called once the window's loop has ended: every dialog still waiting, and every later call,
-  // answers as closed without a choice, so no thread waits for a loop that no longer runs.
+  virtual void choose_folder(PickedFn answered) = 0;
+  // Called once the window's loop has ended: every dialog still open, and every later call,
+  // answers as closed without a choice, so no request waits for a loop that no longer runs.
   virtual void shut_down() {}
 };
 

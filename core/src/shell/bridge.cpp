@@ -4,17 +4,65 @@
 
 #include <memory>
 
+#include "lib/bridge_message.h"
 #include "shell/gobject_ptr.h"
 
 namespace vellumark {
 namespace {
 
 constexpr const char* kHandlerName = "vellumark";
+// The message handler lives in a script world of its own, and the only script of that world is
+// put into the top frame. Frames inside the page (printed forms are built from card data) run in
+// the page's world and have no way to the core; the window's address alone cannot tell them apart
+// from the application's own page, since they are shown inside it.
+constexpr const char* kBridgeWorld = "vellumark-bridge";
 
-// The bridge object. WebKit rejects a reply's error with an Error object; the page expects the
-// plain message text, so the native side always answers with {"ok": value} or {"err": text}.
-constexpr const char* kBridgeScript = R"JS((() => {
+// The channel's end in the bridge's world. It takes the page's requests from a DOM event (worlds
+// share the document, not their objects; a string passes between them as it is), posts the JSON
+// text to the core and answers with another event. A request reads "{id} {json}", an answer
+// "{id} {reply}", where the reply is {"ok": value} or {"err": text}: WebKit rejects a reply's
+// error with an Error object, and the page expects the plain message text.
+constexpr const char* kChannelScript = R"JS((() => {
   const channel = window.webkit.messageHandlers.vellumark;
+  const textOf = (error) => (error && typeof error.message === "string" ? error.message : String(error));
+  window.addEventListener("vellumark-bridge-request", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    event.preventDefault();  // tells the page that the request was taken
+    const split = detail.indexOf(" ");
+    const id = detail.slice(0, split);
+    const answer = (text) =>
+      window.dispatchEvent(new CustomEvent("vellumark-bridge-reply", { detail: `${id} ${text}` }));
+    const failed = (error) => answer(JSON.stringify({ err: textOf(error) }));
+    try {
+      channel.postMessage(detail.slice(split + 1)).then(answer, failed);
+    } catch (error) {
+      failed(error);
+    }
+  });
+})();)JS";
+
+// The bridge object of the page's world. invoke() writes the request as JSON text itself, so the
+// members of the arguments reach the core in the order the page wrote them; listen/unlisten and
+// the shell's events stay inside the page.
+constexpr const char* kBridgeScript = R"JS((() => {
+  const send = EventTarget.prototype.dispatchEvent.bind(window);
+  const Request = CustomEvent;
+  const toText = JSON.stringify;
+  const fromText = JSON.parse;
+  const textOf = (error) => (error && typeof error.message === "string" ? error.message : String(error));
+  const waiting = new Map();
+  let nextRequest = 1;
+  window.addEventListener("vellumark-bridge-reply", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const split = detail.indexOf(" ");
+    const id = Number(detail.slice(0, split));
+    const settle = waiting.get(id);
+    if (!settle) return;
+    waiting.delete(id);
+    settle(detail.slice(split + 1));
+  });
   const listeners = new Map();
   let nextListener = 1;
   const listen = (event, handler) => {
@@ -31,22 +79,29 @@ constexpr const char* kBridgeScript = R"JS((() => {
     const payload = args === undefined || args === null ? {} : args;
     if (name === "plugin:event|listen") return listen(payload.event, payload.handler);
     if (name === "plugin:event|unlisten") return unlisten(payload.eventId ?? payload.id);
-    let sent;
+    let text;
     try {
-      sent = channel.postMessage({ cmd: name, args: payload });
+      text = toText({ cmd: name, args: payload });
     } catch (error) {
-      return Promise.reject(error && typeof error.message === "string" ? error.message : String(error));
+      return Promise.reject(textOf(error));
     }
-    return sent.then(
-      (text) => {
-        const answer = JSON.parse(text);
-        if ("err" in answer) throw answer.err;
-        return answer.ok;
-      },
-      (error) => {
-        throw error && typeof error.message === "string" ? error.message : String(error);
-      },
-    );
+    return new Promise((resolve, reject) => {
+      const id = nextRequest++;
+      waiting.set(id, (answerText) => {
+        try {
+          const answer = fromText(answerText);
+          if ("err" in answer) reject(answer.err);
+          else resolve(answer.ok);
+        } catch (error) {
+          reject(textOf(error));
+        }
+      });
+      const request = new Request("vellumark-bridge-request", { detail: `${id} ${text}`, cancelable: true });
+      if (send(request)) {
+        waiting.delete(id);
+        reject("the command channel is not available");
+      }
+    });
   };
   const emit = (event, payload) => {
     for (const entry of [...listeners.values()]) {
@@ -148,17 +203,23 @@ Bridge::Bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher)
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::vellumark",
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
-                                                                         nullptr);
-  WebKitUserScript* script =
+                                                                         kBridgeWorld);
+  WebKitUserScript* channel = webkit_user_script_new_for_world(
+      kChannelScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager_, channel);
+  webkit_user_script_unref(channel);
+  WebKitUserScript* bridge =
       webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(manager_, bridge);
+  webkit_user_script_unref(bridge);
 }
 
 Bridge::~Bridge() {
   g_signal_handler_disconnect(manager_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler(manager_, kHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandlerName,
+                                                                         kBridgeWorld);
 }
 
 bool Bridge::showing_app_page() const {
@@ -171,21 +232,23 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   auto* self = static_cast<Bridge*>(data);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   try {
-    GCharPtr text(jsc_value_to_json(value, 0));
-    Json message = text ? Json::parse(text.get(), nullptr, false) : Json();
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    if (!jsc_value_is_string(value)) {
       pending->answer(fail("invalid bridge message"));
       return TRUE;
     }
-    CommandRequest request;
-    request.name = message["cmd"].get<std::string>();
-    request.payload = message.contains("args") ? message["args"] : Json::object();
-    // Only the application's own pages may reach the core.
-    if (!self->showing_app_page()) {
-      pending->answer(fail(fmt::format("Command {} not allowed by ACL", request.name)));
+    GCharPtr text(jsc_value_to_string(value));
+    Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
+    text.reset();
+    if (!request) {
+      pending->answer(fail(request.error()));
       return TRUE;
     }
-    self->dispatcher_.handle_request(std::move(request), [pending](Result<Reply> outcome) {
+    // Only the application's own pages may reach the core.
+    if (!self->showing_app_page()) {
+      pending->answer(fail(fmt::format("Command {} not allowed by ACL", request->name)));
+      return TRUE;
+    }
+    self->dispatcher_.handle_request(std::move(*request), [pending](Result<Reply> outcome) {
       pending->answer(std::move(outcome));
     });
   } catch (const std::exception& e) {

@@ -1,8 +1,11 @@
 #pragma once
 // The page's way to the core: a user script defines window.__VELLUMARK__ at document start, whose
-// invoke(cmd, args) posts to a script message handler with reply; the handler hands the request
-// to the dispatcher and answers exactly once. listen/unlisten stay inside the page; the shell
-// sends its events (file drops) through emit().
+// invoke(cmd, args) writes the request as JSON text and hands it, through a DOM event, to the
+// bridge's own script world of the top frame, which posts it to a script message handler with
+// reply. Only that world holds the handler, so frames inside the page cannot reach the core. The
+// handler reads the text in member order, hands the request to the dispatcher and answers exactly
+// once. listen/unlisten stay inside the page; the shell sends its events (file drops) through
+// emit().
 //
 // Threads: everything here runs on the GTK main thread; replies from the command worker arrive
 // through the dispatcher's poster, which queues them on the GTK main loop.
@@ -29,7 +32,8 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // The view whose address decides whether messages are accepted; set once it exists.
+  // The view whose top-level address decides whether messages are accepted (only the app's own
+  // pages may send); set once it exists.
   void attach(WebKitWebView* view) { view_ = view; }
 
   // Delivers a shell event to the page's listeners of `event`.

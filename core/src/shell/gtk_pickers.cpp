@@ -2,24 +2,40 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
+#include <algorithm>
 #include <optional>
 
 namespace vellumark {
 
-namespace {
+class DialogAnswer {
+ public:
+  explicit DialogAnswer(PickedFn answered) : answered_(std::move(answered)) {}
 
-// One dialog to show and the answer the asking thread waits for.
+  // Hands `result` on unless the dialog has answered already.
+  void give(Result<PickedPath> result) {
+    PickedFn answered;
+    {
+      std::lock_guard hold(mutex_);
+      answered.swap(answered_);
+    }
+    if (answered) answered(std::move(result));
+  }
+
+ private:
+  std::mutex mutex_;
+  PickedFn answered_;  // empty once given
+};
+
 struct DialogJob {
   GtkFileChooserAction action;
   const char* title;
   const char* accept_label;
   std::optional<FileFilter> filter;
   std::string suggested_name;  // save dialogs only
-  std::promise<Result<PickedPath>> answer;
+  std::shared_ptr<DialogAnswer> answer;
 };
+
+namespace {
 
 GtkFileFilter* make_filter(const FileFilter& spec) {
   GtkFileFilter* filter = gtk_file_filter_new();
@@ -30,40 +46,40 @@ GtkFileFilter* make_filter(const FileFilter& spec) {
   return filter;
 }
 
-void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogJob> job(static_cast<DialogJob*>(data));
+void on_response(GtkNativeDialog* native, gint response, gpointer data) {
+  std::unique_ptr<DialogJob> dialog(static_cast<DialogJob*>(data));
   PickedPath path;
   if (response == GTK_RESPONSE_ACCEPT) {
     // NULL when the choice is no local file (a remote location): the same as no choice.
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
       path = std::filesystem::path(name);
       g_free(name);
     }
   }
-  gtk_native_dialog_destroy(dialog);
-  g_object_unref(dialog);
-  job->answer.set_value(path);
+  gtk_native_dialog_destroy(native);
+  g_object_unref(native);
+  dialog->answer->give(std::move(path));
 }
 
 // Runs on the main loop: builds the dialog and shows it; the answer comes through on_response.
 gboolean show_dialog(gpointer data) {
-  auto* job = static_cast<DialogJob*>(data);
+  auto* dialog = static_cast<DialogJob*>(data);
   try {
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(job->title, nullptr, job->action, job->accept_label, "_Отмена");
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(
+        dialog->title, nullptr, dialog->action, dialog->accept_label, "_Отмена");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (job->filter) gtk_file_chooser_add_filter(chooser, make_filter(*job->filter));
-    if (job->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    if (dialog->filter) gtk_file_chooser_add_filter(chooser, make_filter(*dialog->filter));
+    if (dialog->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-      gtk_file_chooser_set_current_name(chooser, job->suggested_name.c_str());
+      gtk_file_chooser_set_current_name(chooser, dialog->suggested_name.c_str());
     }
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), job);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    g_signal_connect(native, "response", G_CALLBACK(on_response), dialog);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
   } catch (...) {
-    // Nothing may cross back into GTK; the asking thread still gets its answer.
-    std::unique_ptr<DialogJob> owned(job);
-    owned->answer.set_value(fail("окно выбора файла не открылось"));
+    // Nothing may cross back into GTK; the command still gets its answer.
+    std::unique_ptr<DialogJob> owned(dialog);
+    owned->answer->give(fail("окно выбора файла не открылось"));
   }
   return G_SOURCE_REMOVE;
 }
@@ -90,61 +106,72 @@ std::string case_insensitive_pattern(const std::string& extension) {
 GtkPickers::GtkPickers(GMainContext* context)
     : context_(context ? context : g_main_context_default()) {}
 
-namespace {
-
-Result<PickedPath> run_on_loop(GMainContext* context, const std::atomic<bool>& closed,
-                               std::unique_ptr<DialogJob> job) {
-  if (g_main_context_is_owner(context)) {
-    return fail("окно выбора файла нельзя открыть из главного потока");
+void GtkPickers::show(std::unique_ptr<DialogJob> owned) {
+  bool closed;
+  {
+    std::lock_guard hold(mutex_);
+    closed = closed_;
+    if (!closed) {
+      std::erase_if(open_, [](const auto& answer) { return answer.expired(); });
+      open_.push_back(owned->answer);
+    }
   }
-  if (closed) return PickedPath{};
-  std::future<Result<PickedPath>> answer = job->answer.get_future();
-  // An idle source attached to the context always runs on the loop's thread. (The shorter
-  // g_main_context_invoke would run it right here when this thread can acquire the default
-  // context, for instance while the loop thread sits between two iterations.)
+  if (closed) {
+    owned->answer->give(PickedPath{});
+    return;
+  }
+  // An idle source attached to the context always runs on the loop's thread, at its next turn,
+  // also when asked from that thread.
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, show_dialog, job.release(), nullptr);
-  g_source_attach(source, context);
+  g_source_set_callback(source, show_dialog, owned.release(), nullptr);
+  g_source_attach(source, context_);
   g_source_unref(source);
-  // The window may close while the dialog is open; its loop then never answers. The job stays
-  // with the source or the dialog, which end with the process.
-  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    if (closed) return PickedPath{};
+}
+
+void GtkPickers::open_file(const FileFilter& filter, PickedFn answered) {
+  auto dialog = std::make_unique<DialogJob>();
+  dialog->action = GTK_FILE_CHOOSER_ACTION_OPEN;
+  dialog->title = kOpenTitle;
+  dialog->accept_label = "_Открыть";
+  dialog->filter = filter;
+  dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
+  show(std::move(dialog));
+}
+
+void GtkPickers::save_file(const FileFilter& filter, const std::string& suggested_name,
+                           PickedFn answered) {
+  auto dialog = std::make_unique<DialogJob>();
+  dialog->action = GTK_FILE_CHOOSER_ACTION_SAVE;
+  dialog->title = kSaveTitle;
+  dialog->accept_label = "_Сохранить";
+  dialog->filter = filter;
+  dialog->suggested_name = suggested_name;
+  dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
+  show(std::move(dialog));
+}
+
+void GtkPickers::choose_folder(PickedFn answered) {
+  auto dialog = std::make_unique<DialogJob>();
+  dialog->action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  dialog->title = kFolderTitle;
+  dialog->accept_label = "_Выбрать";
+  dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
+  show(std::move(dialog));
+}
+
+void GtkPickers::shut_down() {
+  std::vector<std::weak_ptr<DialogAnswer>> open;
+  {
+    std::lock_guard hold(mutex_);
+    closed_ = true;
+    open.swap(open_);
   }
-  return answer.get();
-}
-
-}  // namespace
-
-Result<PickedPath> GtkPickers::open_file(const FileFilter& filter) {
-  auto job = std::make_unique<DialogJob>();
-  job->action = GTK_FILE_CHOOSER_ACTION_OPEN;
-  job->title = kOpenTitle;
-  job->accept_label = "_Открыть";
-  job->filter = filter;
-  return run_on_loop(context_, closed_, std::move(job));
-}
-
-Result<PickedPath> GtkPickers::save_file(const FileFilter& filter,
-                                         const std::string& suggested_name) {
-  auto job = std::make_unique<DialogJob>();
-  job->action = GTK_FILE_CHOOSER_ACTION_SAVE;
-  job->title = kSaveTitle;
-  job->accept_label = "_Сохранить";
-  job->filter = filter;
-  job->suggested_name = suggested_name;
-  return run_on_loop(context_, closed_, std::move(job));
-}
-
-void GtkPickers::shut_down() { closed_ = true; }
-
-Result<PickedPath> GtkPickers::choose_folder() {
-  auto job = std::make_unique<DialogJob>();
-  job->action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  job->title = kFolderTitle;
-  job->accept_label = "_Выбрать";
-  return run_on_loop(context_, closed_, std::move(job));
+  // The dialogs stay with GTK (or their idle source) until the process ends; only their answers
+  // are given now.
+  for (const auto& weak : open) {
+    if (auto answer = weak.lock()) answer->give(PickedPath{});
+  }
 }
 
 }  // namespace vellumark

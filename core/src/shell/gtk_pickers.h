@@ -1,28 +1,37 @@
 #pragma once
 // The native file and folder dialogs on GTK (GtkFileChooserNative, so a desktop portal serves them
-// where there is one). Each dialog runs on the GTK main loop; the asking thread waits for the
-// user's answer.
+// where there is one). Each dialog runs on the GTK main loop and answers from its response; no
+// thread waits for the user meanwhile.
 
 #include <glib.h>
 
-#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "lib/pickers.h"
 
 namespace vellumark {
 
-// THREAD SAFETY: call from any thread but the one that runs `context`'s loop (a task thread);
-// the call blocks until the dialog closes. A call on the loop's own thread is refused, since
-// waiting there would stop the very loop that shows the dialog.
+// One dialog's answer, given at most once (by the dialog's response, a failure to show it, or
+// shut_down()).
+class DialogAnswer;
+// One dialog to show and where its answer goes.
+struct DialogJob;
+
+// THREAD SAFETY: every call may be made from any thread, the loop's own included, and returns at
+// once; the dialog is shown at the loop's next turn and its answer is given on the loop's thread.
 class GtkPickers final : public PickerService {
  public:
   // `context` is the main context whose loop shows the dialogs; nullptr means the default one.
   explicit GtkPickers(GMainContext* context = nullptr);
 
-  Result<PickedPath> open_file(const FileFilter& filter) override;
-  Result<PickedPath> save_file(const FileFilter& filter,
-                               const std::string& suggested_name) override;
-  Result<PickedPath> choose_folder() override;
+  void open_file(const FileFilter& filter, PickedFn answered) override;
+  void save_file(const FileFilter& filter, const std::string& suggested_name,
+                 PickedFn answered) override;
+  void choose_folder(PickedFn answered) override;
+  // Answers every dialog still open, and every later call, as closed without a choice. Call it
+  // on the loop's thread once the loop has ended.
   void shut_down() override;
 
   // The dialog titles, one per kind of dialog.
@@ -31,8 +40,14 @@ class GtkPickers final : public PickerService {
   static constexpr const char* kFolderTitle = "Выбор папки";
 
  private:
+  // Shows the dialog at the loop's next turn; once shut down, answers at once without a choice.
+  void show(std::unique_ptr<DialogJob> job);
+
   GMainContext* context_;
-  std::atomic<bool> closed_{false};  // set by shut_down(), read by the waiting threads
+  std::mutex mutex_;     // guards the two members below
+  bool closed_ = false;  // set by shut_down()
+  std::vector<std::weak_ptr<DialogAnswer>>
+      open_;  // answers of the dialogs asked for, pruned as they end
 };
 
 // The glob that matches `extension` in any ASCII letter case: "pdf" gives "*.[pP][dD][fF]".

@@ -20,7 +20,8 @@ bool is_app_address(std::string_view uri) {
   return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
 }
 
-// Frames the page makes itself (blob: of its own origin, data:, about:blank) may load inside it.
+// Frames the page makes itself (blob: of its own origin, data:, about:blank) may load inside it;
+// the top frame may not show them.
 bool is_page_made_address(std::string_view uri) {
   return uri.starts_with("blob:vellumark://app/") || uri.starts_with("data:") ||
          uri == "about:blank" || uri == "about:srcdoc";
@@ -171,19 +172,36 @@ void MainWindow::serve(WebKitURISchemeRequest* request, gpointer data) {
 
 gboolean MainWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // WebKit does not say here whether the top frame or a frame inside the page navigates, so
+      // addresses the page makes itself pass for now; the top frame is judged at its response.
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      std::string_view address = uri ? uri : "";
+      // Links to the outside world are opened by a command of the page, never inside this window.
+      if (is_app_address(address) || is_page_made_address(address)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // The window itself shows nothing but the application: a data: or blob: document is
+      // refused here before it replaces the page.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (is_app_address(uri ? uri : "")) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view address = uri ? uri : "";
-  // Links to the outside world are opened by a command of the page, never inside this window.
-  if (is_app_address(address) || is_page_made_address(address)) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
 }
 
 void MainWindow::drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data,

@@ -1,23 +1,30 @@
 #include "shell/shell_app.h"
 
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "shell/bridge.h"
+#include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 
 namespace vellumark {
 namespace {
 
+constexpr const char* kApplicationId = "ru.vellumark.desktop";
+// Where GApplication exports its activation on the bus: the identifier as a path.
+constexpr const char* kApplicationPath = "/ru/vellumark/desktop";
+constexpr int kRaiseTimeoutMs = 3000;
+
 struct Shell {
   AppContext& app;
   ShellOptions options;
+  const WindowFactory& make_window;
   Dispatcher dispatcher;
   std::unique_ptr<MainWindow> window;
+  bool start_failed = false;  // the window could not be built; the exit code says so
 };
 
 #ifdef VELLUMARK_AUTOMATION
@@ -46,10 +53,15 @@ void on_activate(GtkApplication* application, gpointer data) {
     return;
   }
   try {
-    shell->window =
-        std::make_unique<MainWindow>(application, shell->app, shell->dispatcher, shell->options);
+    shell->window = shell->make_window(application, shell->app, shell->dispatcher, shell->options);
   } catch (const std::exception& e) {
     g_printerr("error while running Vellumark: %s\n", e.what());
+    shell->start_failed = true;
+    g_application_quit(G_APPLICATION(application));
+    return;
+  } catch (...) {
+    g_printerr("error while running Vellumark: the window could not be built\n");
+    shell->start_failed = true;
     g_application_quit(G_APPLICATION(application));
     return;
   }
@@ -64,20 +76,65 @@ void on_activate(GtkApplication* application, gpointer data) {
 
 }  // namespace
 
-int run_shell(AppContext& app, const ShellOptions& options) {
-  Shell shell{app, options, Dispatcher(app, command_table(), post_to_main_thread), nullptr};
+std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppContext& app,
+                                             Dispatcher& dispatcher, const ShellOptions& options) {
+  return std::make_unique<MainWindow>(application, app, dispatcher, options);
+}
+
+int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory& make_window) {
+  Shell shell{app, options, make_window, Dispatcher(app, command_table(), post_to_main_thread),
+              nullptr};
   GObjectPtr<GtkApplication> application(
-      gtk_application_new("ru.vellumark.desktop", G_APPLICATION_DEFAULT_FLAGS));
+      gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
+  // Registered here rather than inside g_application_run, which would end with its own code 1.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+    g_printerr("error while running Vellumark: cannot register the application: %s\n",
+               error ? error->message : "unknown error");
+    if (error) g_error_free(error);
+    return kStartFailure;
+  }
   // The program takes no options; only the program name goes to GApplication.
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
   int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
-  // The loop has ended: a dialog still open can no longer answer, so its task gives up, and the
-  // dispatcher (destroyed with `shell`) finishes the requests already received, such as the
-  // edits the page sent while it closed.
+  // The loop has ended: a dialog still open can no longer answer, so it answers now as closed,
+  // and the dispatcher (destroyed with `shell`) finishes the requests already received, such as
+  // the edits the page sent while it closed.
   if (app.pickers) app.pickers->shut_down();
-  return status;
+  return shell.start_failed ? kStartFailure : status;
+}
+
+int run_shell(AppContext& app, const ShellOptions& options) {
+  return run_shell(app, options, make_main_window);
+}
+
+Result<void> raise_running_instance() {
+  GError* error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (!bus) {
+    std::string reason = error ? error->message : "no session bus";
+    if (error) g_error_free(error);
+    return fail(reason);
+  }
+  GVariantBuilder platform;
+  g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
+  // The launcher's startup notice lets the desktop hand the focus to the raised window.
+  if (const char* startup = std::getenv("DESKTOP_STARTUP_ID"); startup && *startup) {
+    g_variant_builder_add(&platform, "{sv}", "desktop-startup-id", g_variant_new_string(startup));
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), kApplicationId, kApplicationPath, "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &platform), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      kRaiseTimeoutMs, nullptr, &error);
+  if (!reply) {
+    std::string reason = error ? error->message : "no answer";
+    if (error) g_error_free(error);
+    return fail(reason);
+  }
+  g_variant_unref(reply);
+  return {};
 }
 
 }  // namespace vellumark

@@ -16,4 +16,4 @@ if(VELLUMARK_AUTOMATION)
 endif()
 
 add_executable(vellumark src/main.cpp)
-target_link_libraries(vellumark PRIVATE vellumark_shell vellumark_gtk_pickers)
+target_link_libraries(vellumark PRIVATE vellumark_shell vellumark_gtk_pickers vellumark_gio_opener)

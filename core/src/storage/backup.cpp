@@ -1,11 +1,18 @@
 #include "storage/backup.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "base/file_descriptor.h"
+#include "base/file_rename.h"
 #include "base/os_error.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "paths/file_names.h"
 #include "storage/file_ops.h"
@@ -15,6 +22,55 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names of the stamped copies: "{prefix}{time stamp}.db", written first as that name with
+// ".part" appended.
+constexpr std::string_view kAutomaticBackupPrefix = "vellumark-";
+constexpr std::string_view kSafetyCopyPrefix = "vellumark-pre-restore-";
+constexpr std::string_view kPartSuffix = ".part";
+
+std::string stamped_name(std::string_view prefix, std::string_view ts) {
+  return fmt::format("{}{}.db", prefix, ts);
+}
+
+std::string part_name(std::string_view final_name) {
+  return std::string(final_name) + std::string(kPartSuffix);
+}
+
+// True for "{prefix}{digits}.db.part", the temporary name of a stamped copy.
+bool is_stamped_part(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view suffix = ".db.part";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  if (name.size() <= prefix.size() + suffix.size()) return false;
+  std::string_view stamp = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return leading_digits(stamp).size() == stamp.size();
+}
+
+// The temporary restored copy beside the database: its name with the extension "restore-tmp".
+fs::path staged_restore_path(const fs::path& database) {
+  return fs::path(database).replace_extension("restore-tmp");
+}
+
+// Removes the entries directly in the open folder `folder` whose names `is_ours` accepts. A link
+// at such a name is removed itself, never followed; a folder is left (unlinkat refuses it).
+// Failures are ignored: what cannot be removed now is tried again at the next opening.
+template <class Accept>
+void remove_own_temporaries(int folder, Accept is_ours) {
+  int listing_fd = ::dup(folder);
+  if (listing_fd < 0) return;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return;
+  }
+  // Names are gathered first: removing entries while reading the folder may skip others.
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (is_ours(std::string_view(entry->d_name))) found.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : found) ::unlinkat(folder, name.c_str(), 0);
+}
 
 // Opens a file for the checks: no schema steps, no journal or key settings.
 Result<Connection> open_for_check(const fs::path& path) {
@@ -89,8 +145,9 @@ Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& fold
   if (auto made = create_private_folders(folder); !made) return fail(made.error());
   std::string ts = now_timestamp(clock);
   if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-  fs::path target = folder / fmt::format("vellumark-{}.db", ts);
-  fs::path part = folder / fmt::format("vellumark-{}.db.part", ts);
+  std::string name = stamped_name(kAutomaticBackupPrefix, ts);
+  fs::path target = folder / name;
+  fs::path part = folder / part_name(name);
   if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
   return target;
 }
@@ -105,7 +162,7 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
     return fail("некорректное имя файла");
   }
   if (auto ok = check_file_name(name); !ok) return fail(ok.error());
-  fs::path part = folder / (name + ".part");
+  fs::path part = folder / part_name(name);
   if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
   return target;
 }
@@ -113,6 +170,9 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
 Result<void> restore_from_file(const fs::path& source, const fs::path& database,
                                const Clock& clock) {
   if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+  // The chosen file is judged before the live database is touched, so a bad choice is told as
+  // such even when the live database is busy or damaged.
+  if (auto checked = check_database_file(source); !checked) return checked;
   if (database.has_parent_path()) {
     if (auto made = create_private_folders(database.parent_path()); !made) {
       return fail(made.error());
@@ -125,9 +185,9 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
     if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
   }
 
-  // The copy beside the database is what gets installed, so it is the copy that is checked:
-  // a source that changes after its check can never slip in unchecked.
-  fs::path staged = fs::path(database).replace_extension("restore-tmp");
+  // The copy beside the database is what gets installed, so that copy is checked again: a
+  // source that changes after its first check can never slip in unchecked.
+  fs::path staged = staged_restore_path(database);
   if (auto copied = copy_file_private(source, staged); !copied) return copied;
   if (auto checked = check_database_file(staged); !checked) {
     ::unlink(staged.c_str());
@@ -137,8 +197,9 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
   if (live_exists) {
     std::string ts = now_timestamp(clock);
     fs::path folder = database.parent_path();
-    fs::path safety = folder / fmt::format("vellumark-pre-restore-{}.db", ts);
-    fs::path part = folder / fmt::format("vellumark-pre-restore-{}.db.part", ts);
+    std::string name = stamped_name(kSafetyCopyPrefix, ts);
+    fs::path safety = folder / name;
+    fs::path part = folder / part_name(name);
     if (auto ok = copy_file_atomically(database, part, safety); !ok) {
       ::unlink(staged.c_str());
       return ok;
@@ -152,6 +213,23 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
   ::unlink((database.string() + "-wal").c_str());
   ::unlink((database.string() + "-shm").c_str());
   return check_database_file(database);
+}
+
+void remove_stale_temporaries(const fs::path& database) {
+  fs::path folder = database.has_parent_path() ? database.parent_path() : fs::path(".");
+  FileDescriptor data(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (data.get() < 0) return;
+  const std::string staged = staged_restore_path(database.filename()).string();
+  remove_own_temporaries(data.get(), [&](std::string_view name) {
+    return name == staged || is_stamped_part(name, kSafetyCopyPrefix);
+  });
+  // A link in place of the backups folder is not the program's own folder: it is left alone.
+  FileDescriptor backups(
+      ::openat(data.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (backups.get() < 0) return;
+  remove_own_temporaries(backups.get(), [](std::string_view name) {
+    return is_stamped_part(name, kAutomaticBackupPrefix);
+  });
 }
 
 }  // namespace vellumark

@@ -39,11 +39,21 @@ Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& data
 Result<std::filesystem::path> backup_to_file(const std::filesystem::path& database,
                                              const std::filesystem::path& target);
 
-// Replaces the live database by the copy at `source`: the source is copied beside the database
-// ("vellumark.restore-tmp") and that copy is checked before anything else changes; the live
-// database is checkpointed and kept as "vellumark-pre-restore-{ts}.db"; then the copy is
-// renamed over it, its "-wal" and "-shm" files are removed and the result is checked again.
+// Replaces the live database by the copy at `source`: the source is checked first, so its own
+// fault is the answer whatever state the live database is in; then the live database is
+// checkpointed, the source is copied beside it ("vellumark.restore-tmp") and that copy is checked
+// again, the live database is kept as "vellumark-pre-restore-{ts}.db", the copy is renamed over
+// it, its "-wal" and "-shm" files are removed and the result is checked once more.
 Result<void> restore_from_file(const std::filesystem::path& source,
                                const std::filesystem::path& database, const Clock& clock);
+
+// Removes what a backup or restore killed midway left beside the live database `database`:
+// the temporary restored copy ("vellumark.restore-tmp"), temporary safety copies
+// ("vellumark-pre-restore-{ts}.db.part") and, in the "backups" folder, temporary automatic
+// backups ("vellumark-{ts}.db.part"). Only entries of exactly these names go, folders excepted;
+// a link at such a name is removed, never followed, and a "backups" that is a link is not
+// entered. Never fails: what cannot be removed stays. Call it only while no backup or restore
+// runs, as opening storage on the command worker does.
+void remove_stale_temporaries(const std::filesystem::path& database);
 
 }  // namespace vellumark

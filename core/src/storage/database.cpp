@@ -1,5 +1,6 @@
 #include "storage/database.h"
 
+#include "storage/backup.h"
 #include "storage/file_ops.h"
 
 namespace vellumark {
@@ -103,6 +104,9 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   if (path.has_parent_path()) {
     if (auto made = create_private_folders(path.parent_path()); !made) return fail(made.error());
   }
+  // Commands run one at a time on the command worker, so whatever temporary copy a backup or
+  // restore left beside the database now is one whose run was killed.
+  remove_stale_temporaries(path);
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);

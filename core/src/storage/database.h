@@ -24,7 +24,8 @@ extern const std::array<std::string_view, kSchemaVersion> kSchemaSteps;
 // `vellumark.db` in the application-data folder `app_data_dir`. Nothing is created.
 std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir);
 
-// Opens `path` as the program's database: creates missing folders (0700), opens or creates the
+// Opens `path` as the program's database: creates missing folders (0700), removes temporary
+// copies that a killed backup or restore left (remove_stale_temporaries), opens or creates the
 // file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
 // file lacks, each in its own transaction. A version newer than known is left as it is.
 // Failure: the file-system or SQLite message; steps committed before a failure stay.

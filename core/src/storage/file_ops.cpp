@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/file_rename.h"
 #include "base/os_error.h"
 
 namespace vellumark {
@@ -16,27 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-// Closes a file descriptor on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the error of close(2), which can carry a delayed write failure.
-  int close_now() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 tl::unexpected<std::string> os_fail(int error_number) { return fail(os_error_text(error_number)); }
 
@@ -62,50 +42,74 @@ Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
   return {};
 }
 
-// Streams `source` into the open descriptor `out`, then flushes and closes it.
-Result<void> stream_into(const fs::path& source, FileDescriptor& out,
-                         const ChunkObserver& observer) {
-  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return os_fail(errno);
+// Reads `in` from where it stands to its end in bounded chunks, handing each to `consume`; the
+// first failure, of the read or of `consume`, ends it.
+Result<void> for_each_chunk(
+    int in, const std::function<Result<void>(std::span<const unsigned char>)>& consume) {
   std::vector<unsigned char> buffer(kChunkSize);
   for (;;) {
-    ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return os_fail(errno);
     }
-    if (got == 0) break;
-    auto size = static_cast<std::size_t>(got);
-    if (observer) observer(std::span<const unsigned char>(buffer.data(), size));
-    if (auto ok = write_all(out.get(), buffer.data(), size); !ok) return ok;
+    if (got == 0) return {};
+    if (auto ok = consume({buffer.data(), static_cast<std::size_t>(got)}); !ok) return ok;
   }
+}
+
+// Streams the rest of `in` into the open descriptor `out`, then flushes and closes `out`. Gives
+// the number of bytes copied.
+Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserver& observer) {
+  std::uint64_t copied = 0;
+  auto copy_chunk = [&](std::span<const unsigned char> chunk) -> Result<void> {
+    if (observer) observer(chunk);
+    copied += chunk.size();
+    return write_all(out.get(), chunk.data(), chunk.size());
+  };
+  if (auto ok = for_each_chunk(in, copy_chunk); !ok) return fail(ok.error());
   if (::fsync(out.get()) != 0) return os_fail(errno);
   if (int err = out.close_now(); err != 0) return os_fail(err);
-  return {};
+  return copied;
 }
 
 Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destination,
                                   const ChunkObserver& observer) {
-  auto fd = create_fresh_file(destination);
-  if (!fd) return fail(fd.error());
-  FileDescriptor out(*fd);
-  if (auto ok = stream_into(source, out, observer); !ok) {
-    ::unlink(destination.c_str());
-    return ok;
-  }
+  auto opened = open_for_reading(source);
+  if (!opened) return fail(opened.error());
+  auto copied = copy_into_private_file(*opened, destination, observer);
+  if (!copied) return fail(copied.error());
   return {};
 }
 
-// Makes a finished rename survive a crash; a folder that cannot be flushed is no failure.
-void flush_folder_of(const fs::path& file) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+}  // namespace
+
+Result<OpenedFile> open_for_reading(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return os_fail(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return os_fail(errno);
+  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
 }
 
-}  // namespace
+Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path& destination,
+                                             const ChunkObserver& observer) {
+  auto fd = create_fresh_file(destination);
+  if (!fd) return fail(fd.error());
+  FileDescriptor out(*fd);
+  auto copied = stream_into(source.descriptor.get(), out, observer);
+  if (!copied) ::unlink(destination.c_str());
+  return copied;
+}
+
+Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
+  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.get() < 0) return os_fail(errno);
+  return for_each_chunk(in.get(), [&](std::span<const unsigned char> chunk) -> Result<void> {
+    observer(chunk);
+    return {};
+  });
+}
 
 Result<void> create_private_folders(const fs::path& folder) {
   fs::path partial;
@@ -152,12 +156,6 @@ Result<void> write_file_atomically(const fs::path& temporary, const fs::path& ta
     return written;
   }
   return rename_file(temporary, target);
-}
-
-Result<void> rename_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return os_fail(errno);
-  flush_folder_of(to);
-  return {};
 }
 
 bool regular_file_exists(const fs::path& path) {

@@ -1,14 +1,17 @@
 #pragma once
 // File-system steps shared by the database, the settings file, backups and the document store:
 // private folders and streamed atomic copies and writes (temporary name, flush, rename). Every
-// failure carries the operating system's error text (base/os_error.h).
+// failure carries the operating system's error text (base/os_error.h); each rename into place is
+// base/file_rename.h's.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/file_descriptor.h"
 #include "base/result.h"
 
 namespace vellumark {
@@ -19,6 +22,28 @@ Result<void> create_private_folders(const std::filesystem::path& folder);
 
 // Receives each chunk of a streamed copy, in order, before it is written.
 using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
+
+// A file opened for reading, with the size it had when it was opened.
+struct OpenedFile {
+  FileDescriptor descriptor;
+  std::uint64_t size = 0;
+};
+
+// Opens `path` for reading (links followed) and notes its size. Failure: the operating system's
+// error text.
+Result<OpenedFile> open_for_reading(const std::filesystem::path& path);
+
+// Streams what is left of `source` into `destination`, made afresh (mode 0600, never through a
+// link), flushed to disk and closed; `observer` (when given) sees every chunk. Gives the number
+// of bytes copied. On failure the destination is removed and the operating system's error text
+// is returned.
+Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
+                                             const std::filesystem::path& destination,
+                                             const ChunkObserver& observer = {});
+
+// Reads the file at `path` from start to end, handing every chunk to `observer`; a link at that
+// name is refused. Failure: the operating system's error text.
+Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
 // Copies `source` (links followed) to `temporary` and renames that over `target`. The temporary
 // file is made afresh with mode 0600 and never through a symbolic link: whatever is at its name
@@ -42,9 +67,6 @@ Result<void> copy_file_private(const std::filesystem::path& source,
 // Failure: the operating system's error text.
 Result<void> write_file_atomically(const std::filesystem::path& temporary,
                                    const std::filesystem::path& target, std::string_view bytes);
-
-// Renames `from` over `to`. Failure: the operating system's error text.
-Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when `path` names a regular file (links followed); any error counts as false.
 bool regular_file_exists(const std::filesystem::path& path);

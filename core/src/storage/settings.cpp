@@ -1,10 +1,18 @@
 #include "storage/settings.h"
 
-#include <cerrno>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/file_descriptor.h"
+#include "base/file_rename.h"
+#include "base/os_error.h"
 #include "json/json.h"
 #include "storage/file_ops.h"
 
@@ -15,11 +23,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // What was found at the settings file's name.
-enum class FileState { missing, usable, unusable };
+enum class FileState {
+  missing,     // nothing there: no settings yet
+  usable,      // read and understood
+  malformed,   // read whole, but its content is no settings file
+  unreadable,  // there, but could not be opened or read: a fault of the system, not the file
+};
 
 struct ReadSettings {
   FileState state = FileState::missing;
   SettingsMap settings;
+  std::string error;  // the system's text when unreadable
 };
 
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
@@ -38,20 +52,49 @@ std::optional<SettingsMap> parse_settings(const std::string& text) {
   return settings;
 }
 
+ReadSettings unreadable(int error_number) {
+  return {FileState::unreadable, {}, os_error_text(error_number)};
+}
+
 ReadSettings read_settings(const fs::path& folder) {
   fs::path path = settings_path(folder);
-  std::error_code error;
-  fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return {};
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) {
-    // An empty file reads nothing and sets failbit; it is malformed all the same.
-    return {FileState::unusable, {}};
+  // Non-blocking, so that something other than a file at that name cannot hold the worker.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return errno == ENOENT ? ReadSettings{} : unreadable(errno);
+  std::string text;
+  char buffer[16 * 1024];
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return unreadable(errno);  // a folder at the name gives EISDIR here
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  auto settings = parse_settings(text.str());
-  if (!settings) return {FileState::unusable, {}};
-  return {FileState::usable, std::move(*settings)};
+  auto settings = parse_settings(text);
+  if (!settings) return {FileState::malformed, {}, {}};
+  return {FileState::usable, std::move(*settings), {}};
+}
+
+// Moves a malformed settings file aside under the first free name of "settings.json.bad",
+// "settings.json.2.bad", "settings.json.3.bad", ...: an earlier copy is never replaced, since it
+// may be the one that still holds the user's settings.
+Result<void> keep_aside(const fs::path& folder) {
+  const fs::path file = settings_path(folder);
+  for (unsigned number = 1;; ++number) {
+    fs::path aside = folder / (number == 1 ? std::string("settings.json.bad")
+                                           : "settings.json." + std::to_string(number) + ".bad");
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      return {};
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return fail(os_error_text(errno));
+    // A file system without the no-replace rename: the settings lock keeps this process from
+    // racing itself, and one instance runs per user.
+    struct stat info {};
+    if (::lstat(aside.c_str(), &info) == 0) continue;
+    if (errno != ENOENT) return fail(os_error_text(errno));
+    return rename_file(file, aside);
+  }
 }
 
 // The one lock around every read-modify-write of the settings file in this process.
@@ -78,11 +121,11 @@ Result<void> save_settings(const fs::path& folder, const SettingsMap& settings) 
 Result<void> update_setting(const fs::path& folder, std::string_view key, std::string_view value) {
   std::lock_guard hold(settings_lock());
   ReadSettings current = read_settings(folder);
-  if (current.state == FileState::unusable) {
+  // A file that could not be read may hold good settings; writing now would lose them.
+  if (current.state == FileState::unreadable) return fail(current.error);
+  if (current.state == FileState::malformed) {
     // Kept for the user to recover by hand; the new file holds only what could be read (none).
-    if (auto kept = rename_file(settings_path(folder), folder / "settings.json.bad"); !kept) {
-      return kept;
-    }
+    if (auto kept = keep_aside(folder); !kept) return kept;
   }
   current.settings.insert_or_assign(std::string(key), std::string(value));
   return save_settings(folder, current.settings);

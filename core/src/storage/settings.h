@@ -29,8 +29,10 @@ std::string settings_text(const SettingsMap& settings);
 // "settings.json". The folder is not created. Failure: the operating system's error text.
 Result<void> save_settings(const std::filesystem::path& folder, const SettingsMap& settings);
 
-// Under the settings lock: loads the settings, sets `key` to `value` and saves them. A file that
-// exists but cannot be read as settings is first kept aside as "settings.json.bad".
+// Under the settings lock: loads the settings, sets `key` to `value` and saves them. A file whose
+// content is no settings file is first kept aside under a name of its own ("settings.json.bad",
+// then "settings.json.2.bad", ...). A file that cannot be opened or read (a passing fault of the
+// system, a folder at that name) refuses the change with the system's text and stays as it is.
 Result<void> update_setting(const std::filesystem::path& folder, std::string_view key,
                             std::string_view value);
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
+#include "base/folder_entries.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -25,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kLastNumber = 99;  // the highest number a taken name is tried with
+
+// Unreadable entries in a row after which a folder listing ends with what it has.
+constexpr int kFaultsBeforeGivingUp = 16;
 
 // A listed file together with the key it is sorted by.
 struct ScannedFile {
@@ -64,7 +69,14 @@ std::string client_folder_name(std::string_view base_name) {
     name = trim_unicode_space(name);
     if (name == before) break;
   }
-  return std::string(name);
+  // A leading full stop would hide the folder, and the scans in it, from the broker's file
+  // manager; it becomes "_" like the other characters a folder name must not carry.
+  std::string safe(name);
+  for (char& c : safe) {
+    if (c != '.') break;
+    c = '_';
+  }
+  return safe;
 }
 
 Result<std::string> make_client_folder(const std::string& root, std::string_view base_name) {
@@ -80,7 +92,8 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
   for (int number = 1; number <= kLastNumber; ++number) {
     std::string folder = number == 1 ? name : fmt::format("{} ({})", name, number);
     fs::path candidate = fs::path(root) / folder;
-    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate.string();
+    // Private: the folder will hold passport scans.
+    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate.string();
     if (errno != EEXIST) return fail(os_error_text(errno));
   }
   return fail("слишком много одноимённых папок клиента");
@@ -89,15 +102,25 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
-  fs::directory_iterator it(dir, ec);
-  if (ec) return fail(os_error_text(ec));
+  Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
+  if (!entries) return fail(entries.error());
+  return scan_client_folder(dir, **entries);
+}
 
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir, FolderEntries& entries) {
   std::vector<ScannedFile> kept;
-  // A failed step ends the iterator, so an unreadable entry ends the listing quietly.
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& path = it->path();
-    std::string raw_name = path.filename().string();
+  int faults_in_a_row = 0;
+  while (std::optional<Result<std::string>> entry = entries.next()) {
+    if (!*entry) {
+      // An entry that cannot be read is skipped and the listing goes on; a fault that keeps
+      // coming back means nothing more can be read.
+      if (++faults_in_a_row == kFaultsBeforeGivingUp) break;
+      continue;
+    }
+    faults_in_a_row = 0;
+    const std::string& raw_name = **entry;
     if (!is_importable_file_name(raw_name)) continue;
+    fs::path path = fs::path(dir) / raw_name;
     std::error_code kind_ec;
     if (!fs::is_regular_file(path, kind_ec)) continue;  // links followed; unreadable: skipped
 
@@ -106,7 +129,7 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(scanned.file.name);
     unicode.toLower(icu::Locale::getRoot());
     unicode.toUTF8String(scanned.sort_key);
-    scanned.file.path = path;
+    scanned.file.path = std::move(path);
     kept.push_back(std::move(scanned));
   }
 

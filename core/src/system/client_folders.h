@@ -14,6 +14,8 @@
 
 namespace vellumark {
 
+class FolderEntries;
+
 // The settings key under which the chosen clients folder is stored.
 inline constexpr std::string_view kClientsFolderSetting = "clients_folder";
 
@@ -36,22 +38,28 @@ Result<std::filesystem::path> resolve_clients_folder(const std::optional<std::st
 
 // The name a client's folder gets for `base_name`: characters no folder name may hold on Windows
 // become "_", control characters and spaces become spaces, and white space and full stops are
-// taken off the end (white space off the start too). May be empty.
+// taken off the end (white space off the start too); full stops left at the start become "_",
+// so that the folder is never hidden. May be empty.
 std::string client_folder_name(std::string_view base_name);
 
-// Creates a new folder for a client directly under `root` and returns its path as text (`root`
-// joined with the folder's name). The name is `client_folder_name(base_name)`, or "{} ({})" of it
-// and the first free number from 2 to 99 when the plain name is taken. Creation itself decides
-// what is taken, so two calls at the same moment never answer with the same folder. Fails with
-// "пустое имя папки клиента", "папка клиентов не найдена: {} — выберите её в Настройках",
-// "слишком много одноимённых папок клиента" or the system's text; a failure creates nothing.
+// Creates a new private folder (mode 0700) for a client directly under `root` and returns its
+// path as text (`root` joined with the folder's name). The name is `client_folder_name(base_name)`,
+// or "{} ({})" of it and the first free number from 2 to 99 when the plain name is taken. Creation
+// itself decides what is taken, so two calls at the same moment never answer with the same folder.
+// Fails with "пустое имя папки клиента", "папка клиентов не найдена: {} — выберите её в
+// Настройках", "слишком много одноимённых папок клиента" or the system's text; a failure creates
+// nothing.
 Result<std::string> make_client_folder(const std::string& root, std::string_view base_name);
 
 // The supported document files (pdf, jpg, jpeg, png, tif, tiff in any ASCII case) directly in
 // `dir`, each with its name for display (invalid UTF-8 replaced by U+FFFD) and its path (`dir`
 // joined with the name as stored on disk), links followed, sorted by their lower-cased names
 // (stable for equal ones). Fails with "папка клиента не найдена: {}" when `dir` is not a folder or
-// the system's text when it cannot be listed; entries that cannot be read are skipped.
+// the system's text when it cannot be listed; entries that cannot be read are skipped and the
+// listing goes on (it ends early only when reading fails many times in a row).
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir);
+
+// The same over entries already being read from `dir` (its existence is not checked again).
+Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir, FolderEntries& entries);
 
 }  // namespace vellumark

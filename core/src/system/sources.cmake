@@ -8,4 +8,6 @@ target_link_libraries(vellumark_core PUBLIC Cups::Cups)
 target_sources(vellumark_core PRIVATE
   src/system/client_folders.cpp
   src/system/cups_printers.cpp
+  src/system/process.cpp
+  src/system/opening.cpp
 )

@@ -1,5 +1,6 @@
 target_sources(core_tests PRIVATE
   base/clock_test.cpp
+  base/file_rename_test.cpp
   base/hex_test.cpp
   base/os_error_test.cpp
   base/parallel_for_test.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace vellumark {
 namespace {
@@ -43,6 +44,26 @@ TEST(AsciiLower, LowersOnlyTheAsciiLetters) {
   EXPECT_EQ(ascii_lower("PDF.Tiff"), "pdf.tiff");
   EXPECT_EQ(ascii_lower("ЖУРНАЛ É z@[`"), "ЖУРНАЛ É z@[`");  // other bytes stay as they are
   EXPECT_EQ(ascii_lower(""), "");
+}
+
+TEST(IgnoringAsciiCase, ComparesAsciiLettersInAnyCaseAndEveryOtherByteExactly) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"HTTPS://", "https://", true}, {"MailTo:", "mailto:", true},
+      {"AbC", "aBc", true},           {"", "", true},
+      {"abc", "abcd", false},         {"Ж", "ж", false},  // only ASCII letters fold
+      {"@[`{", "`{@[", false},        {"a", "A ", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " ~ " << c.b;
+  }
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("HTTPS://bank.ru", "https://"));
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("tel", ""));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("tel", "tel:"));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("http://bank.ru", "https://"));
 }
 
 TEST(TruncateChars, CountsABrokenSequenceAsOneCharacter) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "base/descriptors_exhausted.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -118,10 +123,48 @@ TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 
+  // A file that is there but cannot be opened is found out before the client's folder is made.
+  fs::path there = source("there.pdf", "abc");
+  Result<Document> unopenable = fail("not run");
+  {
+    DescriptorsExhausted exhausted;
+    unopenable = store_document(*db, root(), "c1", "d", there);
+  }
+  ASSERT_FALSE(unopenable.has_value());
+  EXPECT_EQ(unopenable.error(), "Too many open files (os error 24)");
+  EXPECT_FALSE(fs::exists(root()));
+
   auto orphan = store_document(*db, root(), "nobody", "d", source("a.pdf", "abc"));
   ASSERT_FALSE(orphan.has_value());
   EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+}
+
+// The copy is checked on its temporary file: one that does not hold the file as it was when
+// opened never takes the place of the copy stored before.
+TEST_F(DocumentStore, AFileChangedAfterItWasOpenedNeverReplacesTheStoredCopy) {
+  ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.pdf", "first version")));
+  const std::string first_hash = select_document(*db, "d")->file_hash;
+  const std::pair<const char*, std::function<void(const fs::path&)>> changes[] = {
+      {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }},
+      {"cut short", [](const fs::path& file) { fs::resize_file(file, 3); }},
+      {"grown", [](const fs::path& file) { write_file(file, "second version, longer now"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    fs::path later = source("b.pdf", "second version");
+    Result<OpenedFile> opened = open_for_reading(later);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    change(later);
+    auto stored = store_document(*db, root(), "c1", "d", "b.pdf", *opened);
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error(), "файл изменился во время копирования — повторите импорт");
+    EXPECT_EQ(read_file(root() / "c1" / "d.pdf"), "first version");
+    EXPECT_EQ(select_document(*db, "d")->file_hash, first_hash);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(root() / "c1")) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{root() / "c1" / "d.pdf"});
+  }
 }
 
 TEST_F(DocumentStore, ListsAndUpdates) {

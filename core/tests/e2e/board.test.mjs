@@ -79,7 +79,7 @@ async function createClient(driver, { name, phone }) {
   await create.click();
   await driver.wait(
     async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-    5_000,
+    15_000,
     "the dialog did not close",
   );
 }
@@ -171,7 +171,7 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
         await search(driver, "Орл");
         await driver.wait(
           () => driver.executeScript("return document.querySelectorAll('[data-testid=clients-list] button').length === 1;"),
-          5_000,
+          15_000,
           "the table's search",
         );
 

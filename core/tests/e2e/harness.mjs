@@ -41,6 +41,9 @@ export function makeFolders() {
     XDG_CONFIG_HOME: dir("config"),
     XDG_RUNTIME_DIR: dir("runtime"),
     GSETTINGS_BACKEND: "memory",
+    // A web process that outlives its program (killed, or still ending) would otherwise keep
+    // writing its shader cache into the folders while they are removed.
+    MESA_SHADER_CACHE_DISABLE: "true",
   });
   // The web process may still be writing its shader cache while it exits: retry a busy folder.
   // On a busy machine it can outlive the retries; the folder is then left in the temporary
@@ -324,9 +327,10 @@ export async function dragThrough(points, env) {
   await pause();
 }
 
-// A private session bus for the programs of one test. Returns { env, stop() }.
-export async function startSessionBus(env) {
-  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
+// A private session bus for the programs of one test, with the standard session configuration
+// or the one that `args` name. Returns { env, stop() }.
+export async function startSessionBus(env, args = ["--session"]) {
+  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
   const address = await withTimeout(
     new Promise((resolve, reject) => {
       let text = "";

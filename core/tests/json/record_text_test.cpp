@@ -87,8 +87,25 @@ TEST(RecordText, FaultsCarryTheReadersMessageAndPosition) {
        "trailing comma at line 1 column 13"},
       {"missing comma in list", envelope, R"({"x":[1 2]})",
        "expected `,` or `]` at line 1 column 9"},
-      {"unclosed list", envelope, R"({"x":[1,[)", "EOF while parsing a value at line 1 column 9"},
+      {"unclosed list", envelope, R"({"x":[1,[)", "EOF while parsing a list at line 1 column 9"},
       {"unclosed outer list", manifest, R"(["1")", "EOF while parsing a list at line 1 column 4"},
+      // A text cut short reads the same whether the reader keeps or skips the value.
+      {"text ends after an opened record list", manifest, "[",
+       "EOF while parsing a list at line 1 column 1"},
+      {"text ends after a list of packs", shelf_index, R"({"packs":[)",
+       "EOF while parsing a list at line 1 column 10"},
+      {"text ends after a skipped list", envelope, R"({"packs":[)",
+       "EOF while parsing a list at line 1 column 10"},
+      {"text ends in blanks after a skipped list", envelope, R"({"packs":[ )",
+       "EOF while parsing a list at line 1 column 11"},
+      {"text ends after a list element's comma", envelope, R"({"x":[1,)",
+       "EOF while parsing a value at line 1 column 8"},
+      {"text ends after a record member's comma", envelope, R"({"a":1,)",
+       "EOF while parsing a value at line 1 column 7"},
+      {"text ends after a skipped member's comma", envelope, R"({"x":{"a":1, )",
+       "EOF while parsing a value at line 1 column 13"},
+      {"text ends after an opened skipped object", envelope, R"({"x":{)",
+       "EOF while parsing an object at line 1 column 6"},
       {"key not a string", envelope, R"({"x":{1:2}})", "key must be a string at line 1 column 7"},
       {"unclosed string", envelope, R"({"sha256":"abc)",
        "EOF while parsing a string at line 1 column 14"},
@@ -102,6 +119,10 @@ TEST(RecordText, FaultsCarryTheReadersMessageAndPosition) {
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 13"},
       {"lone leading surrogate", envelope, R"({"sha256":"\ud800x"})",
        "lone leading surrogate in hex escape at line 1 column 18"},
+      {"leading surrogate before a plain escape", envelope, R"({"sha256":"\ud800\u0041"})",
+       "lone leading surrogate in hex escape at line 1 column 23"},
+      {"two leading surrogates", envelope, R"({"x":["\uDBFF\uD800"]})",
+       "lone leading surrogate in hex escape at line 1 column 19"},
       {"lone trailing surrogate", envelope, R"({"sha256":"\udc00"})",
        "invalid unicode code point at line 1 column 12"},
   };
@@ -203,7 +224,7 @@ TEST(RecordText, DeeplyNestedUnknownValuesAreSkippedWithoutRecursion) {
   Result<SignedPackEnvelope> refused = parse_signed_pack_envelope(unclosed);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            "EOF while parsing a value at line 1 column " + std::to_string(unclosed.size()));
+            "EOF while parsing a list at line 1 column " + std::to_string(unclosed.size()));
 
   Result<ShelfIndex> in_entry = parse_shelf_index(
       R"({"packs":[{"bank_id":"a","version":"1","file":"f","x":)" + nested + "}]}");

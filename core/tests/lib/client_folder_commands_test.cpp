@@ -140,7 +140,7 @@ TEST_F(ClientFolderCommands, CreatesNumberedFoldersInsideTheResolvedClientsFolde
   EXPECT_EQ(*first, (root / "Иванов И.П").string());
   EXPECT_EQ(*second, (root / "Иванов И.П (2)").string());
   EXPECT_EQ(*unsafe, (root / "_________").string());
-  EXPECT_EQ(*escape, (root / ".._.._outside").string());
+  EXPECT_EQ(*escape, (root / "___.._outside").string());  // no hidden folder either
   for (const Result<Json>* r : {&first, &second, &unsafe, &escape}) {
     EXPECT_TRUE(fs::is_directory(r->value().get<std::string>()));
   }

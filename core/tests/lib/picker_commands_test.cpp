@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "base/fake_clock.h"
+#include "lib/app_context.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
 #include "lib/fake_pickers.h"
 #include "lib/file_tokens.h"
 #include "storage/storage_fixture.h"
@@ -10,6 +19,7 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test_support::CommandRunner;
 using test_support::read_file;
 using test_support::TestApp;
@@ -26,8 +36,9 @@ class PickerCommands : public ::testing::Test {
 
   TestApp t_;
   FakeClock& clock_ = t_.clock;
-  FakePickers pickers_;
   CommandRunner runner_{t_.app};
+  // Declared after the runner: dialogs a test leaves open end before the dispatcher does.
+  FakePickers pickers_;
 };
 
 TEST_F(PickerCommands, EachPickerShowsItsDialogWithItsTypeList) {
@@ -150,6 +161,57 @@ TEST_F(PickerCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
   }
   EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}),
             Json(t_.temp.path().string()));
+}
+
+// Dialogs wait on the user, not on a thread: with more dialogs open than the pool has threads,
+// other task commands still run, and each dialog's answer finishes its own command.
+TEST(PickersWhileDialogsAreOpen, OtherTaskCommandsStillRun) {
+  FakeClock clock{1'712'345'678};
+  AppContext app;
+  app.clock = &clock;
+  std::vector<CommandSpec> table = command_table();
+  table.emplace_back(
+      "quick_task", CommandMode::task,
+      CommandBody([](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("done"); }));
+  constexpr unsigned kTaskThreads = 4;
+  Dispatcher dispatcher(
+      app, std::move(table), [](std::function<void()> fn) { fn(); }, kTaskThreads);
+  FakePickers pickers;
+  pickers.hold = true;
+  app.pickers = &pickers;
+
+  auto start = [&](const std::string& name) {
+    auto answer = std::make_shared<std::promise<Result<Reply>>>();
+    auto future = answer->get_future();
+    dispatcher.handle_request({name, Json::object()},
+                              [answer](Result<Reply> r) { answer->set_value(std::move(r)); });
+    return future;
+  };
+  std::vector<std::future<Result<Reply>>> pickers_started;
+  for (const char* name : {"pick_import_file", "pick_backup_target", "pick_restore_file",
+                           "pick_import_file", "pick_import_file", "pick_clients_folder"}) {
+    pickers_started.push_back(start(name));
+  }
+  for (int i = 0; i < 1000 && pickers.open_count() < pickers_started.size(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(pickers.open_count(), pickers_started.size()) << "a dialog did not open";
+
+  auto quick = start("quick_task");
+  ASSERT_EQ(quick.wait_for(10s), std::future_status::ready) << "the open dialogs hold the pool";
+  EXPECT_EQ(quick.get()->text(), R"("done")");
+  for (auto& picker : pickers_started) {
+    EXPECT_EQ(picker.wait_for(0s), std::future_status::timeout) << "answered before its dialog";
+  }
+
+  pickers.answer_open(PickedPath());
+  for (auto& picker : pickers_started) {
+    ASSERT_EQ(picker.wait_for(10s), std::future_status::ready);
+    Result<Reply> reply = picker.get();
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_TRUE(reply.error() == "файл не выбран" || reply.error() == "папка не выбрана")
+        << reply.error();
+  }
 }
 
 }  // namespace

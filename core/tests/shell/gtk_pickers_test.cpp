@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
@@ -33,41 +34,44 @@ void pump(std::chrono::milliseconds span) {
   }
 }
 
-GtkFileChooserDialog* shown_dialog() {
+// The file dialogs on the screen now.
+std::vector<GtkFileChooserDialog*> shown_dialogs() {
   GList* windows = gtk_window_list_toplevels();
-  GtkFileChooserDialog* found = nullptr;
+  std::vector<GtkFileChooserDialog*> found;
   for (GList* item = windows; item != nullptr; item = item->next) {
     GtkWidget* widget = GTK_WIDGET(item->data);
     if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget)) {
-      found = GTK_FILE_CHOOSER_DIALOG(widget);
+      found.push_back(GTK_FILE_CHOOSER_DIALOG(widget));
     }
   }
   g_list_free(windows);
   return found;
 }
 
-// Runs a command body on a task thread, as the dispatcher does, while this thread runs the main
-// loop; `act` gets the dialog once it shows and plays the user.
-Result<Json> run_with_dialog(const std::function<Result<Reply>()>& body,
+GtkFileChooserDialog* shown_dialog() {
+  auto dialogs = shown_dialogs();
+  return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+// Starts a picker command on this thread, as the dispatcher's pool does, and turns the main loop,
+// where the dialog lives; `act` gets the dialog once it shows and plays the user. The command's
+// last step runs here too.
+Result<Json> run_with_dialog(const std::function<void(Completion)>& start,
                              const std::function<void(GtkFileChooserDialog*)>& act) {
-  std::atomic<bool> done{false};
-  Result<Json> reply = fail("no reply");
-  std::thread task([&] {
-    reply = body().transform([](const Reply& r) { return r.value(); });
-    done = true;
-  });
+  auto reply = std::make_shared<std::optional<Result<Json>>>();
+  start(Completion([reply](Completion::Step step) {
+    *reply = step().transform([](const Reply& r) { return r.value(); });
+  }));
   GtkFileChooserDialog* dialog = nullptr;
-  for (int i = 0; i < 1000 && dialog == nullptr && !done; ++i) {
+  for (int i = 0; i < 1000 && dialog == nullptr && !*reply; ++i) {
     pump(10ms);
     dialog = shown_dialog();
   }
-  if (dialog != nullptr) act(dialog);
-  for (int i = 0; i < 1000 && !done; ++i) pump(10ms);
-  EXPECT_TRUE(done.load()) << "the command never answered";
-  if (!done) std::abort();  // the task thread still waits on the dialog
-  task.join();
   EXPECT_NE(dialog, nullptr) << "no dialog was shown";
-  return reply;
+  if (dialog != nullptr) act(dialog);
+  for (int i = 0; i < 1000 && !*reply; ++i) pump(10ms);
+  EXPECT_TRUE(reply->has_value()) << "the command never answered";
+  return reply->value_or(fail("no reply"));
 }
 
 bool filter_passes(GtkFileFilter* filter, const char* name) {
@@ -100,7 +104,9 @@ class GtkPickersTest : public ::testing::Test {
 
 TEST_F(GtkPickersTest, ImportDialogShowsTheDocumentTypesAndAClosedDialogChoosesNothing) {
   auto reply = run_with_dialog(
-      [&] { return pick_import_file_command(app_, CommandArgs("pick_import_file", payload_)); },
+      [&](Completion done) {
+        pick_import_file_command(app_, CommandArgs("pick_import_file", payload_), done);
+      },
       [](GtkFileChooserDialog* dialog) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Открыть");
         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)),
@@ -127,7 +133,9 @@ TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
   const fs::path file = scratch.path() / "паспорт.PDF";
   std::ofstream(file) << "%PDF-1.4";
   auto reply = run_with_dialog(
-      [&] { return pick_import_file_command(app_, CommandArgs("pick_import_file", payload_)); },
+      [&](Completion done) {
+        pick_import_file_command(app_, CommandArgs("pick_import_file", payload_), done);
+      },
       [&](GtkFileChooserDialog* dialog) {
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str());
         pump(300ms);  // the folder loads before the file can be selected
@@ -142,7 +150,9 @@ TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
 
 TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {
   auto reply = run_with_dialog(
-      [&] { return pick_backup_target_command(app_, CommandArgs("pick_backup_target", payload_)); },
+      [&](Completion done) {
+        pick_backup_target_command(app_, CommandArgs("pick_backup_target", payload_), done);
+      },
       [](GtkFileChooserDialog* dialog) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Сохранить как");
         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)),
@@ -163,7 +173,9 @@ TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {
 
 TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
   auto restore = run_with_dialog(
-      [&] { return pick_restore_file_command(app_, CommandArgs("pick_restore_file", payload_)); },
+      [&](Completion done) {
+        pick_restore_file_command(app_, CommandArgs("pick_restore_file", payload_), done);
+      },
       [](GtkFileChooserDialog* dialog) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Открыть");
         GtkFileFilter* filter = only_filter(dialog);
@@ -176,9 +188,11 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
 
   Result<PickedPath> folder = fail("not asked");
   run_with_dialog(
-      [&]() -> Result<Reply> {
-        folder = pickers_.choose_folder();
-        return Json();
+      [&](Completion done) {
+        pickers_.choose_folder([&folder, done](Result<PickedPath> answer) {
+          folder = std::move(answer);
+          done.finish([] { return Result<Reply>(Json()); });
+        });
       },
       [](GtkFileChooserDialog* dialog) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Выбор папки");
@@ -190,16 +204,38 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
   EXPECT_FALSE(folder->has_value());
 }
 
-// The window closed while a dialog was open: its loop no longer runs, so the asking task must
-// not wait for the dialog forever (the program would never end).
+// Several dialogs may be open at once; none holds a thread, and each answers from its own
+// response.
+TEST(GtkPickersTogether, FourOpenDialogsEachAnswerFromTheirResponse) {
+  GtkPickers pickers;
+  std::vector<Result<PickedPath>> answers;
+  for (int i = 0; i < 4; ++i) {
+    pickers.open_file({"Документы", {"pdf"}},
+                      [&answers](Result<PickedPath> answer) { answers.push_back(answer); });
+  }
+  EXPECT_TRUE(answers.empty()) << "a dialog answered before it was shown";
+  std::vector<GtkFileChooserDialog*> dialogs;
+  for (int i = 0; i < 1000 && dialogs.size() < 4; ++i) {
+    pump(10ms);
+    dialogs = shown_dialogs();
+  }
+  ASSERT_EQ(dialogs.size(), 4u);
+  for (std::size_t closed = 0; closed < dialogs.size(); ++closed) {
+    gtk_dialog_response(GTK_DIALOG(dialogs[closed]), GTK_RESPONSE_CANCEL);
+    pump(20ms);
+    ASSERT_EQ(answers.size(), closed + 1);
+    ASSERT_TRUE(answers.back().has_value()) << answers.back().error();
+    EXPECT_FALSE(answers.back()->has_value());
+  }
+}
+
+// The window closed while a dialog was open: its loop no longer runs, so the command must not
+// wait for the dialog forever (the program would never end).
 TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   GtkPickers pickers;
-  std::atomic<bool> done{false};
-  Result<PickedPath> answer = fail("no answer");
-  std::thread task([&] {
-    answer = pickers.open_file({"Документы", {"pdf"}});
-    done = true;
-  });
+  std::vector<Result<PickedPath>> answers;
+  auto record = [&answers](Result<PickedPath> answer) { answers.push_back(answer); };
+  pickers.open_file({"Документы", {"pdf"}}, record);
   GtkFileChooserDialog* dialog = nullptr;
   for (int i = 0; i < 1000 && dialog == nullptr; ++i) {
     pump(10ms);
@@ -207,26 +243,18 @@ TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   }
   ASSERT_NE(dialog, nullptr);
   pickers.shut_down();  // the loop is not turned from here on
-  for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(done.load()) << "the task still waits for the dialog";
-  if (!done) std::abort();
-  task.join();
-  ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_FALSE(answer->has_value());
+  ASSERT_EQ(answers.size(), 1u) << "the open dialog still waits";
+  ASSERT_TRUE(answers[0].has_value()) << answers[0].error();
+  EXPECT_FALSE(answers[0]->has_value());
 
-  auto later = pickers.choose_folder();
-  ASSERT_TRUE(later.has_value()) << later.error();
-  EXPECT_FALSE(later->has_value());
+  pickers.choose_folder(record);
+  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_TRUE(answers[1].has_value()) << answers[1].error();
+  EXPECT_FALSE(answers[1]->has_value());
+  // A late response of the dialog answers nothing a second time.
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   pump(50ms);
-}
-
-TEST(GtkPickersOnTheLoopThread, RefusesRatherThanBlockTheLoop) {
-  GtkPickers pickers;
-  g_main_context_acquire(g_main_context_default());
-  auto answer = pickers.open_file({"Документы", {"pdf"}});
-  g_main_context_release(g_main_context_default());
-  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST(CaseInsensitivePattern, BracketsEachLetter) {

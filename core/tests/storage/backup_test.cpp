@@ -40,6 +40,9 @@ bool mode_is_private(const fs::path& file) {
   return ::stat(file.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600;
 }
 
+struct Env;
+std::string damaged_copy_bytes(Env& e);
+
 struct Env {
   TestApp t;
   CommandRunner runner{t.app};
@@ -70,7 +73,24 @@ struct Env {
     ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM clients;"));
   }
   std::optional<Connection> reader;
+  // Replaces the live database by a damaged copy of itself.
+  void damage_live_database() { write_file(t.database(), damaged_copy_bytes(*this)); }
+  // A file of the user's that is no database at all.
+  fs::path not_a_database() {
+    write_file(outside / "notes.db", std::string(4096, 'x'));
+    return outside / "notes.db";
+  }
 };
+
+// The bytes of a fresh backup with its first table's page broken: it opens, but fails its
+// integrity check.
+std::string damaged_copy_bytes(Env& e) {
+  fs::path copy = e.backup(nullptr)->get<std::string>();
+  std::string bytes = read_file(copy);
+  // Page 2 holds the first table's rows; an impossible cell count breaks it.
+  bytes.replace(4096 + 3, 2, "\xFF\xFF");
+  return bytes;
+}
 
 struct Case {
   const char* name;
@@ -139,21 +159,37 @@ const Case kCases[] = {
        e.hold_read_snapshot();
      }},
     {"RestoreRefusesAFileThatIsNoDatabase", true,
-     [](Env& e) {
-       write_file(e.outside / "notes.db", std::string(4096, 'x'));
-       return e.restore(e.outside / "notes.db");
-     },
+     [](Env& e) { return e.restore(e.not_a_database()); },
      "проверка базы не выполнена: file is not a database"},
     {"RestoreRefusesADamagedDatabase", true,
      [](Env& e) {
-       fs::path copy = e.backup(nullptr)->get<std::string>();
-       std::string bytes = read_file(copy);
-       // Page 2 holds the first table's rows; an impossible cell count breaks it.
-       bytes.replace(4096 + 3, 2, "\xFF\xFF");
-       write_file(e.outside / "damaged.db", bytes);
+       write_file(e.outside / "damaged.db", damaged_copy_bytes(e));
        return e.restore(e.outside / "damaged.db");
      },
      "база повреждена: *"},
+    // The chosen file is judged first: its fault is the answer, not the live database's state.
+    {"RestoreOfANonDatabaseOverABusyDatabaseNamesTheChosenFile",
+     true,
+     [](Env& e) { return e.restore(e.not_a_database()); },
+     "проверка базы не выполнена: file is not a database",
+     {},
+     [](Env& e) { e.hold_read_snapshot(); }},
+    {"RestoreOfANonDatabaseOverADamagedDatabaseNamesTheChosenFile",
+     true,
+     [](Env& e) { return e.restore(e.not_a_database()); },
+     "проверка базы не выполнена: file is not a database",
+     {},
+     [](Env& e) { e.damage_live_database(); }},
+    {"RestoreOverADamagedDatabaseChangesNothing", true,
+     [](Env& e) {
+       Env other;
+       other.add_client("z");
+       fs::copy_file(other.backup(nullptr)->get<std::string>(), e.outside / "z.db");
+       return e.restore(e.outside / "z.db");
+     },
+     "база повреждена: *",
+     [](Env& e, const Json&) { EXPECT_EQ(clients_in(e.outside / "z.db"), "z"); },
+     [](Env& e) { e.damage_live_database(); }},
     {"RestoreOfAMissingCopy", true, [](Env& e) { return e.restore(e.outside / "absent.db"); },
      "резервная копия базы не найдена"},
     {"RestoreRefusesABackupToken", true,
@@ -209,6 +245,23 @@ const Case kCases[] = {
      },
      "",
      [](Env& e, const Json&) { EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]"); }},
+    {"TemporariesOfAKilledRunGoWhenStorageOpens", true,
+     [](Env& e) { return e.runner.call("list_clients"); }, "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(read_file(e.t.data() / "backups" / "vellumark-1699999999.db"), "finished");
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-pre-restore-1699999999.db"), "finished");
+     },
+     [](Env& e) {
+       fs::create_directories(e.t.data() / "backups");
+       for (fs::path killed : {e.t.data() / "vellumark.restore-tmp",
+                               e.t.data() / "vellumark-pre-restore-1699999999.db.part",
+                               e.t.data() / "backups" / "vellumark-1699999999.db.part",
+                               e.t.data() / "backups" / "vellumark-0.db.part"}) {
+         write_file(killed, "half a copy");
+       }
+       write_file(e.t.data() / "backups" / "vellumark-1699999999.db", "finished");
+       write_file(e.t.data() / "vellumark-pre-restore-1699999999.db", "finished");
+     }},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
      [](Env& e) {
        Env other;
@@ -273,6 +326,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// Only the program's own temporary names go, and only where the program writes them.
+TEST(StaleTemporaries, OnlyTheProgramsOwnNamesGoAndNoLinkIsFollowed) {
+  TestApp t;
+  const fs::path data = t.data();
+  const fs::path elsewhere = t.temp.path() / "elsewhere";
+  fs::create_directories(data);
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, data / "backups");  // a linked backups folder is not entered
+  for (std::string name : {"vellumark-1.db.part", "vellumark.restore-tmp"}) {
+    write_file(elsewhere / name, "the user's");
+  }
+  write_file(elsewhere / "victim.db", "victim");
+  fs::create_symlink(elsewhere / "victim.db", data / "vellumark-pre-restore-5.db.part");
+  fs::create_directory(data / "vellumark-pre-restore-6.db.part");  // a folder is never removed
+  const std::vector<std::string> not_ours = {"vellumark-pre-restore-.db.part",
+                                             "vellumark-pre-restore-7x.db.part",
+                                             "vellumark-8.db.part",
+                                             "other.restore-tmp",
+                                             "settings.json.part",
+                                             "notes.part"};
+  for (const std::string& name : not_ours) write_file(data / name, "kept");
+
+  ASSERT_TRUE(open_and_migrate(t.database()).has_value());
+
+  EXPECT_FALSE(fs::is_symlink(data / "vellumark-pre-restore-5.db.part"));
+  EXPECT_EQ(read_file(elsewhere / "victim.db"), "victim");
+  EXPECT_TRUE(fs::is_directory(data / "vellumark-pre-restore-6.db.part"));
+  EXPECT_EQ(read_file(elsewhere / "vellumark-1.db.part"), "the user's");
+  EXPECT_EQ(read_file(elsewhere / "vellumark.restore-tmp"), "the user's");
+  for (const std::string& name : not_ours) EXPECT_EQ(read_file(data / name), "kept") << name;
+}
 
 }  // namespace
 }  // namespace vellumark

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "base/descriptors_exhausted.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -54,6 +59,69 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
     ASSERT_TRUE(update_setting(folder.path(), "device_id", "d"));
     EXPECT_EQ(read_file(folder.path() / "settings.json"), "{\n  \"device_id\": \"d\"\n}");
     EXPECT_EQ(read_file(folder.path() / "settings.json.bad"), content);
+  }
+}
+
+TEST(Settings, EachMalformedFileIsKeptAsideUnderANameOfItsOwn) {
+  TempDir folder;
+  const std::string contents[] = {"{\"printer\": 1}", "[]", "not json"};
+  for (const std::string& content : contents) {
+    write_file(folder.path() / "settings.json", content);
+    ASSERT_TRUE(update_setting(folder.path(), "printer", "P"));
+  }
+  EXPECT_EQ(read_file(folder.path() / "settings.json.bad"), contents[0]);
+  EXPECT_EQ(read_file(folder.path() / "settings.json.2.bad"), contents[1]);
+  EXPECT_EQ(read_file(folder.path() / "settings.json.3.bad"), contents[2]);
+  EXPECT_EQ(load_settings(folder.path()), (SettingsMap{{"printer", "P"}}));
+}
+
+// A file that is there but cannot be read may hold the user's settings: the change is refused
+// with the system's text, and the file keeps its name and content.
+TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
+  const std::string good = "{\n  \"printer\": \"P\"\n}";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> arrange;
+    std::string error;
+    bool needs_unprivileged = false;  // root reads any file whatever its mode
+  };
+  const Case cases[] = {
+      {"a folder at that name",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "Is a directory (os error 21)"},
+      {"no read permission",
+       [](const fs::path& file) { fs::permissions(file, fs::perms::owner_write); },
+       "Permission denied (os error 13)", true},
+      {"no descriptor left", [](const fs::path&) {}, "Too many open files (os error 24)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_unprivileged && ::geteuid() == 0) continue;
+    TempDir folder;
+    const fs::path file = folder.path() / "settings.json";
+    write_file(file, good);
+    c.arrange(file);
+    Result<void> saved = fail("not run");
+    {
+      std::optional<DescriptorsExhausted> exhausted;
+      if (c.error.find("os error 24") != std::string::npos) exhausted.emplace();
+      EXPECT_TRUE(load_settings(folder.path()).empty());
+      saved = update_setting(folder.path(), "device_id", "d");
+    }
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), c.error);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+    if (fs::is_regular_file(file)) {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(read_file(file), good);
+    }
   }
 }
 

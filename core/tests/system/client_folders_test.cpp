@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "base/folder_entries.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -38,6 +39,10 @@ TEST(ClientFolderName, CleansTheBaseNameForEverySystemTheTreeIsSharedWith) {
       {" . . ", ""},
       {"..", ""},
       {"\u00a0Ким\u3000", "Ким"},  // Unicode white space at the ends
+      {".Иванов", "_Иванов"},      // a leading dot would hide the folder
+      {"..Петров И.", "__Петров И"},
+      {" . Ли", "_ Ли"},
+      {"Ким.Ли", "Ким.Ли"},
   };
   for (const Case& c : cases) EXPECT_EQ(client_folder_name(c.base), c.name) << c.base;
 }
@@ -48,6 +53,8 @@ TEST(MakeClientFolder, CreatesTheFolderUnderTheRootAndAnswersItsPath) {
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(*made, (root.path() / "Иванов И.П").string());
   EXPECT_TRUE(fs::is_directory(*made));
+  // The folder will hold passport scans: only its owner may enter it.
+  EXPECT_EQ(fs::status(*made).permissions(), fs::perms::owner_all);
 }
 
 TEST(MakeClientFolder, NumbersATakenNameAndCountsAFileAsTaken) {
@@ -183,6 +190,55 @@ TEST(ScanClientFolder, ShowsAnUndecodableNameWithAReplacementAndKeepsThePath) {
   ASSERT_EQ(files->size(), 1u);
   EXPECT_EQ((*files)[0].name, "scan\uFFFD.pdf");
   EXPECT_EQ((*files)[0].path, dir.path() / raw);
+}
+
+// Gives the listed names and faults in order. An entry the system cannot read (a damaged
+// folder block, a failing network share) cannot be made on a local test file system.
+class FakeFolderEntries final : public FolderEntries {
+ public:
+  FakeFolderEntries(std::vector<Result<std::string>> items, bool fault_forever)
+      : items_(std::move(items)), fault_forever_(fault_forever) {}
+  std::optional<Result<std::string>> next() override {
+    if (next_ < items_.size()) return items_[next_++];
+    if (fault_forever_) return Result<std::string>(fail("Input/output error (os error 5)"));
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Result<std::string>> items_;
+  bool fault_forever_;
+  std::size_t next_ = 0;
+};
+
+TEST(ScanClientFolder, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+  TempDir dir;
+  for (const char* name : {"a.pdf", "b.jpg", "c.png"}) touch(dir.path() / name);
+  const Result<std::string> unreadable = fail("Input/output error (os error 5)");
+  struct Case {
+    const char* what;
+    std::vector<Result<std::string>> items;
+    bool fault_forever;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"in the middle",
+       {"a.pdf", unreadable, "b.jpg", "c.png"},
+       false,
+       {"a.pdf", "b.jpg", "c.png"}},
+      {"first", {unreadable, "c.png", "a.pdf"}, false, {"a.pdf", "c.png"}},
+      {"several in a row",
+       {"b.jpg", unreadable, unreadable, unreadable, "a.pdf"},
+       false,
+       {"a.pdf", "b.jpg"}},
+      {"a fault that never clears ends the listing", {"c.png", "b.jpg"}, true, {"b.jpg", "c.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFolderEntries entries(c.items, c.fault_forever);
+    Result<std::vector<ListedFile>> files = scan_client_folder(dir.path().string(), entries);
+    ASSERT_TRUE(files) << files.error();
+    EXPECT_EQ(names_of(*files), c.listed);
+  }
 }
 
 TEST(ScanClientFolder, RefusesAFolderThatIsNotThere) {

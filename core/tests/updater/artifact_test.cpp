@@ -8,68 +8,20 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "lib/build_config.h"
+#include "updater/test_signer.h"
 
 namespace vellumark {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::base64;
+using test_support::Bytes;
+using test_support::sha256_hex;
+using test_support::TestSigner;
 
 constexpr const char* kDigestMismatch = "контрольная сумма артефакта не совпадает";
 constexpr const char* kUnknownFormat = "неизвестный формат подписи";
 constexpr const char* kBadSignature = "подпись артефакта не прошла проверку";
-
-std::string base64(const Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::string sha256_hex(std::string_view bytes) {
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  return to_hex(digest);
-}
-
-// A key pair made for the test; signs as the shelf and the update server would.
-class TestSigner {
- public:
-  TestSigner() {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY* key = nullptr;
-    EVP_PKEY_keygen(ctx, &key);
-    EVP_PKEY_CTX_free(ctx);
-    key_.reset(key);
-    std::size_t length = public_key_.size();
-    EVP_PKEY_get_raw_public_key(key_.get(), public_key_.data(), &length);
-  }
-
-  const PublicKey& public_key() const { return public_key_; }
-
-  Bytes sign_bytes(std::string_view message) const {
-    Bytes signature(64);
-    std::size_t length = signature.size();
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_.get());
-    EVP_DigestSign(ctx, signature.data(), &length,
-                   reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    EVP_MD_CTX_free(ctx);
-    return signature;
-  }
-  std::string sign(std::string_view message) const {
-    return "ed25519:" + base64(sign_bytes(message));
-  }
-
- private:
-  struct Free {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-  };
-  std::unique_ptr<EVP_PKEY, Free> key_;
-  PublicKey public_key_{};
-};
 
 PublicKey key_from_hex(std::string_view hex) { return *decode_public_key(hex, "size"); }
 
@@ -181,6 +133,19 @@ TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {
             "публичный ключ не 32 байта");
   EXPECT_EQ(decode_public_key(hex.substr(1), kUpdateKeySizeMessage).error(),
             "нечётная длина hex-строки");
+}
+
+TEST(BuiltInKey, IsThePublicHalfOfTheTestBuildsOwnSigningKey) {
+  std::optional<TestSigner> signer = TestSigner::of_test_build();
+  if (!kTestBuild) GTEST_SKIP() << "not a test build: the release key has no private half here";
+  ASSERT_TRUE(signer.has_value()) << "the test build's signing key cannot be read";
+  Result<PublicKey> built_in = decode_public_key(kPublicKeyHex, kUpdateKeySizeMessage);
+  ASSERT_TRUE(built_in.has_value()) << built_in.error();
+  EXPECT_EQ(*built_in, signer->public_key());
+  // A fixture signed now passes the program's one check against the key it carries.
+  const std::string payload = R"({"bank_id":"sber","version":"4"})";
+  auto verified = verify_artifact(payload, sha256_hex(payload), signer->sign(payload), *built_in);
+  EXPECT_TRUE(verified.has_value()) << verified.error();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +102,8 @@ std::string http_response(int status, const std::string& reason, const std::stri
 
 TlsTestServer::TlsTestServer(const fs::path& cert_dir, Handler handler)
     : handler_(std::move(handler)) {
+  // A client that stops reading (a refused oversized answer) must not end the test run.
+  ::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   check(ctx != nullptr, "context");
   check(SSL_CTX_use_certificate_file(ctx, (cert_dir / "server.pem").c_str(), SSL_FILETYPE_PEM) == 1,

@@ -1,0 +1,26 @@
+#pragma once
+// The names in one folder, read one at a time, so that an entry the system cannot read is
+// reported on its own instead of ending the listing.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+
+namespace vellumark {
+
+// A folder being read. Not safe to share between threads.
+class FolderEntries {
+ public:
+  virtual ~FolderEntries() = default;
+  // The next entry's name as stored ("." and ".." left out), the system's error text for an
+  // entry that could not be read, or nullopt once the folder is read to its end.
+  virtual std::optional<Result<std::string>> next() = 0;
+};
+
+// The entries of the folder `dir`, links followed. Fails with the system's error text when the
+// folder cannot be opened.
+Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& dir);
+
+}  // namespace vellumark

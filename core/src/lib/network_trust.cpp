@@ -1,0 +1,18 @@
+#include "lib/network_trust.h"
+
+namespace vellumark {
+
+std::optional<std::filesystem::path> test_ca_file(bool test_build, const EnvLookup& env) {
+  if (!test_build) return std::nullopt;
+  std::optional<std::string> named = env(kTestCaFileVariable);
+  if (!named || named->empty()) return std::nullopt;
+  return std::filesystem::path(*named);
+}
+
+HttpClientOptions program_http_options(bool test_build, const EnvLookup& env) {
+  HttpClientOptions options;
+  options.ca_bundle = test_ca_file(test_build, env);
+  return options;
+}
+
+}  // namespace vellumark

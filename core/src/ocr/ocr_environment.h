@@ -1,0 +1,55 @@
+#pragma once
+// Everything text recognition reads from outside the document: the environment variables, the
+// places where the programs and their language data may lie, the temporary folder, the time
+// limit of one program run and the present moment. Gathered once per recognition by the caller,
+// so tests can set every part of it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellumark {
+
+// The fixed parts of recognition's setup, kept in the application context so that tests can
+// replace them: the distribution's places for Tesseract and its language data, extra variables
+// for Tesseract runs and the time limit of one run.
+struct OcrSettings {
+  // The program's own resource folder, when the package ships recognition tools in one.
+  std::optional<std::filesystem::path> resource_dir;
+  std::vector<std::filesystem::path> tesseract_locations{"/usr/local/bin/tesseract",
+                                                         "/usr/bin/tesseract"};
+  std::vector<std::filesystem::path> system_tessdata_dirs{"/usr/local/share/tessdata",
+                                                          "/usr/share/tesseract-ocr/5/tessdata",
+                                                          "/usr/share/tesseract-ocr/4.00/tessdata"};
+  // One thread per Tesseract run: its OpenMP threads spin on a busy machine (a page took tens of
+  // seconds instead of one) and fight each other when the pages of a scan run at once (see
+  // core/bench/ocr_bench.cpp).
+  std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};
+  std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+};
+
+struct OcrEnvironment {
+  // The folder of recognition tools shipped with the program (ocr_resources_dir), if any.
+  std::optional<std::filesystem::path> resources_dir;
+  std::optional<std::string> path_variable;    // PATH; nullopt when unset
+  std::optional<std::string> tesseract_path;   // TESSERACT_PATH; nullopt when unset
+  std::optional<std::string> tessdata_prefix;  // TESSDATA_PREFIX; nullopt when unset
+  // Where Tesseract is looked for when neither the variable, the resources nor PATH have it.
+  std::vector<std::filesystem::path> tesseract_locations;
+  // Language-data folders tried after every other candidate (the distribution's own).
+  std::vector<std::filesystem::path> system_tessdata_dirs;
+  // Extra environment for Tesseract runs (e.g. its thread limit), set over the inherited one.
+  std::vector<std::pair<std::string, std::string>> tesseract_env;
+  // The user's temporary folder ($TMPDIR, else /tmp): page images go into a private folder here.
+  std::filesystem::path temp_root;
+  // How long one program run may take before it is killed.
+  std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // The present moment in whole Unix seconds, for the age of stale temporary folders.
+  std::int64_t now_unix_seconds = 0;
+};
+
+}  // namespace vellumark

@@ -1,0 +1,27 @@
+#pragma once
+// Card values picked out of a recognised text: document numbers, the passport's issue date, birth
+// place, e-mail, a phone number, employer, position, monthly income and marital status. A pure
+// function of the text; the card decides which values it takes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+
+namespace vellumark {
+
+// An object of field id to value text, keys in the order they are tried: snils, inn,
+// passport_series, passport_code, passport_issue_date, birth_place, email, phone_hint, employer,
+// position, income, marital_status. A key is present only when its rule found a value; an empty
+// object for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD.
+Json parse_ocr_fields(std::string_view text);
+
+// The value after the first label (tried in order) that has one: the rest of the label's line
+// after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to
+// 119 bytes long. Labels are lower-case and found case-insensitively. nullopt when none gives one.
+std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
+                                                  std::string_view text);
+
+}  // namespace vellumark

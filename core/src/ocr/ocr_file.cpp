@@ -1,0 +1,171 @@
+#include "ocr/ocr_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "base/os_error.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "documents/document_store.h"
+#include "ocr/ocr_runners.h"
+#include "ocr/ocr_tools.h"
+#include "ocr/scratch_folder.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kEmptyScan = "PDF распознан пустым (скан без текста)";
+constexpr std::string_view kNotAPicture = "файл не является изображением PNG, JPEG или TIFF";
+// A text layer counts when it holds more than this many characters that are not white space.
+constexpr std::size_t kTextLayerMinimum = 20;
+
+// True for a name whose extension (after its last dot, not a leading one) is "pdf" in any ASCII
+// case: the document store's own rule. The contents are not looked at: pdftotext and pdftoppm
+// judge them.
+bool is_pdf_name(const std::string& name) {
+  auto type = document_type_of(name);
+  return type && *type == "pdf";
+}
+
+std::size_t count_non_space(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_unicode_space(next_char(text, pos))) ++count;
+  }
+  return count;
+}
+
+// The first bytes of a file; an unreadable file gives an empty text.
+std::string read_head(const fs::path& path, std::size_t size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string head(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, head.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  head.resize(got);
+  return head;
+}
+
+// Tesseract reads any file that is not a picture as a list of picture paths, one per line, and
+// recognises those: a "scan.png" holding another file's path would put that file's text (another
+// client's passport) into this card. Only real pictures reach it.
+Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
+                                      const OcrEnvironment& env) {
+  if (!looks_like_picture(read_head(picture, 8))) return fail(std::string(kNotAPicture));
+  return run_tesseract(setup, picture, env);
+}
+
+// The text layer, when pdftotext is there and finds enough text in it.
+std::optional<std::string> text_layer(const fs::path& pdf, const OcrEnvironment& env) {
+  std::optional<fs::path> pdftotext = find_pdf_tool("pdftotext", env);
+  if (!pdftotext) return std::nullopt;
+  auto text = run_external(*pdftotext, {"-enc", "UTF-8", "-nopgbrk", pdf.string(), "-"},
+                           pdftotext->parent_path(), env);
+  if (!text) return std::nullopt;
+  std::string_view layer = trim_unicode_space(*text);
+  if (count_non_space(layer) <= kTextLayerMinimum) return std::nullopt;
+  return std::string(layer);
+}
+
+// The page images pdftoppm wrote, in path order.
+Result<std::vector<fs::path>> page_images(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return fail(os_error_text(error.value()));
+  std::vector<fs::path> pages;
+  for (fs::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) break;
+    if (entries->path().extension() == ".png") pages.push_back(entries->path());
+  }
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+// Renders pages 1 to 3 at 200 dpi and recognises each; a failing page among several is skipped.
+// pdftoppm writes at most three page images, so at most three recognitions run at once.
+Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs::path& pdf,
+                                          const OcrEnvironment& env) {
+  std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
+  if (!pdftoppm) return fail("pdftoppm не найден для PDF");
+  remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
+  auto scratch = ScratchFolder::create(env.temp_root);
+  if (!scratch) return fail(scratch.error());
+  auto rendered = run_external(*pdftoppm,
+                               {"-png", "-r", "200", "-f", "1", "-l", "3", pdf.string(),
+                                (scratch->path() / "page").string()},
+                               pdftoppm->parent_path(), env);
+  if (!rendered) return fail(rendered.error());
+  auto pages = page_images(scratch->path());
+  if (!pages) return fail(pages.error());
+
+  // The pages are recognised at the same time, each by a one-thread Tesseract (a few pages at
+  // most), and their texts taken in page order.
+  std::vector<std::future<Result<std::string>>> runs;
+  for (const fs::path& page : *pages) {
+    runs.push_back(std::async(std::launch::async,
+                              [&setup, &env, page] { return run_tesseract(setup, page, env); }));
+  }
+  std::string joined;
+  for (auto& run : runs) {
+    Result<std::string> text = run.get();
+    if (!text) {
+      if (pages->size() == 1) return fail(text.error());
+      continue;
+    }
+    if (trim_unicode_space(*text).empty()) continue;
+    if (!joined.empty()) joined += "\n\n";
+    joined += *text;
+  }
+  std::string_view whole = trim_unicode_space(joined);
+  if (whole.empty()) return fail(std::string(kEmptyScan));
+  return std::string(whole);
+}
+
+}  // namespace
+
+bool looks_like_picture(std::string_view head) {
+  return head.starts_with("\x89PNG\r\n\x1A\n") || head.starts_with("\xFF\xD8\xFF") ||
+         head.starts_with(std::string_view("II*\0", 4)) ||
+         head.starts_with(std::string_view("MM\0*", 4));
+}
+
+Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env) {
+  auto setup = find_tesseract(env);
+  if (!setup) return fail(setup.error());
+  std::error_code ignored;
+  fs::path absolute = fs::absolute(document, ignored);
+  const fs::path& file = absolute.empty() ? document : absolute;
+
+  OcrOutcome outcome;
+  outcome.engine = repair_utf8(setup->exe.string());
+  Result<std::string> text;
+  if (is_pdf_name(file.filename().string())) {
+    if (auto layer = text_layer(file, env)) {
+      outcome.text = std::move(*layer);
+      return outcome;
+    }
+    text = recognise_scanned_pdf(*setup, file, env);
+  } else {
+    text = recognise_picture(*setup, file, env);
+  }
+  if (!text) return fail(text.error());
+  outcome.text = std::move(*text);
+  return outcome;
+}
+
+}  // namespace vellumark

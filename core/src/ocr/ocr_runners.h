@@ -1,0 +1,43 @@
+#pragma once
+// The two ways recognition runs an outside program and judges its result: `run_external` for the
+// PDF utilities (pdftotext, pdftoppm), which count as successful when they print something even
+// with an error code, and `run_tesseract`, which succeeds only with exit code 0. Both run the
+// program through the process module: argument vector, no shell, the environment's time limit.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "ocr/ocr_environment.h"
+
+namespace vellumark {
+
+// How Tesseract is run, worked out once per recognition.
+struct TesseractSetup {
+  std::filesystem::path exe;                          // the Tesseract program
+  std::string lang;                                   // "-l" value: "rus+eng", "rus" or "eng"
+  std::optional<std::filesystem::path> tessdata_dir;  // "--tessdata-dir" value, when one qualified
+  std::optional<std::filesystem::path> exe_dir;       // the folder that holds `exe`
+};
+
+// Runs `program` with `args`. With `program_dir` the child runs in that folder and finds it first
+// on its PATH. Success: exit code 0, or anything but white space on standard output whatever the
+// code; the result is the whole standard output (invalid UTF-8 replaced). Failures: "не удалось
+// запустить {program}: {os error}", the timeout text, "{program} прерван сигналом {N}" (also when
+// it printed), the trimmed standard error, else "{program} завершился с ошибкой (код {N})".
+Result<std::string> run_external(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::optional<std::filesystem::path>& program_dir,
+                                 const OcrEnvironment& env);
+
+// Runs Tesseract on one picture: "{picture} stdout -l {lang} [--tessdata-dir {dir}]", in its own
+// folder, with the environment's extra variables. Success only with exit code 0 (warnings on
+// standard error do not matter); the result is the whole standard output. Failures: "не удалось
+// запустить Tesseract: {os error}", the timeout text, "Tesseract прерван сигналом {N}", the
+// trimmed standard error, the trimmed standard output, else "Tesseract завершился с ошибкой".
+Result<std::string> run_tesseract(const TesseractSetup& setup, const std::filesystem::path& picture,
+                                  const OcrEnvironment& env);
+
+}  // namespace vellumark

@@ -1,0 +1,7 @@
+target_sources(vellumark_core PRIVATE
+  src/ocr/ocr_fields.cpp
+  src/ocr/ocr_file.cpp
+  src/ocr/ocr_runners.cpp
+  src/ocr/ocr_tools.cpp
+  src/ocr/scratch_folder.cpp
+)

@@ -1,0 +1,58 @@
+#pragma once
+// Running an outside program and collecting what it prints. The program is started directly from
+// an argument vector (never through a shell), with its standard input on /dev/null, no file
+// descriptor of ours beyond the two output pipes, default signal handling and a process group of
+// its own, so that a time limit or a stray grandchild can be ended as a whole.
+//
+// THREAD SAFETY: run_process() may be called from any thread; it keeps no state between calls. It
+// reads the process environment, which the program does not change once threads exist.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace vellumark {
+
+// What to run and how.
+struct ProcessRequest {
+  std::filesystem::path program;  // the program file; used as given (no PATH search)
+  std::vector<std::string>
+      args{};  // the arguments after the program's name, each reaching it whole
+  std::optional<std::filesystem::path> working_dir{};  // nullopt: the caller's working folder
+  // Changes to the inherited environment, applied in order: a value sets the variable, nullopt
+  // removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env_changes{};
+  // How long the program may run. When it is over, the program's whole process group is killed.
+  std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+};
+
+// How a started program ended and what it printed.
+struct ProcessOutcome {
+  std::optional<int> exit_code;  // the exit status of a normal exit
+  std::optional<int> signal;     // the signal that ended it otherwise
+  bool timed_out = false;        // the time limit was reached and the group was killed
+  std::string out;               // everything it wrote to standard output (raw bytes)
+  std::string err;               // everything it wrote to standard error (raw bytes)
+};
+
+// Starts `request.program` and waits until it has ended, reading both outputs at the same time
+// (a program that fills one pipe while we wait on the other never blocks). When the program
+// itself has ended, whatever is left of its process group (a grandchild it left behind) is
+// killed, so the call never waits on a leftover holding the pipes. Fails only when the program
+// cannot be started, with the operating system's error text ("... (os error N)"); every ending
+// after a start, the time limit included, is an outcome.
+Result<ProcessOutcome> run_process(const ProcessRequest& request);
+
+// The first entry of `path_variable` (":"-separated, as in PATH) that holds an executable regular
+// file called `name`; entries that are empty or not absolute are skipped, since they would name
+// the current folder. Searched in this process, without a shell. nullopt when none has it.
+std::optional<std::filesystem::path> find_on_path(std::string_view name,
+                                                  std::string_view path_variable);
+
+}  // namespace vellumark

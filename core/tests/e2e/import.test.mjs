@@ -1,0 +1,130 @@
+// Importing a scan in the real window: a rendered passport in a client's folder is listed,
+// imported and recognised through the page's bridge, and a slow recogniser keeps neither the
+// window nor an autosave waiting for nothing.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { execFileAsync, invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+
+const clientName = "Иванов Иван Иванович";
+
+// Fresh folders with a clients folder whose client folder holds a passport scan drawn for the test.
+async function foldersWithScan() {
+  const folders = makeFolders();
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const clientsRoot = path.join(folders.root, "Клиенты");
+  const clientFolder = path.join(clientsRoot, "Иванов И.И.");
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.mkdirSync(clientFolder, { recursive: true });
+  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, ["passport-png", path.join(clientFolder, "Паспорт скан.png")]);
+  return { folders, clientFolder };
+}
+
+// The import's arguments for the one file the client's folder lists.
+async function listedScan(driver, clientFolder) {
+  const listed = await invokeFromPage(driver, "list_client_folder", { dir: clientFolder });
+  assert.equal(listed.ok?.length, 1, JSON.stringify(listed));
+  assert.equal(listed.ok[0].name, "Паспорт скан.png");
+  return { input: { client_id: "c1", source_token: listed.ok[0].token, document_id: null } };
+}
+
+test("a passport scan from the client's folder is imported and its numbers recognised", async () => {
+  const { folders, clientFolder } = await foldersWithScan();
+  try {
+    await runScenario(
+      "import-passport",
+      async ({ driver }) => {
+        await driver.manage().setTimeouts({ script: 120_000 });
+        await waitForPage(driver);
+        assert.ok((await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok);
+        const args = await listedScan(driver, clientFolder);
+        const reply = await invokeFromPage(driver, "import_and_ocr", args);
+        assert.ok(reply.ok, JSON.stringify(reply));
+        const { document, extracted, ocr_message: message } = reply.ok;
+        assert.equal(document.ocr_status, "done");
+        assert.equal(message, "Распознано");
+        assert.equal(extracted.passport_series, "4509 123456");
+        assert.equal(extracted.passport_code, "770-093");
+        assert.equal(extracted.passport_issue_date, "15.03.2012");
+        assert.deepEqual(fs.readFileSync(document.file_path), fs.readFileSync(path.join(clientFolder, "Паспорт скан.png")));
+        // The listed token was spent by the import.
+        const again = await invokeFromPage(driver, "import_and_ocr", args);
+        assert.equal(again.err, "токен недействителен или уже использован");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("while a slow recogniser runs the window answers and an autosave is written after the import", async () => {
+  const { folders, clientFolder } = await foldersWithScan();
+  // A recogniser that takes its time before the real one runs.
+  const slow = path.join(folders.root, "slow-tesseract");
+  fs.writeFileSync(slow, '#!/bin/sh\nsleep 8\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
+  folders.env.TESSERACT_PATH = slow;
+  try {
+    await runScenario(
+      "import-slow-recogniser",
+      async ({ driver }) => {
+        await driver.manage().setTimeouts({ script: 120_000 });
+        await waitForPage(driver);
+        assert.ok((await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok);
+        const args = await listedScan(driver, clientFolder);
+
+        // Start the import and, a moment later, the card's autosave; note the order of answers.
+        await driver.executeScript(
+          `const bridge = window.__VELLUMARK__;
+           window.__answers = [];
+           window.__import = bridge.invoke("import_and_ocr", arguments[0]).then(
+             (r) => (window.__answers.push("import"), r), (e) => (window.__answers.push("import failed"), e));
+           setTimeout(() => {
+             window.__save = bridge.invoke("upsert_client", arguments[1]).then(
+               () => window.__answers.push("save"), () => window.__answers.push("save failed"));
+           }, 300);`,
+          args,
+          { input: { id: "c1", stage: "documents", profile: { name: clientName, phone: "+7 912 000-11-22" } } },
+        );
+        await new Promise((r) => setTimeout(r, 1000));
+        // The window answers its driver while recognition still runs: a window whose main loop
+        // waited for the import would answer only after it.
+        assert.deepEqual(await driver.executeScript("return window.__answers;"), []);
+        await driver.takeScreenshot();
+        assert.deepEqual(
+          await driver.executeScript("window.scrollTo(0, 0); return window.__answers;"),
+          [],
+          "the window answered only after the import",
+        );
+
+        await driver.wait(() => driver.executeScript("return window.__answers.length === 2;"), 110_000, "both answers");
+        assert.deepEqual(await driver.executeScript("return window.__answers;"), ["import", "save"]);
+        const imported = await driver.executeAsyncScript("arguments[0](window.__import);");
+        assert.equal(imported.document.ocr_status, "done", JSON.stringify(imported));
+        assert.equal(imported.extracted.passport_series, "4509 123456");
+        assert.equal(imported.ocr_engine, slow);
+
+        const clients = await invokeFromPage(driver, "list_clients");
+        assert.equal(clients.ok.length, 1);
+        assert.equal(clients.ok[0].stage, "documents");
+        assert.equal(clients.ok[0].profile.name, clientName);
+
+        // The board shows the saved card after a reload.
+        await driver.navigate().refresh();
+        await waitForPage(driver);
+        await driver.wait(
+          () => driver.executeScript(`return document.body.innerText.includes(${JSON.stringify(clientName)});`),
+          15_000,
+          "the saved client on the board",
+        );
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});

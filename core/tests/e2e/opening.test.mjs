@@ -1,0 +1,92 @@
+// Opening from the page in the real window: a link and a client's folder reach the desktop
+// through the program's own opener, on a private session bus with a stand-in file manager and a
+// recording browser chosen through XDG_CONFIG_HOME/mimeapps.list.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { test } from "node:test";
+
+import { invokeFromPage, makeFolders, runScenario, startSessionBus, waitForPage } from "./harness.mjs";
+
+async function waitForFile(file, ms = 10_000) {
+  const until = Date.now() + ms;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file, "utf8");
+}
+
+// The stand-in file manager on the bus of `env`; resolves once it owns its name.
+function startFileManager(env, calls) {
+  const child = spawn(process.env.VELLUMARK_FAKE_FILE_MANAGER, [calls], { env, stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolve, reject) => {
+    child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve({ stop: () => child.kill("SIGTERM") }));
+    child.on("exit", (code) => reject(new Error(`the file manager ended with ${code}`)));
+  });
+}
+
+// A browser that writes the link it was given to `out` and is the default for https links.
+function installRecordingBrowser(env, root) {
+  const script = path.join(root, "record-browser");
+  const out = path.join(root, "browser.out");
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(
+    path.join(applications, "vellumark-test-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=vellumark-test-browser.desktop\n",
+  );
+  return out;
+}
+
+test("the page opens a link and shows a client's folder through the desktop", async () => {
+  const folders = makeFolders();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const calls = path.join(folders.root, "file-manager.calls");
+  let fileManager;
+  try {
+    fileManager = await startFileManager(folders.env, calls);
+    const browserOut = installRecordingBrowser(folders.env, folders.root);
+    const clients = path.join(folders.root, "clients");
+    const client = path.join(clients, "Иванов И.П");
+    fs.mkdirSync(client, { recursive: true });
+    const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+    fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+    fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clients }));
+
+    await runScenario(
+      "opening",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.deepEqual(await invokeFromPage(driver, "open_external_url", { url: " https://bank.ru/ипотека " }), { ok: null });
+        assert.equal(await waitForFile(browserOut), "https://bank.ru/ипотека\n");
+
+        assert.deepEqual(await invokeFromPage(driver, "open_in_explorer", { path: client }), { ok: null });
+        assert.equal(fs.readFileSync(calls, "utf8"), `ShowFolders ${pathToFileURL(client).href}\n`);
+
+        const refused = await invokeFromPage(driver, "open_external_url", { url: "javascript:alert(1)" });
+        assert.deepEqual(refused, {
+          err: "ссылка отклонена (разрешены https, mailto, sms, tel): javascript:alert(1)",
+          type: "string",
+        });
+        const outside = await invokeFromPage(driver, "open_in_explorer", { path: folders.root });
+        assert.deepEqual(outside, { err: "путь вне разрешённой папки", type: "string" });
+        assert.equal(fs.readFileSync(calls, "utf8").split("\n").length, 2, "a refusal reached the file manager");
+      },
+      folders,
+    );
+  } finally {
+    fileManager?.stop();
+    bus.stop();
+    folders.remove();
+  }
+});

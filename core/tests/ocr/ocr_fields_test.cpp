@@ -1,0 +1,136 @@
+#include "ocr/ocr_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace vellumark {
+namespace {
+
+// Each text with every value it must give, in the order the keys are tried.
+struct FieldsCase {
+  const char* text;
+  const char* fields;  // the whole expected object as JSON
+};
+
+void expect_fields(const FieldsCase& c) {
+  SCOPED_TRACE(c.text);
+  EXPECT_EQ(dump_compact(parse_ocr_fields(c.text)), c.fields);
+}
+
+TEST(OcrFields, DocumentNumbers) {
+  const FieldsCase cases[] = {
+      {"", "{}"},
+      {"СНИЛС 123-456-789\t01", R"({"snils":"123-456-789 01"})"},
+      {"СНИЛС 123-456-78901", "{}"},
+      // A 12-digit run wins as INN; among 10-digit runs the last one.
+      {"ИНН 1234567890 и 123456789012",
+       R"({"inn":"123456789012","passport_series":"1234 567890"})"},
+      {"1111111111 2222222222", R"({"inn":"2222222222","passport_series":"1111 111111"})"},
+      {"4509123456", R"({"inn":"4509123456","passport_series":"4509 123456"})"},
+      {"Серия 4509\n123456 выдан", R"({"passport_series":"4509 123456"})"},
+      {"Серия 14509 123456", "{}"},
+      {"код 770-093.", R"({"passport_code":"770-093"})"},
+      {"код 770-0931", "{}"},
+      {"код 1770-093", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, IssueDateFollowsItsLabel) {
+  const FieldsCase cases[] = {
+      {"Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
+      {"ВЫДАН ОВД района 01.02.15", R"({"passport_issue_date":"01.02.15"})"},
+      {"Issued\n2015-03-01", R"({"passport_issue_date":"2015-03-01"})"},
+      // The month in words gives nothing after that label; the next label is tried.
+      {"Дата выдачи 5 марта 2012 г., выдан 01.02.2015", R"({"passport_issue_date":"01.02.2015"})"},
+      {"Дата выдачи 5 марта 2012 г.", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, ContactsAreFoundByTheirShape) {
+  const FieldsCase cases[] = {
+      {"E-Mail: Ivan.Petrov@Mail.RU", R"({"email":"ivan.petrov@mail.ru"})"},
+      {"почта 7ivan@mail.ru", R"({"email":"ivan@mail.ru"})"},
+      {"ab@mail.ru", "{}"},
+      {"ivan@localhost", "{}"},
+      {"ivan@a.b", "{}"},
+      {"Тел.: +7 (912) 345-67-89", R"({"phone_hint":"+7 (912) 345-67-89"})"},
+      {"Тел.: 8 (912) 345-67-89", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, LabelledValuesTakeTheRestOfTheirLine) {
+  const FieldsCase cases[] = {
+      {"Место рождения:\nг. Москва\nрождения в гор. Тула", R"({"birth_place":"гор. Тула"})"},
+      {"Место рождения: Ю", "{}"},
+      {"Место рождения: Юг", R"({"birth_place":"Юг"})"},
+      {"МЕСТО РАБОТЫ — ООО «Ромашка»\r\nДолжность: главный бухгалтер:",
+       R"({"employer":"ООО «Ромашка»","position":"главный бухгалтер"})"},
+      {"Должность: 12345", "{}"},
+      {"Organization: Acme Ltd", R"({"employer":"Acme Ltd"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+  EXPECT_EQ(extract_labelled_value({"нет", "должность"}, "Должность:  инженер \n"), "инженер");
+  EXPECT_EQ(extract_labelled_value({"должность"}, "Должность: -"), std::nullopt);
+}
+
+TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
+  const FieldsCase cases[] = {
+      {"Средний доход: 85 000 руб.", R"({"income":"85 000 ₽/мес"})"},
+      {"з/п 120000", R"({"income":"120 000 ₽/мес"})"},
+      {"Доход: 1\u00A0250\u202F000", R"({"income":"1 250 000 ₽/мес"})"},
+      // Under 10,000 after "доход": the later labels are tried.
+      {"Доход 9 500, заработная плата 45000", R"({"income":"45 000 ₽/мес"})"},
+      {"Доход: 10 000 001", "{}"},
+      // Kopecks end the amount instead of joining the roubles (not 8 500 050).
+      {"Средний доход: 85 000,50 руб.", R"({"income":"85 000 ₽/мес"})"},
+      {"з/п 120 000.00", R"({"income":"120 000 ₽/мес"})"},
+      // A period in front is not joined to the amount (not 6 510 000); a six-month sum is no
+      // monthly income, so nothing is taken.
+      {"Доход за 6 мес: 510 000", "{}"},
+      {"Доход 50000 2 мес", R"({"income":"50 000 ₽/мес"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, MaritalStatusIsTheFirstPhraseThatOccurs) {
+  const FieldsCase cases[] = {
+      {"Семейное положение: Не состоит в браке", R"({"marital_status":"не состоит в браке"})"},
+      {"РАЗВЕДЕНА", R"({"marital_status":"разведена"})"},
+      {"разведен", R"({"marital_status":"разведен"})"},
+      {"вдова, состоит в браке", R"({"marital_status":"состоит в браке"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, CharactersThatGrowWhenLowerCasedShiftNoPosition) {
+  // "İ" lower-cases to two characters and the Kelvin sign to a shorter "k": values after a label
+  // must be read at the label's place in the text itself.
+  const FieldsCase cases[] = {
+      {"\u0130\u212A Место работы: ООО Вектор\nДоход: 85 000\nДата выдачи 15.03.2012",
+       R"({"passport_issue_date":"15.03.2012","employer":"ООО Вектор","income":"85 000 ₽/мес"})"},
+      {"\u0130\u0130\u0130\u0130\u0130\u0130 Средний доход 45 000 и ещё 99",
+       R"({"income":"45 000 ₽/мес"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, AWholePageGivesEveryKeyInOrder) {
+  const char* page =
+      "ПАСПОРТ 4509 123456 Выдан ОВД 15.03.2012 код подразделения 770-093\n"
+      "Место рождения: гор. Тула\n"
+      "СНИЛС 112-233-445 95  ИНН 500100732259\n"
+      "Тел. +7 912 345-67-89, почта petrov@example.ru\n"
+      "Место работы: АО «Вектор»\nДолжность: инженер\nСредний доход: 95 000,00\n"
+      "Женат, состоит в браке\n";
+  EXPECT_EQ(dump_compact(parse_ocr_fields(page)),
+            R"({"snils":"112-233-445 95","inn":"500100732259","passport_series":"4509 123456",)"
+            R"("passport_code":"770-093","passport_issue_date":"15.03.2012",)"
+            R"("birth_place":"гор. Тула","email":"petrov@example.ru",)"
+            R"("phone_hint":"+7 912 345-67-89","employer":"АО «Вектор»","position":"инженер",)"
+            R"("income":"95 000 ₽/мес","marital_status":"состоит в браке"})");
+}
+
+}  // namespace
+}  // namespace vellumark

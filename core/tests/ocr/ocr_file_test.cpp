@@ -1,0 +1,340 @@
+#include "ocr/ocr_file.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "base/temp_dir.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "ocr/ocr_fields.h"
+#include "ocr/ocr_runners.h"
+#include "ocr/ocr_test_env.h"
+#include "ocr/ocr_tools.h"
+#include "ocr/scan_fixtures.h"
+#include "storage/storage_fixture.h"
+#include "system/fake_programs.h"
+
+namespace vellumark {
+namespace {
+
+using test_support::fake_ocr_environment;
+using test_support::read_file;
+using test_support::write_fake_program;
+using test_support::write_file;
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPngHead = "\x89PNG\r\n\x1A\n....";
+constexpr const char* kNoTesseract = "Tesseract не найден (встроенный ресурс отсутствует)";
+constexpr const char* kEmptyScan = "PDF распознан пустым (скан без текста)";
+
+// Recognition with fake programs in `bin`: each records how it was called in calls.log.
+class OcrFile : public ::testing::Test {
+ protected:
+  OcrFile() : env(fake_ocr_environment(dir.path())) {
+    // Picture by picture: "blank" pictures give white space, "bad" ones fail.
+    fake("tesseract",
+         "echo \"tesseract ${1##*/}\" >> {log}\n"
+         "case \"$1\" in *bad*) echo 'cannot read page' >&2; exit 1;; *blank*) echo '  ';;"
+         " *) echo \"text of ${1##*/}\";; esac");
+  }
+  fs::path fake(const std::string& name, const std::string& body) {
+    // "{log}" stands for the call log's path.
+    std::string text = body;
+    for (auto at = text.find("{log}"); at != std::string::npos; at = text.find("{log}")) {
+      text.replace(at, 5, log().string());
+    }
+    return write_fake_program(dir.path() / "bin", name, text);
+  }
+  // A pdftotext that prints `layer`.
+  void text_layer(const std::string& layer) {
+    write_file(dir.path() / "layer.txt", layer);
+    fake("pdftotext", "echo pdftotext >> {log}; /bin/cat " + (dir.path() / "layer.txt").string());
+  }
+  // A pdftoppm that writes one page image per name into the folder of its last argument.
+  void page_images(const std::vector<std::string>& names) {
+    std::string body = "echo pdftoppm >> {log}; root=\"$9\"\n";
+    for (const std::string& name : names) {
+      body += "printf '\\211PNG\\r\\n\\032\\n' > \"${root%/*}/" + name + "\"\n";
+    }
+    fake("pdftoppm", body);
+  }
+  fs::path document(const std::string& name, std::string_view bytes = "%PDF-1.4 scan") {
+    fs::path path = dir.path() / "docs" / name;
+    fs::create_directories(path.parent_path());
+    write_file(path, bytes);
+    return path;
+  }
+  fs::path log() const { return dir.path() / "calls.log"; }
+  std::string calls() {
+    std::string text = read_file(log());
+    fs::remove(log());
+    return text;
+  }
+  std::string recognised(const fs::path& file) {
+    auto outcome = ocr_file(file, env);
+    if (!outcome) return "error: " + outcome.error();
+    EXPECT_EQ(outcome->engine, (dir.path() / "bin" / "tesseract").string());
+    return outcome->text;
+  }
+  // Scratch folders left in the temporary folder.
+  int scratch_folders() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(env.temp_root)) {
+      count += entry.path().filename().string().starts_with("vellumark-ocr-") ? 1 : 0;
+    }
+    return count;
+  }
+
+  TempDir dir{"vellumark-ocrfile"};
+  OcrEnvironment env;
+};
+
+TEST_F(OcrFile, TheNameChoosesBetweenTheTextLayerAndThePicture) {
+  text_layer("\n  A text layer with more than twenty letters  \n");
+  page_images({"page-1.png"});
+  const struct {
+    const char* name;
+    const char* text;
+    const char* calls;
+  } cases[] = {
+      {"SCAN.PDF", "A text layer with more than twenty letters", "pdftotext\n"},
+      {"scan.pdf.jpg", "text of scan.pdf.jpg\n", "tesseract scan.pdf.jpg\n"},
+      {"scan", "text of scan\n", "tesseract scan\n"},
+      {".pdf", "text of .pdf\n", "tesseract .pdf\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(recognised(document(c.name, kPngHead)), c.text);
+    EXPECT_EQ(calls(), c.calls);
+  }
+}
+
+TEST_F(OcrFile, AThinOrMissingTextLayerLeadsToThePageImages) {
+  page_images({"page-1.png"});
+  const fs::path pdf = document("scan.pdf");
+  text_layer(" 12345 67890\n12345\t67890 ");  // 20 characters that are not white space
+  EXPECT_EQ(recognised(pdf), "text of page-1.png");
+  EXPECT_EQ(calls(), "pdftotext\npdftoppm\ntesseract page-1.png\n");
+  text_layer(" 12345 67890\n12345\t67890! ");  // 21
+  EXPECT_EQ(recognised(pdf), "12345 67890\n12345\t67890!");
+  EXPECT_EQ(calls(), "pdftotext\n");
+  // A failing or missing pdftotext is no failure.
+  fake("pdftotext", "echo pdftotext >> {log}; echo 'Syntax Error' >&2; exit 1");
+  EXPECT_EQ(recognised(pdf), "text of page-1.png");
+  EXPECT_EQ(calls(), "pdftotext\npdftoppm\ntesseract page-1.png\n");
+  fs::remove(dir.path() / "bin" / "pdftotext");
+  EXPECT_EQ(recognised(pdf), "text of page-1.png");
+  EXPECT_EQ(calls(), "pdftoppm\ntesseract page-1.png\n");
+  EXPECT_EQ(scratch_folders(), 0);
+}
+
+TEST_F(OcrFile, MissingProgramsAreReportedAsNotFound) {
+  const fs::path pdf = document("scan.pdf");
+  text_layer("A text layer with more than twenty letters");
+  // A usable text layer never needs pdftoppm.
+  EXPECT_EQ(recognised(pdf), "A text layer with more than twenty letters");
+  text_layer("");
+  EXPECT_EQ(recognised(pdf), "error: pdftoppm не найден для PDF");
+  // Without Tesseract nothing runs, not even for a perfect text layer.
+  text_layer("A text layer with more than twenty letters");
+  fs::remove(dir.path() / "bin" / "tesseract");
+  calls();
+  EXPECT_EQ(recognised(pdf), std::string("error: ") + kNoTesseract);
+  EXPECT_EQ(recognised(document("scan.png", kPngHead)), std::string("error: ") + kNoTesseract);
+  EXPECT_EQ(calls(), "");
+  EXPECT_EQ(scratch_folders(), 0);
+}
+
+TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
+  text_layer("");
+  const fs::path pdf = document("scan.pdf");
+  const struct {
+    std::vector<std::string> pages;
+    const char* text;
+  } cases[] = {
+      // Page texts are joined as they came (each ends in a line break), the whole is trimmed.
+      {{"page-1.png", "page-2-bad.png", "page-3.png"},
+       "text of page-1.png\n\n\ntext of page-3.png"},
+      {{"page-3.png", "page-1.png", "page-2-blank.png"},
+       "text of page-1.png\n\n\ntext of page-3.png"},
+      {{"page-1-bad.png"}, "error: cannot read page"},
+      {{"page-1-bad.png", "page-2-bad.png"}, "error: PDF распознан пустым (скан без текста)"},
+      {{"page-1-blank.png", "page-2-blank.png"}, "error: PDF распознан пустым (скан без текста)"},
+      {{}, "error: PDF распознан пустым (скан без текста)"},
+      // Only what pdftoppm names as PNG pages counts.
+      {{"page-1.PNG", "notes.txt"}, "error: PDF распознан пустым (скан без текста)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.pages));
+    page_images(c.pages);
+    EXPECT_EQ(recognised(pdf), c.text);
+    EXPECT_EQ(scratch_folders(), 0);
+  }
+  fake("pdftoppm", "echo 'Syntax Error: Couldn'\"'\"'t read xref table' >&2; exit 1");
+  EXPECT_EQ(recognised(pdf), "error: Syntax Error: Couldn't read xref table");
+  EXPECT_EQ(scratch_folders(), 0);
+}
+
+TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
+  text_layer("");
+  fake("pdftoppm",
+       "printf '%s|' \"$@\" > {log}; /usr/bin/stat -c %a \"${9%/*}\" >> {log}\n"
+       "printf '\\211PNG\\r\\n\\032\\n' > \"$9-1.png\"");
+  const fs::path pdf = document("-leading dash скан.pdf");
+  EXPECT_EQ(recognised(pdf), "text of page-1.png");
+  std::string line = read_file(log());
+  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|{}|{}/vellumark-ocr-", pdf.string(),
+                                         env.temp_root.string());
+  EXPECT_TRUE(line.starts_with(prefix)) << line;
+  EXPECT_TRUE(line.ends_with("/page|700\ntesseract page-1.png\n")) << line;
+}
+
+TEST_F(OcrFile, StaleScratchFoldersOfOursAreRemovedBeforeAPageRun) {
+  text_layer("");
+  page_images({"page-1.png"});
+  const fs::path tmp = env.temp_root;
+  auto aged = [&](const std::string& name, std::int64_t seconds_ago) {
+    fs::create_directories(tmp / name / "inner");
+    write_file(tmp / name / "inner" / "page-1.png", "x");
+    struct utimbuf times {};
+    times.actime = times.modtime = static_cast<time_t>(env.now_unix_seconds - seconds_ago);
+    ::utime((tmp / name).c_str(), &times);
+  };
+  aged("vellumark-ocr-old", 25 * 3600);
+  aged("vellumark-ocr-recent", 3600);
+  aged("vellumark-ocr-a-day", 86'400);
+  aged("vellumark-ocr-future", -3600);
+  aged("someone-else", 90 * 3600);
+  // A link that looks like ours points at a folder that must survive.
+  aged("precious", 90 * 3600);
+  fs::create_directory_symlink(tmp / "precious", tmp / "vellumark-ocr-link");
+
+  EXPECT_EQ(recognised(document("scan.pdf")), "text of page-1.png");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"precious", "someone-else", "vellumark-ocr-a-day",
+                                            "vellumark-ocr-future", "vellumark-ocr-link",
+                                            "vellumark-ocr-recent"}));
+  EXPECT_TRUE(fs::exists(tmp / "precious" / "inner" / "page-1.png"));
+}
+
+TEST_F(OcrFile, OnlyRealPicturesReachTesseract) {
+  // Tesseract reads any other file as a list of picture paths and would recognise those.
+  const fs::path other = document("other-client-passport.png", kPngHead);
+  const struct {
+    std::string bytes;
+    bool picture;
+  } cases[] = {
+      {other.string() + "\n", false},
+      {"", false},
+      {"GIF89a......", false},
+      {"%PDF-1.4", false},
+      {std::string(kPngHead), true},
+      {"\xFF\xD8\xFF\xE0..JFIF", true},
+      {std::string("II*\0....", 8), true},
+      {std::string("MM\0*....", 8), true},
+      {"\x89PNG\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(looks_like_picture(c.bytes), c.picture);
+    const fs::path scan = document("scan.png", c.bytes);
+    calls();
+    EXPECT_EQ(recognised(scan), c.picture
+                                    ? "text of scan.png\n"
+                                    : "error: файл не является изображением PNG, JPEG или TIFF");
+    EXPECT_EQ(calls(), c.picture ? "tesseract scan.png\n" : "");
+  }
+}
+
+TEST_F(OcrFile, ARelativeNameReachesTheProgramAsAnAbsolutePath) {
+  fake("tesseract", "printf '%s' \"$1\"");
+  document("-l.png", kPngHead);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path() / "docs");
+  auto outcome = ocr_file("-l.png", env);
+  fs::current_path(here);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->text, (dir.path() / "docs" / "-l.png").string());
+}
+
+// The machine's own Tesseract and poppler on pages drawn by the test.
+class OcrWithRealPrograms : public ::testing::Test {
+ protected:
+  OcrWithRealPrograms() {
+    OcrSettings settings;
+    const char* path = std::getenv("PATH");
+    env.path_variable = path ? path : "/usr/bin:/bin";
+    env.tesseract_locations = settings.tesseract_locations;
+    env.system_tessdata_dirs = settings.system_tessdata_dirs;
+    env.tesseract_env = settings.tesseract_env;
+    env.temp_root = dir.path() / "tmp";
+    fs::create_directories(env.temp_root);
+    env.now_unix_seconds = 1'700'000'000;
+  }
+  Result<OcrOutcome> recognise(const fs::path& file) {
+    auto outcome = ocr_file(file, env);
+    EXPECT_TRUE(fs::is_empty(env.temp_root));
+    return outcome;
+  }
+  TempDir dir{"vellumark-realocr"};
+  OcrEnvironment env;
+};
+
+TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
+  using namespace test_support;
+  const fs::path png = dir.path() / "паспорт скан.png";
+  const fs::path scanned = dir.path() / "scan.pdf";
+  const fs::path layered = dir.path() / "layer.PDF";
+  write_png_page(png, passport_page());
+  write_scanned_pdf(scanned, {passport_page()});
+  write_text_pdf(layered, {passport_page()});
+  // The scan has no text layer: its text can only come from its page images.
+  auto pdftotext = find_pdf_tool("pdftotext", env);
+  ASSERT_TRUE(pdftotext.has_value());
+  auto layer = run_external(*pdftotext, {scanned.string(), "-"}, std::nullopt, env);
+  ASSERT_TRUE(layer.has_value()) << layer.error();
+  EXPECT_EQ(trim_unicode_space(*layer), "");
+  for (const fs::path& file : {png, scanned, layered}) {
+    SCOPED_TRACE(file.filename());
+    auto outcome = recognise(file);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_TRUE(fs::path(outcome->engine).filename() == "tesseract") << outcome->engine;
+    Json fields = parse_ocr_fields(std::string(trim_unicode_space(outcome->text)));
+    EXPECT_EQ(fields.value("passport_series", ""), "4509 123456") << outcome->text;
+    EXPECT_EQ(fields.value("passport_code", ""), "770-093") << outcome->text;
+    EXPECT_EQ(fields.value("passport_issue_date", ""), "15.03.2012") << outcome->text;
+    EXPECT_EQ(fields.value("snils", ""), "112-233-445 95") << outcome->text;
+    EXPECT_EQ(fields.value("inn", ""), "500100732259") << outcome->text;
+  }
+}
+
+TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
+  using namespace test_support;
+  const fs::path png = dir.path() / "blank.png";
+  const fs::path pdf = dir.path() / "blank.pdf";
+  write_png_page(png, {});
+  write_scanned_pdf(pdf, {{}});
+  auto picture = recognise(png);
+  ASSERT_TRUE(picture.has_value()) << picture.error();
+  EXPECT_EQ(trim_unicode_space(picture->text), "");
+  auto scan = recognise(pdf);
+  ASSERT_FALSE(scan.has_value()) << scan->text;
+  EXPECT_EQ(scan.error(), kEmptyScan);
+}
+
+TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
+  const fs::path pdf = dir.path() / "broken.pdf";
+  write_file(pdf, "%PDF-1.4\nnot really a pdf\n");
+  auto outcome = recognise(pdf);
+  ASSERT_FALSE(outcome.has_value()) << outcome->text;
+  EXPECT_FALSE(outcome.error().empty());
+  EXPECT_EQ(outcome.error().find("не найден"), std::string::npos) << outcome.error();
+}
+
+}  // namespace
+}  // namespace vellumark

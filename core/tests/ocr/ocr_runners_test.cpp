@@ -1,0 +1,134 @@
+#include "ocr/ocr_runners.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "base/temp_dir.h"
+#include "ocr/ocr_test_env.h"
+#include "storage/storage_fixture.h"
+#include "system/fake_programs.h"
+
+namespace vellumark {
+namespace {
+
+using test_support::fake_ocr_environment;
+using test_support::read_file;
+using test_support::write_fake_program;
+
+namespace fs = std::filesystem;
+
+class OcrRunners : public ::testing::Test {
+ protected:
+  OcrRunners() : env(fake_ocr_environment(dir.path())) {}
+  fs::path fake(const std::string& body) {
+    return write_fake_program(dir.path() / "bin", "prog", body);
+  }
+  TempDir dir{"vellumark-runners"};
+  OcrEnvironment env;
+};
+
+struct RunCase {
+  const char* body;
+  const char* result;  // success text, or nullptr
+  const char* error;   // failure text ("{}" stands for the program's path), or nullptr
+};
+
+TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
+  env.time_limit = std::chrono::milliseconds(300);
+  const RunCase cases[] = {
+      {"printf 'page text'; exit 1", "page text", nullptr},
+      {"exit 0", "", nullptr},
+      {"echo '  '; echo ' ' >&2; exit 3", nullptr, "{} завершился с ошибкой (код 3)"},
+      {"echo '  Syntax Error: broken xref ' >&2; exit 1", nullptr, "Syntax Error: broken xref"},
+      {"printf 'ok \\377 end'", "ok \xEF\xBF\xBD end", nullptr},
+      // A crash is a failure even after printing, and a hang is stopped.
+      {"echo 'half a page'; kill -SEGV $$", nullptr, "{} прерван сигналом 11"},
+      {"echo partial; sleep 30", nullptr, "{} не завершился за 1 с и был остановлен"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.body);
+    fs::path program = fake(c.body);
+    auto result = run_external(program, {}, std::nullopt, env);
+    if (c.result != nullptr) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(*result, c.result);
+    } else {
+      ASSERT_FALSE(result.has_value()) << *result;
+      EXPECT_EQ(result.error(), fmt::format(fmt::runtime(c.error), program.string()));
+    }
+  }
+  auto missing = run_external(dir.path() / "bin" / "none", {}, std::nullopt, env);
+  EXPECT_EQ(missing.error(), fmt::format("не удалось запустить {}: No such file or directory "
+                                         "(os error 2)",
+                                         (dir.path() / "bin" / "none").string()));
+}
+
+TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
+  env.time_limit = std::chrono::milliseconds(300);
+  const RunCase cases[] = {
+      {"echo 'Estimating resolution as 300' >&2; echo text", "text\n", nullptr},
+      {"echo '  recognised only '; exit 1", nullptr, "recognised only"},
+      {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, "Error: bad image"},
+      {"echo ' '; exit 1", nullptr, "Tesseract завершился с ошибкой"},
+      {"echo text; kill -KILL $$", nullptr, "Tesseract прерван сигналом 9"},
+      {"sleep 30", nullptr, "Tesseract не завершился за 1 с и был остановлен"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.body);
+    TesseractSetup setup{fake(c.body), "rus", std::nullopt, std::nullopt};
+    auto result = run_tesseract(setup, dir.path() / "page.png", env);
+    if (c.result != nullptr) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(*result, c.result);
+    } else {
+      ASSERT_FALSE(result.has_value()) << *result;
+      EXPECT_EQ(result.error(), c.error);
+    }
+  }
+  TesseractSetup missing{dir.path() / "none", "rus", std::nullopt, std::nullopt};
+  EXPECT_EQ(run_tesseract(missing, dir.path() / "page.png", env).error(),
+            "не удалось запустить Tesseract: No such file or directory (os error 2)");
+}
+
+TEST_F(OcrRunners, TesseractGetsItsArgumentsFolderAndVariables) {
+  const fs::path bin = dir.path() / "bin";
+  fs::path exe =
+      fake("printf '%s|' \"$@\"; echo; echo \"PATH=$PATH\"; pwd; echo \"OMP=$OMP_THREAD_LIMIT\"");
+  env.tesseract_env = {{"OMP_THREAD_LIMIT", "1"}};
+  const fs::path picture = dir.path() / " скан с пробелом .png";
+  const struct {
+    std::optional<fs::path> tessdata;
+    std::optional<std::string> path_variable;
+    std::string expected;
+  } cases[] = {
+      {dir.path() / "data", "/usr/bin:/bin",
+       fmt::format("{}|stdout|-l|rus+eng|--tessdata-dir|{}|\nPATH={}:/usr/bin:/bin\n{}\nOMP=1\n",
+                   picture.string(), (dir.path() / "data").string(), bin.string(), bin.string())},
+      // Without a PATH of our own the folder stands alone, never beside an empty entry (which
+      // would mean the working folder).
+      {std::nullopt, std::nullopt,
+       fmt::format("{}|stdout|-l|rus+eng|\nPATH={}\n{}\nOMP=1\n", picture.string(), bin.string(),
+                   bin.string())},
+  };
+  for (const auto& c : cases) {
+    env.path_variable = c.path_variable;
+    TesseractSetup setup{exe, "rus+eng", c.tessdata, bin};
+    auto result = run_tesseract(setup, picture, env);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(*result, c.expected);
+  }
+}
+
+TEST_F(OcrRunners, PdfUtilitiesRunInTheirFolderWithTheArgumentsAsGiven) {
+  const fs::path bin = dir.path() / "bin";
+  fs::path program = fake("printf '%s|' \"$@\"; echo; pwd; echo \"OMP=${OMP_THREAD_LIMIT-unset}\"");
+  env.tesseract_env = {{"OMP_THREAD_LIMIT", "1"}};
+  unsetenv("OMP_THREAD_LIMIT");
+  auto result = run_external(program, {"-enc", "UTF-8", "/x/-leading dash.pdf", "-"}, bin, env);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*result,
+            fmt::format("-enc|UTF-8|/x/-leading dash.pdf|-|\n{}\nOMP=unset\n", bin.string()));
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,33 @@
+// Writes a recognition fixture for tests outside the test binary (the window tests):
+//   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "ocr/scan_fixtures.h"
+
+int main(int argc, char** argv) {
+  using namespace vellumark::test_support;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png FILE\n");
+    return 2;
+  }
+  try {
+    if (std::strcmp(argv[1], "passport-png") == 0) {
+      write_png_page(argv[2], passport_page());
+    } else if (std::strcmp(argv[1], "passport-pdf") == 0) {
+      write_scanned_pdf(argv[2], {passport_page()});
+    } else if (std::strcmp(argv[1], "text-pdf") == 0) {
+      write_text_pdf(argv[2], {passport_page()});
+    } else if (std::strcmp(argv[1], "blank-png") == 0) {
+      write_png_page(argv[2], {});
+    } else {
+      std::fprintf(stderr, "unknown fixture %s\n", argv[1]);
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "render_scan: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

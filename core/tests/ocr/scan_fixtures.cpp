@@ -1,0 +1,109 @@
+#include "ocr/scan_fixtures.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vellumark::test_support {
+
+namespace {
+
+// A4 at 200 dots per inch, and in PDF points.
+constexpr int kPixelWidth = 1654;
+constexpr int kPixelHeight = 2339;
+constexpr double kPointWidth = 595.0;
+constexpr double kPointHeight = 842.0;
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+void check(cairo_status_t status, const char* what) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string(what) + ": " + cairo_status_to_string(status));
+  }
+}
+
+// Draws `lines` in black on white over a page `width` units wide.
+void draw_page(cairo_t* cr, const PageLines& lines, double width, double height) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  const double size = width / 40;
+  cairo_set_font_size(cr, size);
+  double y = width / 10;
+  for (const std::string& line : lines) {
+    cairo_move_to(cr, width / 12, y);
+    cairo_show_text(cr, line.c_str());
+    y += size * 2;
+  }
+}
+
+Surface rendered_page(const PageLines& lines) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPixelWidth, kPixelHeight),
+                  &cairo_surface_destroy);
+  check(cairo_surface_status(surface.get()), "image surface");
+  Context cr(cairo_create(surface.get()), &cairo_destroy);
+  draw_page(cr.get(), lines, kPixelWidth, kPixelHeight);
+  check(cairo_status(cr.get()), "drawing");
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+}  // namespace
+
+PageLines passport_page() {
+  return {
+      "ПАСПОРТ ГРАЖДАНИНА РОССИЙСКОЙ ФЕДЕРАЦИИ",
+      "Серия и номер 4509 123456",
+      "Дата выдачи 15.03.2012",
+      "Код подразделения 770-093",
+      "СНИЛС 112-233-445 95",
+      "ИНН 500100732259",
+  };
+}
+
+void write_png_page(const std::filesystem::path& path, const PageLines& lines) {
+  Surface page = rendered_page(lines);
+  check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");
+}
+
+void write_scanned_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages) {
+  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPointWidth, kPointHeight),
+              &cairo_surface_destroy);
+  check(cairo_surface_status(pdf.get()), "PDF surface");
+  Context cr(cairo_create(pdf.get()), &cairo_destroy);
+  for (const PageLines& lines : pages) {
+    Surface picture = rendered_page(lines);
+    cairo_save(cr.get());
+    cairo_scale(cr.get(), kPointWidth / kPixelWidth, kPointHeight / kPixelHeight);
+    cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
+    cairo_paint(cr.get());
+    cairo_restore(cr.get());
+    cairo_show_page(cr.get());
+  }
+  check(cairo_status(cr.get()), "drawing the PDF");
+  cr.reset();
+  cairo_surface_finish(pdf.get());
+  check(cairo_surface_status(pdf.get()), "writing the PDF");
+}
+
+void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages) {
+  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPointWidth, kPointHeight),
+              &cairo_surface_destroy);
+  check(cairo_surface_status(pdf.get()), "PDF surface");
+  Context cr(cairo_create(pdf.get()), &cairo_destroy);
+  for (const PageLines& lines : pages) {
+    draw_page(cr.get(), lines, kPointWidth, kPointHeight);
+    cairo_show_page(cr.get());
+  }
+  check(cairo_status(cr.get()), "drawing the PDF");
+  cr.reset();
+  cairo_surface_finish(pdf.get());
+  check(cairo_surface_status(pdf.get()), "writing the PDF");
+}
+
+}  // namespace vellumark::test_support

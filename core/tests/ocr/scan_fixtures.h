@@ -1,0 +1,26 @@
+#pragma once
+// Documents for recognition tests, drawn with cairo: a page of dark text on white as a PNG
+// picture, as a scanned PDF (the page is a picture, no text layer) or as a PDF with a text layer.
+// A page with no lines is blank.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellumark::test_support {
+
+using PageLines = std::vector<std::string>;
+
+// A passport-like page: series and number, issue date, department code, SNILS and INN.
+PageLines passport_page();
+
+// Writes `lines` as one A4-shaped PNG picture at 200 dots per inch. Throws on failure.
+void write_png_page(const std::filesystem::path& path, const PageLines& lines);
+
+// Writes a PDF whose pages are pictures of `pages` (no text layer). Throws on failure.
+void write_scanned_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
+
+// Writes a PDF whose pages carry `pages` as real text. Throws on failure.
+void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
+
+}  // namespace vellumark::test_support
