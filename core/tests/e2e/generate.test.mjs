@@ -1,12 +1,16 @@
 // The generation page in the real window: a package for two banks with a filled card gives two
 // PDF forms in the client's output folder, which pdftotext reads, a toast with their count, the
-// folder shown through the desktop, the client on "Пакет готов" and the history line; a bank with
-// a missing field gives a draft and the stage stays; a client already approved stays approved.
+// folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
+// "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
+// stays; a client already approved stays approved.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { test } from "node:test";
+
+import { startFileManager, waitForFile } from "./desktop.mjs";
 
 import {
   execFileAsync,
@@ -14,6 +18,7 @@ import {
   makeFolders,
   runScenario,
   settledScreenshot,
+  startSessionBus,
   until,
   waitForPage,
   waitForText,
@@ -60,14 +65,33 @@ async function storedClient(driver, id) {
 
 const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
 
+/**
+ * Runs `body(folders, fileManagerCalls)` with fresh folders on a private session bus that has the
+ * stand-in file manager, which writes every folder it is asked to show into `fileManagerCalls`.
+ */
+async function withDesktop(body) {
+  const folders = makeFolders();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const calls = path.join(folders.root, "file-manager.calls");
+  let fileManager;
+  try {
+    fileManager = await startFileManager(folders.env, calls);
+    await body(folders, calls);
+  } finally {
+    fileManager?.stop();
+    bus.stop();
+    folders.remove();
+  }
+}
+
 async function pdfText(file) {
   return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
 }
 
-test("a package for two banks: two PDF forms, their toast, the client moved to Пакет готов", async () => {
-  const folders = makeFolders();
-  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
-  try {
+test("a package for two banks: two PDF forms, their toast, their folder shown, the client moved to Пакет готов", async () => {
+  await withDesktop(async (folders, fileManagerCalls) => {
+    const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
     await runScenario(
       "generate-two-banks-board",
       async ({ driver }) => {
@@ -84,6 +108,8 @@ test("a package for two banks: two PDF forms, their toast, the client moved to �
         await waitForText(driver, "blank-sber.pdf, blank-vtb.pdf");
         await waitForText(driver, "Клиент перемещён в колонку «Пакет готов».");
         assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
+        // The folder of the forms, cut from the path the core answered, reaches the file manager.
+        assert.equal(await waitForFile(fileManagerCalls), `ShowFolders ${pathToFileURL(outputs).href}\n`);
         for (const [file, bank] of [
           ["blank-sber.pdf", "Сбербанк"],
           ["blank-vtb.pdf", "ВТБ"],
@@ -141,16 +167,13 @@ test("a package for two banks: two PDF forms, their toast, the client moved to �
       },
       folders,
     );
-  } finally {
-    folders.remove();
-  }
+  });
 });
 
 test("a bank without a required value gives a draft, and a deal further on keeps its stage", async () => {
-  const folders = makeFolders();
   const lacking = { ...filledValues };
   delete lacking.birth_place; // asked for by Сбербанк and ВТБ
-  try {
+  await withDesktop(async (folders) => {
     await runScenario(
       "generate-draft-last-screen",
       async ({ driver }) => {
@@ -185,7 +208,5 @@ test("a bank without a required value gives a draft, and a deal further on keeps
       },
       folders,
     );
-  } finally {
-    folders.remove();
-  }
+  });
 });

@@ -1,7 +1,7 @@
-// The help page in the real window: the guide reaches the desktop's browser as the address on the
-// maker's server, the page can play H.264 step videos, and a video missing on the server closes
-// its player with the quiet notice. The maker's server is a small HTTPS server of the test on the
-// build's server address.
+// The help page in the real window: the guide reaches the desktop's browser (a recording one) as
+// the address on the maker's server, the page can play H.264 step videos, and a video missing on
+// the server closes its player with the quiet notice. The maker's server is a small HTTPS server
+// of the test on the build's server address.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -9,6 +9,7 @@ import https from "node:https";
 import { test } from "node:test";
 
 import { makeFolders, runScenario, settledScreenshot, until, waitForPage, waitForText } from "./harness.mjs";
+import { installRecordingBrowser, waitForFile } from "./desktop.mjs";
 import { makeCertificates } from "./relay_server.mjs";
 
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
@@ -95,6 +96,27 @@ test("a step video missing on the server closes its player with the quiet notice
     );
   } finally {
     await media.stop();
+    folders.remove();
+  }
+});
+
+test("the guide reaches the desktop's browser as its address on the maker's server", async () => {
+  const folders = makeFolders();
+  const browserOut = installRecordingBrowser(folders.env, folders.root);
+  try {
+    await runScenario(
+      "help-guide",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openHelp(driver);
+        await driver.findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" }).click();
+        assert.equal(await waitForFile(browserOut), `${helpBase}/broker-guide.pdf\n`);
+        await new Promise((r) => setTimeout(r, 500));
+        assert.equal(await driver.executeScript("return document.querySelectorAll('[data-sonner-toast]').length;"), 0);
+      },
+      folders,
+    );
+  } finally {
     folders.remove();
   }
 });

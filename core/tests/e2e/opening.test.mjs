@@ -3,49 +3,13 @@
 // recording browser chosen through XDG_CONFIG_HOME/mimeapps.list.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
+import { installRecordingBrowser, startFileManager, waitForFile } from "./desktop.mjs";
 import { invokeFromPage, makeFolders, runScenario, startSessionBus, waitForPage } from "./harness.mjs";
-
-async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > until) throw new Error(`${file} did not appear`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return fs.readFileSync(file, "utf8");
-}
-
-// The stand-in file manager on the bus of `env`; resolves once it owns its name.
-function startFileManager(env, calls) {
-  const child = spawn(process.env.VELLUMARK_FAKE_FILE_MANAGER, [calls], { env, stdio: ["ignore", "pipe", "ignore"] });
-  return new Promise((resolve, reject) => {
-    child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve({ stop: () => child.kill("SIGTERM") }));
-    child.on("exit", (code) => reject(new Error(`the file manager ended with ${code}`)));
-  });
-}
-
-// A browser that writes the link it was given to `out` and is the default for https links.
-function installRecordingBrowser(env, root) {
-  const script = path.join(root, "record-browser");
-  const out = path.join(root, "browser.out");
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
-  const applications = path.join(env.XDG_DATA_HOME, "applications");
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(
-    path.join(applications, "vellumark-test-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
-  );
-  fs.writeFileSync(
-    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=vellumark-test-browser.desktop\n",
-  );
-  return out;
-}
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
   const folders = makeFolders();

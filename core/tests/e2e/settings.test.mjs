@@ -10,9 +10,11 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
+import { startFileManager, waitForFile } from "./desktop.mjs";
 import {
   answerDialog,
   clickInWindow,
@@ -23,6 +25,7 @@ import {
   runScenario,
   settledScreenshot,
   startProgram,
+  startSessionBus,
   until,
   waitForPage,
   waitForText,
@@ -263,6 +266,54 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
     }
   } finally {
     await cups.stop();
+    folders.remove();
+  }
+});
+
+test("the clients folder: the placeholder opens nothing, a folder chosen in the GTK dialog opens in the file manager", async () => {
+  const folders = makeFolders();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const calls = path.join(folders.root, "file-manager.calls");
+  const clients = path.join(folders.root, "clients");
+  fs.mkdirSync(clients);
+  let fileManager;
+  try {
+    fileManager = await startFileManager(folders.env, calls);
+    await runScenario(
+      "settings-clients-folder",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromSidebar(driver, "Настройки", "Папка клиентов");
+        const openButton = { xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']" };
+        await driver.findElement(openButton).click();
+        await waitForText(driver, "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.");
+        assert.equal(fs.existsSync(calls), false, "the placeholder reached the file manager");
+
+        await driver.findElement(button("Выбрать")).click();
+        // The dialog opens on its recent files, where a typed folder cannot be chosen: Alt+Home
+        // leaves them, Return takes the dialog into the typed folder, "Выбрать" (Alt+В) chooses it.
+        await answerDialog("Выбор папки", folders.env, [
+          { key: "alt+Home" },
+          { key: "ctrl+l" },
+          { text: clients },
+          { key: "Return" },
+          { key: "alt+Cyrillic_ve" },
+        ]);
+        await waitForText(driver, "Папка клиентов сохранена");
+        assert.equal(
+          await driver.executeScript("return document.querySelector('[data-testid=clients-folder]').textContent;"),
+          clients,
+        );
+        await driver.findElement(openButton).click();
+        assert.equal(await waitForFile(calls), `ShowFolders ${pathToFileURL(clients).href}\n`);
+        await settledScreenshot(driver, "settings-clients-folder-chosen");
+      },
+      folders,
+    );
+  } finally {
+    fileManager?.stop();
+    bus.stop();
     folders.remove();
   }
 });
