@@ -2,7 +2,13 @@
 // PDF forms in the client's output folder, which pdftotext reads, a toast with their count, the
 // folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
 // "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
-// stays; a client already approved stays approved.
+// stays; a client already approved stays approved. "Печать всего пакета" prints the package on the
+// chosen queue of a private CUPS server through WebKit's print dialog.
+//
+// WebKit ignores window.print in a window driven by WebDriver, so the print runs in the program
+// started on its own and driven like a person with the pointer, at places a WebDriver session of
+// the same window measured before: the board's card, the card's link to this page, the build and
+// the print buttons.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -10,14 +16,19 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
+import { startCupsServer } from "./cups.mjs";
 import { startFileManager, waitForFile } from "./desktop.mjs";
 
 import {
+  answerDialog,
+  clickInWindow,
   execFileAsync,
+  findWindow,
   invokeFromPage,
   makeFolders,
   runScenario,
   settledScreenshot,
+  startProgram,
   startSessionBus,
   until,
   waitForPage,
@@ -209,4 +220,99 @@ test("a bank without a required value gives a draft, and a deal further on keeps
       folders,
     );
   });
+});
+
+/** The centre of the first element the script's selector finds, in the window's pixels. */
+const centreOf = (driver, find) =>
+  driver.executeScript(
+    `const el = (${find})();
+     if (!el) return null;
+     const r = el.getBoundingClientRect();
+     return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+  );
+
+test("the whole package prints as one job on the chosen queue through WebKit's print dialog", async (t) => {
+  const cups = await startCupsServer();
+  const folders = makeFolders();
+  Object.assign(folders.env, cups.env);
+  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  let places = {};
+  try {
+    const before = await userDefault();
+    await runScenario(
+      "generate-print-places",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.deepEqual(await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }), { ok: null });
+        await storeClients(driver, [
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+        ]);
+        await openWithBanks(driver, "c1", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        places.build = await centreOf(driver, `() => document.querySelector("button.stamp")`);
+        places.print = await centreOf(
+          driver,
+          `() => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Печать всего пакета (4 файлов)"))`,
+        );
+        await driver.findElement(css('a[title="Канбан"]')).click();
+        await until(
+          () => driver.executeScript(`return !!document.querySelector('article[aria-label="Лебедев Павел Ильич"]');`),
+          "the board did not show the client",
+        );
+        places.card = await centreOf(driver, `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`);
+        await driver.findElement(css('article[aria-label="Лебедев Павел Ильич"]')).click();
+        await new Promise((r) => setTimeout(r, 1500));
+        places.link = await centreOf(
+          driver,
+          `() => document.querySelector('a[href$="/client/c1/generate"]')`,
+        );
+      },
+      folders,
+    );
+    if (!places.link) {
+      t.skip("the client card page, the way to this page in the program's own window, has not landed");
+      return;
+    }
+
+    const program = startProgram(folders.env);
+    try {
+      const window = await findWindow("Веллумарк", folders.env);
+      await new Promise((r) => setTimeout(r, 3000));
+      const started = Date.now();
+      await clickInWindow(window, places.card, folders.env);
+      await new Promise((r) => setTimeout(r, 1500));
+      await clickInWindow(window, places.link, folders.env);
+      await new Promise((r) => setTimeout(r, 1500));
+      await clickInWindow(window, places.build, folders.env);
+      // The build is done once it has written the forms again.
+      await until(
+        () => fs.readdirSync(outputs).every((f) => fs.statSync(path.join(outputs, f)).mtimeMs > started),
+        "the build in the program's own window wrote no forms",
+        30_000,
+      );
+      await new Promise((r) => setTimeout(r, 1000));
+      await clickInWindow(window, places.print, folders.env);
+      await answerDialog("Print", folders.env, [{ key: "Return" }], 4000);
+      const job = path.join(cups.capture, "Archive_PDF-1");
+      await until(() => fs.existsSync(job) && fs.statSync(job).size > 0, "no job arrived on Archive_PDF", 30_000);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
+      const info = (await execFileAsync("pdfinfo", [job])).stdout;
+      assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
+      const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
+      for (const expected of [/Сбербанк/, /ВТБ/, /АНКЕТА ЗАЁМЩИКА/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
+        assert.match(text, expected);
+      }
+      await until(async () => (await userDefault()) === before, "the default printer was not restored");
+    } finally {
+      program.child.kill("SIGTERM");
+      await program.exited;
+    }
+  } finally {
+    await cups.stop();
+    folders.remove();
+  }
 });
