@@ -303,7 +303,7 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
       const info = (await execFileAsync("pdfinfo", [job])).stdout;
       assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
       const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-      for (const expected of [/Сбербанк/, /ВТБ/, /АНКЕТА ЗАЁМЩИКА/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
+      for (const expected of [/Сбербанк/, /ВТБ/, /Заявка на предоставление ипотечного кредита/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
         assert.match(text, expected);
       }
       await until(async () => (await userDefault()) === before, "the default printer was not restored");
