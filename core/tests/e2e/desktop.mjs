@@ -6,6 +6,8 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
+import { makeFolders, startSessionBus } from "./harness.mjs";
+
 // Waits until the file exists and resolves with its text.
 export async function waitForFile(file, ms = 10_000) {
   const until = Date.now() + ms;
@@ -41,4 +43,25 @@ export function installRecordingBrowser(env, root) {
     "[Default Applications]\nx-scheme-handler/https=vellumark-test-browser.desktop\n",
   );
   return out;
+}
+
+/**
+ * Runs `body(folders, fileManagerCalls)` with fresh folders on a private session bus that has the
+ * stand-in file manager, which writes every item it is asked to show into `fileManagerCalls`;
+ * stops and removes it all afterwards.
+ */
+export async function withPrivateDesktop(body) {
+  const folders = makeFolders();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const calls = path.join(folders.root, "file-manager.calls");
+  let fileManager;
+  try {
+    fileManager = await startFileManager(folders.env, calls);
+    await body(folders, calls);
+  } finally {
+    fileManager?.stop();
+    bus.stop();
+    folders.remove();
+  }
 }

@@ -17,7 +17,7 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { startFileManager, waitForFile } from "./desktop.mjs";
+import { waitForFile, withPrivateDesktop } from "./desktop.mjs";
 
 import {
   answerDialog,
@@ -29,7 +29,6 @@ import {
   runScenario,
   settledScreenshot,
   startProgram,
-  startSessionBus,
   until,
   waitForPage,
   waitForText,
@@ -76,32 +75,12 @@ async function storedClient(driver, id) {
 
 const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
 
-/**
- * Runs `body(folders, fileManagerCalls)` with fresh folders on a private session bus that has the
- * stand-in file manager, which writes every folder it is asked to show into `fileManagerCalls`.
- */
-async function withDesktop(body) {
-  const folders = makeFolders();
-  const bus = await startSessionBus(folders.env);
-  folders.env = bus.env;
-  const calls = path.join(folders.root, "file-manager.calls");
-  let fileManager;
-  try {
-    fileManager = await startFileManager(folders.env, calls);
-    await body(folders, calls);
-  } finally {
-    fileManager?.stop();
-    bus.stop();
-    folders.remove();
-  }
-}
-
 async function pdfText(file) {
   return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
 }
 
 test("a package for two banks: two PDF forms, their toast, their folder shown, the client moved to Пакет готов", async () => {
-  await withDesktop(async (folders, fileManagerCalls) => {
+  await withPrivateDesktop(async (folders, fileManagerCalls) => {
     const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
     await runScenario(
       "generate-two-banks-board",
@@ -184,7 +163,7 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
 test("a bank without a required value gives a draft, and a deal further on keeps its stage", async () => {
   const lacking = { ...filledValues };
   delete lacking.birth_place; // asked for by Сбербанк and ВТБ
-  await withDesktop(async (folders) => {
+  await withPrivateDesktop(async (folders) => {
     await runScenario(
       "generate-draft-last-screen",
       async ({ driver }) => {

@@ -8,17 +8,11 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import { installRecordingBrowser, startFileManager, waitForFile } from "./desktop.mjs";
-import { invokeFromPage, makeFolders, runScenario, startSessionBus, waitForPage } from "./harness.mjs";
+import { installRecordingBrowser, waitForFile, withPrivateDesktop } from "./desktop.mjs";
+import { invokeFromPage, runScenario, waitForPage } from "./harness.mjs";
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
-  const folders = makeFolders();
-  const bus = await startSessionBus(folders.env);
-  folders.env = bus.env;
-  const calls = path.join(folders.root, "file-manager.calls");
-  let fileManager;
-  try {
-    fileManager = await startFileManager(folders.env, calls);
+  await withPrivateDesktop(async (folders, calls) => {
     const browserOut = installRecordingBrowser(folders.env, folders.root);
     const clients = path.join(folders.root, "clients");
     const client = path.join(clients, "Иванов И.П");
@@ -48,9 +42,5 @@ test("the page opens a link and shows a client's folder through the desktop", as
       },
       folders,
     );
-  } finally {
-    fileManager?.stop();
-    bus.stop();
-    folders.remove();
-  }
+  });
 });

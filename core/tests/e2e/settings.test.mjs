@@ -14,7 +14,7 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { startFileManager, waitForFile } from "./desktop.mjs";
+import { waitForFile, withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   clickInWindow,
@@ -25,7 +25,6 @@ import {
   runScenario,
   settledScreenshot,
   startProgram,
-  startSessionBus,
   until,
   waitForPage,
   waitForText,
@@ -271,15 +270,9 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
 });
 
 test("the clients folder: the placeholder opens nothing, a folder chosen in the GTK dialog opens in the file manager", async () => {
-  const folders = makeFolders();
-  const bus = await startSessionBus(folders.env);
-  folders.env = bus.env;
-  const calls = path.join(folders.root, "file-manager.calls");
-  const clients = path.join(folders.root, "clients");
-  fs.mkdirSync(clients);
-  let fileManager;
-  try {
-    fileManager = await startFileManager(folders.env, calls);
+  await withPrivateDesktop(async (folders, calls) => {
+    const clients = path.join(folders.root, "clients");
+    fs.mkdirSync(clients);
     await runScenario(
       "settings-clients-folder",
       async ({ driver }) => {
@@ -311,9 +304,5 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
       },
       folders,
     );
-  } finally {
-    fileManager?.stop();
-    bus.stop();
-    folders.remove();
-  }
+  });
 });
