@@ -9,6 +9,7 @@
 #include "lib/picker_commands.h"
 #include "lib/printer_commands.h"
 #include "lib/storage_commands.h"
+#include "lib/update_commands.h"
 
 namespace vellumark {
 
@@ -39,6 +40,8 @@ std::vector<CommandSpec> command_table() {
       {"import_and_ocr", CommandMode::call, import_and_ocr_command},
       {"open_in_explorer", CommandMode::call, open_in_explorer_command},
       {"open_external_url", CommandMode::call, open_external_url_command},
+      {"check_for_update", CommandMode::task, check_for_update_command},
+      {"download_update", CommandMode::task, download_update_command},
   };
 }
 

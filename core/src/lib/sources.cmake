@@ -22,5 +22,6 @@ target_sources(vellumark_core PRIVATE
   src/lib/printer_commands.cpp
   src/lib/single_instance.cpp
   src/lib/storage_commands.cpp
+  src/lib/update_commands.cpp
   src/lib/window_events.cpp
 )

@@ -97,7 +97,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses).
+// adds to the WebKitGTK options of the session (for instance the certificates a test server uses,
+// or a `binary` that wraps the program).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -116,7 +117,7 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { ...browserOptions, binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,

@@ -16,4 +16,5 @@ target_sources(core_tests PRIVATE
   lib/printer_commands_test.cpp
   lib/single_instance_test.cpp
   lib/storage_commands_test.cpp
+  lib/update_commands_test.cpp
 )
