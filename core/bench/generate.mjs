@@ -6,7 +6,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/generate.mjs [runs]
 
-import { invokeFromPage, makeFolders, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
+import { invokeFromPage, makeFolders, reloadPage, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
 import { filledValues } from "../tests/e2e/fixtures.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
@@ -23,8 +23,7 @@ try {
       profile: { name: "Лебедев Павел Ильич", phone: "+7 (912) 000-11-22", object: "квартира", values: filledValues },
     },
   });
-  await driver.executeScript("location.reload();");
-  await waitForPage(driver);
+  await reloadPage(driver);
   await driver.executeScript("location.hash = '#/client/c1/generate';");
   await until(
     () => driver.executeScript("return document.body.innerText.includes('выбрано 7 из 7');"),

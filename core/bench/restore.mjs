@@ -8,7 +8,16 @@
 import fs from "node:fs";
 import path from "node:path";
 
-import { answerDialog, execFileAsync, invokeFromPage, makeFolders, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
+import {
+  answerDialog,
+  execFileAsync,
+  invokeFromPage,
+  makeFolders,
+  reloadPage,
+  startSession,
+  until,
+  waitForPage,
+} from "../tests/e2e/harness.mjs";
 
 const clients = 2000;
 const folders = makeFolders();
@@ -37,8 +46,7 @@ try {
   if (!backup.ok) throw new Error(backup.err);
   const size = fs.statSync(backup.ok).size;
 
-  await driver.executeScript("location.reload();");
-  await waitForPage(driver, 60_000);
+  await reloadPage(driver, 60_000);
   await until(async () => (await driver.findElements(css('a[title="Настройки"]'))).length > 0, "no sidebar", 60_000);
   await driver.findElement(css('a[title="Настройки"]')).click();
   await until(() => driver.executeScript("return document.body.innerText.includes('Локальная база');"), "no settings");

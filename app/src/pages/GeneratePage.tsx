@@ -327,7 +327,7 @@ function GenerateView({ clientId }: { clientId: string }) {
     for (const [fieldId, value] of Object.entries(edits)) {
       if (value !== (editStart.current[fieldId] ?? "")) changes[fieldId] = value;
     }
-    setCardValues(clientId, changes);
+    if (Object.keys(changes).length > 0) setCardValues(clientId, changes);
     const current = findCard(clientId);
     if (current) {
       const rebuilt = buildPackage(current, chosen, selection.marked);

@@ -26,6 +26,7 @@ import {
   findWindow,
   invokeFromPage,
   makeFolders,
+  reloadPage,
   runScenario,
   settledScreenshot,
   startProgram,
@@ -55,8 +56,7 @@ async function storeClients(driver, clients) {
     const answer = await invokeFromPage(driver, "upsert_client", { input });
     assert.ok(answer.ok, answer.err);
   }
-  await driver.executeScript("location.reload();");
-  await waitForPage(driver);
+  await reloadPage(driver);
 }
 
 /** Opens a client's generation page and chooses exactly these banks with the page's buttons. */

@@ -205,6 +205,21 @@ export function waitForText(driver, text, ms = 15_000) {
   );
 }
 
+// Reloads the page and waits until the new page has rendered (never the old one, still showing).
+export async function reloadPage(driver, ms = 30_000) {
+  await driver.executeScript("window.__beforeReload = true; location.reload();");
+  await until(
+    () =>
+      driver
+        .executeScript(
+          "return window.__beforeReload === undefined && (document.getElementById('root')?.childElementCount ?? 0) > 0;",
+        )
+        .catch(() => false),
+    "the page did not reload",
+    ms,
+  );
+}
+
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);

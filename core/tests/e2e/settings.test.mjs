@@ -22,6 +22,7 @@ import {
   findWindow,
   invokeFromPage,
   makeFolders,
+  reloadPage,
   runScenario,
   settledScreenshot,
   startProgram,
@@ -71,8 +72,7 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           },
         });
         assert.ok(stored.ok, stored.err);
-        await driver.executeScript("location.reload();");
-        await waitForPage(driver);
+        await reloadPage(driver);
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await waitForText(driver, database);
         await waitForText(driver, "Веллумарк 0.2.10 (linux)");
