@@ -170,11 +170,13 @@ export async function screenshot(driver, name) {
   fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
 }
 
-// Waits until the page's animations have ended and two frames were drawn since.
+// Waits until the page's animations have ended and two frames were drawn since. Endless ones (a
+// spinner) never end and are not waited for.
 export function settle(driver) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)))
+     const ending = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+     Promise.all(ending.map((a) => a.finished.catch(() => undefined)))
        .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
   );
 }
