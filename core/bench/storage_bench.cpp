@@ -22,11 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "base/clock.h"
-#include "lib/app_context.h"
+#include "bench_app.h"
 #include "lib/app_storage.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 
@@ -85,16 +82,10 @@ Json realistic_profile(int n) {
 
 // A folder with the filled database, shared by every benchmark of the run.
 struct Fixture {
-  fs::path folder;
-  SystemClock clock;
-  AppContext app;
-  std::unique_ptr<Dispatcher> dispatcher;
+  BenchApp bench{"storage-bench"};
+  AppContext& app = bench.app;
 
   Fixture() {
-    std::string pattern = (fs::current_path() / "storage-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    app.app_data_dir = folder / "data";
-    app.clock = &clock;
     auto db = open_storage(app);
     if (!db) throw std::runtime_error(db.error());
     if (!db->exec("BEGIN")) throw std::runtime_error("begin");
@@ -102,30 +93,16 @@ struct Fixture {
     for (int n = 0; n < kClients; ++n) {
       Json profile = realistic_profile(n);
       bytes += dump_compact(profile).size();
-      auto stored = upsert_client_row(*db, clock, fmt::format("client-{:05}", n),
+      auto stored = upsert_client_row(*db, *app.clock, fmt::format("client-{:05}", n),
                                       static_cast<ClientStage>(n % 6), profile);
       if (!stored) throw std::runtime_error(stored.error());
     }
     if (!db->exec("COMMIT")) throw std::runtime_error("commit");
     std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients, bytes / kClients);
-    dispatcher =
-        std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
-  }
-  ~Fixture() {
-    dispatcher.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   // One command through the dispatcher; returns its reply text.
-  Reply call(const std::string& name, Json payload) {
-    std::promise<Result<Reply>> answer;
-    dispatcher->handle_request({name, std::move(payload)},
-                               [&](Result<Reply> r) { answer.set_value(std::move(r)); });
-    Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error());
-    return std::move(*reply);
-  }
+  Reply call(const std::string& name, Json payload) { return bench.call(name, std::move(payload)); }
 };
 
 Fixture& fixture() {

@@ -14,7 +14,13 @@ import { listClients } from "./commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
 import { isObject } from "./json";
 import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
-import { expectFirstSave, queueSave, savesHeld, sendStageChange } from "./saveQueue";
+import {
+  expectFirstSave,
+  queueSave,
+  savesHeld,
+  sendStageChange,
+  whenFirstSaved,
+} from "./saveQueue";
 
 let cards: ClientCard[] = [];
 let loaded = false;
@@ -58,6 +64,14 @@ export function listCards(): ClientCard[] {
 /** The card of an id, or undefined. */
 export function findCard(id: string): ClientCard | undefined {
   return cards.find((c) => c.id === id);
+}
+
+/**
+ * Resolves once the database holds the client: at once for a loaded client, after its first
+ * save for one made on this page. Whatever the core records about a client waits for it.
+ */
+export function whenCardStored(id: string): Promise<void> {
+  return whenFirstSaved(id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -117,6 +131,25 @@ export function setCardValues(id: string, changes: Readonly<Record<string, strin
   const card = findCard(id);
   if (!card) return;
   updateCard(id, { values: { ...card.values, ...changes } });
+}
+
+/**
+ * Writes field values into one participant's current values; its name follows its trimmed full
+ * name, else keeps the name it had.
+ */
+export function setParticipantValues(
+  id: string,
+  participantId: string,
+  changes: Readonly<Record<string, string>>,
+): void {
+  const participant = findCard(id)?.instances?.find((p) => p.id === participantId);
+  if (!participant) return;
+  const values = { ...participant.values, ...changes };
+  const fullName = typeof values.full_name === "string" ? values.full_name.trim() : "";
+  updateParticipant(id, participantId, {
+    values,
+    name: fullName !== "" ? fullName : (participant.name ?? ""),
+  });
 }
 
 /** Appends a history line; the change marks stay. */

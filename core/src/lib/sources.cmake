@@ -3,6 +3,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/app_info_command.cpp
   src/lib/app_storage.cpp
   src/lib/asset_server.cpp
+  src/lib/bankpack_commands.cpp
   src/lib/bridge_message.cpp
   src/lib/client_folder_commands.cpp
   src/lib/command.cpp

@@ -1,6 +1,6 @@
-// The generation page in the real window: a package for two banks with a filled card gives two
-// PDF forms in the client's output folder, which pdftotext reads, a toast with their count, the
-// folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
+// The generation page in the real window, reached from the board's card through the client card: a
+// package for two banks with a filled card gives two PDF forms in the client's output folder, which
+// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
 // "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
 // stays; a client already approved stays approved. "Печать всего пакета" prints the package on the
 // chosen queue of a private CUPS server through WebKit's print dialog.
@@ -17,8 +17,7 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { waitForFile, withPrivateDesktop } from "./desktop.mjs";
-
+import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   clickInWindow,
@@ -28,9 +27,11 @@ import {
   makeFolders,
   reloadPage,
   runScenario,
+  settle,
   settledScreenshot,
   startProgram,
   until,
+  waitForFile,
   waitForPage,
   waitForText,
 } from "./harness.mjs";
@@ -38,7 +39,6 @@ import { filledValues } from "./fixtures.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
-
 
 const profile = (name, values) => ({
   name,
@@ -49,7 +49,6 @@ const profile = (name, values) => ({
   updatedTs: Date.now(),
 });
 
-
 /** Stores the clients, then reloads the page so that its store holds them. */
 async function storeClients(driver, clients) {
   for (const input of clients) {
@@ -59,9 +58,22 @@ async function storeClients(driver, clients) {
   await reloadPage(driver);
 }
 
-/** Opens a client's generation page and chooses exactly these banks with the page's buttons. */
-async function openWithBanks(driver, clientId, heading, banks) {
-  await driver.executeScript("location.hash = arguments[0];", `#/client/${clientId}/generate`);
+/**
+ * Opens a client's generation page the broker's way, from the board's card through the client card's
+ * link, and chooses exactly these banks with the page's buttons.
+ */
+async function openWithBanks(driver, clientName, heading, banks) {
+  await driver.findElement(css('a[title="Канбан"]')).click();
+  const card = await until(
+    () => driver.findElements(css(`article[aria-label="${clientName}"]`)).then((found) => found[0]),
+    `the board did not show ${clientName}`,
+  );
+  await card.click();
+  const link = await until(
+    () => driver.findElements({ xpath: "//a[normalize-space()='Сгенерировать пакет']" }).then((found) => found[0]),
+    `the card of ${clientName} did not open`,
+  );
+  await link.click();
   await waitForText(driver, heading);
   await driver.findElement(button("Сбросить")).click();
   for (const bank of banks) await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
@@ -89,7 +101,7 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "c1", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
         await waitForText(driver, "выбрано 2 из 7");
         await waitForText(driver, "Печать всего пакета (4 файлов)");
 
@@ -173,7 +185,7 @@ test("a bank without a required value gives a draft, and a deal further on keeps
           { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
         ]);
 
-        await openWithBanks(driver, "c2", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
+        await openWithBanks(driver, "Орлова Анна Сергеевна", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 1");
         await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
@@ -183,7 +195,7 @@ test("a bank without a required value gives a draft, and a deal further on keeps
         );
         assert.equal((await storedClient(driver, "c2")).stage, "approved");
 
-        await openWithBanks(driver, "c1", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
+        await openWithBanks(driver, "Ким Олег Викторович", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
         await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
@@ -210,7 +222,7 @@ const centreOf = (driver, find) =>
      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
   );
 
-test("the whole package prints as one job on the chosen queue through WebKit's print dialog", async (t) => {
+test("the whole package prints as one job on the chosen queue through WebKit's print dialog", async () => {
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
@@ -227,7 +239,7 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "c1", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 2");
         await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
@@ -243,19 +255,13 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
         );
         places.card = await centreOf(driver, `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`);
         await driver.findElement(css('article[aria-label="Лебедев Павел Ильич"]')).click();
-        await new Promise((r) => setTimeout(r, 1500));
-        places.link = await centreOf(
-          driver,
-          `() => document.querySelector('a[href$="/client/c1/generate"]')`,
-        );
+        const findLink = `() => document.querySelector('a[href$="/client/c1/generate"]')`;
+        await until(() => centreOf(driver, findLink), "the client card shows no link to the generation page");
+        await settle(driver);
+        places.link = await centreOf(driver, findLink);
       },
       folders,
     );
-    if (!places.link) {
-      t.skip("the client card page, the way to this page in the program's own window, has not landed");
-      return;
-    }
-
     const program = startProgram(folders.env);
     try {
       const window = await findWindow("Веллумарк", folders.env);

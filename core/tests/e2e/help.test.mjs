@@ -8,8 +8,16 @@ import fs from "node:fs";
 import https from "node:https";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, settledScreenshot, until, waitForPage, waitForText } from "./harness.mjs";
-import { installRecordingBrowser, waitForFile } from "./desktop.mjs";
+import {
+  installRecordingHandler,
+  makeFolders,
+  runScenario,
+  settledScreenshot,
+  until,
+  waitForFile,
+  waitForPage,
+  waitForText,
+} from "./harness.mjs";
 import { makeCertificates } from "./relay_server.mjs";
 
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
@@ -102,7 +110,7 @@ test("a step video missing on the server closes its player with the quiet notice
 
 test("the guide reaches the desktop's browser as its address on the maker's server", async () => {
   const folders = makeFolders();
-  const browserOut = installRecordingBrowser(folders.env, folders.root);
+  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
   try {
     await runScenario(
       "help-guide",

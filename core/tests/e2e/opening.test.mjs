@@ -8,12 +8,12 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import { installRecordingBrowser, waitForFile, withPrivateDesktop } from "./desktop.mjs";
-import { invokeFromPage, runScenario, waitForPage } from "./harness.mjs";
+import { withPrivateDesktop } from "./desktop.mjs";
+import { installRecordingHandler, invokeFromPage, runScenario, waitForFile, waitForPage } from "./harness.mjs";
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
   await withPrivateDesktop(async (folders, calls) => {
-    const browserOut = installRecordingBrowser(folders.env, folders.root);
+    const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
     const clients = path.join(folders.root, "clients");
     const client = path.join(clients, "Иванов И.П");
     fs.mkdirSync(client, { recursive: true });

@@ -14,7 +14,7 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { waitForFile, withPrivateDesktop } from "./desktop.mjs";
+import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   clickInWindow,
@@ -27,6 +27,7 @@ import {
   settledScreenshot,
   startProgram,
   until,
+  waitForFile,
   waitForPage,
   waitForText,
 } from "./harness.mjs";

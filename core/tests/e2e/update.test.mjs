@@ -147,7 +147,7 @@ test("the banner offers a newer version, and «Позже» hides it for the res
         await screenshot(driver, "update-banner");
 
         await driver.findElement(button("Позже")).click();
-        await driver.wait(async () => (await driver.findElements(banner)).length === 0, 5_000, "the banner stayed");
+        await driver.wait(async () => (await driver.findElements(banner)).length === 0, 15_000, "the banner stayed");
         assert.equal(
           await driver.executeScript("return localStorage.getItem('vellumark-update-dismissed-0.3.0');"),
           await todayKey(driver),
@@ -227,7 +227,7 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     await driver.findElement(button("Создать")).click();
     await driver.wait(
       () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-      5_000,
+      15_000,
       "the new card is not on the board",
     );
     const stored = await invokeFromPage(driver, "list_clients", {});

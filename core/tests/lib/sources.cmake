@@ -2,6 +2,7 @@ target_sources(core_tests PRIVATE
   lib/app_folders_test.cpp
   lib/app_storage_test.cpp
   lib/asset_server_test.cpp
+  lib/bankpack_commands_test.cpp
   lib/bridge_message_test.cpp
   lib/client_folder_commands_test.cpp
   lib/debug_server_env_test.cpp
