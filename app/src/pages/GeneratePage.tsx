@@ -34,6 +34,7 @@ import {
 import { allSelectedOk, bankReadiness } from "@/lib/readiness";
 import { trackEvent } from "@/lib/usageEvents";
 import { cn } from "@/lib/utils";
+import { ClientNotFound } from "./client/ClientNotFound";
 import { BankRow } from "./generate/BankRow";
 import { FolderBox, type NamedFolder } from "./generate/FolderBox";
 import {
@@ -341,16 +342,7 @@ function GenerateView({ clientId }: { clientId: string }) {
     });
   };
 
-  if (!card) {
-    return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 text-sm">
-        <div className="font-semibold">Клиент не найден</div>
-        <Link to="/kanban" className="text-primary underline">
-          ← на канбан
-        </Link>
-      </div>
-    );
-  }
+  if (!card) return <ClientNotFound />;
 
   const running = runState === "running";
   const done = runState === "done";
