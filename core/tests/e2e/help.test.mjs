@@ -92,12 +92,14 @@ test("a step video missing on the server closes its player with the quiet notice
         await driver.executeScript("document.querySelector('video').play().catch(() => undefined);");
         await waitForText(driver, "Видео ещё не опубликовано", 20_000);
         await waitForText(driver, "Руководство PDF уже доступно — раздел расписан там полностью.");
+        // The pointer rests on the notice, as a reader's does, so it stays open for the screenshot.
+        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await settledScreenshot(driver, "help-video-missing-notice");
         assert.equal(await driver.executeScript("return document.querySelectorAll('video').length;"), 0);
         assert.ok(
           media.requests.some((r) => r === "GET /promo/help/stage-1-client.mp4"),
           `the video was not asked for: ${media.requests.join(", ")}`,
         );
-        await settledScreenshot(driver, "help-video-missing-notice");
       },
       folders,
       { certificates: [{ host: "127.0.0.1", certificateFile: media.certificates.certFile }] },
