@@ -9,6 +9,8 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fak
 const events = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
+  // Printing lets the page's usage posts end first; here none are under way.
+  usageEventsSent: () => Promise.resolve(),
 }));
 
 type Handlers = Parameters<typeof installFakeBridge>[0];

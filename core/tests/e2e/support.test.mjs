@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, screenshot, settle, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, settle, settledScreenshot, waitForPage } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
@@ -59,12 +59,6 @@ async function closeSentDialog(driver) {
     () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
     "the dialog did not close",
   );
-}
-
-/** A screenshot of the page at rest. */
-async function settledScreenshot(driver, name) {
-  await settle(driver);
-  await screenshot(driver, name);
 }
 
 /** Replaces a field's content the way typing does, so that the page hears it. */
