@@ -150,7 +150,12 @@ test("a card's reminder is saved as a calendar file through the save dialog, how
         // The page lets its link to the file go after a few seconds; the dialog may stay open longer.
         await new Promise((r) => setTimeout(r, 6000));
         await answerSaveDialog(folders.env, ["Return"]);
-        await driver.wait(() => fs.readdirSync(downloads).length > 0, 15_000, "the calendar file was not saved");
+        // The file is written beside its final name under ".part" and then renamed into place.
+        const saved = () => {
+          const names = fs.readdirSync(downloads);
+          return names.length > 0 && !names.some((name) => name.endsWith(".part"));
+        };
+        await driver.wait(saved, 15_000, "the calendar file was not saved");
         const [name] = fs.readdirSync(downloads);
         assert.match(name, /^Напоминание_\d{4}-\d{2}-\d{2}\.ics$/);
         const text = fs.readFileSync(path.join(downloads, name), "utf8");
