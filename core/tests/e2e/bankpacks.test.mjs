@@ -10,6 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  css,
   installRecordingHandler,
   makeFolders,
   runScenario,
@@ -21,7 +22,6 @@ import {
 import { loadPageModules } from "./page_modules.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
 
-const css = (selector) => ({ using: "css selector", value: selector });
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
 const signingKey = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";

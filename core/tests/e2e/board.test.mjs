@@ -8,9 +8,14 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { createClientOnBoard, invokeFromPage, makeFoldersWithClientsRoot, runScenario, waitForPage } from "./harness.mjs";
-
-const css = (selector) => ({ using: "css selector", value: selector });
+import {
+  createClientOnBoard,
+  css,
+  invokeFromPage,
+  makeFoldersWithClientsRoot,
+  runScenario,
+  waitForPage,
+} from "./harness.mjs";
 
 const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22", folder: "Лебедев П.И" };
 const orlova = { name: "Орлова Анна Сергеевна", phone: "9001234567", folder: "Орлова А.С" };

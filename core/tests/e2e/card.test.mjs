@@ -7,6 +7,7 @@ import { test } from "node:test";
 
 import {
   createClientOnBoard,
+  css,
   installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
@@ -17,7 +18,6 @@ import {
   waitForPage,
 } from "./harness.mjs";
 
-const css = (selector) => ({ using: "css selector", value: selector });
 const TAB = "\uE004";
 const ENTER = "\uE007";
 

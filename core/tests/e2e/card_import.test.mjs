@@ -10,6 +10,7 @@ import { test } from "node:test";
 
 import {
   createClientOnBoard,
+  css,
   dragThrough,
   execFileAsync,
   invokeFromPage,
@@ -19,8 +20,6 @@ import {
   startDragSource,
   waitForPage,
 } from "./harness.mjs";
-
-const css = (selector) => ({ using: "css selector", value: selector });
 
 function waitFor(driver, selector, what, ms = 15_000) {
   return driver.wait(

@@ -6,9 +6,13 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
-
-const css = (selector) => ({ using: "css selector", value: selector });
+import {
+  css,
+  invokeFromPage,
+  makeFolders,
+  runScenario,
+  waitForPage,
+} from "./harness.mjs";
 
 /** True while the page finds an element for the selector. */
 function present(driver, selector) {

@@ -20,7 +20,9 @@ import { startCupsServer } from "./cups.mjs";
 import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
+  button,
   clickInWindow,
+  css,
   execFileAsync,
   findWindow,
   invokeFromPage,
@@ -36,9 +38,6 @@ import {
   waitForText,
 } from "./harness.mjs";
 import { filledValues } from "./fixtures.mjs";
-
-const css = (selector) => ({ using: "css selector", value: selector });
-const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const profile = (name, values) => ({
   name,

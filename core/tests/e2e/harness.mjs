@@ -14,6 +14,10 @@ import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 
+// Locators of the window tests: an element by CSS selector, a button by its whole visible text.
+export const css = (selector) => ({ using: "css selector", value: selector });
+export const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+
 const requireFromApp = createRequire(path.join(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
 const { Builder } = requireFromApp("selenium-webdriver");
 

@@ -9,6 +9,7 @@ import https from "node:https";
 import { test } from "node:test";
 
 import {
+  css,
   installRecordingHandler,
   makeFolders,
   runScenario,
@@ -18,12 +19,10 @@ import {
   waitForPage,
   waitForText,
 } from "./harness.mjs";
-import { makeCertificates } from "./relay_server.mjs";
+import { makeCertificates, stopServer } from "./relay_server.mjs";
 
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
 const helpBase = `${serverAddress.origin}/promo/help`;
-
-const css = (selector) => ({ using: "css selector", value: selector });
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
 async function startMediaServer() {
@@ -44,14 +43,7 @@ async function startMediaServer() {
   return {
     certificates,
     requests,
-    stop: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(() => {
-          certificates.remove();
-          resolve();
-        });
-      }),
+    stop: () => stopServer(server, certificates),
   };
 }
 

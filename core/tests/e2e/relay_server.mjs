@@ -44,6 +44,17 @@ export function makeCertificates() {
   };
 }
 
+// Ends a loopback server of the tests: its open connections, its listening, then its certificates.
+export function stopServer(server, certificates) {
+  return new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(() => {
+      certificates.remove();
+      resolve();
+    });
+  });
+}
+
 const sha256Hex = (text) => crypto.createHash("sha256").update(text, "utf8").digest("hex");
 
 function readBody(request) {
@@ -205,13 +216,6 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     register: (deviceId, sig) => signatures.set(deviceId, sig),
     /** Forgets a device's signature: its next list request is refused and it registers again. */
     forget: (deviceId) => signatures.delete(deviceId),
-    stop: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(() => {
-          certificates.remove();
-          resolve();
-        });
-      }),
+    stop: () => stopServer(server, certificates),
   };
 }

@@ -17,7 +17,9 @@ import { startCupsServer } from "./cups.mjs";
 import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
+  button,
   clickInWindow,
+  css,
   execFileAsync,
   findWindow,
   invokeFromPage,
@@ -31,10 +33,6 @@ import {
   waitForPage,
   waitForText,
 } from "./harness.mjs";
-
-const css = (selector) => ({ using: "css selector", value: selector });
-const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
-
 
 /** Follows a sidebar link and waits for a text of its page. */
 async function openFromSidebar(driver, title, text) {

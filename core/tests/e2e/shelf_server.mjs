@@ -6,7 +6,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import https from "node:https";
 
-import { makeCertificates } from "./relay_server.mjs";
+import { makeCertificates, stopServer } from "./relay_server.mjs";
 
 /** The shelf's path on the maker's server, as the program's default index address has it. */
 export const shelfPath = "/promo/bankpack";
@@ -65,13 +65,6 @@ export async function startShelfServer({ port = 0, signingKeyFile }) {
     putIndex: (entries) => files.set("index.signed.json", envelope(JSON.stringify({ schema: "1", packs: entries }))),
     /** An original form's payload: its file name and its bytes. */
     originalPayload: (name, bytes) => JSON.stringify({ name, data: Buffer.from(bytes).toString("base64") }),
-    stop: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(() => {
-          certificates.remove();
-          resolve();
-        });
-      }),
+    stop: () => stopServer(server, certificates),
   };
 }

@@ -9,10 +9,16 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, settle, settledScreenshot, waitForPage } from "./harness.mjs";
+import {
+  css,
+  makeFolders,
+  runScenario,
+  settle,
+  settledScreenshot,
+  waitForPage,
+} from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
 
-const css = (selector) => ({ using: "css selector", value: selector });
 const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";

@@ -19,6 +19,7 @@ import { test } from "node:test";
 
 import {
   binary,
+  button,
   closeWindow,
   execFileAsync,
   findWindow,
@@ -29,12 +30,11 @@ import {
   startSession,
   waitForPage,
 } from "./harness.mjs";
-import { makeCertificates } from "./relay_server.mjs";
+import { makeCertificates, stopServer } from "./relay_server.mjs";
 
 const title = "Веллумарк";
 const signingKeyFile = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
 const banner = { css: "[data-testid=update-banner]" };
-const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 const sign = (bytes) =>
@@ -83,11 +83,7 @@ async function startUpdateServer({ version, installer }) {
     origin: `https://127.0.0.1:${server.address().port}`,
     caFile: certificates.caFile,
     count: (url) => requests.filter((r) => r === url).length,
-    stop: async () => {
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(resolve));
-      certificates.remove();
-    },
+    stop: () => stopServer(server, certificates),
   };
 }
 
