@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/free_memory.h"
 #include "lib/plugin_access.h"
 
 namespace vellumark {
@@ -40,7 +41,12 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
 
 void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
+    const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));
+    // Building and handing on a large reply (the whole client list) frees as much memory again
+    // in the allocator's arenas, the worker's above all; it goes back to the system now instead
+    // of staying with an idle program.
+    if (large) release_free_memory();
   });
 }
 

@@ -23,6 +23,9 @@ using ReplyFn = std::function<void(Result<Reply>)>;
 // Runs a function on the main thread (the shell queues it on the GTK loop; a test's queue).
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
+// From this size on, a reply's memory is given back to the system once the reply is handed on.
+inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
+
 class Dispatcher {
  public:
   // `table` is the fixed command table; `app` outlives the dispatcher.

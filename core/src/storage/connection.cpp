@@ -132,10 +132,16 @@ std::string Statement::column_type_error(int index, int type) const {
 }
 
 Result<std::string> Statement::column_text(int index) const {
+  auto text = column_text_view(index);
+  if (!text) return fail(text.error());
+  return std::string(*text);
+}
+
+Result<std::string_view> Statement::column_text_view(int index) const {
   int type = sqlite3_column_type(stmt_, index);
   if (type != SQLITE_TEXT) return fail(column_type_error(index, type));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
 Result<std::optional<std::string>> Statement::column_optional_text(int index) const {

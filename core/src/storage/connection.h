@@ -83,6 +83,9 @@ class Statement {
   Result<void> run();
   // The column as text; a NULL or another storage type fails with the column-type message.
   Result<std::string> column_text(int index) const;
+  // The same text where SQLite keeps it, without a copy: valid until the statement steps again,
+  // is reset or goes.
+  Result<std::string_view> column_text_view(int index) const;
   // The column as text, or nullopt for NULL; another storage type fails.
   Result<std::optional<std::string>> column_optional_text(int index) const;
   // The column as a 64-bit integer (SQLite's conversion rules).

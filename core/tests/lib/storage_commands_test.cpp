@@ -64,11 +64,12 @@ TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
   Json change = {{"input", {{"client_id", "a 1"}, {"stage", "approved"}}}};
   EXPECT_EQ(ok("change_client_stage", change)["updated_at"], "1700000010");
   // The list is written as text by the command itself: it must be the exact text of the values.
-  EXPECT_EQ(runner.call_text("list_clients")->text(),
-            R"([{"id":"a 1","stage":"approved","created_at":"1700000000",)"
+  // The whole text the page receives, written by the command itself.
+  EXPECT_EQ(runner.call_text("list_clients")->envelope(),
+            R"({"ok":[{"id":"a 1","stage":"approved","created_at":"1700000000",)"
             R"("updated_at":"1700000010","profile":{}},)"
             R"({"id":"b","stage":"documents","created_at":"1700000005",)"
-            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}])");
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}]})");
   EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "a 1"}})),
             R"([{"id":"audit-1700000010-a 1","client_id":"a 1","action":"stage_changed",)"
             R"("details":"{\"stage\":\"approved\"}","created_at":"1700000010"}])");
