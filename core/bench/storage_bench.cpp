@@ -120,11 +120,11 @@ struct Fixture {
     folder = ::mkdtemp(pattern.data());
     app.app_data_dir = folder / "data";
     app.clock = &clock;
+    std::size_t bytes = 0;
     {
       auto db = open_storage(app);
       if (!db) throw std::runtime_error(db.error());
       if (!db->exec("BEGIN")) throw std::runtime_error("begin");
-      std::size_t bytes = 0;
       for (int n = 0; n < kClients; ++n) {
         Json profile = realistic_profile(n);
         bytes += dump_compact(profile).size();
@@ -133,9 +133,10 @@ struct Fixture {
         if (!stored) throw std::runtime_error(stored.error());
       }
       if (!db->exec("COMMIT")) throw std::runtime_error("commit");
-      std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients,
-                               bytes / kClients);
     }
+    // As after a program's session: everything in the main file.
+    if (!fold_log(database())) throw std::runtime_error("fold");
+    std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients, bytes / kClients);
     dispatcher =
         std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
   }
@@ -266,6 +267,28 @@ void BM_UpsertClient(benchmark::State& state) {
   state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 
+// The first save of a session (or the first after the log was folded): the log starts anew.
+void BM_UpsertClientFirstOfSession(benchmark::State& state) {
+  Fixture& f = fixture();
+  Json payload = {
+      {"input",
+       {{"id", "client-04243"}, {"stage", "documents"}, {"profile", realistic_profile(4243)}}}};
+  Json& profile = payload["input"]["profile"];
+  static std::int64_t edit = 0;
+  long flushed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!fold_log(f.database())) state.SkipWithError("fold failed");
+    profile["updatedTs"] = 1900000000000 + ++edit;
+    state.ResumeTiming();
+    long before = flushes.load();
+    benchmark::DoNotOptimize(f.call("upsert_client", payload));
+    flushed += flushes.load() - before;
+  }
+  state.counters["fdatasyncs"] =
+      static_cast<double>(flushed) / static_cast<double>(state.iterations());
+}
+
 void BM_ChangeClientStage(benchmark::State& state) {
   Fixture& f = fixture();
   const char* stages[] = {"documents", "pack_ready"};
@@ -312,6 +335,11 @@ BENCHMARK(BM_ListClients)
     ->MeasureProcessCPUTime()
     ->Repetitions(7);
 BENCHMARK(BM_UpsertClient)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(7);
+BENCHMARK(BM_UpsertClientFirstOfSession)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
 #include "base/free_memory.h"
 #include "lib/plugin_access.h"
 
@@ -21,11 +23,25 @@ Result<Reply> run_guarded(std::string_view command, const std::function<Result<R
 }  // namespace
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
-                       MainThreadPoster post_to_main, unsigned task_threads)
+                       MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
     : app_(app),
       table_(std::move(table)),
       post_to_main_(std::move(post_to_main)),
+      last_job_(std::move(last_job)),
       tasks_(task_threads) {}
+
+Dispatcher::~Dispatcher() {
+  // Queued behind every call received so far; the worker drains its queue before it stops.
+  if (last_job_) {
+    calls_.post([this] {
+      try {
+        last_job_(app_);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "vellumark: the last job failed: %s\n", e.what());
+      }
+    });
+  }
+}
 
 bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
   for (const CommandSpec& spec : table_) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "lib/app_storage.h"
 #include "lib/command_table.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
@@ -82,8 +83,8 @@ std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppCon
 }
 
 int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory& make_window) {
-  Shell shell{app, options, make_window, Dispatcher(app, command_table(), post_to_main_thread),
-              nullptr};
+  Shell shell{app, options, make_window,
+              Dispatcher(app, command_table(), post_to_main_thread, 4, close_storage), nullptr};
   GObjectPtr<GtkApplication> application(
       gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);

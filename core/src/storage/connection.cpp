@@ -45,6 +45,24 @@ Connection::~Connection() {
 
 void Connection::set_busy_timeout_ms(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
+void Connection::fold_log_from(int frames) {
+  sqlite3_wal_hook(
+      db_,
+      [](void* limit, sqlite3* db, const char* schema, int logged) {
+        if (logged >= static_cast<int>(reinterpret_cast<std::intptr_t>(limit))) {
+          sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+        return SQLITE_OK;
+      },
+      reinterpret_cast<void*>(static_cast<std::intptr_t>(frames)));
+}
+
+Result<void> Connection::keep_log_on_close() {
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  return {};
+}
+
 Result<void> Connection::exec(std::string_view sql) {
   std::string text(sql);
   char* error = nullptr;

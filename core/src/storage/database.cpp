@@ -112,6 +112,8 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
   if (auto ok = connection->exec("PRAGMA journal_mode = 'WAL'"); !ok) return fail(ok.error());
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
+  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
+  connection->fold_log_from(kLogFoldPages);
   // An up-to-date file (the usual case) is only read: no write lock is taken.
   auto version = read_schema_version(*connection);
   if (!version) return fail(version.error());
@@ -119,6 +121,18 @@ Result<Connection> open_and_migrate(const fs::path& path) {
     if (auto ok = apply_step(*connection, step); !ok) return fail(ok.error());
   }
   return connection;
+}
+
+Result<void> fold_log(const fs::path& path) {
+  std::error_code error;
+  const fs::path log = path.string() + "-wal";
+  if (fs::file_size(log, error) == 0 || error) return {};
+  auto connection = Connection::open(path);
+  if (!connection) return fail(connection.error());
+  connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  // This connection, unlike the commands' own, folds and removes the log when it closes; the
+  // explicit fold first makes a failure visible.
+  return connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

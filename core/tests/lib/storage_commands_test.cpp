@@ -49,6 +49,26 @@ TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
   EXPECT_TRUE(fs::is_regular_file(t.database()));
 }
 
+TEST(StorageSession, EndsWithTheWholeDatabaseInItsFileAndNoLogBesideIt) {
+  TestApp t;
+  {
+    CommandRunner runner(t.app);
+    Json upsert = {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}};
+    ASSERT_TRUE(runner.call("upsert_client", upsert).has_value());
+    // Meanwhile the write waits in the log, where every opening finds it.
+    EXPECT_TRUE(fs::exists(t.database().string() + "-wal"));
+    EXPECT_EQ(runner.call("list_clients")->size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(t.database().string() + "-wal"));
+  EXPECT_FALSE(fs::exists(t.database().string() + "-shm"));
+  // The file alone, as a copy of it would be, holds the client.
+  const fs::path copy = t.temp.path() / "copy.db";
+  fs::copy_file(t.database(), copy);
+  auto db = Connection::open(copy);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM clients").value_or(-1), 1);
+}
+
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
   EXPECT_EQ(runner.call_text("list_clients")->text(), "[]");
   EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),
