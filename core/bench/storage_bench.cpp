@@ -36,6 +36,7 @@
 #include "base/clock.h"
 #include "lib/app_context.h"
 #include "lib/app_storage.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "realistic_card.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/indexed_ordered_map.h"
+#include "json/json_fwd.h"
 
 namespace vellumark {
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "json/json.h"
+
 namespace vellumark {
 
 std::string describe_string(std::string_view text) {

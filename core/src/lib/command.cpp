@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "json/json.h"
+
 namespace vellumark {
 
 namespace {
@@ -24,6 +26,8 @@ Result<Reply> Reply::write(const std::function<Result<void>(std::string& text)>&
   reply.envelope_.push_back('}');
   return reply;
 }
+
+Json Reply::value() const { return Json::parse(text()); }
 
 std::string_view Reply::text() const {
   return std::string_view(envelope_).substr(kValueStart.size(),

@@ -10,18 +10,11 @@
 
 #include "base/result.h"
 #include "json/command_args.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace vellumark {
 
 struct AppContext;
-
-// One request of the page. `payload` is empty when the channel carried raw bytes instead of
-// JSON; the bridge of this program always sends a JSON object.
-struct CommandRequest {
-  std::string name;             // command name as received, compared byte for byte
-  std::optional<Json> payload;  // the argument object; nullopt for a bytes payload
-};
 
 // Whether a command runs on the serial command worker, one at a time in arrival order, or as a
 // task on the pool (pickers, downloads: they wait on the user or the network).
@@ -49,7 +42,7 @@ class Reply {
   // Gives up the whole text, for the one who hands it to the page.
   std::string take_envelope() && { return std::move(envelope_); }
   // The value parsed back (tests and diagnostics; throws on a malformed text).
-  Json value() const { return Json::parse(text()); }
+  Json value() const;
 
  private:
   Reply() = default;

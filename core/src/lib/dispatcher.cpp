@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/free_memory.h"
+#include "lib/command_request.h"
 #include "lib/plugin_access.h"
 
 namespace vellumark {

@@ -18,6 +18,8 @@
 
 namespace vellumark {
 
+struct CommandRequest;
+
 // Answers a request once: the reply text, or the rejection text.
 using ReplyFn = std::function<void(Result<Reply>)>;
 // Runs a function on the main thread (the shell queues it on the GTK loop; a test's queue).

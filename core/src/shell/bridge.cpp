@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "json/json.h"
 #include "lib/bridge_message.h"
 #include "shell/gobject_ptr.h"
 

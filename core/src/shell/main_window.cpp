@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "json/json.h"
 #include "lib/asset_server.h"
 #include "lib/build_config.h"
 #include "lib/window_events.h"

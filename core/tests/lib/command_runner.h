@@ -10,6 +10,7 @@
 
 #include "lib/app_context.h"
 #include "lib/app_storage.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "json/json.h"
 #include "lib/app_context.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 
 namespace vellumark {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/app_storage.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
