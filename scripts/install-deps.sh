@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev
-  libcurl4-openssl-dev libbrotli-dev brotli nlohmann-json3-dev libexpected-dev libfmt-dev
+  libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev nlohmann-json3-dev libexpected-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libfontconfig-dev libcairo2-dev libicu-dev
   nodejs npm)
 run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2 shared-mime-info

@@ -6,6 +6,8 @@ import { toast } from "sonner";
 import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { trackEvent } from "@/lib/usageEvents";
+import Banks from "@/pages/Banks";
+import ClientPage from "@/pages/ClientPage";
 import Clients from "@/pages/Clients";
 import Kanban from "@/pages/Kanban";
 import Wishes from "@/pages/Wishes";
@@ -16,9 +18,17 @@ import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib
 import { errorText } from "@/lib/commandApi";
 import { dueReminders, todayKey } from "@/lib/reminders";
 import { flushSaves } from "@/lib/saveQueue";
+import { listenWindowDrops } from "@/lib/windowDrops";
 
 const remindersToastKeyPrefix = "vellumark-reminders-toast-";
 const remindersIntervalMs = 300_000;
+
+/** Files dropped where no page takes them were taken out of the queue and not imported. */
+function dropNotTaken(): void {
+  toast("Файлы не добавлены", {
+    description: "Перетащите файлы на открытую карточку клиента — они попадут в её документы.",
+  });
+}
 
 /** Page-level actions, kept in one object so that tests can watch them. */
 export const page = {
@@ -111,6 +121,21 @@ function AppShell() {
     };
   }, []);
 
+  // One listener of the window's drags for the whole page; the card page registers its own
+  // handler, and a drop anywhere else is taken and discarded.
+  useEffect(() => {
+    let stop: (() => void) | undefined;
+    let gone = false;
+    void listenWindowDrops(dropNotTaken).then((end) => {
+      if (gone) end();
+      else stop = end;
+    });
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, []);
+
   // Cards still waiting for their quiet time are sent when the page goes away.
   useEffect(() => {
     window.addEventListener("pagehide", flushSaves);
@@ -168,6 +193,8 @@ function App() {
         <Route path="/" element={<Kanban />} />
         <Route path="/kanban" element={<Kanban />} />
         <Route path="/clients" element={<Clients />} />
+        <Route path="/banks" element={<Banks />} />
+        <Route path="/client/:id" element={<ClientPage />} />
         <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>

@@ -9,65 +9,12 @@
 import fs from "node:fs";
 import { execFileSync } from "node:child_process";
 
-import { makeFolders, startSession, waitForPage } from "../tests/e2e/harness.mjs";
+import { makeFolders, startSession } from "../tests/e2e/harness.mjs";
+import { armKeystrokeScript, benchRows, keystrokeResultScript, median, seedClients } from "./bench_clients.mjs";
 
 const clientCount = Number(process.argv[2] ?? 2000);
 const runs = Number(process.argv[3] ?? 5);
 const keystrokesPerRun = 10;
-
-const surnames = ["Иванов", "Смирнов", "Кузнецов", "Попов", "Васильев", "Петров", "Соколов", "Михайлов",
-  "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев", "Лебедев", "Семёнов", "Егоров", "Павлов",
-  "Козлов", "Степанов", "Николаев", "Орлов", "Андреев", "Макаров", "Никитин", "Захаров"];
-const firstNames = ["Александр", "Дмитрий", "Максим", "Сергей", "Андрей", "Алексей", "Артём", "Илья",
-  "Кирилл", "Михаил", "Никита", "Матвей", "Роман", "Егор", "Арсений"];
-const stages = ["new", "documents", "pack_ready", "submitted", "approved", "deal"];
-
-/** A card profile as the interface saves it, with a few fields filled. */
-function profileOf(i) {
-  const ts = Date.now() - i * 60_000;
-  const name = `${surnames[i % surnames.length]} ${firstNames[(i * 7) % firstNames.length]} ${firstNames[(i * 3) % firstNames.length]}ович`;
-  const digits = String(9000000000 + i * 7919).slice(0, 10);
-  return {
-    name,
-    phone: `+7 ${digits.slice(0, 3)} ${digits.slice(3, 6)}-${digits.slice(6, 8)}-${digits.slice(8, 10)}`,
-    object: "квартира, вторичный рынок",
-    updated: "только что",
-    updatedTs: ts,
-    docs: [],
-    bankStates: {},
-    missing: {},
-    values: { full_name: name, credit_term: "240", birth_date: "01.01.1980" },
-    history: [{ ts, text: "Карточка создана" }],
-  };
-}
-
-/** Saves the clients through the program's own command, in one page script. */
-async function seed(folders) {
-  const session = await startSession(folders);
-  try {
-    await waitForPage(session.driver);
-    await session.driver.manage().setTimeouts({ script: 600_000 });
-    const rows = Array.from({ length: clientCount }, (_, i) => ({
-      id: `bench-${i}`,
-      stage: stages[i % stages.length],
-      profile: profileOf(i),
-    }));
-    const failed = await session.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       (async () => {
-         for (const input of arguments[0]) {
-           try { await window.__VELLUMARK__.invoke("upsert_client", { input }); }
-           catch (error) { return String(error); }
-         }
-         return null;
-       })().then(done);`,
-      rows,
-    );
-    if (failed) throw new Error(`seeding failed: ${failed}`);
-  } finally {
-    await session.stop();
-  }
-}
 
 /** Wall-clock start of the newest running program started for automation (milliseconds). */
 function programStartMs() {
@@ -99,42 +46,10 @@ const boardDrawnScript = `
     if (drawn()) { observer.disconnect(); finish(); }
   }).observe(document.getElementById("root"), { childList: true, subtree: true });`;
 
-/**
- * Inside the page: arms a timer for the next key press in the search field. The milliseconds from
- * the key press to the end of the page's own handling of it (`handled`) and to the end of the
- * first frame drawn after that (`drawn`) land in window.__benchKeystroke. WebDriver runs one
- * command at a time, so the key press cannot be sent while an asynchronous script waits.
- */
-const armKeystrokeScript = `
-  const field = document.querySelector('input[aria-label="Поиск"]');
-  let start = 0;
-  window.__benchKeystroke = undefined;
-  let inputAt = 0;
-  field.addEventListener("keydown", () => { start = performance.now(); }, { once: true, capture: true });
-  field.addEventListener("input", () => { inputAt = performance.now(); }, { once: true, capture: true });
-  // The window hears the input after the page's own handler; its updates end by the next microtask.
-  window.addEventListener("input", () => queueMicrotask(() => {
-    const handled = performance.now();
-    requestAnimationFrame(() => setTimeout(() => {
-      window.__benchKeystroke = { drawn: performance.now() - start, handled: handled - start, input: inputAt - start };
-    }));
-  }), { once: true });`;
-
-const keystrokeResultScript = `
-  const done = arguments[arguments.length - 1];
-  const poll = () => (window.__benchKeystroke === undefined ? setTimeout(poll, 5) : done(window.__benchKeystroke));
-  poll();`;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-
 const folders = makeFolders();
 try {
   const seedStart = Date.now();
-  await seed(folders);
+  await seedClients(folders, benchRows(clientCount));
   console.log(`seeded ${clientCount} clients through upsert_client in ${Date.now() - seedStart} ms`);
 
   const startSamples = [];
@@ -158,7 +73,7 @@ try {
         // A letter that narrows the board to a few names, then Backspace, which brings every
         // card back.
         for (const [key, samples] of [["ё", narrowSamples], ["\uE003", widenSamples]]) {
-          await driver.executeScript(armKeystrokeScript);
+          await driver.executeScript(armKeystrokeScript, 'input[aria-label="Поиск"]');
           await field.sendKeys(key);
           samples.push(await driver.executeAsyncScript(keystrokeResultScript));
         }

@@ -17,12 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "base/clock.h"
+#include "bench_app.h"
 #include "json/json.h"
-#include "lib/app_context.h"
 #include "lib/command_request.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
 
 namespace vellumark {
 namespace {
@@ -67,36 +64,9 @@ Json form_request() {
 }
 
 struct Fixture {
-  fs::path folder;
-  SystemClock clock;
-  AppContext app;
-  std::unique_ptr<Dispatcher> dispatcher;
-
-  Fixture() {
-    std::string pattern = (fs::current_path() / "form-pdf-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    app.app_data_dir = folder / "data";
-    app.clock = &clock;
-    dispatcher =
-        std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
-  }
-  ~Fixture() {
-    dispatcher.reset();
-    if (const char* keep = std::getenv("VELLUMARK_BENCH_KEEP"); keep && *keep == '1') {
-      std::cerr << "kept " << folder << "\n";
-      return;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
+  BenchApp bench{"form-pdf-bench"};
   std::string call(const std::string& name, Json payload) {
-    std::promise<Result<Reply>> answer;
-    dispatcher->handle_request({name, std::move(payload)},
-                               [&](Result<Reply> r) { answer.set_value(std::move(r)); });
-    Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error());
-    return reply->value().get<std::string>();
+    return bench.call(name, std::move(payload)).value().get<std::string>();
   }
 };
 

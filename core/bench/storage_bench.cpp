@@ -33,12 +33,10 @@
 #include <sstream>
 #include <string>
 
-#include "base/clock.h"
-#include "lib/app_context.h"
+#include "bench_app.h"
+#include "json/json.h"
 #include "lib/app_storage.h"
 #include "lib/command_request.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "realistic_card.h"
 #include "storage/clients.h"
 #include "storage/database.h"
@@ -111,16 +109,10 @@ void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A folder with the filled database, shared by every benchmark of the run.
 struct Fixture {
-  fs::path folder;
-  SystemClock clock;
-  AppContext app;
-  std::unique_ptr<Dispatcher> dispatcher;
+  BenchApp bench{"storage-bench"};
+  AppContext& app = bench.app;
 
   Fixture() {
-    std::string pattern = (fs::current_path() / "storage-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    app.app_data_dir = folder / "data";
-    app.clock = &clock;
     std::size_t bytes = 0;
     {
       auto db = open_storage(app);
@@ -129,7 +121,7 @@ struct Fixture {
       for (int n = 0; n < kClients; ++n) {
         Json profile = realistic_profile(n);
         bytes += dump_compact(profile).size();
-        auto stored = upsert_client_row(*db, clock, fmt::format("client-{:05}", n),
+        auto stored = upsert_client_row(*db, *app.clock, fmt::format("client-{:05}", n),
                                         static_cast<ClientStage>(n % 6), profile);
         if (!stored) throw std::runtime_error(stored.error());
       }
@@ -138,26 +130,12 @@ struct Fixture {
     // As after a program's session: everything in the main file.
     if (!fold_log(database())) throw std::runtime_error("fold");
     std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients, bytes / kClients);
-    dispatcher =
-        std::make_unique<Dispatcher>(app, command_table(), [](std::function<void()> fn) { fn(); });
-  }
-  ~Fixture() {
-    dispatcher.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   std::string database() const { return (app.app_data_dir / "vellumark.db").string(); }
 
-  // One command through the dispatcher; returns its reply.
-  Reply call(const std::string& name, Json payload) {
-    std::promise<Result<Reply>> answer;
-    dispatcher->handle_request({name, std::move(payload)},
-                               [&](Result<Reply> r) { answer.set_value(std::move(r)); });
-    Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error());
-    return std::move(*reply);
-  }
+  // One command through the dispatcher; returns its reply text.
+  Reply call(const std::string& name, Json payload) { return bench.call(name, std::move(payload)); }
 };
 
 Fixture& fixture() {
@@ -219,7 +197,7 @@ void BM_ListClients(benchmark::State& state) {
 // once before timing.
 void BM_Sqlite3CliListFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  std::string printed = (f.folder / "sqlite3-list.json").string();
+  std::string printed = (f.bench.folder / "sqlite3-list.json").string();
   if (run_sqlite3(f.database(), kSqliteListJson, printed.c_str()) < 0) {
     state.SkipWithError("sqlite3 is not installed or failed");
     return;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/clock.h"
 #include "lib/app_context.h"
@@ -21,6 +23,7 @@
 #include "shell/shell_app.h"
 #include "system/cups_printers.h"
 #include "system/gio_opener.h"
+#include "updater/installer_start.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ constexpr std::chrono::seconds kLockGrace{5};
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The executable's path now, before an update's installer may replace the file: the program
+  // starts again from this path once the installer is done.
+  std::error_code ignored;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
+
   vellumark::ShellOptions options;
 #ifdef VELLUMARK_AUTOMATION
   for (int i = 1; i < argc; ++i) {
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
   vellumark::GtkPickers pickers;
   vellumark::CupsPrinters printers;
   vellumark::GioOpener opener;
+  vellumark::LauncherStarter installer_starter(executable);
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
@@ -78,5 +87,6 @@ int main(int argc, char** argv) {
   app.printers = &printers;
   app.opener = &opener;
   app.http = vellumark::program_http_options();
+  app.installer_starter = &installer_starter;
   return vellumark::run_shell(app, options);
 }

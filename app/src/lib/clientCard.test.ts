@@ -88,6 +88,51 @@ describe("a stored client as a card", () => {
     }
   });
 
+  it("reads damaged documents in their empty forms, keeping what they carry", () => {
+    const good = {
+      id: "d1",
+      name: "паспорт.pdf",
+      status: "ok",
+      note: "OCR · 5 симв.",
+      ocrText: "текст",
+      extracted: { inn: "7701234567" },
+      filePath: "/x/d1.pdf",
+      role: "co_borrower",
+      personRef: "co_borrower-1",
+    };
+    const card = cardFromClient(
+      storedClient("c1", {
+        docs: [
+          good,
+          {
+            id: 7,
+            name: null,
+            status: "done",
+            extracted: "inn",
+            role: "boss",
+            personRef: 3,
+            own: 1,
+          },
+          "not a document",
+        ],
+      }),
+    );
+    expect(card.docs).toEqual([
+      good,
+      {
+        id: "7",
+        name: "",
+        status: "warn",
+        note: "",
+        ocrText: "",
+        extracted: {},
+        filePath: "",
+        role: "borrower",
+        own: 1,
+      },
+    ]);
+  });
+
   it("sends everything but id and stage as the profile, leaving out absent members", () => {
     const card = cardFromClient(storedClient("c1", { name: "Пётр", folderLink: "/x" }));
     const profile = profileOfCard({ ...card, folderLink: undefined } as ClientCard);

@@ -112,6 +112,39 @@ function objectsOf(value: unknown): JsonObject[] {
   return Array.isArray(value) ? value.filter(isObject) : [];
 }
 
+const documentRoles: readonly CardDocument["role"][] = [
+  "borrower",
+  "co_borrower",
+  "mortgagor",
+  "object",
+  "other",
+];
+
+/**
+ * The documents of a stored profile. Members of a wrong type take their empty form, so that one
+ * damaged entry neither breaks the card page nor is dropped from the next save.
+ */
+function documentsOf(value: unknown): CardDocument[] {
+  const text = (v: unknown): string => (typeof v === "string" ? v : "");
+  return objectsOf(value).map((d) => {
+    const doc: CardDocument = {
+      ...(d as unknown as CardDocument),
+      id: typeof d.id === "string" ? d.id : String(d.id ?? ""),
+      name: text(d.name),
+      status: d.status === "ok" ? "ok" : "warn",
+      note: text(d.note),
+      ocrText: text(d.ocrText),
+      extracted: valuesOf(d.extracted),
+      filePath: text(d.filePath),
+      role: documentRoles.includes(d.role as CardDocument["role"])
+        ? (d.role as CardDocument["role"])
+        : "borrower",
+    };
+    if (typeof d.personRef !== "string") delete doc.personRef;
+    return doc;
+  });
+}
+
 function participantsOf(value: unknown): Participant[] {
   return objectsOf(value)
     .filter((p) => typeof p.id === "string")
@@ -161,7 +194,7 @@ export function cardFromClient(client: StoredClient): ClientCard {
     object: text("object", "объект не указан"),
     updated: text("updated", "только что"),
     updatedTs,
-    docs: objectsOf(profile.docs) as unknown as CardDocument[],
+    docs: documentsOf(profile.docs),
     bankStates: isObject(profile.bankStates) ? profile.bankStates : {},
     missing: isObject(profile.missing) ? profile.missing : {},
     values: valuesOf(profile.values),

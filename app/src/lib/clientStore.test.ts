@@ -123,6 +123,76 @@ describe("card operations", () => {
   });
 });
 
+describe("writing field values", () => {
+  beforeEach(async () => {
+    fake.clients = [storedClient("c1", { name: "Иван", values: { inn: "7701234567" } })];
+    await store.loadClients();
+  });
+
+  it("writes one field into the current values, keeping what was written meanwhile", () => {
+    // A page that read the card before a recognised scan filled it...
+    const seen = store.findCard("c1")!;
+    store.updateCard("c1", { values: { ...seen.values, passport_code: "770-102" } });
+    // ...and then writes the field the broker typed.
+    store.setCardValues("c1", { birth_place: "г. Тверь" });
+    expect(store.findCard("c1")!.values).toEqual({
+      inn: "7701234567",
+      passport_code: "770-102",
+      birth_place: "г. Тверь",
+    });
+    store.setCardValues("nope", { inn: "1" });
+    expect(store.findCard("nope")).toBeUndefined();
+  });
+
+  it("names a participant by its trimmed full name, else keeps the name it had", () => {
+    const p = store.addParticipant("c1", "co_borrower")!;
+    store.setParticipantValues("c1", p.id, { full_name: "  Пётр Петров " });
+    store.setParticipantValues("c1", p.id, { inn: "500100732259" });
+    expect(store.findCard("c1")!.instances![0]).toMatchObject({
+      name: "Пётр Петров",
+      values: { full_name: "  Пётр Петров ", inn: "500100732259" },
+    });
+    store.setParticipantValues("c1", p.id, { full_name: "  " });
+    expect(store.findCard("c1")!.instances![0].name).toBe("Пётр Петров");
+  });
+});
+
+describe("whenCardStored", () => {
+  it("resolves at once for a loaded client and after the first save for a new one", async () => {
+    fake.clients = [storedClient("c1", {})];
+    await store.loadClients();
+    const heard: string[] = [];
+    void store.whenCardStored("c1").then(() => heard.push("c1"));
+    fake.autoSettle = undefined;
+    const card = store.createCard("Новый", "");
+    void store.whenCardStored(card.id).then(() => heard.push("new"));
+    await wait(0);
+    expect(heard).toEqual(["c1"]);
+    await wait(300);
+    expect(fake.upserts.map((u) => u.id)).toEqual([card.id]);
+    expect(heard).toEqual(["c1"]);
+    fake.upserts[0].resolve();
+    await wait(0);
+    expect(heard).toEqual(["c1", "new"]);
+    void store.whenCardStored(card.id).then(() => heard.push("again"));
+    await wait(0);
+    expect(heard.at(-1)).toBe("again");
+  });
+
+  it("waits through failed first saves until one is written", async () => {
+    fake.autoSettle = "reject";
+    const card = store.createCard("Новый", "");
+    let stored = false;
+    void store.whenCardStored(card.id).then(() => (stored = true));
+    await wait(300 + 2000);
+    expect(fake.upserts.length).toBe(2);
+    expect(stored).toBe(false);
+    fake.autoSettle = "resolve";
+    await wait(2000);
+    expect(stored).toBe(true);
+  });
+});
+
 it("loads through list_clients and saves through upsert_client and change_client_stage", async () => {
   fake.clients = [storedClient("c1", { name: "Иван" })];
   await store.loadClients();

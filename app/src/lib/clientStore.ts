@@ -14,7 +14,7 @@ import { listClients } from "./commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
 import { isObject } from "./json";
 import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
-import { expectFirstSave, queueSave, sendStageChange } from "./saveQueue";
+import { expectFirstSave, queueSave, sendStageChange, whenFirstSaved } from "./saveQueue";
 
 let cards: ClientCard[] = [];
 let loaded = false;
@@ -60,6 +60,14 @@ export function findCard(id: string): ClientCard | undefined {
   return cards.find((c) => c.id === id);
 }
 
+/**
+ * Resolves once the database holds the client: at once for a loaded client, after its first
+ * save for one made on this page. Whatever the core records about a client waits for it.
+ */
+export function whenCardStored(id: string): Promise<void> {
+  return whenFirstSaved(id);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Changing cards
 
@@ -101,6 +109,36 @@ export function updateCard(id: string, patch: Partial<ClientProfile>): ClientCar
   const card = findCard(id);
   if (!card) return undefined;
   return commit({ ...card, ...patch, updated: "только что", updatedTs: Date.now() });
+}
+
+/**
+ * Writes the given field values into the card's CURRENT values, keeping every other value as the
+ * store holds it now. Pages write what the broker changed this way, never a copy of all values,
+ * so a value filled meanwhile by a recognised scan is not overwritten.
+ */
+export function setCardValues(id: string, changes: Readonly<Record<string, string>>): void {
+  const card = findCard(id);
+  if (!card) return;
+  updateCard(id, { values: { ...card.values, ...changes } });
+}
+
+/**
+ * Writes field values into one participant's current values; its name follows its trimmed full
+ * name, else keeps the name it had.
+ */
+export function setParticipantValues(
+  id: string,
+  participantId: string,
+  changes: Readonly<Record<string, string>>,
+): void {
+  const participant = findCard(id)?.instances?.find((p) => p.id === participantId);
+  if (!participant) return;
+  const values = { ...participant.values, ...changes };
+  const fullName = typeof values.full_name === "string" ? values.full_name.trim() : "";
+  updateParticipant(id, participantId, {
+    values,
+    name: fullName !== "" ? fullName : (participant.name ?? ""),
+  });
 }
 
 /** Appends a history line; the change marks stay. */

@@ -35,6 +35,8 @@ const changeNumbers = new WeakMap<ClientCard, number>();
 const confirmedChanges = new Map<string, number>();
 /** New clients whose first save is not confirmed yet, with the stage moves made meanwhile. */
 const movesBeforeFirstSave = new Map<string, ClientStage[]>();
+/** New clients whose first save is not confirmed yet, with those who wait for it. */
+const firstSaveWaiters = new Map<string, (() => void)[]>();
 
 /** Sends the save state as the window event "vellumark-save". */
 function emitSaveState(state: SaveState): void {
@@ -50,6 +52,9 @@ function superseded(card: ClientCard): boolean {
 function savedInCore(card: ClientCard): void {
   const number = changeNumbers.get(card) ?? 0;
   if (number > (confirmedChanges.get(card.id) ?? 0)) confirmedChanges.set(card.id, number);
+  const waiters = firstSaveWaiters.get(card.id) ?? [];
+  firstSaveWaiters.delete(card.id);
+  for (const resume of waiters) resume();
   const waiting = movesBeforeFirstSave.get(card.id);
   if (!waiting) return;
   movesBeforeFirstSave.delete(card.id);
@@ -59,6 +64,18 @@ function savedInCore(card: ClientCard): void {
 /** Marks a client made on this page: its stage moves wait until its first save is confirmed. */
 export function expectFirstSave(id: string): void {
   movesBeforeFirstSave.set(id, []);
+  firstSaveWaiters.set(id, []);
+}
+
+/**
+ * Resolves once the core stores the client: at once for a client it already had, else when the
+ * first save of a client made on this page is confirmed. Anything the core records for a client
+ * (an imported document) must wait for it, or the database refuses the unknown client.
+ */
+export function whenFirstSaved(id: string): Promise<void> {
+  const waiters = firstSaveWaiters.get(id);
+  if (!waiters) return Promise.resolve();
+  return new Promise((resolve) => waiters.push(resolve));
 }
 
 /**

@@ -316,6 +316,27 @@ describe("moving by buttons", () => {
   });
 });
 
+describe("a double click on a move button", () => {
+  it("moves one card and neither opens nor moves the card that takes its place", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2025, 2, 10, 12, 0, 0));
+    await showBoard();
+    const forward = (name: string) =>
+      within(cardOf(name)).getByRole("button", { name: "Переместить вперёд" });
+    fireEvent.click(forward("Андреева Мария"));
+    // The second click lands on the card now standing where the moved one stood.
+    vi.setSystemTime(Date.now() + 200);
+    fireEvent.click(forward("Борисов Иван"), { detail: 2 });
+    fireEvent.click(cardOf("Борисов Иван"), { detail: 2 });
+    expect(namesIn("documents").sort()).toEqual(["Андреева Мария", "Ким Олег"]);
+    expect(screen.queryByTestId("client-page")).toBeNull();
+
+    vi.setSystemTime(Date.now() + 500);
+    fireEvent.click(cardOf("Борисов Иван"));
+    expect(screen.getByTestId("client-page").textContent).toBe("c3");
+  });
+});
+
 describe("opening and dragging with the mouse", () => {
   /** Columns laid out side by side, 100 px wide each, as elementFromPoint sees them. */
   function layColumnsOut() {

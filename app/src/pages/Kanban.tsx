@@ -2,7 +2,7 @@
 // and by dragging with the mouse, the reminders that are due, and the new-client dialog, which
 // also makes the client's folder on disk. The page reads the client store when it renders and
 // re-renders after its own changes; it does not subscribe to the store.
-import { useCallback, useMemo, useReducer, useState } from "react";
+import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { Plus } from "lucide-react";
 import { toast } from "sonner";
@@ -37,6 +37,13 @@ const kanbanSortOptions: readonly { id: KanbanSort; label: string }[] = [
 ];
 
 const sortKey = "vellumark-kanban-sort";
+
+/**
+ * How long after a move clicks on cards are taken as the rest of a double click. The second click
+ * of a double click on "→" lands on whatever card has taken the moved card's place: it must
+ * neither open that client nor move it too.
+ */
+const afterMoveMs = 500;
 
 function readSort(): KanbanSort {
   try {
@@ -115,15 +122,25 @@ export default function KanbanPage() {
     storeSort(next);
   };
 
-  const move = useCallback((id: string, stage: ClientStage) => {
+  const lastMove = useRef({ id: "", at: Number.NEGATIVE_INFINITY });
+  const justMoved = () => Date.now() - lastMove.current.at < afterMoveMs;
+
+  const move = useCallback((id: string, stage: ClientStage, clickCount = 0) => {
     const card = findCard(id);
     if (!card || card.stage === stage) return;
+    if (clickCount >= 2 && lastMove.current.id !== id && justMoved()) return;
+    lastMove.current = { id, at: Date.now() };
     changeStage(id, stage);
     rerender();
     toast.success(`${firstWord(card.name)} → «${stageLabel(stage)}»`);
   }, []);
 
-  const open = useCallback((id: string) => navigate(`/client/${id}`), [navigate]);
+  const open = useCallback(
+    (id: string) => {
+      if (!justMoved()) navigate(`/client/${id}`);
+    },
+    [navigate],
+  );
   const dragStart = useCallback((id: string) => setDraggingId(id), []);
   const dragEnd = useCallback(() => {
     setDraggingId(null);

@@ -26,8 +26,10 @@ export class FakeClientCommands {
   autoSettle: "resolve" | "reject" | undefined = "resolve";
   readonly bridge: FakeBridge;
 
-  constructor() {
+  /** `more` answers further commands, as `installFakeBridge` takes them. */
+  constructor(more: Parameters<typeof installFakeBridge>[0] = {}) {
     this.bridge = installFakeBridge({
+      ...more,
       list_clients: () => {
         if (this.listError) throw this.listError;
         return this.clients;
@@ -66,13 +68,13 @@ export function storedClient(id: string, profile: unknown, extra: Record<string,
 
 /**
  * A fresh client store and save queue over fake client commands, on a fake clock that stands at
- * 10 June 2025, noon. `endFreshStore` undoes it.
+ * 10 June 2025, noon; `more` answers further commands. `endFreshStore` undoes it.
  */
-export async function freshStore() {
+export async function freshStore(more: Parameters<typeof installFakeBridge>[0] = {}) {
   vi.useFakeTimers();
   vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
   vi.resetModules();
-  const fake = new FakeClientCommands();
+  const fake = new FakeClientCommands(more);
   const store = await import("@/lib/clientStore");
   const queue = await import("@/lib/saveQueue");
   return { fake, store, queue };

@@ -11,6 +11,9 @@ namespace vellumark {
 
 namespace {
 
+// Unreadable entries in a row after which a listing ends with what it has.
+constexpr int kFaultsBeforeGivingUp = 16;
+
 class Directory final : public FolderEntries {
  public:
   explicit Directory(DIR* dir) : dir_(dir) {}
@@ -44,6 +47,26 @@ Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& di
   DIR* opened = ::opendir(dir.c_str());
   if (opened == nullptr) return fail(os_error_text(errno));
   return std::unique_ptr<FolderEntries>(std::make_unique<Directory>(opened));
+}
+
+std::vector<std::string> readable_names(FolderEntries& entries) {
+  std::vector<std::string> names;
+  int faults_in_a_row = 0;
+  while (std::optional<Result<std::string>> entry = entries.next()) {
+    if (!*entry) {
+      if (++faults_in_a_row == kFaultsBeforeGivingUp) break;
+      continue;
+    }
+    faults_in_a_row = 0;
+    names.push_back(std::move(**entry));
+  }
+  return names;
+}
+
+Result<std::vector<std::string>> list_folder_names(const std::string& dir) {
+  Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
+  if (!entries) return fail(entries.error());
+  return readable_names(**entries);
 }
 
 }  // namespace vellumark

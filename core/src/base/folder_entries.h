@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -22,5 +23,13 @@ class FolderEntries {
 // The entries of the folder `dir`, links followed. Fails with the system's error text when the
 // folder cannot be opened.
 Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& dir);
+
+// The names `entries` gives, in its order. An entry that cannot be read is passed over; a fault
+// that keeps coming back (16 in a row) means nothing more can be read, and the listing ends with
+// what it has.
+std::vector<std::string> readable_names(FolderEntries& entries);
+
+// open_folder_entries(), then readable_names().
+Result<std::vector<std::string>> list_folder_names(const std::string& dir);
 
 }  // namespace vellumark

@@ -5,42 +5,50 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "json/json.h"
 
 namespace vellumark {
 
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
-  out.reserve(text.size() + 9);
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
+std::string quote_text(std::string_view text) {
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(text, pos);
     switch (c) {
-      case '"':
+      case U'"':
         out += "\\\"";
         break;
-      case '\\':
+      case U'\\':
         out += "\\\\";
         break;
-      case '\n':
+      case U'\n':
         out += "\\n";
         break;
-      case '\r':
+      case U'\r':
         out += "\\r";
         break;
-      case '\t':
+      case U'\t':
         out += "\\t";
         break;
+      case U'\0':
+        out += "\\0";
+        break;
       default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", byte);
+        if (is_control_char(c)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         } else {
-          out += c;
+          out.append(text.substr(start, pos - start));
         }
     }
   }
   out += '"';
   return out;
 }
+
+std::string describe_string(std::string_view text) { return "string " + quote_text(text); }
 
 std::string describe_float(double value) {
   char buffer[64];

@@ -13,8 +13,11 @@ namespace vellumark {
 // "floating point `5.5`", "string \"text\"", "sequence", "map".
 std::string describe_value(const Json& value);
 
-// Description of a text value: "string " and the text in quotation marks, with quotation marks,
-// reverse solidi and control characters escaped.
+// The text in quotation marks, with quotation marks and reverse solidi escaped by a reverse
+// solidus and control characters written as escapes ("\n", "\0", "\u{1b}", ...).
+std::string quote_text(std::string_view text);
+
+// Description of a text value: "string " and quote_text() of the text.
 std::string describe_string(std::string_view text);
 
 // Description of a floating-point number: its shortest decimal form that reads back the same.

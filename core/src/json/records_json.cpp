@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/utf8.h"
+#include "json/nesting.h"
 #include "json/text_reader.h"
 
 namespace vellumark {
@@ -554,5 +555,23 @@ Result<SignedPackEnvelope> parse_signed_pack_envelope(std::string_view text) {
 }
 
 Result<ShelfIndex> parse_shelf_index(std::string_view text) { return parse_text<ShelfIndex>(text); }
+
+Result<Json> parse_json_text(std::string_view text) {
+  // The cursor checks the text first: it names faults as every other reader does and cannot be
+  // exhausted by nesting; the value is built only from a text it accepted.
+  TextReader in(text);
+  in.skip_whitespace();
+  if (!in.skip_value()) return fail(in.message());
+  in.skip_whitespace();
+  if (!in.at_end()) {
+    in.fault("trailing characters");
+    return fail(in.message());
+  }
+  // Values are copied and compared recursively; a signed payload has no reason to nest deeper.
+  if (!nesting_within(text, kMaxValueDepth)) return fail("recursion limit exceeded");
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return fail("invalid JSON");
+  return value;
+}
 
 }  // namespace vellumark

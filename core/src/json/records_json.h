@@ -4,6 +4,7 @@
 // as downloaded JSON text (update manifest, signed envelope, shelf index). Every fault message is
 // the exact text the page or the caller relies on.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,13 @@ Result<Json> read_known_versions(const CommandArgs& args);
 Result<UpdateManifest> parse_update_manifest(std::string_view text);
 Result<SignedPackEnvelope> parse_signed_pack_envelope(std::string_view text);
 Result<ShelfIndex> parse_shelf_index(std::string_view text);
+
+// How deep the arrays and objects of a text read by parse_json_text() may nest.
+inline constexpr std::size_t kMaxValueDepth = 128;
+
+// Reads a whole JSON text (one value, then only white space) into a free value, for signed
+// payloads that are read as general values. A fault gives the same message as the readers above;
+// a text nested deeper than kMaxValueDepth gives "recursion limit exceeded".
+Result<Json> parse_json_text(std::string_view text);
 
 }  // namespace vellumark

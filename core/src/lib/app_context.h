@@ -7,10 +7,12 @@
 
 #include "base/clock.h"
 #include "lib/app_folders.h"
+#include "lib/exit_request.h"
 #include "lib/pickers.h"
 #include "ocr/ocr_environment.h"
 #include "system/opener.h"
 #include "updater/http_client.h"
+#include "updater/installer_start.h"
 
 namespace vellumark {
 
@@ -38,6 +40,11 @@ struct AppContext {
   // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
   // trust its loopback servers' certificate authority here (program_http_options).
   HttpClientOptions http;
+  // Runs a verified installer once the program has ended (LauncherStarter; FakeInstallerStarter
+  // in tests). Without one no installer can start.
+  InstallerStarter* installer_starter = nullptr;
+  // Ends the program through its window's close path (the shell's; FakeExitRequest in tests).
+  ExitRequest* exit_request = nullptr;
 };
 
 }  // namespace vellumark

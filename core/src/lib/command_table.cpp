@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "lib/app_info_command.h"
+#include "lib/bankpack_commands.h"
 #include "lib/client_folder_commands.h"
 #include "lib/dropped_files_command.h"
 #include "lib/form_commands.h"
@@ -9,6 +10,7 @@
 #include "lib/picker_commands.h"
 #include "lib/printer_commands.h"
 #include "lib/storage_commands.h"
+#include "lib/update_commands.h"
 
 namespace vellumark {
 
@@ -39,6 +41,11 @@ std::vector<CommandSpec> command_table() {
       {"import_and_ocr", CommandMode::call, import_and_ocr_command},
       {"open_in_explorer", CommandMode::call, open_in_explorer_command},
       {"open_external_url", CommandMode::call, open_external_url_command},
+      {"check_for_update", CommandMode::task, check_for_update_command},
+      {"download_update", CommandMode::task, download_update_command},
+      {"load_bankpacks", CommandMode::call, load_bankpacks_command},
+      {"open_bankpack_original", CommandMode::call, open_bankpack_original_command},
+      {"sync_bankpacks", CommandMode::task, sync_bankpacks_command},
   };
 }
 

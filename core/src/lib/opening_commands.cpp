@@ -25,11 +25,6 @@ class NoDesktop final : public Opener {
   static Result<void> nothing() { return fail(std::string(kNothingOpenedMessage)); }
 };
 
-Opener& opener_of(AppContext& app) {
-  static NoDesktop no_desktop;
-  return app.opener != nullptr ? *app.opener : no_desktop;
-}
-
 // The canonical form of `path` under the first allowed root that holds it: the clients folder,
 // then the application-data folder. Both roots are looked up before either is tried; when
 // neither holds the path, the failure is the last root's.
@@ -49,6 +44,11 @@ Result<fs::path> confine_to_allowed_roots(const AppContext& app, const std::stri
 }
 
 }  // namespace
+
+Opener& opener_of(AppContext& app) {
+  static NoDesktop no_desktop;
+  return app.opener != nullptr ? *app.opener : no_desktop;
+}
 
 Result<Reply> open_in_explorer_command(AppContext& app, const CommandArgs& args) {
   Result<std::string> path = args.text("path");

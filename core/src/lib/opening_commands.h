@@ -4,8 +4,13 @@
 // Both go through the opener of the application context and open nothing they refuse.
 
 #include "lib/command.h"
+#include "system/opener.h"
 
 namespace vellumark {
+
+// The application's opener; without one, an opener for which every opening fails as having
+// opened nothing.
+Opener& opener_of(AppContext& app);
 
 // `open_in_explorer` {path}: the path is stripped of a verbatim prefix and held to the path rule,
 // then confined under the clients folder, else under the application-data folder (the latter's

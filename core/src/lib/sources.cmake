@@ -3,6 +3,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/app_info_command.cpp
   src/lib/app_storage.cpp
   src/lib/asset_server.cpp
+  src/lib/bankpack_commands.cpp
   src/lib/bridge_message.cpp
   src/lib/client_folder_commands.cpp
   src/lib/command.cpp
@@ -22,5 +23,6 @@ target_sources(vellumark_core PRIVATE
   src/lib/printer_commands.cpp
   src/lib/single_instance.cpp
   src/lib/storage_commands.cpp
+  src/lib/update_commands.cpp
   src/lib/window_events.cpp
 )

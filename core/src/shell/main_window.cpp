@@ -16,6 +16,9 @@ constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
 // How long a page may take to let the window close before a new close request overrides it.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
+// Tells the page it is going away, as leaving it does; the page sends its waiting edits then.
+constexpr const char* kPageLeavingScript =
+    "window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));";
 
 bool is_app_address(std::string_view uri) {
   return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
@@ -90,8 +93,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      gtk_widget_destroy(GTK_WIDGET(window));
                    }),
                    window_);
-  // Closing the window first lets the page run its unload handlers, which send the edits still
-  // waiting for their autosave; the view's "close" above then destroys the window.
+  // Closing the window first lets the page send the edits still waiting for their autosave; the
+  // view's "close" above then destroys the window.
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* self = static_cast<MainWindow*>(data);
@@ -105,7 +108,16 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                        return FALSE;
                      }
                      if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
-                     webkit_web_view_try_close(self->view_);
+                     // WebKit at times closes a page without running its unload handlers, so
+                     // the page is first told that it is going away; the edits it sends then
+                     // reach the bridge before the script's completion reaches us.
+                     webkit_web_view_evaluate_javascript(
+                         self->view_, kPageLeavingScript, -1, nullptr, nullptr, nullptr,
+                         +[](GObject*, GAsyncResult*, gpointer data) {
+                           auto* window = static_cast<MainWindow*>(data);
+                           if (window->view_) webkit_web_view_try_close(window->view_);
+                         },
+                         self);
                      return TRUE;
                    }),
                    this);

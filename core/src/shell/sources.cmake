@@ -17,3 +17,5 @@ endif()
 
 add_executable(vellumark src/main.cpp)
 target_link_libraries(vellumark PRIVATE vellumark_shell vellumark_gtk_pickers vellumark_gio_opener)
+# An update is installed by the launcher beside the program: built with it.
+add_dependencies(vellumark vellumark-update-launcher)

@@ -111,6 +111,20 @@ Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observe
   });
 }
 
+Result<std::string> read_whole_file(const fs::path& path) {
+  Result<OpenedFile> opened = open_for_reading(path);
+  if (!opened) return fail(opened.error());
+  std::string text;
+  text.reserve(static_cast<std::size_t>(opened->size));
+  Result<void> read = for_each_chunk(
+      opened->descriptor.get(), [&text](std::span<const unsigned char> chunk) -> Result<void> {
+        text.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return {};
+      });
+  if (!read) return fail(read.error());
+  return text;
+}
+
 Result<void> create_private_folders(const fs::path& folder) {
   fs::path partial;
   for (const fs::path& part : folder) {

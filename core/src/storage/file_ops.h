@@ -45,6 +45,10 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
 // name is refused. Failure: the operating system's error text.
 Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
+// The whole content of the file at `path` (links followed). Failure: the operating system's
+// error text (a folder gives EISDIR).
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
 // Copies `source` (links followed) to `temporary` and renames that over `target`. The temporary
 // file is made afresh with mode 0600 and never through a symbolic link: whatever is at its name
 // is removed first, and the open refuses links. The data is streamed in bounded chunks, flushed

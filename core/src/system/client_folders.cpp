@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kLastNumber = 99;  // the highest number a taken name is tried with
 
-// Unreadable entries in a row after which a folder listing ends with what it has.
-constexpr int kFaultsBeforeGivingUp = 16;
-
 // A listed file together with the key it is sorted by.
 struct ScannedFile {
   ListedFile file;
@@ -109,16 +106,7 @@ Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
 
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir, FolderEntries& entries) {
   std::vector<ScannedFile> kept;
-  int faults_in_a_row = 0;
-  while (std::optional<Result<std::string>> entry = entries.next()) {
-    if (!*entry) {
-      // An entry that cannot be read is skipped and the listing goes on; a fault that keeps
-      // coming back means nothing more can be read.
-      if (++faults_in_a_row == kFaultsBeforeGivingUp) break;
-      continue;
-    }
-    faults_in_a_row = 0;
-    const std::string& raw_name = **entry;
+  for (const std::string& raw_name : readable_names(entries)) {
     if (!is_importable_file_name(raw_name)) continue;
     fs::path path = fs::path(dir) / raw_name;
     std::error_code kind_ec;

@@ -122,6 +122,29 @@ std::optional<int> reap(pid_t pid) {
   }
 }
 
+// Starts `request.program` with `spawn`'s file actions, default signal handling, no blocked signal
+// and `grouping` (POSIX_SPAWN_SETPGROUP for a group of its own, POSIX_SPAWN_SETSID for a session
+// of its own). Gives posix_spawn's error number, 0 on success.
+int spawn_program(const ProcessRequest& request, SpawnSettings& spawn, short grouping, pid_t& pid) {
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  sigset_t all_signals;
+  sigfillset(&all_signals);
+  posix_spawnattr_setflags(&spawn.attributes,
+                           grouping | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (grouping & POSIX_SPAWN_SETPGROUP) posix_spawnattr_setpgroup(&spawn.attributes, 0);
+  posix_spawnattr_setsigmask(&spawn.attributes, &no_signals);
+  posix_spawnattr_setsigdefault(&spawn.attributes, &all_signals);
+
+  std::vector<std::string> argv_texts{request.program.string()};
+  argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
+  std::vector<char*> argv = pointers_to(argv_texts);
+  std::vector<std::string> env_texts = child_environment(request);
+  std::vector<char*> envp = pointers_to(env_texts);
+  return ::posix_spawn(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes,
+                       argv.data(), envp.data());
+}
+
 }  // namespace
 
 Result<ProcessOutcome> run_process(const ProcessRequest& request) {
@@ -144,25 +167,9 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   // Nothing else of ours reaches the program: database handles, sockets of the window, ...
   posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
 
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  sigset_t all_signals;
-  sigfillset(&all_signals);
-  posix_spawnattr_setflags(&spawn.attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&spawn.attributes, 0);  // a group of its own, led by the program
-  posix_spawnattr_setsigmask(&spawn.attributes, &no_signals);
-  posix_spawnattr_setsigdefault(&spawn.attributes, &all_signals);
-
-  std::vector<std::string> argv_texts{request.program.string()};
-  argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
-  std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<std::string> env_texts = child_environment(request);
-  std::vector<char*> envp = pointers_to(env_texts);
-
+  // A group of its own, led by the program.
   pid_t pid = -1;
-  int started = ::posix_spawn(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes,
-                              argv.data(), envp.data());
+  int started = spawn_program(request, spawn, POSIX_SPAWN_SETPGROUP, pid);
   out_write.reset();
   err_write.reset();
   if (started != 0) return fail(os_error_text(started));
@@ -203,6 +210,23 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
     if (WIFSIGNALED(*status)) outcome.signal = WTERMSIG(*status);
   }
   return outcome;
+}
+
+Result<int> start_detached(const ProcessRequest& request) {
+  SpawnSettings spawn;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    posix_spawn_file_actions_addopen(&spawn.actions, fd, "/dev/null",
+                                     fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  }
+  if (request.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&spawn.actions, request.working_dir->c_str());
+  }
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
+  pid_t pid = -1;
+  if (int started = spawn_program(request, spawn, POSIX_SPAWN_SETSID, pid); started != 0) {
+    return fail(os_error_text(started));
+  }
+  return static_cast<int>(pid);
 }
 
 std::optional<std::filesystem::path> find_on_path(std::string_view name,

@@ -49,6 +49,14 @@ struct ProcessOutcome {
 // after a start, the time limit included, is an outcome.
 Result<ProcessOutcome> run_process(const ProcessRequest& request);
 
+// Starts `request.program` and returns its process id without waiting: for a program that is to
+// outlive this one. It gets a session of its own (no controlling terminal, out of reach of
+// signals sent to our group), standard input, output and error on /dev/null, default signal
+// handling and no file descriptor of ours. The time limit is not used. The caller reaps it
+// (waitpid) or leaves that to the system once this process has ended. Fails only when the program
+// cannot be started, with the operating system's error text.
+Result<int> start_detached(const ProcessRequest& request);
+
 // The first entry of `path_variable` (":"-separated, as in PATH) that holds an executable regular
 // file called `name`; entries that are empty or not absolute are skipped, since they would name
 // the current folder. Searched in this process, without a shell. nullopt when none has it.

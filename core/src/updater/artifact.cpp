@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <sodium.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/base64.h"
 #include "base/hex.h"
 #include "base/text.h"
+#include "storage/file_ops.h"
 
 namespace vellumark {
 
@@ -22,9 +25,6 @@ using Bn = std::unique_ptr<BIGNUM, BnFree>;
 struct BnCtxFree {
   void operator()(BN_CTX* c) const { BN_CTX_free(c); }
 };
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
@@ -36,8 +36,8 @@ Bn bn_from_dec(const char* text) {
 }
 
 // Whether `key` is the encoding of a point of the Ed25519 curve (RFC 8032, 5.1.3): y below p,
-// and x² = (y² − 1) / (d·y² + 1) has a root whose parity matches the sign bit. OpenSSL takes a
-// raw key without this test, so it is made here to tell a bad key from a bad signature.
+// and x² = (y² − 1) / (d·y² + 1) has a root whose parity matches the sign bit. The signature
+// check refuses such a key too, but only as a signature that fails; this test tells the two apart.
 Result<void> check_curve_point(const PublicKey& key) {
   // p = 2^255 - 19; d = -121665/121666 mod p.
   static const char* kP =
@@ -84,22 +84,110 @@ Result<void> check_curve_point(const PublicKey& key) {
   return {};
 }
 
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  return to_hex(digest);
+// A signature as RFC 8032 encodes it: the point R, then the scalar S.
+using Signature = std::array<std::uint8_t, 64>;
+
+// The signature text's bytes, or the text's fault: "ed25519:" and strict Base64 of 64 bytes.
+Result<Signature> read_signature(std::string_view text) {
+  if (!text.starts_with("ed25519:")) return fail("неизвестный формат подписи");
+  auto bytes = base64_decode(text.substr(8));
+  if (!bytes) return fail("некорректная base64-подпись: " + bytes.error());
+  if (bytes->size() != 64) {
+    return fail(fmt::format("некорректная подпись: {} байт вместо 64", bytes->size()));
+  }
+  Signature signature{};
+  std::copy(bytes->begin(), bytes->end(), signature.begin());
+  return signature;
 }
 
-// The Ed25519 verification itself: S below the group order and [S]B − [k]A encoding to R.
-bool ed25519_verifies(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> sig,
-                      const PublicKey& key) {
-  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!pkey || !ctx) return false;
-  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), bytes.data(), bytes.size()) == 1;
+// One running hash of OpenSSL's.
+class Digest {
+ public:
+  explicit Digest(const EVP_MD* kind) : context_(EVP_MD_CTX_new()) {
+    if (context_) EVP_DigestInit_ex(context_.get(), kind, nullptr);
+  }
+  void update(std::span<const std::uint8_t> bytes) {
+    if (context_) EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size());
+  }
+  // The digest of everything given; all zero bytes when OpenSSL had no memory to start with,
+  // which no expected digest or signature matches.
+  template <std::size_t N>
+  std::array<std::uint8_t, N> finish() {
+    std::array<std::uint8_t, N> digest{};
+    unsigned int length = 0;
+    if (context_) EVP_DigestFinal_ex(context_.get(), digest.data(), &length);
+    return digest;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> context_;
+};
+
+// Whether the little-endian scalar `s` is below the group order L = 2^252 +
+// 27742317777372353535851937790883648493; a larger S would let one signature be written twice.
+bool is_below_group_order(std::span<const std::uint8_t, 32> s) {
+  static constexpr std::array<std::uint8_t, 32> kOrder = {
+      0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+      0xa2, 0xde, 0xf9, 0xde, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+  for (std::size_t i = 32; i-- > 0;) {
+    if (s[i] != kOrder[i]) return s[i] < kOrder[i];
+  }
+  return false;
+}
+
+// The Ed25519 check itself, given k's hash SHA-512(R ‖ A ‖ bytes): S below the group order and
+// [S]B − [k]A encoding to R. The hash is taken by the caller while the bytes stream past, which is
+// why the check is not one call of a library: those want the whole message in memory.
+bool signature_holds(const Signature& signature, const PublicKey& key,
+                     const std::array<std::uint8_t, 64>& k_hash) {
+  if (sodium_init() < 0) return false;
+  const std::uint8_t* r = signature.data();
+  std::span<const std::uint8_t, 32> s(signature.data() + 32, 32);
+  if (!is_below_group_order(s)) return false;
+  std::array<std::uint8_t, 32> k{}, s_b{}, k_a{}, expected_r{};
+  crypto_core_ed25519_scalar_reduce(k.data(), k_hash.data());
+  // Each step refuses a point outside the prime-order group or a product that is the neutral
+  // point (a zero S or k), which no honest signature has.
+  if (crypto_scalarmult_ed25519_base_noclamp(s_b.data(), s.data()) != 0) return false;
+  if (crypto_scalarmult_ed25519_noclamp(k_a.data(), k.data(), key.data()) != 0) return false;
+  if (crypto_core_ed25519_sub(expected_r.data(), s_b.data(), k_a.data()) != 0) return false;
+  return sodium_memcmp(expected_r.data(), r, 32) == 0;
+}
+
+// Feeds the artifact's bytes, in order, to the function it is given; fails when they cannot be
+// read.
+using ByteSource =
+    std::function<Result<void>(const std::function<void(std::span<const std::uint8_t>)>&)>;
+
+// The one check, over bytes that pass by once: both hashes are taken on the way, then the
+// failures are told in the fixed order (digest, signature text, key, signature).
+Result<void> verify_bytes(const ByteSource& source, std::string_view expected_sha256,
+                          std::string_view signature_text, const PublicKey& key) {
+  Result<Signature> signature = read_signature(signature_text);
+  Digest sha256(EVP_sha256());
+  Digest k_hash(EVP_sha512());
+  if (signature) k_hash.update(std::span(signature->data(), 32));
+  k_hash.update(key);
+  Result<void> read = source([&](std::span<const std::uint8_t> bytes) {
+    sha256.update(bytes);
+    k_hash.update(bytes);
+  });
+  if (!read) return read;
+
+  std::string_view expected = expected_sha256;
+  if (expected.starts_with("sha256:")) expected.remove_prefix(7);
+  if (!equal_ignoring_ascii_case(expected, to_hex(sha256.finish<32>()))) {
+    return fail("контрольная сумма артефакта не совпадает");
+  }
+  if (!signature) return fail(signature.error());
+  if (auto point = check_curve_point(key); !point) {
+    return fail("некорректный публичный ключ: " + point.error());
+  }
+  if (!signature_holds(*signature, key, k_hash.finish<64>())) {
+    return fail("подпись артефакта не прошла проверку");
+  }
+  return {};
 }
 
 }  // namespace
@@ -115,22 +203,12 @@ Result<PublicKey> decode_public_key(std::string_view hex, std::string_view size_
 
 Result<void> verify_artifact(std::span<const std::uint8_t> bytes, std::string_view expected_sha256,
                              std::string_view signature, const PublicKey& key) {
-  std::string_view expected = expected_sha256;
-  if (expected.starts_with("sha256:")) expected.remove_prefix(7);
-  if (!equal_ignoring_ascii_case(expected, sha256_hex(bytes))) {
-    return fail("контрольная сумма артефакта не совпадает");
-  }
-  if (!signature.starts_with("ed25519:")) return fail("неизвестный формат подписи");
-  auto sig = base64_decode(signature.substr(8));
-  if (!sig) return fail("некорректная base64-подпись: " + sig.error());
-  if (sig->size() != 64) {
-    return fail(fmt::format("некорректная подпись: {} байт вместо 64", sig->size()));
-  }
-  if (auto point = check_curve_point(key); !point) {
-    return fail("некорректный публичный ключ: " + point.error());
-  }
-  if (!ed25519_verifies(bytes, *sig, key)) return fail("подпись артефакта не прошла проверку");
-  return {};
+  return verify_bytes(
+      [bytes](const auto& take) -> Result<void> {
+        take(bytes);
+        return {};
+      },
+      expected_sha256, signature, key);
 }
 
 Result<void> verify_artifact(std::string_view bytes, std::string_view expected_sha256,
@@ -138,6 +216,18 @@ Result<void> verify_artifact(std::string_view bytes, std::string_view expected_s
   return verify_artifact(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), expected_sha256,
       signature, key);
+}
+
+Result<void> verify_artifact_file(const std::filesystem::path& path,
+                                  std::string_view expected_sha256, std::string_view signature,
+                                  const PublicKey& key) {
+  return verify_bytes(
+      [&path](const auto& take) {
+        return read_file_chunks(path, [&take](std::span<const unsigned char> chunk) {
+          take(std::span<const std::uint8_t>(chunk.data(), chunk.size()));
+        });
+      },
+      expected_sha256, signature, key);
 }
 
 }  // namespace vellumark

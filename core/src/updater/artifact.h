@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string_view>
 
@@ -34,5 +35,12 @@ Result<void> verify_artifact(std::span<const std::uint8_t> bytes, std::string_vi
 // The same for text bytes (a signed envelope's payload).
 Result<void> verify_artifact(std::string_view bytes, std::string_view expected_sha256,
                              std::string_view signature, const PublicKey& key);
+
+// The same for the bytes of the file at `path`, read front to back in bounded pieces, so that a
+// large download is checked without being held in memory; a link at that name is refused. A file
+// that cannot be read fails with the operating system's error text.
+Result<void> verify_artifact_file(const std::filesystem::path& path,
+                                  std::string_view expected_sha256, std::string_view signature,
+                                  const PublicKey& key);
 
 }  // namespace vellumark

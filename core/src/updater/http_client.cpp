@@ -32,6 +32,15 @@ std::string too_large_message(std::uint64_t limit) {
   return fmt::format("ответ сервера больше {} байт", limit);
 }
 
+// The address as the web's URL standard reads it: C0 control characters and spaces at either end
+// are no part of it (a link pasted into the settings often brings a blank along).
+std::string address_of(std::string_view url) {
+  auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!url.empty() && is_c0_or_space(url.front())) url.remove_prefix(1);
+  while (!url.empty() && is_c0_or_space(url.back())) url.remove_suffix(1);
+  return std::string(url);
+}
+
 // Where the body of one request goes: counted against a limit, then handed to `write`.
 struct BodySink {
   std::uint64_t limit = 0;
@@ -168,7 +177,8 @@ class CurlHttpClient final : public HttpClient {
   Result<long> perform(const std::string& url, BodySink& sink) {
     CURL* h = handle_.get();
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    const std::string address = address_of(url);
+    curl_easy_setopt(h, CURLOPT_URL, address.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

@@ -60,7 +60,8 @@ class DownloadedFile {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Fetches `url` with GET, following redirects, and keeps the body in memory. Fails with the
+  // Fetches `url` with GET, following redirects, and keeps the body in memory. C0 control
+  // characters and spaces around `url` are dropped, as the web's URL standard does. Fails with the
   // client library's text when the address is not https, the connection or TLS check fails,
   // there are too many redirects or a time limit passes, and with
   // "ответ сервера больше {} байт" when the body would exceed the client's text limit. Any HTTP

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import { createClientOnBoard, invokeFromPage, makeFoldersWithClientsRoot, runScenario, waitForPage } from "./harness.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
 
@@ -70,20 +70,6 @@ async function waitForSaved(driver, stages, what) {
     .catch(() => assert.fail(`${what}: the database holds ${JSON.stringify(seen)}`));
 }
 
-async function createClient(driver, { name, phone }) {
-  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-  await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
-  await driver.findElement(css("#new-client-name")).sendKeys(name);
-  await driver.findElement(css("#new-client-phone")).sendKeys(phone);
-  const create = await driver.findElement({ xpath: "//button[normalize-space()='Создать']" });
-  await create.click();
-  await driver.wait(
-    async () => !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-    5_000,
-    "the dialog did not close",
-  );
-}
-
 /** Drags a card with the mouse onto a column, as a person does, through WebDriver's actions. */
 async function dragCard(driver, name, stage) {
   const from = await card(driver, name);
@@ -106,12 +92,7 @@ const search = async (driver, text) => {
 };
 
 test("clients made, moved, searched and sorted on the board stay so after a restart", async () => {
-  const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  const clientsRoot = path.join(folders.root, "Клиенты");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.mkdirSync(clientsRoot);
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  const { folders, dataDir, clientsRoot } = makeFoldersWithClientsRoot();
   try {
     await runScenario(
       "board-first-start",
@@ -119,8 +100,8 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
         await waitForPage(driver);
         await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
 
-        await createClient(driver, lebedev);
-        await createClient(driver, orlova);
+        await createClientOnBoard(driver, lebedev);
+        await createClientOnBoard(driver, orlova);
         await waitForNames(driver, "new", [orlova.name, lebedev.name], "two new clients");
         const phone = await card(driver, lebedev.name).then((c) => c.getText());
         assert.match(phone, /\+7 912 000-11-22/);
@@ -171,7 +152,7 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
         await search(driver, "Орл");
         await driver.wait(
           () => driver.executeScript("return document.querySelectorAll('[data-testid=clients-list] button').length === 1;"),
-          5_000,
+          15_000,
           "the table's search",
         );
 

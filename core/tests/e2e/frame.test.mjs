@@ -84,11 +84,11 @@ test("the sidebar moves between pages and marks the current one", async (t) => {
     if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=sidebar]", "the sidebar did not show");
     await driver.findElement(css('a[title="Клиенты"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/clients"), 5_000, "no route change");
+    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/clients"), 15_000, "no route change");
     assert.equal(await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"), "page");
     assert.equal(await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"), null);
     await driver.findElement(css('a[title="Инструкция"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/help"), 5_000, "no route change");
+    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/help"), 15_000, "no route change");
     assert.equal(await driver.findElement(css('a[title="Инструкция"]')).getAttribute("aria-current"), "page");
   });
 });

@@ -58,6 +58,17 @@ export function makeFolders() {
   return { root, env, remove };
 }
 
+// Fresh folders whose settings choose a clients folder ("Клиенты" beside the others).
+export function makeFoldersWithClientsRoot() {
+  const folders = makeFolders();
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const clientsRoot = path.join(folders.root, "Клиенты");
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.mkdirSync(clientsRoot);
+  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  return { folders, dataDir, clientsRoot };
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -97,7 +108,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses).
+// adds to the WebKitGTK options of the session (for instance the certificates a test server uses,
+// or a `binary` that wraps the program).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -116,7 +128,7 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { ...browserOptions, binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
         })
         .build(),
       sessionTimeoutMs,
@@ -162,8 +174,25 @@ export function invokeFromPage(driver, command, args) {
   );
 }
 
-// Keeps the whole screen of the session as <name>.png in the screenshot folder.
+// Keeps the whole screen of the session as <name>.png in the screenshot folder. It waits first
+// until the page draws at the display's pace again (at most 3 s): under a software renderer a
+// page with large scrolling areas can take seconds to bring its picture up to date, and the
+// screenshot would show an older one.
 export async function screenshot(driver, name) {
+  await driver
+    .executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const start = performance.now();
+       let last = start, calm = 0;
+       const tick = () => {
+         const now = performance.now();
+         calm = now - last < 30 ? calm + 1 : 0;
+         last = now;
+         if (calm >= 5 || now - start > 3000) done(); else requestAnimationFrame(tick);
+       };
+       requestAnimationFrame(tick);`,
+    )
+    .catch(() => undefined);
   fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
   fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
@@ -251,6 +280,25 @@ export async function dragThrough(points, env) {
   await pause();
 }
 
+// Makes a client through the board's new-client dialog, as a person does. The dialog is used only
+// once its opening animation is over: a click aimed at a button that still moves lands beside it,
+// on the dimmed page, which closes the dialog without making the client.
+export async function createClientOnBoard(driver, { name, phone = "" }) {
+  const present = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+  await driver.wait(() => present("[data-testid=kanban-board]"), 15_000, "the board did not show");
+  await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
+  await driver.wait(() => present("#new-client-name"), 15_000, "the new-client dialog did not open");
+  await driver.wait(
+    () => driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running');"),
+    15_000,
+    "the dialog did not finish opening",
+  );
+  await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
+  if (phone) await driver.findElement({ css: "#new-client-phone" }).sendKeys(phone);
+  await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
+  await driver.wait(async () => !(await present("[role=dialog]")), 15_000, "the dialog did not close");
+}
+
 // A private session bus for the programs of one test, with the standard session configuration
 // or the one that `args` name. Returns { env, stop() }.
 export async function startSessionBus(env, args = ["--session"]) {
@@ -268,4 +316,48 @@ export async function startSessionBus(env, args = ["--session"]) {
     "starting a session bus",
   );
   return { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stop: () => child.kill("SIGTERM") };
+}
+
+// Waits until the page's animations have ended (or `ms` have passed: a looping animation never
+// ends) and two frames were drawn since, so that a screenshot shows the page at rest.
+export function settle(driver, ms = 3_000) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const ended = Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)));
+     Promise.race([ended, new Promise((r) => setTimeout(r, arguments[0]))])
+       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
+    ms,
+  );
+}
+
+// Waits until `file` exists, then gives its text.
+export async function waitForFile(file, ms = 10_000) {
+  const until = Date.now() + ms;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file, "utf8");
+}
+
+// Makes a desktop handler named `name` the default for `mimeTypes` (in XDG_DATA_HOME and
+// XDG_CONFIG_HOME of `env`): it writes the arguments it is started with, one per line, to the
+// file whose path is returned. `argument` is its desktop-entry field code ("%u" a link, "%f" a
+// file).
+export function installRecordingHandler(env, root, name, mimeTypes, argument = "%u") {
+  const script = path.join(root, `record-${name}`);
+  const out = path.join(root, `${name}.out`);
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  const desktop = `vellumark-test-${name}.desktop`;
+  fs.writeFileSync(
+    path.join(applications, desktop),
+    `[Desktop Entry]\nType=Application\nName=${name}\nExec=${script} ${argument}\nMimeType=${mimeTypes.join(";")};\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    `[Default Applications]\n${mimeTypes.map((type) => `${type}=${desktop}\n`).join("")}`,
+  );
+  return out;
 }

@@ -9,16 +9,15 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import { invokeFromPage, makeFolders, runScenario, startSessionBus, waitForPage } from "./harness.mjs";
-
-async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
-  while (!fs.existsSync(file)) {
-    if (Date.now() > until) throw new Error(`${file} did not appear`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return fs.readFileSync(file, "utf8");
-}
+import {
+  installRecordingHandler,
+  invokeFromPage,
+  makeFolders,
+  runScenario,
+  startSessionBus,
+  waitForFile,
+  waitForPage,
+} from "./harness.mjs";
 
 // The stand-in file manager on the bus of `env`; resolves once it owns its name.
 function startFileManager(env, calls) {
@@ -29,24 +28,6 @@ function startFileManager(env, calls) {
   });
 }
 
-// A browser that writes the link it was given to `out` and is the default for https links.
-function installRecordingBrowser(env, root) {
-  const script = path.join(root, "record-browser");
-  const out = path.join(root, "browser.out");
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
-  const applications = path.join(env.XDG_DATA_HOME, "applications");
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(
-    path.join(applications, "vellumark-test-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
-  );
-  fs.writeFileSync(
-    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=vellumark-test-browser.desktop\n",
-  );
-  return out;
-}
-
 test("the page opens a link and shows a client's folder through the desktop", async () => {
   const folders = makeFolders();
   const bus = await startSessionBus(folders.env);
@@ -55,7 +36,7 @@ test("the page opens a link and shows a client's folder through the desktop", as
   let fileManager;
   try {
     fileManager = await startFileManager(folders.env, calls);
-    const browserOut = installRecordingBrowser(folders.env, folders.root);
+    const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
     const clients = path.join(folders.root, "clients");
     const client = path.join(clients, "Иванов И.П");
     fs.mkdirSync(client, { recursive: true });

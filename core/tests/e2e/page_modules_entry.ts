@@ -5,6 +5,7 @@ import * as commandApi from "@/lib/commandApi";
 import * as documents from "@/lib/documents";
 import * as domain from "@/lib/domain";
 import * as printing from "@/lib/printing";
+import * as readiness from "@/lib/readiness";
 
 (window as unknown as Record<string, unknown>).__pageModules = {
   bankPacks,
@@ -12,4 +13,5 @@ import * as printing from "@/lib/printing";
   documents,
   domain,
   printing,
+  readiness,
 };

@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, screenshot, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, screenshot, settle, waitForPage } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
@@ -59,15 +59,6 @@ async function closeSentDialog(driver) {
     driver,
     () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
     "the dialog did not close",
-  );
-}
-
-/** Waits until the page's animations have ended and two frames were drawn since. */
-function settle(driver) {
-  return driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)))
-       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
   );
 }
 

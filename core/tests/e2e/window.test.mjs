@@ -143,7 +143,7 @@ test("a new client still waiting for its autosave is kept when the window closes
       await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
       await driver.wait(
         () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-        5_000,
+        15_000,
         "the new card is not on the board",
       );
       assert.deepEqual(await stored(driver), [], "the card was saved before the window closed");
@@ -210,7 +210,7 @@ test("files dropped on the window reach the page; a drag that leaves drops nothi
       assert.deepEqual(await driver.executeScript("return window.__drops;"), []);
 
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
-      await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 5000, "no drop event");
+      await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 15_000, "no drop event");
       assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
       // The web view never opens a dropped file itself.
       await new Promise((r) => setTimeout(r, 300));

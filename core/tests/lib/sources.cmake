@@ -2,6 +2,7 @@ target_sources(core_tests PRIVATE
   lib/app_folders_test.cpp
   lib/app_storage_test.cpp
   lib/asset_server_test.cpp
+  lib/bankpack_commands_test.cpp
   lib/bridge_message_test.cpp
   lib/client_folder_commands_test.cpp
   lib/command_test.cpp
@@ -17,4 +18,5 @@ target_sources(core_tests PRIVATE
   lib/printer_commands_test.cpp
   lib/single_instance_test.cpp
   lib/storage_commands_test.cpp
+  lib/update_commands_test.cpp
 )

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,6 +162,32 @@ TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), c.error);
   }
+}
+
+TEST_F(Process, ADetachedProgramLeadsItsOwnSessionWithNothingOfOursOpen) {
+  int leaked = ::open((dir.path() / "private-marker").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(leaked, 0);
+  fs::path prog = program(
+      "r=\"$(dirname \"$0\")/report\"\n"
+      "streams=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
+      "echo \"$streams\" >> \"$r\"\n"
+      "test \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" && echo own-session >> \"$r\"\n"
+      "printf '%s|' \"$@\" >> \"$r\"; echo >> \"$r\"\n"
+      "ls -l /proc/$$/fd >> \"$r\"");
+  Result<int> pid = start_detached({prog, {"a b", "", "/S"}});
+  ::close(leaked);
+  ASSERT_TRUE(pid.has_value()) << pid.error();
+  int status = -1;
+  ASSERT_EQ(::waitpid(*pid, &status, 0), *pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string report = read_file(dir.path() / "report");
+  EXPECT_NE(report.find("own-session\na b||/S|\n"), std::string::npos) << report;
+  EXPECT_TRUE(report.starts_with("/dev/null /dev/null /dev/null\n")) << report;
+  EXPECT_EQ(report.find("private-marker"), std::string::npos) << report;
+
+  Result<int> missing = start_detached({dir.path() / "missing", {}});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/hex.h"
+#include "base/temp_dir.h"
 #include "lib/build_config.h"
 #include "updater/test_signer.h"
 
@@ -121,6 +123,81 @@ TEST(VerifyArtifact, RefusesAKeyThatIsNoCurvePoint) {
       verify_artifact(payload, sha256_hex(payload), signer.sign(payload), stranger.public_key())
           .error(),
       kBadSignature);
+}
+
+// S + L, the same scalar written a second way: a signature must not be rewritable.
+Bytes with_order_added_to_s(Bytes signature) {
+  static const std::uint8_t kOrder[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                          0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+  unsigned carry = 0;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned sum = signature[32 + i] + kOrder[i] + carry;
+    signature[32 + i] = static_cast<std::uint8_t>(sum);
+    carry = sum >> 8;
+  }
+  return signature;
+}
+
+TEST(VerifyArtifact, AgreesWithTheSignerOverManyMessagesAndRefusesEachAlteredSignature) {
+  TestSigner signer;
+  for (std::size_t size : {0, 1, 63, 64, 65, 1000, 70'001}) {
+    std::string payload(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i * 131 + size);
+    const std::string digest = sha256_hex(payload);
+    const Bytes signature = signer.sign_bytes(payload);
+    auto good =
+        verify_artifact(payload, digest, "ed25519:" + base64(signature), signer.public_key());
+    EXPECT_TRUE(good.has_value()) << size << ": " << good.error();
+
+    Bytes r_changed = signature;
+    r_changed[5] ^= 0x01;
+    Bytes s_changed = signature;
+    s_changed[40] ^= 0x01;
+    Bytes zero_s = signature;
+    std::fill(zero_s.begin() + 32, zero_s.end(), 0);
+    for (const Bytes& altered : {r_changed, s_changed, zero_s, with_order_added_to_s(signature)}) {
+      EXPECT_EQ(verify_artifact(payload, digest, "ed25519:" + base64(altered), signer.public_key())
+                    .error(),
+                kBadSignature)
+          << size;
+    }
+  }
+}
+
+TEST(VerifyArtifactFile, ChecksAFileReadInPiecesAsTheBytesThemselves) {
+  TempDir dir("artifact");
+  TestSigner signer;
+  // Larger than one read, and not a whole number of reads.
+  std::string payload(600'000 + 17, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i % 251);
+  const auto file = dir.path() / "setup.run";
+  std::ofstream(file, std::ios::binary) << payload;
+  const std::string digest = sha256_hex(payload);
+  const std::string signature = signer.sign(payload);
+
+  auto good = verify_artifact_file(file, digest, signature, signer.public_key());
+  EXPECT_TRUE(good.has_value()) << good.error();
+  EXPECT_EQ(
+      verify_artifact_file(file, digest, signer.sign(payload + "x"), signer.public_key()).error(),
+      kBadSignature);
+  EXPECT_EQ(verify_artifact_file(file, digest, "sha512:abc", signer.public_key()).error(),
+            kUnknownFormat);
+
+  // The last byte changed on disk: the digest no longer matches.
+  payload.back() ^= 0x01;
+  std::ofstream(file, std::ios::binary) << payload;
+  EXPECT_EQ(verify_artifact_file(file, digest, signature, signer.public_key()).error(),
+            kDigestMismatch);
+
+  EXPECT_EQ(
+      verify_artifact_file(dir.path() / "missing", digest, signature, signer.public_key()).error(),
+      "No such file or directory (os error 2)");
+  std::filesystem::create_symlink(file, dir.path() / "link");
+  EXPECT_EQ(
+      verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key()).error(),
+      "Too many levels of symbolic links (os error 40)");
 }
 
 TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {

@@ -91,7 +91,7 @@ export const KanbanCard = memo(function KanbanCard({
             disabled={!target}
             onClick={(event) => {
               event.stopPropagation();
-              if (target) dragHandlers.onMove(card.id, target.id);
+              if (target) dragHandlers.onMove(card.id, target.id, event.detail);
             }}
           >
             <Icon />

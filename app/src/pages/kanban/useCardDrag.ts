@@ -16,8 +16,11 @@ export interface CardDragHandlers {
   onDragEnd(): void;
   /** The column under the dragged card changed (null: none). */
   onHoverStage(stage: ClientStage | null): void;
-  /** The card was released over another column. */
-  onMove(id: string, stage: ClientStage): void;
+  /**
+   * The card was released over another column, or a move button was clicked (`clickCount`: the
+   * click's count, 2 for the second click of a double click).
+   */
+  onMove(id: string, stage: ClientStage, clickCount?: number): void;
 }
 
 /** The stage of the column at a point of the window, if any. */

@@ -1,0 +1,185 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+
+type Registry = typeof import("@/lib/bankPacks");
+
+let registry: Registry;
+let bridge: FakeBridge;
+let toastError: ReturnType<typeof vi.fn>;
+let handlers: Record<string, (args: Record<string, unknown>) => unknown>;
+
+/** A fresh registry, page and toast module, over a fake core answering through `handlers`. */
+async function renderPage() {
+  vi.resetModules();
+  registry = await import("@/lib/bankPacks");
+  const { toast } = await import("sonner");
+  toastError = vi.fn();
+  vi.spyOn(toast, "error").mockImplementation(toastError as never);
+  const { default: BanksPage } = await import("./Banks");
+  bridge = installFakeBridge(handlers);
+  render(<BanksPage />);
+}
+
+function row(bankId: string): HTMLElement {
+  const found = document.querySelector<HTMLElement>(`[data-bank-id="${bankId}"]`);
+  if (!found) throw new Error(`no row of ${bankId}`);
+  return found;
+}
+
+function unfold(bankId: string): HTMLElement {
+  fireEvent.click(within(row(bankId)).getAllByRole("button")[0]);
+  return row(bankId);
+}
+
+const loaded = (pack: object, original: string | null = null) => ({
+  path: `/data/bankpacks/${(pack as { bank_id: string }).bank_id}/fields.signed.json`,
+  payload: JSON.stringify(pack),
+  sha256: "0".repeat(64),
+  original,
+});
+
+beforeEach(() => {
+  handlers = { load_bankpacks: () => [] };
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  removeFakeBridge();
+});
+
+describe("bank library", () => {
+  it("counts the connected banks over the whole catalogue and keeps the electronic group apart", async () => {
+    await renderPage();
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Библиотека банков");
+    expect(screen.getByTestId("banks-connected").textContent).toBe("7 подключено");
+    expect(screen.getByTestId("banks-in-work").textContent).toBe("21 в работе");
+    // The five federal banks are folded into their group at first.
+    expect(document.querySelector('[data-bank-id="sber"]')).toBeNull();
+    const group = screen.getByTestId("electronic-group");
+    expect(group.textContent).toContain("Эл. отправка5крупные федеральные банки");
+    fireEvent.click(within(group).getByRole("button", { expanded: false }));
+    expect(
+      Array.from(group.querySelectorAll("[data-bank-id]")).map((e) =>
+        e.getAttribute("data-bank-id"),
+      ),
+    ).toEqual(["sber", "vtb", "alfa", "domrf", "tbank"]);
+
+    // A connected bank: its state and the electronic badge; a bank in work: its reason.
+    expect(row("tkb").textContent).toContain("эл. приём");
+    expect(row("tkb").textContent).toContain("анкета подключена");
+    expect(row("bspb").textContent).not.toContain("эл. приём");
+    expect(row("gpb").textContent).toContain("в работе — ");
+    expect(row("gpb").textContent).not.toContain("эл. приём");
+  });
+
+  it("unfolds a bank into its pack, its blank and the rows the card fills", async () => {
+    await renderPage();
+    const tkb = unfold("tkb");
+    expect(within(tkb).getByRole("button", { expanded: true })).toBeTruthy();
+    expect(tkb.textContent).toContain("пакет 2026.11.29.1");
+    expect(within(tkb).getByRole("button", { name: "Открыть оригинал" })).toBeTruthy();
+    expect(tkb.textContent).toContain(
+      "откроется локальная копия бланка; если она не скачана — зеркало на полке",
+    );
+    expect(within(tkb).getByTestId("pack-row-counts").textContent).toMatch(
+      /осталось бланковых граф: 10 из 52$/,
+    );
+
+    // sber: no blank anywhere, the bank's note instead, no structure.
+    fireEvent.click(within(screen.getByTestId("electronic-group")).getAllByRole("button")[0]);
+    const sber = unfold("sber");
+    expect(sber.textContent).toContain("нет публичной редакции");
+    expect(within(sber).queryByRole("button", { name: "Открыть оригинал" })).toBeNull();
+    expect(sber.textContent).toContain("Публичного оригинала нет");
+    expect(sber.textContent).toContain(
+      "Структура этой анкеты не восстановлена — разделы и графы бланка не описаны.",
+    );
+
+    const gpb = unfold("gpb");
+    expect(gpb.textContent).toMatch(/Анкета пока не разобрана: .+/);
+  });
+
+  it("draws a bank again when a sync brought its pack", async () => {
+    await renderPage();
+    expect(row("gpb").textContent).not.toContain("анкета подключена");
+    handlers.load_bankpacks = () => [
+      loaded(
+        {
+          bank_id: "gpb",
+          version: "1.0",
+          edition: "редакция 2025",
+          field_set: ["inn"],
+          sections: [{ title: "Анкета", fields: [{ label: "ИНН", field: "inn" }] }],
+        },
+        "/data/bankpacks/gpb/original/gpb.pdf",
+      ),
+    ];
+    await act(async () => {
+      await registry.reloadPacks();
+      registry.announcePacksReloaded();
+    });
+    expect(row("gpb").textContent).toContain("анкета подключена");
+    expect(screen.getByTestId("banks-connected").textContent).toBe("8 подключено");
+    const gpb = unfold("gpb");
+    expect(gpb.textContent).toContain("редакция 2025");
+    // A cached blank needs no hint about the mirror.
+    expect(within(gpb).getByRole("button", { name: "Открыть оригинал" })).toBeTruthy();
+    expect(gpb.textContent).not.toContain("зеркало на полке");
+  });
+});
+
+describe("opening a blank", () => {
+  it("opens the cached copy, else the mirror's, and reports the last failure", async () => {
+    await renderPage();
+    const tkb = unfold("tkb");
+    const open = () =>
+      fireEvent.click(within(tkb).getByRole("button", { name: "Открыть оригинал" }));
+
+    handlers.open_bankpack_original = () => "/data/bankpacks/tkb/original/tkb.pdf";
+    open();
+    await waitFor(() => expect(bridge.count("open_bankpack_original")).toBe(1));
+    expect(bridge.calls.at(-1)?.args).toEqual({ bankId: "tkb" });
+    expect(bridge.count("open_external_url")).toBe(0);
+
+    handlers.open_bankpack_original = () => {
+      throw "оригинал tkb ещё не скачан — обновится при следующей проверке полки";
+    };
+    handlers.open_external_url = () => null;
+    open();
+    await waitFor(() => expect(bridge.count("open_external_url")).toBe(1));
+    const { packMirrorBase } = await import("@/lib/commandApi");
+    expect(bridge.calls.at(-1)?.args).toEqual({ url: `${packMirrorBase}/originals/tkb.pdf` });
+    expect(toastError).not.toHaveBeenCalled();
+
+    handlers.open_external_url = () => {
+      throw "не удалось открыть ссылку или файл";
+    };
+    open();
+    await waitFor(() =>
+      expect(toastError).toHaveBeenCalledWith("не удалось открыть ссылку или файл"),
+    );
+  });
+
+  it("reports the cached copy's failure when the pack names no mirror copy", async () => {
+    handlers.load_bankpacks = () => [
+      loaded(
+        { bank_id: "vtb", version: "3", field_set: ["inn"], sections: [] },
+        "/data/bankpacks/vtb/original/vtb.pdf",
+      ),
+    ];
+    handlers.open_bankpack_original = () => {
+      throw "оригинал vtb ещё не скачан";
+    };
+    await renderPage();
+    await act(async () => {
+      await registry.reloadPacks();
+      registry.announcePacksReloaded();
+    });
+    fireEvent.click(within(screen.getByTestId("electronic-group")).getAllByRole("button")[0]);
+    fireEvent.click(within(unfold("vtb")).getByRole("button", { name: "Открыть оригинал" }));
+    await waitFor(() => expect(toastError).toHaveBeenCalledWith("оригинал vtb ещё не скачан"));
+    expect(bridge.count("open_external_url")).toBe(0);
+  });
+});

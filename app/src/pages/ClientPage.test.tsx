@@ -1,0 +1,498 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { toast } from "sonner";
+
+import { Toaster } from "@/components/ui/sonner";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+
+const events = vi.hoisted(() => [] as string[]);
+vi.mock("@/lib/usageEvents", () => ({
+  trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
+}));
+
+type Handlers = Parameters<typeof installFakeBridge>[0];
+
+let bridge: FakeBridge;
+let store: typeof import("@/lib/clientStore");
+let saveQueue: typeof import("@/lib/saveQueue") | undefined;
+
+const client = (profile: Record<string, unknown>, id = "c1") => ({
+  id,
+  stage: "documents",
+  created_at: "1",
+  updated_at: "1",
+  profile: { name: "Лебедев Павел Ильич", phone: "+7 912 000-11-22", ...profile },
+});
+
+beforeAll(() => {
+  // What the drop-down of the kit asks of the page, which jsdom lacks.
+  Element.prototype.scrollIntoView ??= () => undefined;
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => undefined;
+});
+
+/** Loads the clients into a fresh store and shows the card page at the route. */
+async function showCard(
+  profile: Record<string, unknown> = {},
+  handlers: Handlers = {},
+  route = "/client/c1",
+) {
+  vi.resetModules();
+  events.length = 0;
+  bridge = installFakeBridge({
+    list_clients: () => [client(profile)],
+    upsert_client: () => null,
+    change_client_stage: () => null,
+    ...handlers,
+  });
+  store = await import("@/lib/clientStore");
+  saveQueue = await import("@/lib/saveQueue");
+  const { default: ClientPage } = await import("./ClientPage");
+  await store.loadClients();
+  return render(
+    <MemoryRouter initialEntries={[route]}>
+      <Routes>
+        <Route path="/client/:id" element={<ClientPage />} />
+        <Route path="/kanban" element={<div data-testid="board" />} />
+      </Routes>
+      <Toaster />
+    </MemoryRouter>,
+  );
+}
+
+const card = () => store.findCard("c1")!;
+const row = (fieldId: string) => document.querySelector<HTMLElement>(`[data-field="${fieldId}"]`)!;
+const inputOf = (fieldId: string) =>
+  row(fieldId).querySelector<HTMLInputElement>("input, textarea")!;
+const type = (fieldId: string, text: string) =>
+  fireEvent.change(inputOf(fieldId), { target: { value: text } });
+const toastTexts = () =>
+  [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent ?? "");
+const header = () => document.querySelector("header")!;
+
+// Role queries work out the accessible name of every element of the page, which takes seconds
+// on a whole card; these look the few candidates up directly.
+
+/** The button whose aria-label, else text, is the name (or matches it), under `root`. */
+function button(name: string | RegExp, root: ParentNode = document): HTMLButtonElement {
+  const matches = (text: string) => (typeof name === "string" ? text === name : name.test(text));
+  const found = [...root.querySelectorAll("button")].find((b) =>
+    matches((b.getAttribute("aria-label") ?? b.textContent ?? "").trim()),
+  );
+  if (!found) throw new Error(`no button ${String(name)}`);
+  return found;
+}
+
+/** The open drop-down's options. */
+const options = () => [...document.querySelectorAll<HTMLElement>("[role=option]")];
+
+/** The open dialog, once it shows. */
+const openDialog = () =>
+  waitFor(() => {
+    const dialog = document.querySelector<HTMLElement>("[role=dialog]");
+    if (!dialog) throw new Error("no dialog");
+    return dialog;
+  });
+
+/** Opens a drop-down of the kit and picks one of its options by its text. */
+async function choose(trigger: HTMLElement, option: string) {
+  fireEvent.keyDown(trigger, { key: "Enter" });
+  const item = await waitFor(() => {
+    const found = options().find((o) => o.textContent === option);
+    if (!found) throw new Error(`no option ${option}`);
+    return found;
+  });
+  fireEvent.keyDown(item, { key: "Enter" });
+}
+
+afterEach(() => {
+  saveQueue?.flushSaves();
+  saveQueue = undefined;
+  toast.dismiss();
+  vi.useRealTimers();
+  removeFakeBridge();
+});
+
+it("says when no client has the route's id, and offers only the way back", async () => {
+  await showCard({}, {}, "/client/nobody");
+  expect(screen.getByText("Клиент не найден")).toBeTruthy();
+  fireEvent.click(screen.getByText("← на канбан"));
+  expect(screen.getByTestId("board")).toBeTruthy();
+  expect(document.querySelector("[data-column]")).toBeNull();
+});
+
+describe("header", () => {
+  it("shows the phone with its SMS button, the counters, and says when the link fails", async () => {
+    await showCard(
+      { values: { inn: "770123456789", passport_series: "   " } },
+      {
+        open_external_url: () => {
+          throw "не удалось открыть ссылку или файл";
+        },
+      },
+    );
+    const text = header().textContent;
+    expect(text).toContain("Лебедев Павел Ильич");
+    expect(text).toContain("поля 2/29");
+    expect(text).toContain("банки готово 0/7");
+    fireEvent.click(button("Отправить SMS", header()));
+    expect(bridge.calls.at(-1)).toEqual({
+      cmd: "open_external_url",
+      args: { url: "sms:+79120001122" },
+    });
+    expect(events).toContain("sms-open");
+    await waitFor(() => expect(toastTexts()).toContain("Не удалось открыть SMS-приложение"));
+  });
+
+  it("prints the card's summary with its participants on the program's printer", async () => {
+    await showCard(
+      {
+        values: { inn: "770123456789" },
+        instances: [{ id: "p", role: "mortgagor", name: "", values: { full_name: "Орлова Анна" } }],
+      },
+      { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
+    );
+    const { printPage } = await import("@/lib/printing");
+    let printed = "";
+    printPage.print = () => {
+      printed = document.getElementById("print-root")?.textContent ?? "";
+    };
+    fireEvent.click(button(/Печать сводки/, header()));
+    await waitFor(() => expect(printed).toContain("СВОДКА ПО КАРТОЧКЕ"));
+    expect(printed).toContain("770123456789");
+    expect(printed).toContain("Орлова Анна");
+    expect(events).toContain("print-summary");
+    await waitFor(() =>
+      expect(
+        bridge.calls.filter((c) => c.cmd === "set_default_printer_cmd").map((c) => c.args.name),
+      ).toEqual(["Офис", "Прежний"]),
+    );
+  });
+
+  it("shows no phone and no SMS button for a card without a usable number", async () => {
+    await showCard({ phone: "телефон не указан" });
+    expect(header().textContent).not.toContain("телефон не указан");
+    expect(header().querySelector('[aria-label="Отправить SMS"]')).toBeNull();
+  });
+
+  it("says 'saving' only for a save that takes longer than a moment", async () => {
+    vi.useFakeTimers();
+    await showCard();
+    const state = () => screen.getByTestId("save-state").textContent;
+    const send = (detail: string) =>
+      act(() => void window.dispatchEvent(new CustomEvent("vellumark-save", { detail })));
+    expect(state()).toBe("автосохранение");
+    send("saving");
+    await act(() => vi.advanceTimersByTimeAsync(300));
+    send("saving");
+    await act(() => vi.advanceTimersByTimeAsync(99));
+    send("saved");
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(state()).toBe("✓ Сохранено");
+    send("saving");
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    expect(state()).toBe("Сохраняется…");
+  });
+
+  it("raises one notice per run of failed saves", async () => {
+    await showCard();
+    const send = (detail: string) =>
+      act(() => void window.dispatchEvent(new CustomEvent("vellumark-save", { detail })));
+    for (const detail of ["error", "saving", "error", "saving", "error"]) send(detail);
+    expect(screen.getByTestId("save-state").textContent).toBe("⚠ не сохранилось");
+    await waitFor(() =>
+      expect(toastTexts().filter((t) => t.includes("Не удалось сохранить"))).toHaveLength(1),
+    );
+    send("saved");
+    send("error");
+    await waitFor(() =>
+      expect(toastTexts().filter((t) => t.includes("Не удалось сохранить"))).toHaveLength(2),
+    );
+  });
+});
+
+describe("questionnaire", () => {
+  it("writes each keystroke as one field, never over a value filled meanwhile", async () => {
+    await showCard({ values: { employer: "ООО Вектор" } });
+    type("birth_place", "г. Тв");
+    // A recognised scan fills a field while the broker types.
+    store.setCardValues("c1", { passport_code: "770-102" });
+    type("birth_place", "г. Тверь");
+    expect(card().values).toEqual({
+      employer: "ООО Вектор",
+      passport_code: "770-102",
+      birth_place: "г. Тверь",
+    });
+    await waitFor(() => expect(inputOf("passport_code").value).toBe("770-102"));
+  });
+
+  it("brings a typed value into its form on leaving the field and on Enter", async () => {
+    await showCard();
+    type("passport_issue_date", "12032015");
+    expect(card().values.passport_issue_date).toBe("12032015");
+    fireEvent.blur(inputOf("passport_issue_date"));
+    expect(card().values.passport_issue_date).toBe("12.03.2015");
+    type("income", "85000");
+    fireEvent.keyDown(inputOf("income"), { key: "Enter" });
+    expect(card().values.income).toBe("85 000");
+  });
+
+  it("marks empty fields yellow and sample values blue, and the empty choice 'не выбрано'", async () => {
+    await showCard({ values: { passport_code: "770-102", marital_status: "разведен" } });
+    expect(inputOf("passport_code").className).toContain("hl-blue");
+    type("passport_code", "");
+    expect(inputOf("passport_code").className).toContain("hl-yellow");
+    const sex = row("sex").querySelector("button")!;
+    expect(sex.textContent).toBe("не выбрано");
+    expect(sex.className).toContain("hl-yellow");
+    // A stored text that is none of the options is shown and kept, not lost.
+    expect(row("marital_status").querySelector("button")!.textContent).toBe("разведен");
+    await choose(row("marital_status").querySelector("button")!, "Вдовец/Вдова");
+    expect(card().values.marital_status).toBe("Вдовец/Вдова");
+  });
+
+  it("counts the filled fields of a block and opens it on a click", async () => {
+    await showCard({ values: { passport_issued_by: "ГУ МВД", citizenship: "РФ" } });
+    const block = document.querySelector<HTMLElement>('[data-block="passport_extra"]')!;
+    expect(block.querySelector(".badge-gray")!.textContent).toBe("2/5");
+    expect(document.querySelector('[data-block="address_extra"] .badge-gray')!.textContent).toBe(
+      "7",
+    );
+    expect(row("passport_prev_series")).toBeNull();
+    fireEvent.click(button(/Паспорт — подробности/, block));
+    expect(row("passport_prev_series")).toBeTruthy();
+  });
+
+  it("follows the bank chosen in the readiness column with that bank's own fields", async () => {
+    const pack = {
+      bank_id: "vbrr",
+      version: "2",
+      field_set: ["inn"],
+      sections: [
+        {
+          title: "Раздел",
+          fields: [{ label: "Кодовое слово банка", field: "vbrr_word", card: true }],
+        },
+      ],
+    };
+    await showCard(
+      { values: { vbrr_word: "сова" } },
+      {
+        load_bankpacks: () => [
+          { path: "/p/vbrr.json", payload: JSON.stringify(pack), sha256: "", original: null },
+        ],
+      },
+    );
+    const bankFields = () => screen.queryByTestId("bank-fields");
+    expect(bankFields()).toBeNull();
+    const { announcePacksReloaded, reloadPacks } = await import("@/lib/bankPacks");
+    await reloadPacks();
+    act(() => announcePacksReloaded());
+    expect(bankFields()?.textContent).toMatch(/^ПОЛЯ БАНКА ВБРР/);
+    expect(inputOf("vbrr_word").value).toBe("сова");
+    expect(document.querySelector('[data-bank="vbrr"]')!.getAttribute("data-state")).toBe(
+      "missing",
+    );
+    fireEvent.click(document.querySelector('[data-bank="gpb"]')!);
+    expect(bankFields()).toBeNull();
+    expect(screen.getByText(/Пакет этого банка ещё не подключён/)).toBeTruthy();
+  });
+
+  it("adds, names and removes participants, and their documents' badges follow", async () => {
+    const doc = {
+      id: "d1",
+      name: "паспорт.pdf",
+      status: "ok",
+      note: "",
+      ocrText: "",
+      extracted: {},
+      filePath: "",
+    };
+    await showCard({ docs: [{ ...doc, role: "co_borrower", personRef: "co_borrower-2" }] });
+    expect(screen.getByText("не нужны — блок не открывайте")).toBeTruthy();
+    fireEvent.click(button("+ Созаёмщик"));
+    const first = card().instances![0];
+    // The document points at a second co-borrower, made in another session.
+    act(() =>
+      store.updateCard("c1", {
+        instances: [first, { id: "co_borrower-2", role: "co_borrower", name: "", values: {} }],
+      }),
+    );
+    const badge = () =>
+      screen.getByTitle("Открыть документ для чтения и сверки").querySelector(".badge-blue")!
+        .textContent;
+    expect(badge()).toBe("созаёмщик 2");
+    const second = document.querySelector<HTMLElement>('[data-participant="co_borrower-2"]')!;
+    expect(second.textContent).toContain("Созаёмщик 2");
+    fireEvent.change(second.querySelector('[data-field="full_name"] input')!, {
+      target: { value: "Петров Пётр " },
+    });
+    expect(badge()).toBe("созаёмщик: Петров Пётр");
+    expect(card().instances![1].name).toBe("Петров Пётр");
+    fireEvent.click(button("Убрать участника из карточки", second));
+    expect(document.querySelector('[data-participant="co_borrower-2"]')).toBeNull();
+    expect(badge()).toBe("созаёмщик");
+  });
+});
+
+describe("reminders and history", () => {
+  it("adds, sorts, completes and refuses reminders, and shows the history at once", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
+    await showCard({
+      reminders: [
+        { id: "r1", date: "2025-01-01", kind: "insurance", note: "Старое", done: true },
+        { id: "r2", date: "2025-06-09", kind: "custom", note: "Вчерашнее" },
+      ],
+    });
+    const rows = () =>
+      [...document.querySelectorAll("[data-reminder]")].map((r) => r.getAttribute("data-reminder"));
+    expect(rows()).toEqual(["r2", "r1"]);
+    expect(document.querySelector('[data-reminder="r2"]')!.textContent).toContain("просрочено");
+
+    fireEvent.click(button("Напомнить"));
+    const added = card().reminders!.at(-1)!;
+    expect(added).toMatchObject({
+      date: "2025-06-10",
+      kind: "refinance",
+      note: "Рефинансирование",
+    });
+    expect(document.querySelector(`[data-reminder="${added.id}"]`)!.textContent).toContain(
+      "сегодня",
+    );
+
+    await choose(document.querySelector<HTMLElement>('[aria-label="Повод напоминания"]')!, "Своё");
+    fireEvent.change(screen.getByPlaceholderText("повод (например: звонок по ставке)"), {
+      target: { value: "   " },
+    });
+    fireEvent.click(button("Напомнить"));
+    expect(card().reminders).toHaveLength(3);
+    await waitFor(() => expect(toastTexts()).toContain("Укажите повод напоминания"));
+
+    fireEvent.click(
+      button("Отметить выполненным", document.querySelector<HTMLElement>('[data-reminder="r2"]')!),
+    );
+    expect(screen.getByTestId("card-history").textContent).toContain(
+      "Напоминание выполнено: Вчерашнее (09.06.2025)",
+    );
+  });
+
+  it("fills the form from a preset", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
+    await showCard();
+    const preset = button("Страхование +11 мес");
+    expect(preset.title).toBe("Дата: 10.05.2026");
+    fireEvent.click(preset);
+    fireEvent.click(button("Напомнить"));
+    expect(card().reminders![0]).toMatchObject({
+      date: "2026-05-10",
+      kind: "insurance",
+      note: "Продление страхования",
+    });
+  });
+});
+
+describe("readiness and the request", () => {
+  it("lists what is missing and sends the request by mail, encoded whole", async () => {
+    await showCard({ name: "Д'Артаньян" }, { open_external_url: () => null });
+    expect(document.querySelector('[data-bank="vbrr"]')!.getAttribute("data-state")).toBe(
+      "missing",
+    );
+    fireEvent.click(button("Запросить недостающее у клиента"));
+    expect(events).toContain("request-missing-open:vbrr");
+    const dialog = await openDialog();
+    expect(within(dialog).getByText("Запрос клиенту — банк «ВБРР»")).toBeTruthy();
+    expect(dialog.querySelector("textarea")!.textContent).toMatch(/^Здравствуйте, Д'Артаньян! /);
+    fireEvent.click(button(/Почта/, dialog));
+    const url = bridge.calls.find((c) => c.cmd === "open_external_url")!.args.url as string;
+    expect(url).toMatch(/^mailto:\?subject=%D0%94/);
+    expect(url).toContain("%D0%94%27");
+    expect(url).not.toMatch(/['()\s]/);
+    expect(events).toContain("request-missing-send:email");
+  });
+
+  it("says 'check' when every field is filled and one holds its sample value", async () => {
+    const { packFieldSet } = await import("@/lib/bankPacks");
+    const values = Object.fromEntries(packFieldSet("psb")!.map((id) => [id, "значение"]));
+    await showCard({ values: { ...values, credit_term: "240" } });
+    fireEvent.click(document.querySelector('[data-bank="psb"]')!);
+    expect(document.querySelector('[data-bank="psb"]')!.getAttribute("data-state")).toBe("check");
+    expect(
+      screen.getByText(/Все поля заполнены — часть значений подставлена автоматически/),
+    ).toBeTruthy();
+    act(() => store.setCardValues("c1", { credit_term: "180" }));
+    expect(screen.getByText("По ПСБ всё заполнено — можно формировать.")).toBeTruthy();
+  });
+});
+
+describe("document dialog", () => {
+  const passport = {
+    id: "d1",
+    name: "Паспорт.jpg",
+    status: "warn",
+    note: "Tesseract не найден",
+    ocrText: "",
+    extracted: {},
+    filePath: "/x/d1.jpg",
+    role: "borrower",
+  };
+
+  it("previews a passport from the card without inventing a birth place", async () => {
+    await showCard({ docs: [passport], values: { passport_series: "45 01 445566" } });
+    fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
+    expect(events).toContain("doc-open:jpg");
+    const dialog = await openDialog();
+    const frame = dialog.querySelector("iframe")!;
+    expect(frame.getAttribute("srcdoc")).toContain("СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ");
+    expect(frame.getAttribute("srcdoc")).not.toContain("Краснодар");
+    const birth = dialog.querySelector('[data-check="Место рождения"]')!;
+    expect(birth.textContent).toContain("—");
+    expect(birth.querySelector("button")).toBeNull();
+    expect(dialog.querySelector('[data-check="Серия и номер"]')!.textContent).toContain(
+      "совпадает с карточкой",
+    );
+    fireEvent.click(button("Закрыть", dialog));
+    await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+  });
+
+  it("lists the participants as owners and moves the document to the one chosen", async () => {
+    await showCard({
+      docs: [passport],
+      instances: [
+        { id: "a", role: "co_borrower", name: "", values: {} },
+        { id: "b", role: "mortgagor", name: "", values: {} },
+        { id: "c", role: "co_borrower", name: "", values: { full_name: "Сидоров" } },
+      ],
+    });
+    fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
+    const dialog = await openDialog();
+    const owner = dialog.querySelector<HTMLElement>('[aria-label="Кому принадлежит документ"]')!;
+    fireEvent.keyDown(owner, { key: "Enter" });
+    await waitFor(() => expect(options().length).toBeGreaterThan(0));
+    expect(options().map((o) => o.textContent)).toEqual([
+      "Заёмщик",
+      "Созаёмщик 1",
+      "Залогодатель 1",
+      "Созаёмщик — Сидоров",
+      "Документ по объекту",
+      "Прочее (не подставлять)",
+    ]);
+    fireEvent.keyDown(
+      options().find((o) => o.textContent === "Залогодатель 1")!,
+      { key: "Enter" },
+    );
+    expect(card().docs[0]).toMatchObject({ role: "mortgagor", personRef: "b" });
+    await waitFor(() => expect(toastTexts().join()).toContain("Роль документа обновлена"));
+  });
+});
+
+it("covers the window while files are dragged over it", async () => {
+  await showCard();
+  const drops = await import("@/lib/windowDrops");
+  act(() => drops.routeDropEvent({ type: "enter", paths: [] }, () => undefined));
+  expect(screen.getByTestId("drop-overlay").textContent).toContain("Отпустите файлы");
+  act(() => drops.routeDropEvent({ type: "leave", paths: [] }, () => undefined));
+  expect(screen.queryByTestId("drop-overlay")).toBeNull();
+});

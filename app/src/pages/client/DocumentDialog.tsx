@@ -1,0 +1,199 @@
+// The dialog of one card document: whose document it is, a preview page built from the card's
+// values, the reconciliation of the preview with the card, and printing of the preview.
+import { useMemo, useRef, type RefObject } from "react";
+import { Check, CircleAlert, Printer, X } from "lucide-react";
+
+import { Button } from "@/components/ui/button";
+import {
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/components/ui/dialog";
+import {
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
+} from "@/components/ui/select";
+import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
+import type { CardDocument, ClientCard, Participant } from "@/lib/clientCard";
+import { buildDocumentPreview, checkAgainstCard, type CheckState } from "@/lib/documentPreview";
+import { trackEvent } from "@/lib/usageEvents";
+
+/** The file name's extension, lower-cased: the text after its last point. */
+export function fileExtension(name: string): string {
+  const dot = name.lastIndexOf(".");
+  return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
+}
+
+/** The owner select's value for a document. */
+export function ownerValue(doc: Pick<CardDocument, "role" | "personRef">): string {
+  if (doc.role === "object" || doc.role === "other" || doc.role === "borrower") return doc.role;
+  if (doc.role === "co_borrower" || doc.role === "mortgagor")
+    return `instance:${doc.personRef ?? ""}`;
+  return "borrower";
+}
+
+/** The owner select's text for a participant: role and name, else role and number. */
+function participantOption(participant: Participant, participants: readonly Participant[]): string {
+  const name = participantName(participant);
+  return name !== ""
+    ? `${roleLabel(participant.role)} — ${name}`
+    : `${roleLabel(participant.role)} ${positionInRole(participants, participant.id)}`;
+}
+
+const stateIcons: Readonly<Record<CheckState, React.ReactNode>> = {
+  ok: <Check className="size-4 text-[#087f5b]" aria-label="совпадает" />,
+  empty: <CircleAlert className="size-4 text-[#b8860b]" aria-label="нет в карточке" />,
+  diff: <X className="size-4 text-[#c2255c]" aria-label="отличается" />,
+};
+
+export interface DocumentDialogProps {
+  doc: CardDocument;
+  card: ClientCard;
+  frameRef: RefObject<HTMLIFrameElement | null>;
+  onAccept(fieldId: string, value: string): void;
+  onRoleChange(docId: string, value: string): void;
+}
+
+/** The dialog's body: owner, preview and reconciliation. */
+export function DocumentDialog({
+  doc,
+  card,
+  frameRef,
+  onAccept,
+  onRoleChange,
+}: DocumentDialogProps) {
+  const participants = card.instances ?? [];
+  const preview = useMemo(() => buildDocumentPreview(doc, card), [doc, card]);
+  const value = ownerValue(doc);
+  const options: [string, string][] = [
+    ["borrower", "Заёмщик"],
+    ...participants.map((p): [string, string] => [
+      `instance:${p.id}`,
+      participantOption(p, participants),
+    ]),
+    ["object", "Документ по объекту"],
+    ["other", "Прочее (не подставлять)"],
+  ];
+  // A participant that has gone keeps the document's value selectable, so the select shows it.
+  const known = options.some(([v]) => v === value);
+
+  return (
+    <div className="flex min-w-0 flex-col gap-3">
+      <div className="flex flex-wrap items-center gap-2 text-sm">
+        <span className="font-medium">Кому принадлежит:</span>
+        <Select
+          value={known ? value : "borrower"}
+          onValueChange={(next) => onRoleChange(doc.id, next)}
+        >
+          <SelectTrigger aria-label="Кому принадлежит документ" className="h-8 min-w-56 bg-card">
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            {options.map(([v, text]) => (
+              <SelectItem key={v} value={v}>
+                {text}
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+        <span className="text-xs text-muted-foreground">
+          роль определяет, в какой блок карточки пойдут поля из OCR
+        </span>
+      </div>
+
+      <iframe
+        ref={frameRef}
+        title={`Документ: ${doc.name}`}
+        srcDoc={preview.html}
+        className="h-[46vh] w-full rounded-md border border-border bg-white"
+      />
+
+      <div className="rounded-md border border-border p-3">
+        <div className="mb-2 text-xs font-semibold">Сверка с карточкой</div>
+        <ul className="flex flex-col gap-1.5">
+          {preview.checks.map((check) => {
+            const state = checkAgainstCard(check, card);
+            // A value the preview lacks is never offered for the card: it would write a dash.
+            const offer =
+              check.fieldId !== undefined && state !== "ok" && check.docValue.trim() !== "";
+            return (
+              <li
+                key={check.label}
+                data-check={check.label}
+                className="flex items-center gap-2 text-[13px]"
+              >
+                {stateIcons[state]}
+                <span className="w-[150px] shrink-0 text-muted-foreground">{check.label}</span>
+                <span className="min-w-0 flex-1 truncate">{check.docValue || "—"}</span>
+                {offer ? (
+                  <Button
+                    size="sm"
+                    variant="outline"
+                    onClick={() => onAccept(check.fieldId!, check.docValue)}
+                  >
+                    {state === "empty" ? "Подставить в карточку" : "Принять из документа"}
+                  </Button>
+                ) : (
+                  <span className="text-xs text-muted-foreground">
+                    {state === "ok" ? "совпадает с карточкой" : "нет данных"}
+                  </span>
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      </div>
+      <p className="text-xs text-muted-foreground">
+        В продукте сюда лягут поля, распознанные из реального файла: брокер подтверждает или правит
+        — и карточка обновляется одним кликом.
+      </p>
+    </div>
+  );
+}
+
+export interface DocumentDialogFrameProps extends Omit<DocumentDialogProps, "frameRef"> {
+  onClose(): void;
+}
+
+/** The dialog around the body: title with the note, "Закрыть" and printing of the preview. */
+export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFrameProps) {
+  const frameRef = useRef<HTMLIFrameElement>(null);
+  const { doc } = props;
+  const print = () => {
+    const view = frameRef.current?.contentWindow;
+    if (!view) return;
+    view.focus();
+    view.print();
+    trackEvent("doc-print", fileExtension(doc.name));
+  };
+  return (
+    <Dialog open onOpenChange={(open) => !open && onClose()}>
+      <DialogContent
+        aria-describedby={undefined}
+        className="max-h-[94vh] overflow-y-auto sm:max-w-3xl"
+      >
+        <DialogHeader>
+          <DialogTitle className="flex flex-wrap items-center gap-2 pr-6 text-base">
+            <span className="min-w-0 break-all">{doc.name || "без имени"}</span>
+            <span className={doc.status === "ok" ? "badge-green" : "badge-yellow"}>{doc.note}</span>
+          </DialogTitle>
+        </DialogHeader>
+        <DocumentDialog {...props} frameRef={frameRef} />
+        <DialogFooter>
+          <Button variant="outline" onClick={onClose}>
+            Закрыть
+          </Button>
+          <Button onClick={print}>
+            <Printer />
+            Печать / сохранить как PDF
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

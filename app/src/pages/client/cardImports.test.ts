@@ -1,0 +1,379 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import {
+  endFreshStore,
+  freshStore,
+  storedClient,
+  wait,
+  type FakeClientCommands,
+} from "@/test/fakeCore";
+
+const notices = vi.hoisted(() => [] as string[]);
+const events = vi.hoisted(() => [] as string[]);
+
+vi.mock("sonner", () => {
+  const note = (kind: string) => (title: string, options?: { description?: string }) =>
+    notices.push(`${kind}: ${title}${options?.description ? ` | ${options.description}` : ""}`);
+  return {
+    toast: Object.assign(note("plain"), { success: note("success"), error: note("error") }),
+  };
+});
+vi.mock("@/lib/usageEvents", () => ({
+  trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
+}));
+
+/** What the fake core answers for one file token. */
+interface FakeFile {
+  status?: string;
+  text?: string;
+  message?: string;
+  extracted?: Record<string, string>;
+  /** The import is refused with this text. */
+  refuse?: string;
+}
+
+let fake: FakeClientCommands;
+let store: typeof import("@/lib/clientStore");
+let imports: import("./cardImports").CardImports;
+/** Token → what the import of that file gives. */
+let files: Record<string, FakeFile>;
+/** The answers `take_dropped_files` gives, one per call; then empty lists. */
+let dropQueue: { name: string; token: string }[][];
+let folder: { name: string; token: string }[] | string;
+let picked: { name: string; token: string } | null;
+/** Import calls seen, as token; each waits for `release` when `hold` is set. */
+let imported: string[];
+let hold: Promise<void> | undefined;
+
+const token = (name: string) => ({ name, token: `t-${name}` });
+
+async function setUp(profile: Record<string, unknown> = {}) {
+  files = {};
+  dropQueue = [];
+  folder = [];
+  picked = null;
+  imported = [];
+  hold = undefined;
+  notices.length = 0;
+  events.length = 0;
+  let documents = 0;
+  ({ fake, store } = await freshStore({
+    import_and_ocr: async (args) => {
+      const input = args.input as { client_id: string; source_token: string };
+      imported.push(input.source_token);
+      if (hold) await hold;
+      const file = files[input.source_token] ?? {};
+      if (file.refuse) throw file.refuse;
+      const status = file.status ?? "done";
+      documents += 1;
+      return {
+        document: {
+          id: `doc-${documents}`,
+          client_id: input.client_id,
+          document_type: "image",
+          file_path: `/data/documents/${input.client_id}/doc-${documents}`,
+          file_hash: "00",
+          ocr_status: status,
+          expires_at: null,
+          ocr_text: file.text ?? "",
+        },
+        extracted: status === "done" ? (file.extracted ?? {}) : {},
+        ocr_engine: "tesseract",
+        ocr_message: file.message ?? "Текст распознан",
+      };
+    },
+    take_dropped_files: () => dropQueue.shift() ?? [],
+    list_client_folder: () => {
+      if (typeof folder === "string") throw folder;
+      return folder;
+    },
+    pick_import_file: () => {
+      if (!picked) throw "отменено";
+      return picked;
+    },
+  }));
+  fake.clients = [storedClient("c1", { name: "Лебедев Павел", ...profile })];
+  await store.loadClients();
+  const { CardImports } = await import("./cardImports");
+  imports = new CardImports("c1");
+}
+
+const card = () => store.findCard("c1")!;
+const historyTexts = () => card().history.map((h) => h.text);
+
+afterEach(endFreshStore);
+
+describe("one import", () => {
+  beforeEach(() => setUp({ values: { passport_code: "770-102", employer: "ООО Ромашка" } }));
+
+  it("records the document, fills empty and sample-valued fields and says what it filled", async () => {
+    picked = token("паспорт.jpg");
+    files["t-паспорт.jpg"] = {
+      text: "паспорт 4501 445566 код 500-001",
+      extracted: {
+        passport_series: "4501 445566",
+        passport_code: "500-001",
+        employer: "ООО Вектор",
+        phone_hint: "+7 912 000-11-22",
+      },
+    };
+    await imports.pickAndImport();
+    expect(events).toEqual(["doc-import"]);
+    expect(card().docs).toEqual([
+      expect.objectContaining({
+        id: "doc-1",
+        name: "паспорт.jpg",
+        status: "ok",
+        note: "Текст распознан · OCR · 31 симв.",
+        role: "borrower",
+      }),
+    ]);
+    expect(card().values).toEqual({
+      passport_series: "45 01 445566",
+      passport_code: "500-001",
+      employer: "ООО Ромашка",
+    });
+    expect(historyTexts()).toEqual([
+      "Импортирован «паспорт.jpg» — Текст распознан",
+      "Авто-подстановка полей: 2",
+    ]);
+    expect(notices).toEqual([
+      "success: Текст распознан · подставлено 2 | Серия и номер, Код подразделения",
+    ]);
+    expect(imports.getState()).toMatchObject({ busy: false, lastTarget: {} });
+
+    // "Принять из OCR" writes nothing over the broker's own value.
+    notices.length = 0;
+    imports.acceptFromOcr();
+    expect(card().values.employer).toBe("ООО Ромашка");
+    expect(notices).toEqual(["success: Принято полей: 0 | Все найденные поля уже заполнены"]);
+    expect(historyTexts().at(-1)).toBe("Принято полей из OCR: 0");
+  });
+
+  it("keeps what the broker types while the file is being recognised", async () => {
+    picked = token("скан.png");
+    files["t-скан.png"] = { extracted: { inn: "770123456789" } };
+    let release!: () => void;
+    hold = new Promise((resolve) => (release = resolve));
+    const running = imports.pickAndImport();
+    await wait(0);
+    expect(imports.getState().busy).toBe(true);
+    store.setCardValues("c1", { birth_place: "г. Тверь" });
+    release();
+    await running;
+    expect(card().values).toMatchObject({ birth_place: "г. Тверь", inn: "770123456789" });
+  });
+
+  it("records a failed recognition as a warning with the core's message, and a plain notice", async () => {
+    picked = token("scan.tif");
+    files["t-scan.tif"] = { status: "unavailable", message: "Tesseract не найден" };
+    await imports.pickAndImport();
+    expect(card().docs[0]).toMatchObject({ status: "warn", note: "Tesseract не найден" });
+    expect(notices).toEqual(["plain: Tesseract не найден | scan.tif"]);
+    expect(imports.getState().lastExtraction).toBeUndefined();
+  });
+
+  it("offers nothing to accept when only a phone number was found", async () => {
+    picked = token("анкета.pdf");
+    files["t-анкета.pdf"] = {
+      text: "+7 912 000-11-22",
+      extracted: { phone_hint: "+7 912 000-11-22" },
+    };
+    await imports.pickAndImport();
+    expect(card().values).toEqual({ passport_code: "770-102", employer: "ООО Ромашка" });
+    expect(imports.getState().lastExtraction).toBeUndefined();
+    expect(notices).toEqual(["success: Текст распознан | анкета.pdf"]);
+  });
+
+  it("says what it found when everything was filled already", async () => {
+    picked = token("ндфл.pdf");
+    files["t-ндфл.pdf"] = { extracted: { employer: "ООО Вектор" } };
+    await imports.pickAndImport();
+    expect(notices).toEqual([
+      "success: Текст распознан | Найдено: Работодатель. Уже заполнено — «Принять из OCR» перезапишет дефолты.",
+    ]);
+    expect(imports.getState().lastExtraction).toEqual({ employer: "ООО Вектор" });
+  });
+
+  it("reports a refused import and leaves the card as it was", async () => {
+    picked = token("gone.pdf");
+    files["t-gone.pdf"] = { refuse: "токен недействителен или уже использован" };
+    const before = card();
+    await imports.pickAndImport();
+    expect(card()).toBe(before);
+    expect(notices).toEqual(["error: Импорт не удался | токен недействителен или уже использован"]);
+    expect(imports.getState().busy).toBe(false);
+  });
+
+  it("does nothing when the picker is cancelled", async () => {
+    await imports.pickAndImport();
+    expect(imported).toEqual([]);
+    expect(notices).toEqual([]);
+  });
+});
+
+it("puts a co-borrower's document and values into that co-borrower", async () => {
+  await setUp();
+  const co = store.addParticipant("c1", "co_borrower")!;
+  store.setParticipantValues("c1", co.id, { inn: "500100732259" });
+  picked = token("inn.pdf");
+  files["t-inn.pdf"] = { extracted: { inn: "500100732259", employer: "ООО Вектор" } };
+  await imports.pickAndImport();
+  expect(card().docs[0]).toMatchObject({ role: "co_borrower", personRef: co.id });
+  expect(card().instances![0].values).toEqual({ inn: "500100732259", employer: "ООО Вектор" });
+  expect(card().values).toEqual({});
+  expect(historyTexts()).toContain("Импортирован «inn.pdf» — Текст распознан (роль: созаёмщик)");
+});
+
+it("imports into a card made a moment ago only once the database holds it", async () => {
+  await setUp();
+  fake.autoSettle = undefined;
+  const fresh = store.createCard("Новый клиент", "");
+  const { CardImports } = await import("./cardImports");
+  const late = new CardImports(fresh.id);
+  picked = token("паспорт.pdf");
+  const running = late.pickAndImport();
+  await wait(0);
+  expect(imported).toEqual([]);
+  await wait(300);
+  fake.upserts[0].resolve();
+  await running;
+  expect(imported).toEqual(["t-паспорт.pdf"]);
+  expect(store.findCard(fresh.id)!.docs).toHaveLength(1);
+});
+
+describe("the client folder", () => {
+  it("imports the new files one after another, each fill staying in the card", async () => {
+    await setUp({
+      folderLink: "/home/broker/Клиенты/Лебедев П",
+      docs: [
+        {
+          id: "old",
+          name: "Паспорт.PDF",
+          status: "ok",
+          note: "",
+          ocrText: "",
+          extracted: {},
+          filePath: "",
+          role: "borrower",
+        },
+      ],
+    });
+    folder = [token("паспорт.pdf"), token("ИНН.jpg"), token("снилс.png")];
+    files["t-ИНН.jpg"] = { extracted: { inn: "770123456789" } };
+    files["t-снилс.png"] = { extracted: { snils: "123-456-789 01" } };
+    imports.start();
+    await wait(1199);
+    expect(fake.bridge.count("list_client_folder")).toBe(0);
+    await wait(1);
+    await vi.runAllTimersAsync();
+    expect(imported).toEqual(["t-ИНН.jpg", "t-снилс.png"]);
+    expect(card().values).toEqual({ inn: "770123456789", snils: "123-456-789 01" });
+    expect(notices[0]).toBe("plain: Новые файлы в папке: 2 | Распознаю и подставляю поля…");
+    expect(notices.at(-1)).toBe("success: Обработано из папки клиента: 2 из 2");
+  });
+
+  it("counts a refused file out of the closing notice", async () => {
+    await setUp({ folderLink: "/f" });
+    folder = [token("a.pdf"), token("b.pdf")];
+    files["t-a.pdf"] = { refuse: "файл не найден" };
+    await imports.scanClientFolder(false);
+    expect(card().docs.map((d) => d.name)).toEqual(["b.pdf"]);
+    expect(notices).toEqual([
+      "success: Текст распознан | b.pdf",
+      "success: Обработано из папки клиента: 1 из 2",
+    ]);
+  });
+
+  it("stays quiet on its own, and says why when asked", async () => {
+    await setUp();
+    await imports.scanClientFolder(true);
+    expect(notices).toEqual([]);
+    await imports.scanClientFolder(false);
+    expect(notices).toEqual([
+      "plain: Папка клиента не создана | Укажите папку клиентов в Настройках — папка создаётся автоматически при заведении клиента.",
+    ]);
+
+    await setUp({ folderLink: "/f" });
+    await imports.scanClientFolder(true);
+    folder = "папка клиента не найдена: /f";
+    await imports.scanClientFolder(true);
+    expect(notices).toEqual([]);
+    await imports.scanClientFolder(false);
+    expect(notices).toEqual(["error: Не удалось прочитать папку | папка клиента не найдена: /f"]);
+    folder = [];
+    await imports.scanClientFolder(false);
+    expect(notices.at(-1)).toBe("plain: Новых файлов в папке нет | Все документы уже распознаны.");
+  });
+
+  it("is cancelled when the page goes before it starts", async () => {
+    await setUp({ folderLink: "/f" });
+    imports.start();
+    imports.stop();
+    await vi.runAllTimersAsync();
+    expect(fake.bridge.count("list_client_folder")).toBe(0);
+  });
+});
+
+describe("drops", () => {
+  beforeEach(() => setUp());
+
+  it("shows the drag over the window and imports the dropped files", async () => {
+    imports.onDropEvent({ type: "enter", paths: ["/x/a.pdf"] });
+    expect(imports.getState().dragOver).toBe(true);
+    dropQueue = [[], [token("a.pdf"), token("b.pdf")]];
+    imports.onDropEvent({ type: "drop", paths: ["/x/a.pdf"] });
+    expect(imports.getState().dragOver).toBe(false);
+    await vi.runAllTimersAsync();
+    expect(imported).toEqual(["t-a.pdf", "t-b.pdf"]);
+    expect(notices.at(-1)).toBe(
+      "success: Добавлено файлов: 2 из 2 | Перетащено в документы этого клиента.",
+    );
+  });
+
+  it("takes files dropped during a batch at once and adds them to it", async () => {
+    let release!: () => void;
+    hold = new Promise((resolve) => (release = resolve));
+    dropQueue = [[token("a.pdf")]];
+    imports.onDropEvent({ type: "drop", paths: [] });
+    await wait(50);
+    expect(imports.getState().busy).toBe(true);
+    dropQueue = [[token("b.pdf")]];
+    imports.onDropEvent({ type: "drop", paths: [] });
+    await wait(50);
+    // Taken out of the queue while the first file is still being recognised.
+    expect(fake.bridge.count("take_dropped_files")).toBe(2);
+    release();
+    await vi.runAllTimersAsync();
+    expect(imported).toEqual(["t-a.pdf", "t-b.pdf"]);
+    expect(notices.at(-1)).toBe(
+      "success: Добавлено файлов: 2 из 2 | Перетащено в документы этого клиента.",
+    );
+  });
+
+  it("takes files dropped during a picker import and imports them after it", async () => {
+    let release!: () => void;
+    hold = new Promise((resolve) => (release = resolve));
+    picked = token("picked.pdf");
+    const picking = imports.pickAndImport();
+    dropQueue = [[token("dropped.pdf")]];
+    imports.onDropEvent({ type: "drop", paths: [] });
+    await wait(50);
+    expect(fake.bridge.count("take_dropped_files")).toBe(1);
+    release();
+    await picking;
+    await vi.runAllTimersAsync();
+    expect(imported).toEqual(["t-picked.pdf", "t-dropped.pdf"]);
+  });
+
+  it("says which files it takes after ten empty answers 50 ms apart", async () => {
+    imports.onDropEvent({ type: "drop", paths: ["/x/notes.docx"] });
+    await wait(499);
+    expect(notices).toEqual([]);
+    await wait(1);
+    expect(fake.bridge.count("take_dropped_files")).toBe(10);
+    expect(notices).toEqual([
+      "plain: Неподдерживаемые файлы | Принимаются: pdf, jpg, jpeg, png, tif, tiff — как и в «Считать папку».",
+    ]);
+  });
+});

@@ -1,0 +1,338 @@
+// How files reach one client's card: the import picker, the client's folder on disk and files
+// dropped on the window. Every road ends in one import: the core stores and recognises the file,
+// the card records the document, guesses whose it is and fills the empty fields from the values
+// found. Each step reads the card as the store holds it at that moment, so files of one batch,
+// and whatever the broker types meanwhile, all stay in the card.
+//
+// One `CardImports` serves the card page of one client; the page shows its state (busy, the last
+// extraction, whether files are dragged over the window).
+import { toast } from "sonner";
+
+import {
+  cardDocumentFromImport,
+  fieldLabels,
+  fillableKeys,
+  fillFromRecognised,
+  guessDocumentOwner,
+  roleWord,
+  type FillResult,
+} from "@/lib/cardDocuments";
+import {
+  appendHistory,
+  findCard,
+  setParticipantValues,
+  updateCard,
+  whenCardStored,
+} from "@/lib/clientStore";
+import {
+  errorText,
+  importAndOcr,
+  listClientFolder,
+  pickImportFile,
+  takeDroppedFiles,
+  type FileToken,
+  type ImportResult,
+} from "@/lib/commandApi";
+import { isObject } from "@/lib/json";
+import { trackEvent } from "@/lib/usageEvents";
+import type { WindowDropEvent } from "@/lib/windowDrops";
+
+/** Where recognised values go: the borrower, or one participant by id. */
+export type FillTarget = { participantId?: string };
+
+/** What the page shows of the imports. */
+export interface ImportState {
+  /** True while a picker import, a folder scan or a batch of dropped files runs. */
+  busy: boolean;
+  /** The values of the last import that found something to fill. */
+  lastExtraction?: Record<string, string>;
+  /** Where `lastExtraction` goes. */
+  lastTarget: FillTarget;
+  /** True while files are dragged over the window. */
+  dragOver: boolean;
+}
+
+/** Delay after the card opens before its folder is looked through. */
+export const folderScanDelayMs = 1200;
+const dropPollMs = 50;
+const dropPollTries = 10;
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The text values of a reply's `extracted`; anything else is left out. */
+function extractedOf(value: unknown): Record<string, string> {
+  const out: Record<string, string> = {};
+  if (!isObject(value)) return out;
+  for (const [key, v] of Object.entries(value)) if (typeof v === "string") out[key] = v;
+  return out;
+}
+
+/** File tokens of a command's reply; anything that is not one is left out. */
+function tokensOf(value: unknown): FileToken[] {
+  return Array.isArray(value)
+    ? value.filter(
+        (t): t is FileToken =>
+          isObject(t) && typeof t.name === "string" && typeof t.token === "string",
+      )
+    : [];
+}
+
+function checkedReply(reply: unknown): ImportResult {
+  const document = isObject(reply) ? reply.document : undefined;
+  if (!isObject(document) || typeof document.id !== "string") throw "ответ импорта без документа";
+  return reply as ImportResult;
+}
+
+export class CardImports {
+  private state: ImportState = { busy: false, lastTarget: {}, dragOver: false };
+  private readonly listeners = new Set<() => void>();
+  private scanTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Dropped files still to import, with the counts of the batch they belong to. */
+  private dropBatch: { files: FileToken[]; total: number; imported: number } | null = null;
+  /** Drop events heard while the dropped-files queue was being asked. */
+  private pendingDrops = 0;
+  private taking = false;
+
+  constructor(private readonly clientId: string) {}
+
+  /** The current state; a new object after every change. */
+  readonly getState = (): ImportState => this.state;
+
+  /** Adds a listener of state changes; returns the function that removes it. */
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<ImportState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Starts the quiet look through the client's folder a moment after the card opened. */
+  start(): void {
+    this.scanTimer = setTimeout(() => {
+      this.scanTimer = undefined;
+      void this.scanClientFolder(true);
+    }, folderScanDelayMs);
+  }
+
+  /** The card page went away: the folder look that has not started yet is cancelled. */
+  stop(): void {
+    if (this.scanTimer !== undefined) clearTimeout(this.scanTimer);
+    this.scanTimer = undefined;
+  }
+
+  /**
+   * Imports one file and records it in the card; rejects with the failure's text when the core
+   * refuses the import (the card is then unchanged).
+   */
+  async importDocument(file: FileToken): Promise<void> {
+    trackEvent("doc-import");
+    // A card made a moment ago is unknown to the database until its first save.
+    await whenCardStored(this.clientId);
+    const reply = checkedReply(await importAndOcr(this.clientId, file.token));
+    const card = findCard(this.clientId);
+    if (!card) return;
+    const message = typeof reply.ocr_message === "string" ? reply.ocr_message : "";
+    const extracted = extractedOf(reply.extracted);
+    const owner = guessDocumentOwner(file.name, extracted, card.instances ?? []);
+    const doc = cardDocumentFromImport(
+      { ...reply, ocr_message: message, extracted },
+      file.name,
+      owner,
+    );
+    updateCard(this.clientId, { docs: [...card.docs.filter((d) => d.id !== doc.id), doc] });
+    appendHistory(
+      this.clientId,
+      `Импортирован «${file.name}» — ${message}` +
+        (owner.role === "borrower" ? "" : ` (роль: ${roleWord(owner.role)})`),
+    );
+
+    const fillable = fillableKeys(extracted);
+    if (fillable.length === 0) {
+      this.set({ lastExtraction: undefined });
+      (doc.status === "ok" ? toast.success : toast)(message, { description: file.name });
+      return;
+    }
+    const target: FillTarget = owner.personRef ? { participantId: owner.personRef } : {};
+    this.set({ lastExtraction: extracted, lastTarget: target });
+    const result = this.fill(target, extracted);
+    if (result.applied > 0) {
+      appendHistory(this.clientId, `Авто-подстановка полей: ${result.applied}`);
+      toast.success(`${message} · подставлено ${result.applied}`, {
+        description: result.labels.join(", "),
+      });
+    } else {
+      toast.success(message, {
+        description: `Найдено: ${fieldLabels(fillable).join(", ")}. Уже заполнено — «Принять из OCR» перезапишет дефолты.`,
+      });
+    }
+  }
+
+  /** Fills the target's empty and sample-valued fields with recognised values, in the store. */
+  private fill(target: FillTarget, extracted: Record<string, string>): FillResult {
+    const card = findCard(this.clientId);
+    const none: FillResult = { values: {}, applied: 0, labels: [] };
+    if (!card) return none;
+    if (target.participantId === undefined) {
+      const result = fillFromRecognised(card.values, extracted);
+      if (result.applied > 0) updateCard(this.clientId, { values: result.values });
+      return result;
+    }
+    const participant = card.instances?.find((p) => p.id === target.participantId);
+    if (!participant) return none;
+    const result = fillFromRecognised(participant.values, extracted);
+    if (result.applied > 0) setParticipantValues(this.clientId, participant.id, result.values);
+    return result;
+  }
+
+  /** "Принять из OCR": the last extraction once more into the fields still empty or sample-valued. */
+  acceptFromOcr(): void {
+    const { lastExtraction, lastTarget } = this.state;
+    if (!lastExtraction) return;
+    const result = this.fill(lastTarget, lastExtraction);
+    appendHistory(this.clientId, `Принято полей из OCR: ${result.applied}`);
+    toast.success(`Принято полей: ${result.applied}`, {
+      description:
+        result.applied > 0 ? result.labels.join(", ") : "Все найденные поля уже заполнены",
+    });
+  }
+
+  /** The import button: one file from the open dialog. */
+  async pickAndImport(): Promise<void> {
+    if (this.state.busy) return;
+    this.set({ busy: true });
+    try {
+      const file = await pickImportFile();
+      if (file) await this.importDocument(file);
+    } catch (reason) {
+      toast.error("Импорт не удался", { description: errorText(reason) });
+    } finally {
+      this.set({ busy: false });
+      void this.runDroppedFiles();
+    }
+  }
+
+  /** Imports the files of the client's folder that the card has no document of yet. */
+  async scanClientFolder(silent: boolean): Promise<void> {
+    if (this.state.busy) return;
+    const folder = findCard(this.clientId)?.folderLink;
+    if (!folder) {
+      if (!silent)
+        toast("Папка клиента не создана", {
+          description:
+            "Укажите папку клиентов в Настройках — папка создаётся автоматически при заведении клиента.",
+        });
+      return;
+    }
+    this.set({ busy: true });
+    try {
+      const listed = tokensOf(await listClientFolder(folder));
+      const known = new Set(
+        (findCard(this.clientId)?.docs ?? []).map((d) => String(d.name).toLowerCase()),
+      );
+      const fresh = listed.filter((file) => !known.has(file.name.toLowerCase()));
+      if (fresh.length === 0) {
+        if (!silent)
+          toast("Новых файлов в папке нет", { description: "Все документы уже распознаны." });
+        return;
+      }
+      if (silent)
+        toast(`Новые файлы в папке: ${fresh.length}`, {
+          description: "Распознаю и подставляю поля…",
+        });
+      let imported = 0;
+      for (const file of fresh) {
+        try {
+          await this.importDocument(file);
+          imported += 1;
+        } catch {
+          // counted out in the closing notice
+        }
+      }
+      toast.success(`Обработано из папки клиента: ${imported} из ${fresh.length}`);
+    } catch (reason) {
+      if (!silent) toast.error("Не удалось прочитать папку", { description: errorText(reason) });
+    } finally {
+      this.set({ busy: false });
+      void this.runDroppedFiles();
+    }
+  }
+
+  /** A drag event of the window while this card shows. */
+  readonly onDropEvent = (event: WindowDropEvent): void => {
+    if (event.type === "enter" || event.type === "over") {
+      if (!this.state.dragOver) this.set({ dragOver: true });
+      return;
+    }
+    if (this.state.dragOver) this.set({ dragOver: false });
+    if (event.type === "drop") void this.takeDroppedFiles();
+  };
+
+  /**
+   * Takes the dropped files out of the core's queue at every drop, busy or not, so that they can
+   * only ever land in this card; they join the batch under way, or wait for the running import.
+   */
+  private async takeDroppedFiles(): Promise<void> {
+    this.pendingDrops += 1;
+    if (this.taking) return;
+    this.taking = true;
+    let tookAny = false;
+    try {
+      while (this.pendingDrops > 0) {
+        this.pendingDrops = 0;
+        let files: FileToken[] = [];
+        for (let i = 0; i < dropPollTries && files.length === 0; i++) {
+          await sleep(dropPollMs);
+          files = tokensOf(await takeDroppedFiles().catch(() => []));
+        }
+        if (files.length > 0) {
+          tookAny = true;
+          this.queueDroppedFiles(files);
+        } else if (!tookAny) {
+          // A drop heard while the queue was asked usually came in the same answer.
+          toast("Неподдерживаемые файлы", {
+            description: "Принимаются: pdf, jpg, jpeg, png, tif, tiff — как и в «Считать папку».",
+          });
+        }
+      }
+    } finally {
+      this.taking = false;
+    }
+  }
+
+  private queueDroppedFiles(files: FileToken[]): void {
+    if (this.dropBatch) {
+      this.dropBatch.files.push(...files);
+      this.dropBatch.total += files.length;
+    } else {
+      this.dropBatch = { files: [...files], total: files.length, imported: 0 };
+    }
+    void this.runDroppedFiles();
+  }
+
+  /** Imports the dropped files one after another, once nothing else runs. */
+  private async runDroppedFiles(): Promise<void> {
+    const batch = this.dropBatch;
+    if (this.state.busy || !batch) return;
+    this.set({ busy: true });
+    try {
+      while (batch.files.length > 0) {
+        const file = batch.files.shift()!;
+        try {
+          await this.importDocument(file);
+          batch.imported += 1;
+        } catch {
+          // counted out in the closing notice
+        }
+      }
+      toast.success(`Добавлено файлов: ${batch.imported} из ${batch.total}`, {
+        description: "Перетащено в документы этого клиента.",
+      });
+    } finally {
+      this.dropBatch = null;
+      this.set({ busy: false });
+    }
+  }
+}

@@ -1,0 +1,119 @@
+// Speed of the bank packs, through the dispatcher as the page asks:
+// - `load_bankpacks` over a cache of 28 packs (the seven packs the interface carries, each under
+//   four bank ids, signed with the test build's key): it runs at every start.
+// - a full `sync_bankpacks` of 28 packs and 28 original forms of 100 KB each from a loopback
+//   HTTPS shelf into an empty cache.
+// Needs a test build (its signing key). Run by hand: build/test/bench/bankpack_bench. The CPU
+// column is the whole process's (the dispatcher's threads and, for the sync, the shelf's too).
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bankpack/shelf_fixture.h"
+#include "bench_app.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::envelope_text;
+using test_support::original_payload;
+using test_support::TestShelf;
+using test_support::TestSigner;
+
+constexpr int kBanks = 28;
+constexpr std::size_t kOriginalBytes = 100 * 1024;
+
+// The carried packs, renamed to 28 bank ids: {bank id, pack text}.
+std::vector<std::pair<std::string, std::string>> bench_packs() {
+  const char* carried[] = {"bspb", "psb", "sber", "sovcom", "tkb", "vbrr", "vtb"};
+  std::vector<std::pair<std::string, std::string>> packs;
+  for (int i = 0; i < kBanks; ++i) {
+    std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/bankpacks" /
+                       (std::string(carried[i % 7]) + ".json"));
+    Json pack = Json::parse(file);
+    const std::string bank = fmt::format("bank{:02}", i);
+    pack["bank_id"] = bank;
+    packs.emplace_back(bank, pack.dump());
+  }
+  return packs;
+}
+
+struct Fixture {
+  BenchApp bench{"bankpack-bench"};
+  std::optional<TestSigner> signer = TestSigner::of_test_build();
+  fs::path cache() const { return bench.app.app_data_dir / "bankpacks"; }
+  // The reply text as the page receives it (the page parses it, so the benchmark does not).
+  Reply call(const std::string& name, Json payload) { return bench.call(name, std::move(payload)); }
+};
+
+void BM_LoadBankpacks(benchmark::State& state) {
+  Fixture f;
+  if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
+  std::uint64_t bytes = 0;
+  for (const auto& [bank, pack] : bench_packs()) {
+    const std::string text = envelope_text(*f.signer, pack);
+    bytes += text.size();
+    test_support::put_cached_pack(f.cache(), bank, text);
+  }
+  std::optional<Reply> reply;
+  for (auto _ : state) reply = f.call("load_bankpacks", Json::object());
+  const std::size_t loaded = reply->value().size();
+  if (loaded != kBanks) state.SkipWithError("not every pack loaded");
+  state.counters["packs"] = static_cast<double>(loaded);
+  state.counters["cache_bytes"] = static_cast<double>(bytes);
+  state.counters["reply_bytes"] = static_cast<double>(reply->text().size());
+}
+
+void BM_SyncFromLoopbackShelf(benchmark::State& state) {
+  Fixture f;
+  if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
+  TestShelf shelf;
+  f.bench.app.http = shelf.http();
+  std::mt19937 random(7);
+  Json entries = Json::array();
+  for (const auto& [bank, pack] : bench_packs()) {
+    std::string blank(kOriginalBytes, '\0');
+    for (char& c : blank) c = static_cast<char>(random());
+    shelf.put("packs/" + bank + ".signed.json", envelope_text(*f.signer, pack));
+    shelf.put("orig/" + bank + ".signed.json",
+              envelope_text(*f.signer, original_payload(bank + ".pdf", blank)));
+    entries.push_back(test_support::shelf_entry(bank, "1.0", "packs/" + bank + ".signed.json",
+                                                "orig/" + bank + ".signed.json"));
+  }
+  shelf.put("index.signed.json", test_support::index_text(*f.signer, entries));
+  const Json request = {{"known", Json::object()}, {"indexUrl", shelf.index_url()}};
+  std::optional<Reply> reply;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(f.cache());
+    state.ResumeTiming();
+    reply = f.call("sync_bankpacks", request);
+  }
+  const std::size_t synced = reply->value().size();
+  if (synced != kBanks) state.SkipWithError("not every pack was synced");
+  state.counters["packs"] = static_cast<double>(synced);
+}
+
+BENCHMARK(BM_LoadBankpacks)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(7);
+BENCHMARK(BM_SyncFromLoopbackShelf)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5);
+
+}  // namespace
+}  // namespace vellumark
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+#include "bankpack/cache_scan.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "bankpack/envelope.h"
+#include "bankpack/pack_files.h"
+#include "base/folder_entries.h"
+#include "base/utf8.h"
+#include "json/json_messages.h"
+#include "json/records_json.h"
+#include "storage/file_ops.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pack files one or two levels below the root, unsorted.
+std::vector<fs::path> candidate_files(const fs::path& root) {
+  std::vector<fs::path> found;
+  Result<std::vector<std::string>> names = list_folder_names(root.native());
+  if (!names) return found;
+  for (const std::string& name : *names) {
+    fs::path path = root / name;
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      Result<std::vector<std::string>> inner = list_folder_names(path.native());
+      if (!inner) continue;
+      for (const std::string& inner_name : *inner) {
+        if (is_pack_file_name(inner_name)) found.push_back(path / inner_name);
+      }
+    } else if (is_pack_file_name(name)) {
+      found.push_back(std::move(path));
+    }
+  }
+  return found;
+}
+
+// The whole file as UTF-8 text, or the rejection reason.
+Result<std::string> read_text(const fs::path& path) {
+  Result<std::string> text = read_whole_file(path);
+  if (!text) return text;
+  if (!is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+// The rejection reason of one pack file, or its LoadedPack.
+Result<LoadedPack> load_pack_file(const fs::path& path, const PublicKey& key) {
+  const std::string shown = display_path(path);
+  Result<std::string> text = read_text(path);
+  if (!text) return fail(fmt::format("{}: {}", shown, text.error()));
+  Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*text);
+  if (!envelope) return fail(fmt::format("{}: не конверт подписи ({})", shown, envelope.error()));
+  if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
+    return fail(fmt::format("{}: {}", shown, verified.error()));
+  }
+  LoadedPack pack{shown, std::move(envelope->payload), std::move(envelope->sha256), std::nullopt};
+  Result<fs::path> blank = first_visible_file(path.parent_path() / kOriginalFolder);
+  if (blank && !blank->empty()) pack.original = display_path(*blank);
+  return pack;
+}
+
+}  // namespace
+
+PackScan scan_bank_packs(const fs::path& root, const PublicKey& key) {
+  std::vector<fs::path> files = candidate_files(root);
+  std::sort(files.begin(), files.end(), path_order_less);
+  PackScan scan;
+  for (const fs::path& path : files) {
+    Result<LoadedPack> pack = load_pack_file(path, key);
+    if (pack) {
+      scan.packs.push_back(std::move(*pack));
+    } else {
+      scan.errors.push_back(std::move(pack.error()));
+    }
+  }
+  return scan;
+}
+
+std::string skipped_packs_line(const std::vector<std::string>& errors) {
+  std::string quoted;
+  for (const std::string& error : errors) {
+    if (!quoted.empty()) quoted += ", ";
+    quoted += quote_text(error);
+  }
+  return fmt::format("[bankpack] пропущено неподписанных/битых пакетов: [{}]", quoted);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,37 @@
+#include "updater/update_check.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "json/records_json.h"
+#include "updater/http_status.h"
+#include "updater/version.h"
+
+namespace vellumark {
+
+std::string choose_manifest_url(const std::optional<std::string>& manifest_url,
+                                std::string_view default_url) {
+  if (manifest_url && !trim_unicode_space(*manifest_url).empty()) return *manifest_url;
+  return std::string(default_url);
+}
+
+Result<std::optional<UpdateManifest>> check_for_update(const HttpClientOptions& http,
+                                                       const std::string& url,
+                                                       std::string_view current_version) {
+  HttpClientOptions options = http;
+  options.max_text_bytes = std::min(options.max_text_bytes, kMaxManifestBytes);
+  Result<std::unique_ptr<HttpClient>> client = make_http_client(options);
+  if (!client) return fail(client.error());
+  Result<HttpResponse> response = (*client)->get(url);
+  if (!response) return fail(response.error());
+  if (response->status < 200 || response->status > 299) {
+    return fail("манифест недоступен: " + http_status_text(response->status));
+  }
+  // The reader's detailed texts describe the server's mistake, not the broker's: one text serves.
+  Result<UpdateManifest> manifest = parse_update_manifest(response->body);
+  if (!manifest) return fail("error decoding response body");
+  if (!is_newer_version(manifest->version, current_version)) return std::nullopt;
+  return std::optional<UpdateManifest>(std::move(*manifest));
+}
+
+}  // namespace vellumark

@@ -1,0 +1,52 @@
+#include "updater/update_download.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "base/os_error.h"
+#include "paths/file_names.h"
+#include "storage/file_ops.h"
+#include "updater/http_status.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string installer_file_name(std::string_view version) {
+  return "vellumark-" + sanitize_download_name(version) + "-setup.run";
+}
+
+Result<fs::path> download_installer(const UpdateManifest& manifest,
+                                    const InstallerDownload& settings) {
+  HttpClientOptions options = settings.http;
+  options.connect_timeout = 15s;
+  options.timeout = 600s;
+  Result<std::unique_ptr<HttpClient>> client = make_http_client(options);
+  if (!client) return fail(client.error());
+  if (Result<void> made = create_private_folders(settings.updates_dir); !made) {
+    return fail(made.error());
+  }
+
+  // The temporary file removes itself on every return below until it is moved into place.
+  Result<DownloadedFile> body =
+      (*client)->download(manifest.url, settings.updates_dir, settings.max_bytes);
+  if (!body) return fail(body.error());
+  if (body->status() < 200 || body->status() > 299) {
+    return fail("установщик недоступен: " + http_status_text(body->status()));
+  }
+  // The bytes on disk are what will run, so they are what is checked.
+  if (Result<void> verified =
+          verify_artifact_file(body->path(), manifest.sha256, manifest.signature, settings.key);
+      !verified) {
+    return fail(verified.error());
+  }
+  if (::chmod(body->path().c_str(), 0700) != 0) return fail(os_error_text(errno));
+  const fs::path target = settings.updates_dir / installer_file_name(manifest.version);
+  if (Result<void> moved = body->move_to(target); !moved) return fail(moved.error());
+  return target;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,70 @@
+#include "updater/update_launcher.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include "system/process.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+Result<LaunchOrder> read_launch_order(std::span<const char* const> args) {
+  if (args.size() != 3) return fail("usage: vellumark-update-launcher PID INSTALLER PROGRAM");
+  LaunchOrder order;
+  const std::string_view pid_text = args[0];
+  auto [end, error] =
+      std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), order.pid);
+  if (error != std::errc() || end != pid_text.data() + pid_text.size() || order.pid <= 0) {
+    return fail("not a process id: " + std::string(pid_text));
+  }
+  order.installer = args[1];
+  order.program = args[2];
+  if (!order.installer.is_absolute() || !order.program.is_absolute()) {
+    return fail("the installer and the program must be absolute paths");
+  }
+  return order;
+}
+
+void wait_for_parent_end(int pid) {
+  // Through syscall(): this C library's header declares the wrapper without C linkage for C++.
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (::getppid() != pid) {
+    // Ended already (or never our parent): whatever the id names now is another process.
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  if (fd >= 0) {
+    pollfd ended{fd, POLLIN, 0};
+    while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return;
+  }
+  while (::getppid() == pid) ::usleep(50'000);
+}
+
+int run_launch(const LaunchOrder& order) {
+  wait_for_parent_end(order.pid);
+  ProcessRequest installer;
+  installer.program = order.installer;
+  installer.args = {"/S"};
+  Result<int> installing = start_detached(installer);
+  if (installing) {
+    int status = 0;
+    while (::waitpid(*installing, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ProcessRequest program;
+  program.program = order.program;
+  Result<int> restarted = start_detached(program);
+  return installing && restarted ? 0 : 1;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,312 @@
+// The client card in the real window: a client opened from the board, fields of every kind
+// filled and saved, the same values after a restart; reminders, readiness and the request for
+// missing data.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import {
+  createClientOnBoard,
+  installRecordingHandler,
+  invokeFromPage,
+  makeFoldersWithClientsRoot,
+  runScenario,
+  screenshot,
+  startSessionBus,
+  waitForFile,
+  waitForPage,
+} from "./harness.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+const TAB = "\uE004";
+const ENTER = "\uE007";
+
+const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22" };
+
+function waitFor(driver, selector, what, ms = 15_000) {
+  return driver.wait(
+    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
+    ms,
+    what,
+  );
+}
+
+/** Opens a client's card by clicking its card on the board. */
+async function openFromBoard(driver, name) {
+  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
+  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
+}
+
+/** The text of the page's header, as a person reads it. */
+const headerText = (driver) => driver.executeScript("return document.querySelector('main header').innerText;");
+
+const fieldInput = (driver, fieldId, tag = "input") =>
+  driver.findElement(css(`[data-field="${fieldId}"] ${tag}`));
+
+/** The values the card page shows, by field id. */
+function shownValues(driver, ids) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) => {
+       const row = document.querySelector('[data-field="' + id + '"]');
+       const control = row && row.querySelector("input, textarea");
+       const select = row && row.querySelector("button[role=combobox]");
+       return [id, control ? control.value : select ? select.textContent : null];
+     }));`,
+    ids,
+  );
+}
+
+async function choose(driver, fieldId, option) {
+  await driver.findElement(css(`[data-field="${fieldId}"] button[role=combobox]`)).click();
+  await driver
+    .findElement({ xpath: `//*[@role='option'][normalize-space()='${option}']` })
+    .click();
+  await driver.wait(
+    async () => (await shownValues(driver, [fieldId]))[fieldId] === option,
+    15_000,
+    `${fieldId} did not take ${option}`,
+  );
+  // The drop-down keeps the rest of the page from the pointer until it has closed.
+  await driver.wait(
+    () => driver.executeScript("return document.body.style.pointerEvents !== 'none';"),
+    15_000,
+    "the drop-down did not close",
+  );
+}
+
+async function waitForSaved(driver) {
+  await driver.wait(
+    () => driver.executeScript(
+      "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
+    ),
+    20_000,
+    "the card did not say it was saved",
+  );
+}
+
+/** The stored profile of the client with this name. */
+async function storedProfile(driver, name) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.find((c) => c.profile.name === name)?.profile;
+}
+
+const filled = {
+  birth_place: "г. Тверь",
+  passport_issue_date: "14.05.2016",
+  income: "85 000",
+  work_phone: "916 123-45-67",
+  marital_status: "Женат/Замужем",
+  comments: "Звонить после 18:00\nпо будням",
+};
+
+test("fields of every kind typed into a card opened from the board are kept over a restart", async () => {
+  const { folders } = makeFoldersWithClientsRoot();
+  try {
+    await runScenario(
+      "card-empty",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await createClientOnBoard(driver, lebedev);
+        await openFromBoard(driver, lebedev.name);
+        const header = await headerText(driver);
+        assert.match(header, /Лебедев Павел Ильич/);
+        assert.match(header, /\+7 912 000-11-22/);
+        assert.match(header, /поля 0\/29/);
+        assert.match(header, /банки готово 0\/7/);
+        await waitFor(driver, "[data-column=documents] .font-mono", "the client folder box did not show");
+      },
+      folders,
+    );
+
+    await runScenario(
+      "card-filled",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromBoard(driver, lebedev.name);
+        await fieldInput(driver, "birth_place").sendKeys("г. Тверь");
+        await fieldInput(driver, "passport_issue_date").sendKeys("14052016", TAB);
+        await fieldInput(driver, "income").sendKeys("85000", TAB);
+        await fieldInput(driver, "work_phone").sendKeys("9161234567", TAB);
+        await choose(driver, "marital_status", "Женат/Замужем");
+        await driver.findElement(css('[data-block="misc"] button')).click();
+        await fieldInput(driver, "comments", "textarea").sendKeys("Звонить после 18:00", ENTER, "по будням");
+        assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
+        // The indicator still says "saved" for a moment after the last keystroke: the database
+        // is asked until it holds the values, and then the indicator must say so too.
+        let stored;
+        await driver
+          .wait(async () => {
+            stored = (await storedProfile(driver, lebedev.name))?.values ?? {};
+            return Object.entries(filled).every(([id, value]) => stored[id] === value);
+          }, 20_000)
+          .catch(() => assert.deepEqual(stored, filled, "the database does not hold the typed values"));
+        await waitForSaved(driver);
+      },
+      folders,
+    );
+
+    await runScenario(
+      "card-after-restart",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromBoard(driver, lebedev.name);
+        await driver.findElement(css('[data-block="misc"] button')).click();
+        assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
+        const header = await headerText(driver);
+        assert.match(header, /поля 5\/29/);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+/** Stores a client as the page would, then reloads the page so that it reads it. */
+async function seedClient(driver, id, profile) {
+  const answer = await invokeFromPage(driver, "upsert_client", {
+    input: { id, stage: "documents", profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile } },
+  });
+  assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
+  await driver.navigate().refresh();
+  await waitForPage(driver);
+}
+
+const bankState = (driver, bank) =>
+  driver.executeScript(`return document.querySelector('[data-bank="' + arguments[0] + '"]').getAttribute("data-state");`, bank);
+
+async function waitForBankState(driver, bank, state) {
+  let seen;
+  await driver
+    .wait(async () => (seen = await bankState(driver, bank)) === state, 15_000)
+    .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
+}
+
+test("the readiness of two banks follows their fields, and a sample value asks for a check", async () => {
+  // Everything both banks ask for, but the INN, the payment date and the loan amount.
+  const values = {
+    passport_series: "45 01 445566", passport_code: "500-001", passport_issue_date: "14.05.2016",
+    birth_place: "г. Тверь", reg_region: "Тверская обл.", reg_city: "Тверь", reg_street: "ул. Новая",
+    reg_house: "д. 5, кв. 12", email: "lebedev@example.ru", work_phone: "916 123-45-67",
+    snils: "123-456-789 01", employer: "ООО Вектор", position: "инженер", employment_type: "Найм",
+    work_experience: "5 лет", employer_address: "Тверь, ул. Заводская, 1", income: "85 000",
+    object_price: "6 500 000", down_payment: "1 500 000", credit_term: "180", credit_purpose: "Покупка",
+    property_type: "Квартира", market_type: "Вторичный", marital_status: "Женат/Замужем",
+    birth_date: "01.02.1985", education: "Высшее",
+  };
+  await runScenario("card-readiness", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", { name: lebedev.name, values });
+    await openFromBoard(driver, lebedev.name);
+    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "missing");
+
+    await fieldInput(driver, "inn").sendKeys("770123456789");
+    await driver.findElement(css('[data-block="credit_extra"] button')).click();
+    await fieldInput(driver, "payment_date").sendKeys("15");
+    await waitForBankState(driver, "bspb", "ready");
+    await waitForBankState(driver, "psb", "missing");
+    await fieldInput(driver, "loan_amount").sendKeys("5000000", TAB);
+    await waitForBankState(driver, "psb", "ready");
+
+    // The sample term of the catalogue: filled, but to be checked.
+    const term = await fieldInput(driver, "credit_term");
+    await term.clear();
+    await term.sendKeys("240");
+    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "check");
+    assert.match(await term.getAttribute("class"), /hl-blue/);
+    await driver.findElement(css('[data-bank="psb"]')).click();
+    await waitFor(driver, '[data-bank="psb"][aria-pressed="true"]', "the bank was not selected");
+    const panel = await driver.findElement(css("[data-column=readiness]")).getText();
+    assert.match(panel, /Все поля заполнены — часть значений подставлена автоматически/);
+    await waitForSaved(driver);
+  });
+});
+
+test("a reminder dated today shows on the board's banner", async () => {
+  await runScenario("card-reminder", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", { name: lebedev.name, values: {} });
+    await openFromBoard(driver, lebedev.name);
+    await driver.findElement(css('input[placeholder="текст — необязательно"]')).sendKeys("Позвонить по ставке");
+    await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
+    await waitFor(driver, "[data-reminder] .badge-yellow", "the reminder is not due today");
+    await driver.executeScript("document.querySelector('[data-reminder]').scrollIntoView({ block: 'center' });");
+    await screenshot(driver, "card-reminders");
+    await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
+    await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+    await driver.wait(
+      () => driver.executeScript("return document.querySelector('main').innerText.includes('Позвонить по ставке');"),
+      15_000,
+      "the board's banner did not show the reminder",
+    );
+    const banner = await driver.executeScript("return document.querySelector('main').innerText;");
+    assert.match(banner, /Напоминания сегодня: 1/);
+  });
+});
+
+test("the document dialog of a passport shows only what the card holds", async () => {
+  const passport = {
+    id: "d1", name: "Паспорт Лебедев.jpg", status: "warn", note: "Tesseract завершился с ошибкой",
+    ocrText: "", extracted: {}, filePath: "/nowhere/d1.jpg", role: "borrower",
+  };
+  const income = { ...passport, id: "d2", name: "Справка 2-НДФЛ.pdf", status: "ok", note: "Распознано · OCR · 812 симв." };
+  await runScenario("card-document-dialog", async ({ driver }) => {
+    await waitForPage(driver);
+    await seedClient(driver, "c1", {
+      name: lebedev.name,
+      values: { passport_series: "45 01 445566", passport_code: "500-001" },
+      docs: [passport, income],
+    });
+    await openFromBoard(driver, lebedev.name);
+    await screenshot(driver, "card-documents");
+    await driver.findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" }).click();
+    await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+    const checks = await driver.executeScript(
+      `return Object.fromEntries([...document.querySelectorAll("[data-check]")].map((c) =>
+         [c.getAttribute("data-check"), c.innerText.replace(/\\s+/g, " ")]));`,
+    );
+    assert.match(checks["Серия и номер"], /4501445566 совпадает с карточкой/);
+    assert.match(checks["Место рождения"], /— нет данных/);
+    const preview = await driver.executeScript(
+      "return document.querySelector('[role=dialog] iframe').contentDocument.body.innerText;",
+    );
+    assert.match(preview, /СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
+    assert.match(preview, /Место рождения\s+—/);
+    assert.doesNotMatch(preview, /Краснодар/);
+  });
+});
+
+test("the request for missing data reaches the mail program whole, for a name with an apostrophe", async () => {
+  const { folders } = makeFoldersWithClientsRoot();
+  const bus = await startSessionBus(folders.env);
+  folders.env = bus.env;
+  const mailed = installRecordingHandler(folders.env, folders.root, "mail", ["x-scheme-handler/mailto"]);
+  try {
+    await runScenario(
+      "card-request-mail",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await seedClient(driver, "c1", { name: "Д'Артаньян", values: {} });
+        await openFromBoard(driver, "Д'Артаньян");
+        await driver.findElement({ xpath: "//button[normalize-space()='Запросить недостающее у клиента']" }).click();
+        await waitFor(driver, "[role=dialog] textarea", "the request dialog did not open");
+        const text = await driver.executeScript("return document.querySelector('[role=dialog] textarea').value;");
+        assert.match(text, /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /);
+        await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
+        const link = (await waitForFile(mailed, 20_000)).trimEnd();
+        assert.match(link, /^mailto:\?subject=/);
+        assert.doesNotMatch(link, /['()\s"]/);
+        const query = new URLSearchParams(link.slice("mailto:?".length));
+        assert.equal(query.get("subject"), "Документы для ипотеки");
+        assert.equal(query.get("body"), text);
+        await screenshot(driver, "card-request-dialog");
+      },
+      folders,
+    );
+  } finally {
+    bus.stop();
+    folders.remove();
+  }
+});

@@ -1,0 +1,219 @@
+// Documents reaching a client card in the real window: a passport scan found in the client's
+// folder when the card opens, recognised by the real Tesseract, its numbers filled into the card
+// while the broker types elsewhere; files dragged onto the window from a drag source, imported
+// into the card they were dropped on and into no other.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import {
+  createClientOnBoard,
+  dragThrough,
+  execFileAsync,
+  invokeFromPage,
+  makeFoldersWithClientsRoot,
+  runScenario,
+  startDragSource,
+  waitForPage,
+} from "./harness.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+
+function waitFor(driver, selector, what, ms = 15_000) {
+  return driver.wait(
+    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
+    ms,
+    what,
+  );
+}
+
+/** Opens a client's card by clicking its card on the board. */
+async function openFromBoard(driver, name) {
+  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
+  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
+}
+
+async function backToBoard(driver) {
+  await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
+  await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+}
+
+/** The values the card page shows, by field id. */
+function shownValues(driver, ids) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) => {
+       const control = document.querySelector('[data-field="' + id + '"] input');
+       return [id, control ? control.value : null];
+     }));`,
+    ids,
+  );
+}
+
+/** The card's document rows as [name, status]. */
+function documentRows(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll("[data-document-status]")].map((row) =>
+       [row.querySelector(".truncate").textContent, row.getAttribute("data-document-status")]);`,
+  );
+}
+
+/** The stored profile of the client with this name. */
+async function storedProfile(driver, name) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.find((c) => c.profile.name === name)?.profile;
+}
+
+/** Stores clients as the page would, then reloads the page so that it reads them. */
+async function seedClients(driver, clients) {
+  for (const [id, name] of clients) {
+    const answer = await invokeFromPage(driver, "upsert_client", {
+      input: { id, stage: "documents", profile: { name, phone: "", object: "квартира", updatedTs: Date.now(), history: [] } },
+    });
+    assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
+  }
+  await driver.navigate().refresh();
+  await waitForPage(driver);
+}
+
+const renderScan = (kind, file) => execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
+
+const recognised = {
+  passport_series: "45 09 123456",
+  passport_code: "770-093",
+  passport_issue_date: "15.03.2012",
+  inn: "500100732259",
+  snils: "112-233-445 95",
+};
+
+test("a passport scan in the client's folder fills the card as it opens, and the broker's typing stays", async () => {
+  const { folders, clientsRoot } = makeFoldersWithClientsRoot();
+  const name = "Иванов Иван Иванович";
+  try {
+    await runScenario(
+      "card-import-passport",
+      async ({ driver }) => {
+        await driver.manage().setTimeouts({ script: 120_000 });
+        await waitForPage(driver);
+        await createClientOnBoard(driver, { name });
+        // The client's folder is made with the card; a scan is put there from outside the program.
+        const folder = path.join(clientsRoot, "Иванов И.И");
+        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+        await renderScan("passport-png", path.join(folder, "Паспорт скан.png"));
+
+        await openFromBoard(driver, name);
+        // Typed while the folder is looked through and the scan recognised.
+        await driver.findElement(css('[data-field="birth_place"] input')).sendKeys("г. Тверь");
+        await driver.wait(
+          async () => JSON.stringify(await documentRows(driver)) === JSON.stringify([["Паспорт скан.png", "ok"]]),
+          90_000,
+          "the scan was not imported and recognised",
+        );
+        await driver.wait(
+          async () => (await shownValues(driver, ["inn"])).inn === recognised.inn,
+          20_000,
+          "the recognised values were not filled in",
+        );
+        assert.deepEqual(await shownValues(driver, [...Object.keys(recognised), "birth_place"]), {
+          ...recognised,
+          birth_place: "г. Тверь",
+        });
+        const history = await driver.findElement(css("[data-testid=card-history]")).getText();
+        assert.match(history, /Импортирован «Паспорт скан\.png» — Распознано/);
+        assert.match(history, /Авто-подстановка полей: 5/);
+        await driver.wait(
+          async () => (await storedProfile(driver, name))?.values?.inn === recognised.inn,
+          20_000,
+          "the filled card was not saved",
+        );
+      },
+      folders,
+    );
+
+    await runScenario(
+      "card-import-after-restart",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromBoard(driver, name);
+        assert.deepEqual(await shownValues(driver, [...Object.keys(recognised), "birth_place"]), {
+          ...recognised,
+          birth_place: "г. Тверь",
+        });
+        assert.deepEqual(await documentRows(driver), [["Паспорт скан.png", "ok"]]);
+        // The folder holds nothing new now: looking again imports nothing.
+        await new Promise((r) => setTimeout(r, 2000));
+        assert.equal((await storedProfile(driver, name)).docs.length, 1);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("files dragged onto a card are imported into it alone; a drop on the board imports nothing", async () => {
+  const { folders } = makeFoldersWithClientsRoot();
+  const files = ["Паспорт.png", "Справка.png", "С доски.png"].map((name) => path.join(folders.root, name));
+  try {
+    await Promise.all(files.map((file) => renderScan("blank-png", file)));
+    await runScenario(
+      "card-drop",
+      async ({ driver }) => {
+        await driver.manage().setTimeouts({ script: 120_000 });
+        await waitForPage(driver);
+        await seedClients(driver, [
+          ["a", "Алексеев Андрей"],
+          ["b", "Борисова Вера"],
+        ]);
+
+        // Dropped on the board: taken and thrown away, with a notice.
+        const board = await startDragSource([files[2]], folders.env);
+        try {
+          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+        } finally {
+          board.stop();
+        }
+        await driver.wait(
+          () => driver.executeScript("return document.body.innerText.includes('Файлы не добавлены');"),
+          15_000,
+          "the board's drop was not answered",
+        );
+
+        await openFromBoard(driver, "Алексеев Андрей");
+        const source = await startDragSource(files.slice(0, 2), folders.env);
+        try {
+          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+        } finally {
+          source.stop();
+        }
+        await driver.wait(
+          async () => (await documentRows(driver)).length === 2,
+          90_000,
+          "the dropped files were not imported",
+        );
+        assert.deepEqual((await documentRows(driver)).map(([name]) => name), ["Паспорт.png", "Справка.png"]);
+        await driver.wait(
+          () => driver.executeScript("return document.body.innerText.includes('Добавлено файлов: 2 из 2');"),
+          20_000,
+          "the batch's notice did not show",
+        );
+
+        await backToBoard(driver);
+        await openFromBoard(driver, "Борисова Вера");
+        await new Promise((r) => setTimeout(r, 2000));
+        assert.deepEqual(await documentRows(driver), []);
+        assert.deepEqual((await storedProfile(driver, "Борисова Вера")).docs ?? [], []);
+        assert.deepEqual(
+          (await storedProfile(driver, "Алексеев Андрей")).docs.map((d) => d.name),
+          ["Паспорт.png", "Справка.png"],
+        );
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});

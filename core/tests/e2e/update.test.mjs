@@ -1,0 +1,276 @@
+// Program updates in the real window: the banner offers a version from a manifest server of the
+// tests, "Позже" keeps it hidden for the rest of the day across a restart, and "Обновить сейчас"
+// downloads and verifies a stub installer, ends the program with its waiting edit saved, runs the
+// stub with "/S" once the program has gone, and brings the program's window back from the same
+// executable.
+//
+// The manifest address goes into settings.json, so the server takes a free port of its own. The
+// installer is signed with the test build's own key (VELLUMARK_TEST_SIGNING_KEY); the program's
+// HTTP client trusts the server through VELLUMARK_TEST_CA_FILE.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import https from "node:https";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+
+import {
+  binary,
+  closeWindow,
+  execFileAsync,
+  findWindow,
+  invokeFromPage,
+  makeFolders,
+  runScenario,
+  screenshot,
+  startSession,
+  waitForPage,
+} from "./harness.mjs";
+import { makeCertificates } from "./relay_server.mjs";
+
+const title = "Веллумарк";
+const signingKeyFile = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+const banner = { css: "[data-testid=update-banner]" };
+const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+
+const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
+const sign = (bytes) =>
+  "ed25519:" + crypto.sign(null, bytes, crypto.createPrivateKey(fs.readFileSync(signingKeyFile))).toString("base64");
+
+/** The page's local date, as the banner keys its dismissals. */
+const todayKey = (driver) =>
+  driver.executeScript(
+    "const d = new Date(); return [d.getFullYear(), String(d.getMonth() + 1).padStart(2, '0'), String(d.getDate()).padStart(2, '0')].join('-');",
+  );
+
+/**
+ * A manifest server on a free loopback port: GET /manifest.json offers `version` with the
+ * installer `installer` at /setup.run, signed with the test build's key. Requests are counted
+ * by path.
+ */
+async function startUpdateServer({ version, installer }) {
+  const certificates = makeCertificates();
+  const requests = [];
+  const server = https.createServer(
+    { cert: fs.readFileSync(certificates.certFile), key: fs.readFileSync(certificates.keyFile) },
+    (request, response) => {
+      requests.push(request.url);
+      if (request.url === "/manifest.json") {
+        const manifest = {
+          version,
+          url: `https://127.0.0.1:${server.address().port}/setup.run`,
+          sha256: sha256(installer),
+          signature: sign(installer),
+          released_at: "2025-06-01",
+          notes: "исправления и новые анкеты банков",
+        };
+        response.writeHead(200, { "content-type": "application/json" });
+        response.end(JSON.stringify(manifest));
+      } else if (request.url === "/setup.run") {
+        response.writeHead(200, { "content-type": "application/octet-stream" });
+        response.end(installer);
+      } else {
+        response.writeHead(404);
+        response.end();
+      }
+    },
+  );
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `https://127.0.0.1:${server.address().port}`,
+    caFile: certificates.caFile,
+    count: (url) => requests.filter((r) => r === url).length,
+    stop: async () => {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+      certificates.remove();
+    },
+  };
+}
+
+/** Fresh folders whose settings name the server's manifest and whose program trusts it. */
+function foldersFor(server) {
+  const folders = makeFolders();
+  const data = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  fs.mkdirSync(data, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(
+    path.join(data, "settings.json"),
+    JSON.stringify({ update_manifest_url: `${server.origin}/manifest.json` }),
+    { mode: 0o600 },
+  );
+  folders.env.VELLUMARK_TEST_CA_FILE = server.caFile;
+  return folders;
+}
+
+async function waitUntil(check, what, ms = 20_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out: ${what}`);
+}
+
+/** True while the process exists and has not ended (a zombie has ended). */
+function running(pid) {
+  try {
+    return !/^State:\s*Z/m.test(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+const readIfThere = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
+
+function unusable() {
+  if (!signingKeyFile || !fs.existsSync(signingKeyFile)) return "not a test build: no signing key of its own";
+  return null;
+}
+
+test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async (t) => {
+  if (unusable()) return t.skip(unusable());
+  const server = await startUpdateServer({ version: "0.3.0", installer: Buffer.from("#!/bin/sh\n") });
+  const folders = foldersFor(server);
+  try {
+    await runScenario(
+      "update-later",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+        const text = await driver.findElement(banner).getText();
+        assert.match(text, /^Доступно обновление 0\.3\.0 — исправления и новые анкеты банков \(2025-06-01\)/);
+        assert.match(text, /Обновить сейчас/);
+        assert.match(text, /Позже/);
+        await screenshot(driver, "update-banner");
+
+        await driver.findElement(button("Позже")).click();
+        await driver.wait(async () => (await driver.findElements(banner)).length === 0, 15_000, "the banner stayed");
+        assert.equal(
+          await driver.executeScript("return localStorage.getItem('vellumark-update-dismissed-0.3.0');"),
+          await todayKey(driver),
+        );
+      },
+      folders,
+    );
+    const checksBefore = server.count("/manifest.json");
+    await runScenario(
+      "update-dismissed-after-restart",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await waitUntil(() => server.count("/manifest.json") > checksBefore, "no check after the restart");
+        // The answer is there; give the page time to draw what it would draw.
+        const answer = await invokeFromPage(driver, "check_for_update", {
+          currentVersion: "0.2.10",
+          manifestUrl: `${server.origin}/manifest.json`,
+        });
+        assert.equal(answer.ok?.version, "0.3.0", JSON.stringify(answer));
+        await new Promise((r) => setTimeout(r, 500));
+        assert.equal((await driver.findElements(banner)).length, 0, "the dismissed version was offered again");
+      },
+      folders,
+    );
+    assert.equal(server.count("/setup.run"), 0);
+  } finally {
+    await server.stop();
+    folders.remove();
+  }
+});
+
+test("«Обновить сейчас» saves the waiting edit, runs the verified installer with /S and restarts the program", async (t) => {
+  if (unusable()) return t.skip(unusable());
+  const records = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-update-records-"));
+  const file = (name) => path.join(records, name);
+  // The stub installer: its arguments, and whether the program it replaces was still running.
+  const installer = Buffer.from(
+    [
+      "#!/bin/sh",
+      `d='${records}'`,
+      'old=$(cat "$d/program-pid")',
+      'if [ -d /proc/$old ] && ! grep -q "^State:[[:space:]]*Z" /proc/$old/status; then echo running; else echo ended; fi > "$d/old-program"',
+      `'${process.execPath}' -e 'console.log(JSON.stringify(process.argv.slice(1)))' -- "$@" > "$d/installer-args"`,
+      "",
+    ].join("\n"),
+  );
+  // The program under a wrapper that keeps its process id and exit code.
+  const wrapper = file("vellumark-wrapper");
+  fs.writeFileSync(
+    wrapper,
+    [
+      "#!/bin/sh",
+      `'${binary}' "$@" 2> '${file("stderr")}' &`,
+      `echo $! > '${file("program-pid")}'`,
+      "wait $!",
+      `echo $? > '${file("exit-code")}'`,
+      "",
+    ].join("\n"),
+    { mode: 0o755 },
+  );
+  const server = await startUpdateServer({ version: "0.3.0", installer });
+  const folders = foldersFor(server);
+  const name = "Обновлёнов Пётр Ильич";
+  let restartedPid = null;
+  const session = await startSession(folders, { binary: wrapper });
+  try {
+    const { driver } = session;
+    await waitForPage(driver);
+    await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+    // The autosave's quiet time never ends in this page: only the program's end can send the card.
+    await driver.executeScript(`
+      const later = window.setTimeout;
+      window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+    await driver.findElement(button("Новый клиент")).click();
+    await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
+    await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
+    await driver.findElement(button("Создать")).click();
+    await driver.wait(
+      () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+      15_000,
+      "the new card is not on the board",
+    );
+    const stored = await invokeFromPage(driver, "list_clients", {});
+    assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
+    await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+    await screenshot(driver, "update-before-install");
+    const oldPid = Number(fs.readFileSync(file("program-pid"), "utf8"));
+
+    await driver.findElement(button("Обновить сейчас")).click();
+    await waitUntil(() => readIfThere(file("exit-code")) !== "", "the program did not end", 30_000);
+    assert.equal(readIfThere(file("exit-code")), "0\n");
+    await waitUntil(() => readIfThere(file("installer-args")) !== "", "the installer did not run");
+    assert.deepEqual(JSON.parse(readIfThere(file("installer-args"))), ["/S"]);
+    assert.equal(readIfThere(file("old-program")), "ended\n");
+
+    // The program comes back: a new process of the same executable with its window.
+    const id = await findWindow(title, folders.env, 30_000);
+    restartedPid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
+    assert.notEqual(restartedPid, oldPid);
+    assert.equal(fs.readlinkSync(`/proc/${restartedPid}/exe`), fs.realpathSync(binary));
+
+    const state = path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "updates");
+    assert.deepEqual(fs.readdirSync(state), ["vellumark-0.3.0-setup.run"]);
+    const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
+    const names = execFileSync("sqlite3", [database, "SELECT json_extract(profile_json, '$.name') FROM clients"], {
+      encoding: "utf8",
+    });
+    assert.equal(names, `${name}\n`, `the program said: ${readIfThere(file("stderr"))}`);
+
+    await closeWindow(id, folders.env);
+    await waitUntil(() => !running(restartedPid), "the restarted program did not end");
+    restartedPid = null;
+  } finally {
+    await session.stop().catch(() => {});
+    if (restartedPid) {
+      try {
+        process.kill(restartedPid, "SIGTERM");
+      } catch {
+        // gone already
+      }
+    }
+    await server.stop();
+    folders.remove();
+    fs.rmSync(records, { recursive: true, force: true });
+  }
+});
