@@ -1,9 +1,15 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run   installs what is missing, builds the user interface and the core, starts the program
 #   make test  installs what is missing, builds with the test settings, runs every test through CTest
+# and, for the checks that take longer than a test run:
+#   make fuzz       runs every fuzz target (core/fuzz) for FUZZ_SECONDS, side by side
+#   make kill-bench runs the kill test (core/tests/kill) for KILL_TRIALS trials
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 300
+KILL_TRIALS ?= 1000
 # npm's notice of a newer npm is noise in every build log; the recipes' npm runs stay quiet.
 export NPM_CONFIG_UPDATE_NOTIFIER := false
 # The tests talk to servers on this machine only.
@@ -11,7 +17,7 @@ TEST_SERVER := https://127.0.0.1:8443
 # The support relay's access key of the test build; the tests' own relay expects it.
 TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 
-.PHONY: run test deps test-deps release test-build clean
+.PHONY: run test deps test-deps release test-build fuzz fuzz-build kill-bench clean
 
 run: deps release
 	./$(RELEASE_DIR)/vellumark
@@ -34,10 +40,22 @@ release: app/node_modules
 	cmake -S core -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
-test-build: app/node_modules
+# The test build runs a short smoke run of each fuzz target of the fuzzing build.
+test-build: app/node_modules fuzz-build
 	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
-	  -DVELLUMARK_AUTOMATION=ON
+	  -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_FUZZ_DIR=$(abspath $(FUZZ_DIR))
 	cmake --build $(TEST_DIR) -j$(JOBS)
+
+# The command library and the fuzz targets, built by clang with libFuzzer and the sanitizers.
+fuzz-build:
+	cmake -S core -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j$(JOBS)
+
+fuzz: test-deps fuzz-build
+	core/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+kill-bench: test-deps test-build
+	./$(TEST_DIR)/tests/kill/kill_test --trials $(KILL_TRIALS)
 
 clean:
 	rm -rf build

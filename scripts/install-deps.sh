@@ -6,11 +6,12 @@ set -euo pipefail
 build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev
   libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev nlohmann-json3-dev libexpected-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libfontconfig-dev libcairo2-dev libicu-dev
-  nodejs npm)
+  librsvg2-common libglib2.0-dev-bin nodejs npm)
+# gstreamer1.0-libav: the H.264 decoder the help page's step videos need.
 run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2 shared-mime-info
-  fonts-dejavu-core)
+  fonts-dejavu-core gstreamer1.0-libav)
 test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils dbus-daemon sqlite3 cups cups-client
-  cups-bsd openssl clang-format qpdf)
+  cups-bsd openssl clang-format qpdf clang libclang-rt-dev desktop-file-utils)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
 if [[ "${1:-run}" == "test" ]]; then wanted+=("${test_packages[@]}"); fi

@@ -316,6 +316,28 @@ describe("reminders toast", () => {
 });
 
 describe("routes and sidebar", () => {
+  it.each([
+    ["/settings", "Настройки"],
+    ["/help", "Как работать с «Веллумарком»"],
+    ["/client/c1/generate", "Пакет документов · Лебедев Павел"],
+  ])("%s shows its own page", async (path, heading) => {
+    await startApp(path, {
+      ...healthyCore(),
+      list_clients: () => [
+        {
+          id: "c1",
+          stage: "new",
+          created_at: "1",
+          updated_at: "1",
+          profile: { name: "Лебедев Павел" },
+        },
+      ],
+      list_printers: () => [],
+    });
+    expect(await screen.findByRole("heading", { level: 1, name: heading })).toBeTruthy();
+    expect(screen.queryByTestId("kanban-board")).toBeNull();
+  });
+
   it.each(["/kanban", "/nope"])("%s shows the board inside the frame", async (path) => {
     await startApp(path, healthyCore());
     expect(await screen.findByTestId("kanban-board")).toBeTruthy();

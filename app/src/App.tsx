@@ -9,7 +9,10 @@ import { trackEvent } from "@/lib/usageEvents";
 import Banks from "@/pages/Banks";
 import ClientPage from "@/pages/ClientPage";
 import Clients from "@/pages/Clients";
+import GeneratePage from "@/pages/GeneratePage";
+import Help from "@/pages/Help";
 import Kanban from "@/pages/Kanban";
+import Settings from "@/pages/Settings";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
@@ -195,6 +198,9 @@ function App() {
         <Route path="/clients" element={<Clients />} />
         <Route path="/banks" element={<Banks />} />
         <Route path="/client/:id" element={<ClientPage />} />
+        <Route path="/client/:id/generate" element={<GeneratePage />} />
+        <Route path="/settings" element={<Settings />} />
+        <Route path="/help" element={<Help />} />
         <Route path="/wishes" element={<Wishes />} />
         <Route path="*" element={<Kanban />} />
       </Route>

@@ -14,7 +14,13 @@ import { listClients } from "./commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
 import { isObject } from "./json";
 import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
-import { expectFirstSave, queueSave, sendStageChange, whenFirstSaved } from "./saveQueue";
+import {
+  expectFirstSave,
+  queueSave,
+  savesHeld,
+  sendStageChange,
+  whenFirstSaved,
+} from "./saveQueue";
 
 let cards: ClientCard[] = [];
 let loaded = false;
@@ -71,8 +77,13 @@ export function whenCardStored(id: string): Promise<void> {
 // ---------------------------------------------------------------------------------------------
 // Changing cards
 
-/** Puts the new card in place of the old one (a new card goes to the front), queues and notifies. */
+/**
+ * Puts the new card in place of the old one (a new card goes to the front), queues and notifies.
+ * While the saves are held for a restore the list stays as it is: the page reloads with the
+ * restored clients, and a change kept now would be lost unseen.
+ */
 function commit(card: ClientCard): ClientCard {
+  if (savesHeld()) return findCard(card.id) ?? card;
   const index = cards.findIndex((c) => c.id === card.id);
   cards = index < 0 ? [card, ...cards] : cards.map((c, i) => (i === index ? card : c));
   queueSave(card);

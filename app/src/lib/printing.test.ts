@@ -2,11 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
+import { trackEvent } from "./usageEvents";
 import {
   buildTestPage,
   canPickFolder,
   ensureFolderWrite,
   loadFolderHandle,
+  PRINT_POSTS_WAIT_MS,
   PRINT_ROOT_ID,
   printDocuments,
   printPage,
@@ -163,6 +165,40 @@ describe("printDocuments", () => {
       "set Office",
     ]);
     expect(current()).toBe("Office");
+  });
+
+  // WebKit puts off a print asked for while the page loads anything and returns at once, so a
+  // print started beside a usage event's post would find its printer switched back already.
+  it("lets the page's usage posts end before it switches and prints, waiting 3 s at most", async () => {
+    vi.useFakeTimers();
+    const { bridge } = printerBridge("Archive");
+    const answers: ((response: Response) => void)[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(() => new Promise<Response>((resolve) => answers.push(resolve))),
+    );
+    const print = vi.spyOn(printPage, "print").mockImplementation(() => undefined);
+    try {
+      trackEvent("print", "4");
+      const printed = printDocuments([doc(1)]);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(print).not.toHaveBeenCalled();
+      expect(calls(bridge)).toEqual([]);
+      answers[0](new Response(null, { status: 204 }));
+      await printed;
+      expect(calls(bridge)).toEqual(["get_setting", "set Archive", "set Office"]);
+
+      // A post that never ends holds the print for three seconds only.
+      trackEvent("print-test");
+      const late = printTestPage();
+      await vi.advanceTimersByTimeAsync(PRINT_POSTS_WAIT_MS - 1);
+      expect(print).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(1);
+      await late;
+      expect(print).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("passes a failing print on and still prints the next one", async () => {

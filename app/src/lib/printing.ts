@@ -10,6 +10,7 @@
 import { getSetting, setDefaultPrinterCmd } from "./commandApi";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
 import { formatDateRu, todayKey } from "./reminders";
+import { usageEventsSent } from "./usageEvents";
 
 /** The id of the print root element. */
 export const PRINT_ROOT_ID = "print-root";
@@ -38,10 +39,22 @@ body { font-family: 'Times New Roman', 'Liberation Serif', serif; color: #000; m
 .tp-cross.br { bottom: -6.2mm; right: -8.2mm; }
 `;
 
+/** How long a print waits at most for the page's own posts to end. */
+export const PRINT_POSTS_WAIT_MS = 3_000;
+
 /** The web view's print; tests replace it, because jsdom has no print dialog. */
 export const printPage = {
   print: (): void => window.print(),
 };
+
+/** Resolves when the promise has ended or after `ms`, whichever comes first. */
+function endedWithin(promise: Promise<unknown>, ms: number): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, ms);
+  });
+  return Promise.race([promise.then(() => undefined), late]).finally(() => clearTimeout(timer));
+}
 
 // The end of the latest print; every print waits for the one before it.
 let printChain: Promise<void> = Promise.resolve();
@@ -78,6 +91,10 @@ export async function withAppPrinter<T>(action: () => T | Promise<T>): Promise<T
  */
 function printRoot(styles: string, pages: readonly string[]): Promise<void> {
   const run = printChain.then(async () => {
+    // WebKit puts off a print asked for while the page still loads anything, a usage event's
+    // post among them, and returns at once: the chosen printer would be switched back before the
+    // dialog opens on it. The page's posts are let end first, for a few seconds at most.
+    await endedWithin(usageEventsSent(), PRINT_POSTS_WAIT_MS);
     document.getElementById(PRINT_ROOT_ID)?.remove();
     const root = document.createElement("div");
     root.id = PRINT_ROOT_ID;

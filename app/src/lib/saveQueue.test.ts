@@ -217,6 +217,71 @@ describe("moves of a card not yet saved", () => {
   });
 });
 
+describe("holding the saves for a restore", () => {
+  it("writes every waiting card first, then keeps and sends nothing, also when the page goes away", async () => {
+    fake.autoSettle = undefined;
+    const a = store.createCard("A", "");
+    await wait(300); // A's first save is on its way
+    const b = store.createCard("B", "");
+    store.updateCard(a.id, { name: "A2" });
+    let holding = true;
+    const held = queue.holdSaves().then(() => (holding = false));
+    await wait(0);
+    expect(holding).toBe(true);
+    expect(fake.saved()).toEqual([[a.id, "A"]]);
+    fake.upserts[0].resolve();
+    await wait(0);
+    // The cards that were waiting go out at once, one after another.
+    expect(fake.saved()).toEqual([
+      [a.id, "A"],
+      [b.id, "B"],
+    ]);
+    fake.upserts[1].resolve();
+    await wait(0);
+    fake.upserts[2].resolve();
+    await held;
+    expect(fake.saved().at(-1)).toEqual([a.id, "A2"]);
+    expect(queue.savesHeld()).toBe(true);
+
+    // From now on an edit changes nothing and nothing reaches the core.
+    store.updateCard(a.id, { name: "после" });
+    store.changeStage(a.id, "deal");
+    store.createCard("C", "");
+    queue.flushSaves();
+    await wait(10_000);
+    expect(store.findCard(a.id)).toMatchObject({ name: "A2", stage: "new" });
+    expect(store.listCards()).toHaveLength(2);
+    expect(fake.upserts).toHaveLength(3);
+    expect(fake.stageCalls).toEqual([]);
+  });
+
+  it("waits for a save sent when the page was leaving", async () => {
+    fake.autoSettle = undefined;
+    store.createCard("A", "");
+    queue.flushSaves();
+    let done = false;
+    const held = queue.holdSaves().then(() => (done = true));
+    await wait(1000);
+    expect(done).toBe(false);
+    expect(fake.upserts).toHaveLength(1);
+    fake.upserts[0].resolve();
+    await held;
+    expect(fake.upserts).toHaveLength(1);
+  });
+
+  it("fails with the save's message when a waiting card cannot be written, and lets edits in again", async () => {
+    fake.autoSettle = "reject";
+    const a = store.createCard("A", "");
+    await expect(queue.holdSaves()).rejects.toBe("database or disk is full");
+    expect(queue.savesHeld()).toBe(false);
+    fake.autoSettle = "resolve";
+    store.updateCard(a.id, { name: "A2" });
+    expect(store.findCard(a.id)?.name).toBe("A2");
+    await wait(2000);
+    expect(fake.saved().at(-1)).toEqual([a.id, "A2"]);
+  });
+});
+
 it("sends the profile without id and stage, keeping the row's time stamps", async () => {
   fake.clients = [storedClient("c1", { name: "Пётр", values: { inn: "1" } })];
   await store.loadClients();

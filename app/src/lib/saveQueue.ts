@@ -8,7 +8,12 @@
 // Each queued card carries a change number. The core is told about a card only while no newer
 // card of its client has been confirmed saved, so a late failure or retry can never write an
 // older card over a newer one.
-import { changeClientStage, upsertClient } from "./commandApi";
+//
+// A restore of the database replaces every client under the page. Before it, `holdSaves` writes
+// every waiting card and then holds the queue: from then on until the page reloads nothing is
+// queued or sent, so no card of the old database can land on the restored one, not even through
+// the flush when the page goes away.
+import { changeClientStage, errorText, upsertClient } from "./commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
 import type { ClientStage } from "./domain";
 
@@ -24,9 +29,14 @@ const saveRetryMs = 2000;
 /** Client id → latest card waiting to be saved, in queue order. */
 const saveQueue = new Map<string, ClientCard>();
 let saveTimer: ReturnType<typeof setTimeout> | undefined;
-let draining = false;
+/** The drain under way, resolving to the failure's text or null when every card was saved. */
+let draining: Promise<string | null> | null = null;
 /** Cards sent by `flushSaves` whose reply has not come yet. */
 const flushing = new WeakSet<ClientCard>();
+/** The replies `flushSaves` waits for. */
+const flushReplies = new Set<Promise<void>>();
+/** True from `holdSaves` until `releaseSaves`: nothing is queued or sent. */
+let held = false;
 
 let changeCount = 0;
 /** The change number of every queued card; a later change has a higher number. */
@@ -83,6 +93,7 @@ export function whenFirstSaved(id: string): Promise<void> {
  * the queued save carries the stage too.
  */
 export function sendStageChange(id: string, stage: ClientStage): void {
+  if (held) return;
   const waiting = movesBeforeFirstSave.get(id);
   if (waiting) waiting.push(stage);
   else changeClientStage(id, stage).catch(() => undefined);
@@ -90,6 +101,7 @@ export function sendStageChange(id: string, stage: ClientStage): void {
 
 /** Queues the card (a waiting card of the same client keeps its place) and restarts the quiet time. */
 export function queueSave(card: ClientCard): void {
+  if (held) return;
   changeNumbers.set(card, ++changeCount);
   saveQueue.set(card.id, card);
   emitSaveState("saving");
@@ -98,6 +110,7 @@ export function queueSave(card: ClientCard): void {
 
 /** Restarts the save timer. */
 function scheduleSave(delay: number): void {
+  if (held) return;
   if (saveTimer !== undefined) clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     saveTimer = undefined;
@@ -108,34 +121,38 @@ function scheduleSave(delay: number): void {
 /**
  * Saves the queued cards one after another. A failed card goes back to the end of the queue,
  * unless a newer card of its client was queued or saved meanwhile, and the queue is tried again
- * later.
+ * later. Resolves with the failure's text, or null when the queue was emptied; a drain already
+ * under way is not started twice, its result is shared.
  */
-async function drainSaveQueue(): Promise<void> {
-  if (draining) return;
-  draining = true;
-  emitSaveState("saving");
-  let failed = false;
-  try {
-    while (saveQueue.size > 0) {
-      const [id, card] = saveQueue.entries().next().value as [string, ClientCard];
-      saveQueue.delete(id);
-      try {
-        await upsertClient(card.id, card.stage, profileOfCard(card));
-        savedInCore(card);
-      } catch {
-        // Nothing is lost when the core already holds a newer card of the client.
-        if (superseded(card)) continue;
-        if (!saveQueue.has(id)) saveQueue.set(id, card);
-        emitSaveState("error");
-        failed = true;
-        break;
-      }
-    }
-    if (!failed) emitSaveState("saved");
-  } finally {
-    draining = false;
+function drainSaveQueue(): Promise<string | null> {
+  if (draining) return draining;
+  const run = saveEveryQueuedCard().finally(() => {
+    draining = null;
     if (saveQueue.size > 0) scheduleSave(saveRetryMs);
+  });
+  draining = run;
+  return run;
+}
+
+/** The body of a drain: the queued cards in order until the queue is empty or a save fails. */
+async function saveEveryQueuedCard(): Promise<string | null> {
+  emitSaveState("saving");
+  while (saveQueue.size > 0) {
+    const [id, card] = saveQueue.entries().next().value as [string, ClientCard];
+    saveQueue.delete(id);
+    try {
+      await upsertClient(card.id, card.stage, profileOfCard(card));
+      savedInCore(card);
+    } catch (reason) {
+      // Nothing is lost when the core already holds a newer card of the client.
+      if (superseded(card)) continue;
+      if (!saveQueue.has(id)) saveQueue.set(id, card);
+      emitSaveState("error");
+      return errorText(reason);
+    }
   }
+  emitSaveState("saved");
+  return null;
 }
 
 /**
@@ -145,7 +162,7 @@ async function drainSaveQueue(): Promise<void> {
  * save is confirmed, so a failure is retried as usual while the page lives.
  */
 export function flushSaves(): void {
-  if (saveQueue.size === 0) return;
+  if (held || saveQueue.size === 0) return;
   if (saveTimer !== undefined) {
     clearTimeout(saveTimer);
     saveTimer = undefined;
@@ -154,7 +171,7 @@ export function flushSaves(): void {
     // A reload fires both "beforeunload" and "pagehide"; a card already on its way is not sent twice.
     if (flushing.has(card)) continue;
     flushing.add(card);
-    upsertClient(card.id, card.stage, profileOfCard(card)).then(
+    const reply = upsertClient(card.id, card.stage, profileOfCard(card)).then(
       () => {
         flushing.delete(card);
         savedInCore(card);
@@ -168,5 +185,41 @@ export function flushSaves(): void {
         if (saveTimer === undefined && !draining) scheduleSave(saveRetryMs);
       },
     );
+    flushReplies.add(reply);
+    void reply.finally(() => flushReplies.delete(reply));
   }
+}
+
+/** True while the queue is held for a restore: card changes are neither kept nor sent. */
+export function savesHeld(): boolean {
+  return held;
+}
+
+/**
+ * Writes every waiting card at once and holds the queue from the call on: changes made from now
+ * on are neither queued nor sent, also not when the page goes away. Resolves once the core has
+ * confirmed every card that was waiting. A card that cannot be written rejects with the failure's
+ * text; the queue is then released, keeps the card and tries it again as usual.
+ */
+export async function holdSaves(): Promise<void> {
+  held = true;
+  if (saveTimer !== undefined) {
+    clearTimeout(saveTimer);
+    saveTimer = undefined;
+  }
+  for (;;) {
+    await Promise.all([draining, ...flushReplies]);
+    if (saveQueue.size === 0) return;
+    const failure = await drainSaveQueue();
+    if (failure !== null) {
+      releaseSaves();
+      throw failure;
+    }
+  }
+}
+
+/** Ends a hold (a restore that failed): changes are queued and sent again. */
+export function releaseSaves(): void {
+  held = false;
+  if (saveQueue.size > 0) scheduleSave(saveRetryMs);
 }

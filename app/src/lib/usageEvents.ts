@@ -130,6 +130,14 @@ export function takeUsageQueue(now = Date.now()): UsageEvent[] {
   }
 }
 
+/** Posts under way. */
+const posting = new Set<Promise<void>>();
+
+/** Resolves once every post under way now has ended, however it ended. */
+export function usageEventsSent(): Promise<void> {
+  return Promise.allSettled([...posting]).then(() => undefined);
+}
+
 async function sendAll(events: UsageEvent[]): Promise<void> {
   for (const event of events) {
     if (!(await postUsageEvent(event))) requeueUsageEvent(event);
@@ -146,7 +154,9 @@ export function trackEvent(name: string, detail = ""): void {
     if (!normalized) return;
     const now = Date.now();
     const event: UsageEvent = { ...normalized, s: usageSessionId(), ts: now };
-    void sendAll([...takeUsageQueue(now), event]).catch(() => undefined);
+    const post = sendAll([...takeUsageQueue(now), event]).catch(() => undefined);
+    posting.add(post);
+    void post.finally(() => posting.delete(post));
   } catch {
     // Usage events never disturb the page.
   }

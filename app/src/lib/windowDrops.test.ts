@@ -37,11 +37,11 @@ it("hands drags to the card's handler, and takes and discards a drop nobody take
 
   const heard: unknown[] = [];
   const remove = await drops.onWindowDrop((event) => heard.push(event));
-  shell("drag-enter", { paths: ["/x/a.pdf"] });
-  shell("drag-drop", { paths: ["/x/a.pdf", 5] });
+  shell("drag-enter", { paths: ["/x/a.pdf"], position: { x: 3, y: 4 } });
+  shell("drag-drop", { paths: ["/x/a.pdf", 5], position: { x: 5, y: 6 } });
   expect(heard).toEqual([
-    { type: "enter", paths: ["/x/a.pdf"] },
-    { type: "drop", paths: ["/x/a.pdf"] },
+    { type: "enter", paths: ["/x/a.pdf"], position: { x: 3, y: 4 } },
+    { type: "drop", paths: ["/x/a.pdf"], position: { x: 5, y: 6 } },
   ]);
   expect(bridge.count("take_dropped_files")).toBe(0);
 

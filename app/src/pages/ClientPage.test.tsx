@@ -9,6 +9,8 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fak
 const events = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
+  // Printing lets the page's usage posts end first; here none are under way.
+  usageEventsSent: () => Promise.resolve(),
 }));
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
@@ -491,8 +493,10 @@ describe("document dialog", () => {
 it("covers the window while files are dragged over it", async () => {
   await showCard();
   const drops = await import("@/lib/windowDrops");
-  act(() => drops.routeDropEvent({ type: "enter", paths: [] }, () => undefined));
+  act(() =>
+    drops.routeDropEvent({ type: "enter", paths: [], position: { x: 0, y: 0 } }, () => undefined),
+  );
   expect(screen.getByTestId("drop-overlay").textContent).toContain("Отпустите файлы");
-  act(() => drops.routeDropEvent({ type: "leave", paths: [] }, () => undefined));
+  act(() => drops.routeDropEvent({ type: "leave" }, () => undefined));
   expect(screen.queryByTestId("drop-overlay")).toBeNull();
 });

@@ -34,6 +34,7 @@ import { trackEvent } from "@/lib/usageEvents";
 import { onWindowDrop } from "@/lib/windowDrops";
 import { CardHistory } from "./client/CardHistory";
 import { CardReminders } from "./client/CardReminders";
+import { ClientNotFound } from "./client/ClientNotFound";
 import { CardImports } from "./client/cardImports";
 import { DocumentDialogFrame, fileExtension } from "./client/DocumentDialog";
 import { DocumentsColumn } from "./client/DocumentsColumn";
@@ -57,17 +58,6 @@ function usePacksReloaded(): number {
     return () => window.removeEventListener(BANKPACKS_EVENT, redraw);
   }, []);
   return reloads;
-}
-
-function NotFound() {
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-2">
-      <div className="text-sm font-semibold">Клиент не найден</div>
-      <Link to="/kanban" className="text-sm text-primary underline">
-        ← на канбан
-      </Link>
-    </div>
-  );
 }
 
 function Column({
@@ -318,6 +308,6 @@ function ClientCardView({ card }: { card: ClientCard }) {
 export default function ClientPage() {
   const { id = "" } = useParams();
   const card = useSyncExternalStore(subscribeClients, () => findCard(id));
-  if (!card) return <NotFound />;
+  if (!card) return <ClientNotFound />;
   return <ClientCardView key={id} card={card} />;
 }

@@ -8,6 +8,10 @@ export interface FakeBridge extends ShellBridge {
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Number of calls of one command so far. */
   count(cmd: string): number;
+  /** Delivers a shell event to the listeners of `event`, as the shell's emit does. */
+  emit(event: string, payload: unknown): void;
+  /** Number of listeners registered now. */
+  listenerCount(): number;
 }
 
 /**
@@ -17,6 +21,11 @@ export interface FakeBridge extends ShellBridge {
  */
 export function installFakeBridge(handlers: Record<string, Handler>): FakeBridge {
   const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+  const listeners = new Map<
+    number,
+    { event: string; handler: (message: { event: string; payload: unknown }) => void }
+  >();
+  let nextListener = 1;
   const bridge: FakeBridge = {
     calls,
     count: (cmd) => calls.filter((call) => call.cmd === cmd).length,
@@ -30,8 +39,20 @@ export function installFakeBridge(handlers: Record<string, Handler>): FakeBridge
         return Promise.reject(reason);
       }
     },
-    listen: () => Promise.resolve(1),
-    unlisten: () => undefined,
+    listen(event, handler) {
+      const id = nextListener++;
+      listeners.set(id, { event, handler });
+      return Promise.resolve(id);
+    },
+    unlisten(id) {
+      listeners.delete(id);
+    },
+    emit(event, payload) {
+      for (const entry of [...listeners.values()]) {
+        if (entry.event === event) entry.handler({ event, payload });
+      }
+    },
+    listenerCount: () => listeners.size,
   };
   (window as unknown as Record<string, unknown>)[BRIDGE_NAME] = bridge;
   return bridge;

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace vellumark {
@@ -27,8 +28,6 @@ constexpr bool has_special_byte(std::uint64_t word) {
   return ((word & kHighBits) | control | zero_byte_bits(word ^ (kOnes * '"')) |
           zero_byte_bits(word ^ (kOnes * '\\'))) != 0;
 }
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -233,8 +232,8 @@ bool Checker::literal(std::string_view word) {
 
 // One or more decimal digits.
 bool Checker::digits() {
-  if (p_ == end_ || !is_digit(*p_)) return false;
-  while (p_ != end_ && is_digit(*p_)) ++p_;
+  if (p_ == end_ || !is_ascii_digit(*p_)) return false;
+  while (p_ != end_ && is_ascii_digit(*p_)) ++p_;
   return true;
 }
 
@@ -251,7 +250,7 @@ bool finite_as_double(const char* begin, const char* end) {
   long magnitude = 0;
   if (*p != '0') {
     const char* digits = p;
-    while (p != end && is_digit(*p)) ++p;
+    while (p != end && is_ascii_digit(*p)) ++p;
     magnitude = (p - digits) - 1;
   } else {
     ++p;

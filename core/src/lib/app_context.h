@@ -43,7 +43,9 @@ struct AppContext {
   // Runs a verified installer once the program has ended (LauncherStarter; FakeInstallerStarter
   // in tests). Without one no installer can start.
   InstallerStarter* installer_starter = nullptr;
-  // Ends the program through its window's close path (the shell's; FakeExitRequest in tests).
+  // Ends the program through the window's close path, so waiting edits are saved first
+  // (WindowExit, set by the shell while its window runs; FakeExitRequest in tests). Without one,
+  // no command can end the program.
   ExitRequest* exit_request = nullptr;
 };
 

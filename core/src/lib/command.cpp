@@ -42,6 +42,8 @@ std::string failure_envelope(std::string_view message) {
 }
 
 struct Completion::State {
+  explicit State(std::function<void(Step)> finish) : finish(std::move(finish)) {}
+
   std::function<void(Step)> finish;
   std::atomic<bool> finished{false};
 

@@ -15,4 +15,10 @@ HttpClientOptions program_http_options(bool test_build, const EnvLookup& env) {
   return options;
 }
 
+std::optional<WebViewTestTrust> web_view_test_trust(bool test_build, const EnvLookup& env) {
+  std::optional<std::filesystem::path> file = test_ca_file(test_build, env);
+  if (!file) return std::nullopt;
+  return WebViewTestTrust{*file, {"127.0.0.1", "localhost"}};
+}
+
 }  // namespace vellumark

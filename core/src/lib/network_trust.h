@@ -1,11 +1,15 @@
 #pragma once
-// Which servers the program's HTTP clients trust. A release build trusts the system's roots only.
-// A test build (VELLUMARK_AUTOMATION) also reads VELLUMARK_TEST_CA_FILE, the certificate authority
-// of the tests' loopback servers; the web view's trust asks the same function.
+// Which servers the program's HTTP clients and its web view trust. A release build trusts the
+// system's roots only. A test build (VELLUMARK_AUTOMATION) also reads VELLUMARK_TEST_CA_FILE, a PEM
+// file of the tests' loopback servers: the HTTP clients trust the certificate authority in it, and
+// the web view, which takes no authority of its own, trusts each certificate in it for the
+// loopback hosts (so the tests' servers put their own certificate in the file too).
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/app_folders.h"
 #include "lib/build_config.h"
@@ -26,5 +30,18 @@ std::optional<std::filesystem::path> test_ca_file(bool test_build = kTestBuild,
 // the test certificate authority in place of the system's roots.
 HttpClientOptions program_http_options(bool test_build = kTestBuild,
                                        const EnvLookup& env = process_env);
+
+// What a test build's web view trusts: each certificate in `certificate_file`, for each of
+// `hosts`, even where its own checks fail.
+struct WebViewTestTrust {
+  std::filesystem::path certificate_file;
+  std::vector<std::string> hosts;  // "127.0.0.1" and "localhost": the tests' servers only
+};
+
+// The web view's test trust: in a test build with the variable set to a non-empty text, the file
+// it names for the loopback hosts; otherwise none. Without `test_build` the environment is not
+// read at all.
+std::optional<WebViewTestTrust> web_view_test_trust(bool test_build = kTestBuild,
+                                                    const EnvLookup& env = process_env);
 
 }  // namespace vellumark

@@ -40,6 +40,13 @@ class PickerService {
                          PickedFn answered) = 0;
   // Lets the user choose one existing folder.
   virtual void choose_folder(PickedFn answered) = 0;
+  // Lets the user name the file that a download of the page is saved as: no type filter,
+  // `suggested_name` proposed in the user's download folder when the desktop names one. A service
+  // that shows no such dialog answers as closed without a choice.
+  virtual void save_download(const std::string& suggested_name, PickedFn answered) {
+    (void)suggested_name;
+    answered(PickedPath());
+  }
   // Called once the window's loop has ended: every dialog still open, and every later call,
   // answers as closed without a choice, so no request waits for a loop that no longer runs.
   virtual void shut_down() {}

@@ -18,6 +18,7 @@ target_sources(vellumark_core PRIVATE
   src/lib/import_commands.cpp
   src/lib/network_trust.cpp
   src/lib/opening_commands.cpp
+  src/lib/page_downloads.cpp
   src/lib/picker_commands.cpp
   src/lib/plugin_access.cpp
   src/lib/printer_commands.cpp
@@ -26,3 +27,8 @@ target_sources(vellumark_core PRIVATE
   src/lib/update_commands.cpp
   src/lib/window_events.cpp
 )
+
+# Commands for the window tests only: a release build compiles none of them.
+if(VELLUMARK_AUTOMATION)
+  target_sources(vellumark_core PRIVATE src/lib/automation_commands.cpp)
+endif()

@@ -4,8 +4,9 @@
 // bridge's own script world of the top frame, which posts it to a script message handler with
 // reply. Only that world holds the handler, so frames inside the page cannot reach the core. The
 // handler reads the text in member order, hands the request to the dispatcher and answers exactly
-// once. listen/unlisten stay inside the page; the shell sends its events (file drops) through
-// emit().
+// once. listen/unlisten stay inside the page; the shell sends its events through emit(): the drags
+// of files over the window, "drag-enter" {paths, position}, "drag-over" {position}, "drag-leave"
+// {} and "drag-drop" {paths, position}, where position is {x, y} in the page's pixels.
 //
 // Threads: everything here runs on the GTK main thread; replies from the command worker arrive
 // through the dispatcher's poster, which queues them on the GTK main loop.

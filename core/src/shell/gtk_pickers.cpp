@@ -32,6 +32,7 @@ struct DialogJob {
   const char* accept_label;
   std::optional<FileFilter> filter;
   std::string suggested_name;  // save dialogs only
+  std::string start_folder;    // where the dialog opens; empty: GTK's own choice
   std::shared_ptr<DialogAnswer> answer;
 };
 
@@ -70,6 +71,9 @@ gboolean show_dialog(gpointer data) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (dialog->filter) gtk_file_chooser_add_filter(chooser, make_filter(*dialog->filter));
+    if (!dialog->start_folder.empty()) {
+      gtk_file_chooser_set_current_folder(chooser, dialog->start_folder.c_str());
+    }
     if (dialog->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
       gtk_file_chooser_set_current_name(chooser, dialog->suggested_name.c_str());
@@ -156,6 +160,21 @@ void GtkPickers::choose_folder(PickedFn answered) {
   dialog->action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   dialog->title = kFolderTitle;
   dialog->accept_label = "_Выбрать";
+  dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
+  show(std::move(dialog));
+}
+
+void GtkPickers::save_download(const std::string& suggested_name, PickedFn answered) {
+  auto dialog = std::make_unique<DialogJob>();
+  dialog->action = GTK_FILE_CHOOSER_ACTION_SAVE;
+  dialog->title = kSaveTitle;
+  dialog->accept_label = "_Сохранить";
+  dialog->suggested_name = suggested_name;
+  // The download folder the desktop names ($XDG_CONFIG_HOME/user-dirs.dirs), when it exists.
+  if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+      downloads && g_file_test(downloads, G_FILE_TEST_IS_DIR)) {
+    dialog->start_folder = downloads;
+  }
   dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
   show(std::move(dialog));
 }

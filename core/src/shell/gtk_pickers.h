@@ -30,6 +30,7 @@ class GtkPickers final : public PickerService {
   void save_file(const FileFilter& filter, const std::string& suggested_name,
                  PickedFn answered) override;
   void choose_folder(PickedFn answered) override;
+  void save_download(const std::string& suggested_name, PickedFn answered) override;
   // Answers every dialog still open, and every later call, as closed without a choice. Call it
   // on the loop's thread once the loop has ended.
   void shut_down() override;

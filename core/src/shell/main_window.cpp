@@ -5,7 +5,10 @@
 #include "json/json.h"
 #include "lib/asset_server.h"
 #include "lib/build_config.h"
+#include "lib/network_trust.h"
 #include "lib/window_events.h"
+#include "shell/app_address.h"
+#include "shell/app_icon.h"
 
 namespace vellumark {
 namespace {
@@ -14,21 +17,54 @@ constexpr int kDefaultWidth = 1440;
 constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
-// How long a page may take to let the window close before a new close request overrides it.
+// How long a page may take to let the window close before a new close request overrides it, and
+// before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
+constexpr guint kUnansweredCloseMs = 2000;
 // Tells the page it is going away, as leaving it does; the page sends its waiting edits then.
 constexpr const char* kPageLeavingScript =
     "window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));";
 
-bool is_app_address(std::string_view uri) {
-  return uri.starts_with(kAppPrefix) || uri == kAppOrigin;
+// The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
+// the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
+// the dragged files when the event carries them.
+Json file_drag_payload(gint x, gint y, const std::vector<std::filesystem::path>* paths = nullptr) {
+  Json payload = Json::object();
+  if (paths) {
+    Json list = Json::array();
+    for (const auto& path : *paths) list.push_back(path.string());
+    payload["paths"] = std::move(list);
+  }
+  Json position = Json::object();
+  position["x"] = x;
+  position["y"] = y;
+  payload["position"] = std::move(position);
+  return payload;
 }
 
-// Frames the page makes itself (blob: of its own origin, data:, about:blank) may load inside it;
-// the top frame may not show them.
-bool is_page_made_address(std::string_view uri) {
-  return uri.starts_with("blob:vellumark://app/") || uri.starts_with("data:") ||
-         uri == "about:blank" || uri == "about:srcdoc";
+// A test build's web view trusts the certificates of the tests' loopback servers; WebKit's
+// network process takes no certificate authority, only certificates allowed per host. A release
+// build compiles none of it.
+void trust_test_servers(WebKitWebContext* context) {
+  if constexpr (kTestBuild) {
+    std::optional<WebViewTestTrust> trust = web_view_test_trust();
+    if (!trust) return;
+    GError* error = nullptr;
+    GList* certificates =
+        g_tls_certificate_list_new_from_file(trust->certificate_file.c_str(), &error);
+    if (error) {
+      g_printerr("the test certificates %s are not trusted: %s\n", trust->certificate_file.c_str(),
+                 error->message);
+      g_error_free(error);
+    }
+    for (GList* item = certificates; item != nullptr; item = item->next) {
+      for (const std::string& host : trust->hosts) {
+        webkit_web_context_allow_tls_certificate_for_host(context, G_TLS_CERTIFICATE(item->data),
+                                                          host.c_str());
+      }
+    }
+    g_list_free_full(certificates, g_object_unref);
+  }
 }
 
 }  // namespace
@@ -44,6 +80,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  trust_test_servers(context_.get());
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(), serve,
@@ -51,6 +88,8 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(kAppScheme).c_str());
+
+  downloads_ = std::make_unique<PageDownloads>(context_.get(), app.pickers);
 
   content_manager_.reset(webkit_user_content_manager_new());
   bridge_ = std::make_unique<Bridge>(content_manager_.get(), dispatcher);
@@ -62,6 +101,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   gtk_widget_set_name(GTK_WIDGET(window_), "main");
   gtk_window_set_title(window_, "Веллумарк");
+  use_app_icon(window_);
   gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
   gtk_window_set_resizable(window_, TRUE);
   GdkGeometry hints{};
@@ -77,6 +117,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   bridge_->attach(view_);
+  downloads_->attach(view_);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   // No second window: the page's window.open and target=_blank links open nothing.
@@ -111,21 +152,12 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                          now - self->close_requested_at_ >= kUnansweredCloseUs) {
                        return FALSE;
                      }
-                     if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
-                     // WebKit at times closes a page without running its unload handlers, so
-                     // the page is first told that it is going away; the edits it sends then
-                     // reach the bridge before the script's completion reaches us.
-                     webkit_web_view_evaluate_javascript(
-                         self->view_, kPageLeavingScript, -1, nullptr, nullptr, nullptr,
-                         +[](GObject*, GAsyncResult*, gpointer data) {
-                           auto* window = static_cast<MainWindow*>(data);
-                           if (window->view_) webkit_web_view_try_close(window->view_);
-                         },
-                         self);
+                     self->ask_page_to_close();
                      return TRUE;
                    }),
                    this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(drag_data_received), this);
+  g_signal_connect(view_, "drag-motion", G_CALLBACK(drag_motion), this);
   g_signal_connect(view_, "drag-leave", G_CALLBACK(drag_leave), this);
   drop_hook_ = g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0,
                                           drag_drop_hook, this, nullptr);
@@ -136,6 +168,11 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
                      self->window_ = nullptr;
                      self->view_ = nullptr;
                      self->bridge_->attach(nullptr);
+                     self->downloads_->attach(nullptr);
+                     if (self->exit_fallback_source_) {
+                       g_source_remove(self->exit_fallback_source_);
+                       self->exit_fallback_source_ = 0;
+                     }
                    }),
                    this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -149,10 +186,42 @@ MainWindow::~MainWindow() {
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   g_signal_remove_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), drop_hook_);
   if (clear_drop_source_) g_source_remove(clear_drop_source_);
+  if (exit_fallback_source_) g_source_remove(exit_fallback_source_);
 }
 
 void MainWindow::present() {
   if (window_) gtk_window_present(window_);
+}
+
+void MainWindow::ask_page_to_close() {
+  if (!view_) return;
+  if (close_requested_at_ == 0) close_requested_at_ = g_get_monotonic_time();
+  // WebKit at times closes a page without running its unload handlers, so the page is first told
+  // that it is going away; the edits it sends then reach the bridge before the script's
+  // completion reaches us.
+  webkit_web_view_evaluate_javascript(
+      view_, kPageLeavingScript, -1, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer data) {
+        auto* window = static_cast<MainWindow*>(data);
+        if (window->view_) webkit_web_view_try_close(window->view_);
+      },
+      this);
+}
+
+void MainWindow::close_for_exit() {
+  if (!window_) return;
+  if (exit_fallback_source_ == 0) {
+    exit_fallback_source_ = g_timeout_add(
+        kUnansweredCloseMs,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<MainWindow*>(data);
+          self->exit_fallback_source_ = 0;
+          if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  ask_page_to_close();
 }
 
 void MainWindow::serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -237,18 +306,39 @@ void MainWindow::drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, Gtk
     self->clear_drop_source_ = 0;
   }
   self->pending_drop_ = std::move(paths);
+  // WebKit asks for the data when the drag enters, at its first motion; the page hears of a drag
+  // of local files once, at the position of that motion.
+  if (!self->drag_told_ && !self->pending_drop_.empty()) {
+    self->drag_told_ = true;
+    self->bridge_->emit("drag-enter",
+                        file_drag_payload(self->drag_x_, self->drag_y_, &self->pending_drop_));
+  }
+}
+
+gboolean MainWindow::drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint,
+                                 gpointer self_data) {
+  auto* self = static_cast<MainWindow*>(self_data);
+  self->drag_x_ = x;
+  self->drag_y_ = y;
+  if (self->drag_told_) self->bridge_->emit("drag-over", file_drag_payload(x, y));
+  return FALSE;  // WebKit's own handling (after this one) goes on
 }
 
 void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_data) {
   auto* self = static_cast<MainWindow*>(self_data);
-  // GTK sends drag-leave just before drag-drop too, so the paths are forgotten only after the
-  // events of this moment are handled: a drop that follows still finds them.
+  // GTK sends drag-leave just before drag-drop too, so the drag ends only after the events of
+  // this moment are handled: a drop that follows still finds its paths, and the page hears of a
+  // leave only when no drop came.
   if (self->clear_drop_source_) g_source_remove(self->clear_drop_source_);
   self->clear_drop_source_ = g_idle_add(
       [](gpointer data) -> gboolean {
         auto* window = static_cast<MainWindow*>(data);
         window->clear_drop_source_ = 0;
         window->pending_drop_.clear();
+        if (window->drag_told_) {
+          window->drag_told_ = false;
+          window->bridge_->emit("drag-leave", Json::object());
+        }
         return G_SOURCE_REMOVE;
       },
       self);
@@ -257,15 +347,17 @@ void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_da
 gboolean MainWindow::drag_drop_hook(GSignalInvocationHint*, guint n_params, const GValue* params,
                                     gpointer self_data) {
   auto* self = static_cast<MainWindow*>(self_data);
-  if (self->view_ && n_params > 0 && g_value_get_object(&params[0]) == self->view_) {
-    self->commit_drop();
+  // "drag-drop" carries the widget, the drag, then the drop's x and y.
+  if (self->view_ && n_params >= 4 && g_value_get_object(&params[0]) == self->view_) {
+    self->commit_drop(g_value_get_int(&params[2]), g_value_get_int(&params[3]));
   }
   return TRUE;  // stay installed
 }
 
-void MainWindow::commit_drop() {
+void MainWindow::commit_drop(gint x, gint y) {
   std::vector<std::filesystem::path> paths = std::move(pending_drop_);
   pending_drop_.clear();
+  drag_told_ = false;
   if (clear_drop_source_) {
     g_source_remove(clear_drop_source_);
     clear_drop_source_ = 0;
@@ -273,11 +365,7 @@ void MainWindow::commit_drop() {
   if (paths.empty()) return;
   // The core queues the files first, so the page finds them when it hears of the drop.
   on_files_dropped(paths);
-  Json list = Json::array();
-  for (const auto& path : paths) list.push_back(path.string());
-  Json payload = Json::object();
-  payload["paths"] = std::move(list);
-  bridge_->emit("drag-drop", payload);
+  bridge_->emit("drag-drop", file_drag_payload(x, y, &paths));
 }
 
 }  // namespace vellumark

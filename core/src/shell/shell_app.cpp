@@ -4,13 +4,18 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lib/app_storage.h"
 #include "lib/command_table.h"
-#include "lib/exit_request.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
+#include "shell/window_exit.h"
+#ifdef VELLUMARK_AUTOMATION
+#include "lib/automation_commands.h"
+#endif
 
 namespace vellumark {
 namespace {
@@ -27,51 +32,6 @@ struct Shell {
   Dispatcher dispatcher;
   std::unique_ptr<MainWindow> window;
   bool start_failed = false;  // the window could not be built; the exit code says so
-  GtkApplication* application = nullptr;
-  int exit_code = 0;  // what a command asked the program to end with (main thread only)
-};
-
-// How long a page may take to let the window close when a command ends the program, before the
-// window closes without it.
-constexpr guint kPageCloseWaitSeconds = 5;
-
-// Ends the program for a command (an update about to install) through the window's close path,
-// so the page sends its waiting edits first. Requests arrive on any thread and are carried out on
-// the main thread while its loop runs.
-class WindowExit final : public ExitRequest {
- public:
-  // The shell to end; null once its loop has ended. Main thread only.
-  void attach(Shell* shell) { shell_ = shell; }
-
-  void request_exit(int code) override {
-    post_to_main_thread([this, code] { close(code); });
-  }
-
- private:
-  void close(int code) {
-    if (shell_ == nullptr) return;
-    shell_->exit_code = code;
-    GtkWindow* window = shell_->window ? shell_->window->window() : nullptr;
-    if (window == nullptr) {
-      g_application_quit(G_APPLICATION(shell_->application));
-      return;
-    }
-    gtk_window_close(window);
-    // A page that never lets the window close cannot keep the program alive: the window's own
-    // rule closes it at a second request made a while after the first.
-    g_timeout_add_seconds(
-        kPageCloseWaitSeconds,
-        [](gpointer data) -> gboolean {
-          Shell* shell = static_cast<WindowExit*>(data)->shell_;
-          if (shell != nullptr && shell->window && shell->window->window()) {
-            gtk_window_close(shell->window->window());
-          }
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-
-  Shell* shell_ = nullptr;
 };
 
 #ifdef VELLUMARK_AUTOMATION
@@ -121,6 +81,17 @@ void on_activate(GtkApplication* application, gpointer data) {
 #endif
 }
 
+// The program's commands, and in a program driven by a WebDriver the tests' own.
+std::vector<CommandSpec> program_commands([[maybe_unused]] const ShellOptions& options) {
+  std::vector<CommandSpec> table = command_table();
+#ifdef VELLUMARK_AUTOMATION
+  if (options.automation) {
+    for (CommandSpec& spec : automation_command_table()) table.push_back(std::move(spec));
+  }
+#endif
+  return table;
+}
+
 }  // namespace
 
 std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppContext& app,
@@ -129,23 +100,29 @@ std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppCon
 }
 
 int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory& make_window) {
-  // Declared first: it outlives the dispatcher, whose tasks may still ask for the end.
-  WindowExit window_exit;
-  struct Handover {  // the context does not keep pointing here once the shell is gone
-    AppContext& app;
-    ~Handover() {
-      if (app.exit_request == window_exit) app.exit_request = nullptr;
-    }
-    ExitRequest* window_exit;
-  } handover{app, &window_exit};
-  if (app.exit_request == nullptr) app.exit_request = &window_exit;
-  Shell shell{app, options, make_window,
-              Dispatcher(app, command_table(), post_to_main_thread, 4, close_storage), nullptr};
   GObjectPtr<GtkApplication> application(
       gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
-  shell.application = application.get();
-  window_exit.attach(&shell);
-  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &shell);
+  std::unique_ptr<Shell> shell;
+  // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
+  WindowExit ending([&shell, &application] {
+    if (shell && shell->window && shell->window->window()) {
+      shell->window->close_for_exit();
+    } else {
+      g_application_quit(G_APPLICATION(application.get()));
+    }
+  });
+  ExitRequest* const earlier_exit = std::exchange(app.exit_request, &ending);
+  struct RestoreExit {
+    AppContext& app;
+    ExitRequest* earlier;
+    ~RestoreExit() { app.exit_request = earlier; }
+  } restore_exit{app, earlier_exit};
+
+  // Built in place: the dispatcher owns threads and cannot move.
+  shell.reset(new Shell{
+      app, options, make_window,
+      Dispatcher(app, program_commands(options), post_to_main_thread, 4, close_storage), nullptr});
+  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), shell.get());
   // Registered here rather than inside g_application_run, which would end with its own code 1.
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
@@ -157,14 +134,15 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
   // The program takes no options; only the program name goes to GApplication.
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
-  int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
-  window_exit.attach(nullptr);
+  const int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
   // The loop has ended: a dialog still open can no longer answer, so it answers now as closed,
-  // and the dispatcher (destroyed with `shell`) finishes the requests already received, such as
+  // and the dispatcher (destroyed with the shell) finishes the requests already received, such as
   // the edits the page sent while it closed.
   if (app.pickers) app.pickers->shut_down();
-  if (shell.start_failed) return kStartFailure;
-  return status != 0 ? status : shell.exit_code;
+  const bool start_failed = shell->start_failed;
+  shell.reset();
+  if (start_failed) return kStartFailure;
+  return ending.requested_code().value_or(status);
 }
 
 int run_shell(AppContext& app, const ShellOptions& options) {

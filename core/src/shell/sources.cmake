@@ -2,11 +2,15 @@
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsoup-3.0)
 
 add_library(vellumark_shell STATIC
+  src/shell/app_icon.cpp
   src/shell/bridge.cpp
   src/shell/main_window.cpp
+  src/shell/page_downloads.cpp
   src/shell/shell_app.cpp
+  src/shell/window_exit.cpp
 )
-target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets PkgConfig::WEBKIT)
+target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets vellumark_app_icons
+                      PkgConfig::WEBKIT)
 target_compile_definitions(vellumark_shell PRIVATE
   VELLUMARK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   VELLUMARK_VERSION_MINOR=${PROJECT_VERSION_MINOR}

@@ -51,9 +51,20 @@ fs::path staged_restore_path(const fs::path& database) {
   return fs::path(database).replace_extension("restore-tmp");
 }
 
-// Removes the entries directly in the open folder `folder` whose names `is_ours` accepts. A link
-// at such a name is removed itself, never followed; a folder is left (unlinkat refuses it).
-// Failures are ignored: what cannot be removed now is tried again at the next opening.
+// `name` without the ending of a file that SQLite keeps beside a database it has open ("-wal",
+// "-shm", "-journal"), or `name` itself. A temporary copy is opened for its check, so a kill
+// during that check leaves these beside it.
+std::string_view without_companion_ending(std::string_view name) {
+  for (std::string_view ending : {"-wal", "-shm", "-journal"}) {
+    if (name.ends_with(ending)) return name.substr(0, name.size() - ending.size());
+  }
+  return name;
+}
+
+// Removes the entries directly in the open folder `folder` whose names `is_ours` accepts, and
+// SQLite's companion files of those names. A link at such a name is removed itself, never
+// followed; a folder is left (unlinkat refuses it). Failures are ignored: what cannot be removed
+// now is tried again at the next opening.
 template <class Accept>
 void remove_own_temporaries(int folder, Accept is_ours) {
   int listing_fd = ::dup(folder);
@@ -66,7 +77,7 @@ void remove_own_temporaries(int folder, Accept is_ours) {
   // Names are gathered first: removing entries while reading the folder may skip others.
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (is_ours(std::string_view(entry->d_name))) found.emplace_back(entry->d_name);
+    if (is_ours(without_companion_ending(entry->d_name))) found.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   for (const std::string& name : found) ::unlinkat(folder, name.c_str(), 0);

@@ -50,7 +50,8 @@ Result<void> restore_from_file(const std::filesystem::path& source,
 // Removes what a backup or restore killed midway left beside the live database `database`:
 // the temporary restored copy ("vellumark.restore-tmp"), temporary safety copies
 // ("vellumark-pre-restore-{ts}.db.part") and, in the "backups" folder, temporary automatic
-// backups ("vellumark-{ts}.db.part"). Only entries of exactly these names go, folders excepted;
+// backups ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and "-journal" files that
+// SQLite made beside it for its check. Only entries of exactly these names go, folders excepted;
 // a link at such a name is removed, never followed, and a "backups" that is a link is not
 // entered. Never fails: what cannot be removed stays. Call it only while no backup or restore
 // runs, as opening storage on the command worker does.

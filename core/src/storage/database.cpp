@@ -2,6 +2,7 @@
 
 #include "storage/backup.h"
 #include "storage/file_ops.h"
+#include "storage/settings.h"
 
 namespace vellumark {
 
@@ -105,8 +106,10 @@ Result<Connection> open_and_migrate(const fs::path& path) {
     if (auto made = create_private_folders(path.parent_path()); !made) return fail(made.error());
   }
   // Commands run one at a time on the command worker, so whatever temporary copy a backup or
-  // restore left beside the database now is one whose run was killed.
+  // restore left beside the database now is one whose run was killed. A settings write may run
+  // on the task pool meanwhile: its temporary file is removed under the settings lock.
   remove_stale_temporaries(path);
+  remove_stale_settings_temporary(path.parent_path());
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);

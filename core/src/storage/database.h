@@ -30,7 +30,8 @@ extern const std::array<std::string_view, kSchemaVersion> kSchemaSteps;
 std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir);
 
 // Opens `path` as the program's database: creates missing folders (0700), removes temporary
-// copies that a killed backup or restore left (remove_stale_temporaries), opens or creates the
+// copies that a killed backup or restore left (remove_stale_temporaries) and the temporary file
+// of a killed settings write beside it (remove_stale_settings_temporary), opens or creates the
 // file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
 // file lacks, each in its own transaction. A version newer than known is left as it is.
 // Failure: the file-system or SQLite message; steps committed before a failure stay.

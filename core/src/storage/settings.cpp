@@ -37,6 +37,7 @@ struct ReadSettings {
 };
 
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
+fs::path temporary_path(const fs::path& folder) { return folder / "settings.json.tmp"; }
 
 std::optional<SettingsMap> parse_settings(const std::string& text) {
   // The JSON reader would skip a byte-order mark; the file format has none.
@@ -114,8 +115,13 @@ std::string settings_text(const SettingsMap& settings) {
 }
 
 Result<void> save_settings(const fs::path& folder, const SettingsMap& settings) {
-  return write_file_atomically(folder / "settings.json.tmp", settings_path(folder),
+  return write_file_atomically(temporary_path(folder), settings_path(folder),
                                settings_text(settings));
+}
+
+void remove_stale_settings_temporary(const fs::path& folder) {
+  std::lock_guard hold(settings_lock());
+  ::unlink(temporary_path(folder).c_str());
 }
 
 Result<void> update_setting(const fs::path& folder, std::string_view key, std::string_view value) {

@@ -29,6 +29,10 @@ std::string settings_text(const SettingsMap& settings);
 // "settings.json". The folder is not created. Failure: the operating system's error text.
 Result<void> save_settings(const std::filesystem::path& folder, const SettingsMap& settings);
 
+// Under the settings lock, removes "settings.json.tmp", which only a write killed before its
+// rename leaves (the next write would make it afresh). Never fails: what cannot be removed stays.
+void remove_stale_settings_temporary(const std::filesystem::path& folder);
+
 // Under the settings lock: loads the settings, sets `key` to `value` and saves them. A file whose
 // content is no settings file is first kept aside under a name of its own ("settings.json.bad",
 // then "settings.json.2.bad", ...). A file that cannot be opened or read (a passing fault of the

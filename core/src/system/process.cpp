@@ -71,9 +71,10 @@ std::vector<std::string> child_environment(const ProcessRequest& request) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);
   }
-  for (const auto& [name, value] : request.env_changes) {
+  for (const auto& change : request.env_changes) {
+    const std::string& name = change.first;
     std::erase_if(entries, [&](const std::string& e) { return variable_name(e) == name; });
-    if (value) entries.push_back(name + "=" + *value);
+    if (change.second) entries.push_back(name + "=" + *change.second);
   }
   return entries;
 }

@@ -15,6 +15,7 @@ import {
   invokeFromPage,
   makeFoldersWithClientsRoot,
   runScenario,
+  screenshot,
   startDragSource,
   waitForPage,
 } from "./harness.mjs";
@@ -185,7 +186,13 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         await openFromBoard(driver, "Алексеев Андрей");
         const source = await startDragSource(files.slice(0, 2), folders.env);
         try {
-          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+          // While the files are held over the card, the card says it takes them.
+          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env, {
+            beforeRelease: async () => {
+              await waitFor(driver, "[data-testid=drop-overlay]", "the card's drop overlay did not show");
+              await screenshot(driver, "card-drop-overlay");
+            },
+          });
         } finally {
           source.stop();
         }

@@ -108,8 +108,8 @@ function withTimeout(promise, ms, what) {
 }
 
 // Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session (for instance the certificates a test server uses,
-// or a `binary` that wraps the program).
+// adds to the WebKitGTK options of the session; its `binary` replaces the program (for instance a
+// wrapper that notes how the program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -198,6 +198,61 @@ export async function screenshot(driver, name) {
   fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
 }
 
+// Waits until the page's animations have ended (or `ms` have passed) and two frames were drawn
+// since, so that a screenshot shows the page at rest. Endless ones (a spinner) never end and are not
+// waited for.
+export function settle(driver, ms = 3_000) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const ending = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+     const ended = Promise.all(ending.map((a) => a.finished.catch(() => undefined)));
+     Promise.race([ended, new Promise((r) => setTimeout(r, arguments[0]))])
+       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
+    ms,
+  );
+}
+
+// A screenshot of the page at rest.
+export async function settledScreenshot(driver, name) {
+  await settle(driver);
+  await screenshot(driver, name);
+}
+
+// Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` after `ms`.
+export async function until(check, what, ms = 15_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Waits until the page shows the text somewhere.
+export function waitForText(driver, text, ms = 15_000) {
+  return until(
+    () => driver.executeScript("return document.body.innerText.includes(arguments[0]);", text),
+    `no text "${text}" on the page`,
+    ms,
+  );
+}
+
+// Reloads the page and waits until the new page has rendered (never the old one, still showing).
+export async function reloadPage(driver, ms = 30_000) {
+  await driver.executeScript("window.__beforeReload = true; location.reload();");
+  await until(
+    () =>
+      driver
+        .executeScript(
+          "return window.__beforeReload === undefined && (document.getElementById('root')?.childElementCount ?? 0) > 0;",
+        )
+        .catch(() => false),
+    "the page did not reload",
+    ms,
+  );
+}
+
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);
@@ -210,6 +265,31 @@ export async function runScenario(name, body, folders, browserOptions) {
       await session.stop();
     }
   }
+}
+
+// Writes an executable script into `folders.root` that runs the program with its arguments and
+// then writes the program's exit code into the file `exitFile`, for sessions whose program ends
+// by itself. Returns the script's path.
+export function exitRecordingBinary(folders, exitFile) {
+  const script = path.join(folders.root, "run-and-note-exit");
+  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+  fs.writeFileSync(script, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(exitFile)}\n`, { mode: 0o755 });
+  return script;
+}
+
+// Waits until `file` holds a line of text and gives that line.
+export async function waitForFileLine(file, ms = 20_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    try {
+      const text = fs.readFileSync(file, "utf8");
+      if (text.endsWith("\n")) return text.trim();
+    } catch {
+      // not there yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${file} was not written within ${ms} ms`);
 }
 
 // Starts the program itself, without WebDriver. Resolves with the child and its output.
@@ -238,11 +318,52 @@ export async function findWindow(title, env, ms = 15_000) {
   throw new Error(`no window titled ${title}`);
 }
 
-// The window's size as the X server has it.
-export async function windowSize(id, env) {
+// Answers a GTK dialog of the program or of WebKit (a file chooser, the print dialog) as a person
+// at the keyboard: waits for the visible window titled `title`, lets it settle, focuses it, then
+// for each step presses its keys ({ key }) or types its text ({ text }).
+// A last Return that a completion popup or a dialog still filling its lists swallowed is pressed
+// again, as a person would, until the dialog has closed.
+export async function answerDialog(title, env, steps, settleMs = 1500) {
+  const id = await findWindow(title, env);
+  await new Promise((r) => setTimeout(r, settleMs));
+  await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env });
+  for (const step of steps) {
+    if (step.key) await execFileAsync("xdotool", ["key", "--clearmodifiers", step.key], { env });
+    if (step.text) await execFileAsync("xdotool", ["type", "--delay", "15", step.text], { env });
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  if (steps.at(-1)?.key !== "Return") return;
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await new Promise((r) => setTimeout(r, 2000));
+    const open = await findWindow(title, env, 100).then(
+      () => true,
+      () => false,
+    );
+    if (!open) return;
+    await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env }).catch(() => undefined);
+    await execFileAsync("xdotool", ["key", "--clearmodifiers", "Return"], { env });
+  }
+  throw new Error(`the dialog ${title} did not close`);
+}
+
+// Clicks with the pointer at a point given in the window's own pixels.
+export async function clickInWindow(id, point, env) {
+  const origin = await windowGeometry(id, env);
+  await execFileAsync("xdotool", ["mousemove", "--sync", String(origin.x + point.x), String(origin.y + point.y)], { env });
+  await execFileAsync("xdotool", ["click", "1"], { env });
+}
+
+// The window's place and size as the X server has them.
+export async function windowGeometry(id, env) {
   const { stdout } = await execFileAsync("xdotool", ["getwindowgeometry", "--shell", id], { env });
   const value = (key) => Number(stdout.match(new RegExp(`^${key}=(\\d+)`, "m"))[1]);
-  return { width: value("WIDTH"), height: value("HEIGHT") };
+  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+}
+
+// The window's size as the X server has it.
+export async function windowSize(id, env) {
+  const { width, height } = await windowGeometry(id, env);
+  return { width, height };
 }
 
 // Asks the window to close, as a window manager's close button does.
@@ -265,7 +386,7 @@ export async function startDragSource(files, env, x = 1500) {
 }
 
 // Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags.
-export async function dragThrough(points, env) {
+export async function dragThrough(points, env, { beforeRelease } = {}) {
   const pause = () => new Promise((r) => setTimeout(r, 150));
   const [first, ...rest] = points;
   await execFileAsync("xdotool", ["mousemove", String(first[0]), String(first[1])], { env });
@@ -276,6 +397,7 @@ export async function dragThrough(points, env) {
     await execFileAsync("xdotool", ["mousemove", String(x), String(y)], { env });
     await pause();
   }
+  if (beforeRelease) await beforeRelease();
   await execFileAsync("xdotool", ["mouseup", "1"], { env });
   await pause();
 }
@@ -316,18 +438,6 @@ export async function startSessionBus(env, args = ["--session"]) {
     "starting a session bus",
   );
   return { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stop: () => child.kill("SIGTERM") };
-}
-
-// Waits until the page's animations have ended (or `ms` have passed: a looping animation never
-// ends) and two frames were drawn since, so that a screenshot shows the page at rest.
-export function settle(driver, ms = 3_000) {
-  return driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const ended = Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)));
-     Promise.race([ended, new Promise((r) => setTimeout(r, arguments[0]))])
-       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
-    ms,
-  );
 }
 
 // Waits until `file` exists, then gives its text.

@@ -3,39 +3,16 @@
 // recording browser chosen through XDG_CONFIG_HOME/mimeapps.list.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import {
-  installRecordingHandler,
-  invokeFromPage,
-  makeFolders,
-  runScenario,
-  startSessionBus,
-  waitForFile,
-  waitForPage,
-} from "./harness.mjs";
-
-// The stand-in file manager on the bus of `env`; resolves once it owns its name.
-function startFileManager(env, calls) {
-  const child = spawn(process.env.VELLUMARK_FAKE_FILE_MANAGER, [calls], { env, stdio: ["ignore", "pipe", "ignore"] });
-  return new Promise((resolve, reject) => {
-    child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve({ stop: () => child.kill("SIGTERM") }));
-    child.on("exit", (code) => reject(new Error(`the file manager ended with ${code}`)));
-  });
-}
+import { withPrivateDesktop } from "./desktop.mjs";
+import { installRecordingHandler, invokeFromPage, runScenario, waitForFile, waitForPage } from "./harness.mjs";
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
-  const folders = makeFolders();
-  const bus = await startSessionBus(folders.env);
-  folders.env = bus.env;
-  const calls = path.join(folders.root, "file-manager.calls");
-  let fileManager;
-  try {
-    fileManager = await startFileManager(folders.env, calls);
+  await withPrivateDesktop(async (folders, calls) => {
     const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
     const clients = path.join(folders.root, "clients");
     const client = path.join(clients, "Иванов И.П");
@@ -65,9 +42,5 @@ test("the page opens a link and shows a client's folder through the desktop", as
       },
       folders,
     );
-  } finally {
-    fileManager?.stop();
-    bus.stop();
-    folders.remove();
-  }
+  });
 });

@@ -1,9 +1,11 @@
-// The page's document and printing modules, put on `window` for window tests and benchmarks
-// that run them inside the real web view (no page of the program imports them yet).
+// The page's document and printing modules and its file-drag registration, put on `window` for
+// window tests and benchmarks that run them inside the real web view (no page of the program
+// imports them yet).
 import * as bankPacks from "@/lib/bankPacks";
 import * as commandApi from "@/lib/commandApi";
 import * as documents from "@/lib/documents";
 import * as domain from "@/lib/domain";
+import * as fileDrags from "@/lib/fileDrags";
 import * as printing from "@/lib/printing";
 import * as readiness from "@/lib/readiness";
 
@@ -12,6 +14,7 @@ import * as readiness from "@/lib/readiness";
   commandApi,
   documents,
   domain,
+  fileDrags,
   printing,
   readiness,
 };

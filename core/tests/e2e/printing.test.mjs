@@ -12,7 +12,15 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { execFileAsync, invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import {
+  answerDialog,
+  execFileAsync,
+  invokeFromPage,
+  makeFolders,
+  runScenario,
+  until,
+  waitForPage,
+} from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 
 const lebedev = {
@@ -44,17 +52,6 @@ const lebedev = {
   ],
   history: [],
 };
-
-/** Waits until `check` holds, polling; fails with `what` after `ms`. */
-async function until(check, what, ms = 15_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) assert.fail(what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 test("the bank documents show whole in the real window, as their preview frames show them", async () => {
   await runScenario("printed-documents", async ({ driver }) => {
@@ -116,25 +113,12 @@ function startPrintDialog(env, text) {
   return { output: () => out, ended, stop: () => child.exitCode === null && child.kill("SIGTERM") };
 }
 
-/** Presses `key` in the visible window titled "Print" once it shows. */
-async function answerPrintDialog(env, key) {
-  const id = await until(async () => {
-    const found = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", "^Print$"], { env }).catch(
-      () => ({ stdout: "" }),
-    );
-    return found.stdout.trim().split("\n")[0];
-  }, "the print dialog did not show");
-  // Let the dialog finish asking the print server for its printers.
-  await new Promise((r) => setTimeout(r, 1500));
-  await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env });
-  await execFileAsync("xdotool", ["key", "--window", id, key], { env });
-}
-
 /** Prints a page through WebKit's dialog as a person pressing Return; resolves with its output. */
 async function printThroughDialog(env, text) {
   const dialog = startPrintDialog(env, text);
   try {
-    await answerPrintDialog(env, "Return");
+    // Let the dialog finish asking the print server for its printers, then print.
+    await answerDialog("Print", env, [{ key: "Return" }]);
     await until(() => /printed|failed|cancelled/.test(dialog.output()), "the print did not end");
     return dialog.output();
   } finally {

@@ -17,7 +17,10 @@ import path from "node:path";
 export const appOrigin = "vellumark://app";
 const allowedHeaders = "content-type, x-relay-key, x-device-id, x-device-sig";
 
-// Makes ca.pem and, signed by it, server.pem and server.key for 127.0.0.1 in a new folder.
+// Makes ca.pem and, signed by it, server.pem and server.key for 127.0.0.1 in a new folder. The
+// program's test trust (VELLUMARK_TEST_CA_FILE) is pointed at ca.pem, which therefore also holds
+// the server's certificate after the authority: the core's HTTP client trusts the authority, the
+// web view the server's certificate itself.
 export function makeCertificates() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-relay-"));
   const openssl = (...args) => execFileSync("openssl", args, { cwd: dir, stdio: "pipe" });
@@ -31,6 +34,7 @@ export function makeCertificates() {
   openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
     "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext");
   fs.rmSync(path.join(dir, "ca.key"));
+  fs.appendFileSync(path.join(dir, "ca.pem"), fs.readFileSync(path.join(dir, "server.pem")));
   return {
     dir,
     caFile: path.join(dir, "ca.pem"),

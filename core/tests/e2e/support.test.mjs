@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, screenshot, settle, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, settle, settledScreenshot, waitForPage } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
 
 const css = (selector) => ({ using: "css selector", value: selector });
@@ -17,8 +17,7 @@ const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` 
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
 const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
-// The program's own trust of a test certificate authority, for when the build has it; the session
-// below also hands the server's certificate to the web view through WebKitWebDriver.
+// The test build's trust of the relay's certificates, for the core and the web view alike.
 const caFileVariable = "VELLUMARK_TEST_CA_FILE";
 
 const list = "GET /api/v1/appeals";
@@ -62,12 +61,6 @@ async function closeSentDialog(driver) {
   );
 }
 
-/** A screenshot of the page at rest. */
-async function settledScreenshot(driver, name) {
-  await settle(driver);
-  await screenshot(driver, name);
-}
-
 /** Replaces a field's content the way typing does, so that the page hears it. */
 function setField(driver, selector, value) {
   return driver.executeScript(
@@ -107,7 +100,7 @@ async function openSupportPage(driver) {
 
 /**
  * Runs a scenario with a fresh relay and program. `prepare(relay, folders)` runs before the
- * program starts. Skips with the reason when the web view cannot reach the relay.
+ * program starts.
  */
 async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
   const unusable = unusableServerAddress();
@@ -115,24 +108,19 @@ async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
   const relay = await startRelayServer({ port: Number(serverAddress.port || 443), relayKey, difficulty });
   const folders = makeFolders();
   folders.env[caFileVariable] = relay.certificates.caFile;
-  const certificates = [{ host: "127.0.0.1", certificateFile: relay.certificates.certFile }];
   try {
     prepare?.(relay, folders);
     await runScenario(
       name,
       async (session) => {
         await waitForPage(session.driver);
-        if (!(await webViewReaches(session.driver, relay))) {
-          t.skip(
-            `the web view does not trust the test relay's certificate (TLS: ${relay.tlsErrors.join("; ") || "no answer"}); ` +
-              "the web view's test trust is not built yet",
-          );
-          return;
-        }
+        assert.ok(
+          await webViewReaches(session.driver, relay),
+          `the web view does not trust the test relay's certificate (TLS: ${relay.tlsErrors.join("; ") || "no answer"})`,
+        );
         await body(session, relay);
       },
       folders,
-      { certificates },
     );
   } finally {
     await relay.stop();

@@ -8,8 +8,10 @@ import { test } from "node:test";
 
 import {
   closeWindow,
+  createClientOnBoard,
   dragThrough,
   execFileAsync,
+  exitRecordingBinary,
   findWindow,
   invokeFromPage,
   makeFolders,
@@ -18,9 +20,11 @@ import {
   startSession,
   startSessionBus,
   startProgram,
+  waitForFileLine,
   waitForPage,
   windowSize,
 } from "./harness.mjs";
+import { loadPageModules } from "./page_modules.mjs";
 
 const title = "Веллумарк";
 
@@ -38,6 +42,30 @@ test("the window is titled Веллумарк, opens at 1440x900 and keeps at le
     const grown = await driver.manage().window().getRect();
     assert.deepEqual([grown.width, grown.height], [1700, 1000]);
   });
+});
+
+test("the window carries the application icon in each of its sizes", async () => {
+  const folders = makeFolders();
+  try {
+    const program = startProgram(folders.env);
+    const id = await findWindow(title, folders.env);
+    // The icons as the desktop reads them: width, height, then that many pixels, one after another
+    // (xprop shows only the first 250000 bytes of a property unless told otherwise).
+    const { stdout } = await execFileAsync("xprop", ["-id", id, "-len", "4000000", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], {
+      env: folders.env,
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    const numbers = stdout.slice(stdout.indexOf("=") + 1).split(",").map(Number);
+    const sizes = [];
+    for (let at = 0; at + 1 < numbers.length; at += 2 + numbers[at] * numbers[at + 1]) {
+      sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
+    }
+    assert.deepEqual(sizes.sort((a, b) => parseInt(a) - parseInt(b)), ["16x16", "24x24", "32x32", "48x48", "64x64", "256x256"]);
+    await closeWindow(id, folders.env);
+    assert.equal((await program.exited).code, 0);
+  } finally {
+    folders.remove();
+  }
 });
 
 test("the carried page renders under its content security policy", async () => {
@@ -119,35 +147,38 @@ test("closing the window ends the program with exit code 0", async () => {
   }
 });
 
+// The names of the clients in the database, as the page lists them.
+async function storedClientNames(driver) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.map((client) => client.profile.name);
+}
+
+// Creates a client on the board whose card waits for its autosave for good: the autosave's quiet
+// time never ends in this page, so only the page's unload can send it.
+async function createClientWaitingForAutosave(driver, name) {
+  await waitForPage(driver);
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+  await driver.executeScript(`
+    const later = window.setTimeout;
+    window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+  await createClientOnBoard(driver, { name });
+  await driver.wait(
+    () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+    15_000,
+    "the new card is not on the board",
+  );
+  assert.deepEqual(await storedClientNames(driver), [], "the card was saved before the program ended");
+}
+
 test("a new client still waiting for its autosave is kept when the window closes", async () => {
   const folders = makeFolders();
   const name = "Закрытов Пётр Ильич";
-  const stored = async (driver) => {
-    const answer = await invokeFromPage(driver, "list_clients", {});
-    assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-    return answer.ok.map((client) => client.profile.name);
-  };
   try {
     const first = await startSession(folders);
     try {
       const { driver } = first;
-      await waitForPage(driver);
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
-      // The autosave's quiet time never ends in this page: only the close can send the card.
-      await driver.executeScript(`
-        const later = window.setTimeout;
-        window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
-      await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
-      await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
-      await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-      await driver.wait(
-        () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-        15_000,
-        "the new card is not on the board",
-      );
-      assert.deepEqual(await stored(driver), [], "the card was saved before the window closed");
-
+      await createClientWaitingForAutosave(driver, name);
       const id = await findWindow(title, folders.env);
       const pid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
       await closeWindow(id, folders.env);
@@ -166,8 +197,61 @@ test("a new client still waiting for its autosave is kept when the window closes
     }
     await runScenario("closed-with-pending-edit", async ({ driver }) => {
       await waitForPage(driver);
-      assert.deepEqual(await stored(driver), [name]);
+      assert.deepEqual(await storedClientNames(driver), [name]);
     }, folders);
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a requested exit saves the edit still waiting for its autosave and ends with the asked code", async () => {
+  const folders = makeFolders();
+  const name = "Выходов Семён Ильич";
+  const exitFile = path.join(folders.root, "exit-code");
+  try {
+    const first = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
+    try {
+      const { driver } = first;
+      await createClientWaitingForAutosave(driver, name);
+      // The reply may or may not reach the page before it goes.
+      await invokeFromPage(driver, "automation_request_exit", { code: 42 }).catch(() => {});
+      assert.equal(await waitForFileLine(exitFile), "42");
+    } finally {
+      await first.stop().catch(() => {});
+    }
+    await runScenario("exited-with-pending-edit", async ({ driver }) => {
+      await waitForPage(driver);
+      assert.deepEqual(await storedClientNames(driver), [name]);
+    }, folders);
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a requested exit ends with the asked code even when the page never lets the window go", async () => {
+  const folders = makeFolders();
+  const exitFile = path.join(folders.root, "exit-code");
+  try {
+    const session = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
+    try {
+      const { driver } = session;
+      await waitForPage(driver);
+      // Asking the page to close now sends one more request and then hangs the page for good. A
+      // page runs its unload prompt only once the user has acted in it: a click on the board.
+      await driver.executeScript(`
+        window.addEventListener("beforeunload", () => {
+          window.__VELLUMARK__.invoke("set_setting", { key: "e2e_last_words", value: "сохранено" });
+          for (;;) {}
+        });`);
+      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+      await driver.findElement({ css: "[data-testid=kanban-board]" }).click();
+      await invokeFromPage(driver, "automation_request_exit", { code: 3 }).catch(() => {});
+      assert.equal(await waitForFileLine(exitFile), "3");
+      const settings = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+      assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).e2e_last_words, "сохранено");
+    } finally {
+      await session.stop().catch(() => {});
+    }
   } finally {
     folders.remove();
   }
@@ -187,33 +271,69 @@ test("without a display the program ends with exit code 101 and says why", async
   }
 });
 
-test("files dropped on the window reach the page; a drag that leaves drops nothing", async () => {
+test("the page hears a drag of files enter, move and leave, then a drop; a drag that leaves queues nothing", async () => {
   await runScenario("file-drop", async ({ driver, folders }) => {
     await waitForPage(driver);
+    // On a client card: elsewhere the frame takes a drop's files out of the queue at once and
+    // throws them away, while the card takes them only a moment later.
+    await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
+    await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
+    await driver.wait(
+      () => driver.executeScript("return !!document.querySelector('[data-column=questionnaire]');"),
+      15_000,
+      "the card did not open",
+    );
+    await loadPageModules(driver);
+    // The interface's own registration of file drags.
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
-      window.__drops = [];
-      window.__VELLUMARK__.invoke("plugin:event|listen", {
-        event: "drag-drop",
-        handler: (e) => window.__drops.push(e.payload.paths),
-      }).then(done);`);
+      window.__drags = [];
+      window.__pageModules.fileDrags.listenFileDrags((event) => {
+        window.__drags.push(event);
+        // Asked at once: the files are queued before the page hears of the drop.
+        if (event.type === "drop") {
+          window.__VELLUMARK__.invoke("take_dropped_files", {}).then((tokens) => {
+            window.__queuedAtDrop = tokens.map((token) => token.name);
+          });
+        }
+      }).then(() => done());`);
     const files = ["скан паспорта.pdf", "справка.jpg"].map((name) => {
       const file = path.join(folders.root, name);
       fs.writeFileSync(file, "x");
       return file;
     });
+    const takeDragEvents = () => driver.executeScript("const seen = window.__drags; window.__drags = []; return seen;");
+    const queued = async () => (await invokeFromPage(driver, "take_dropped_files", {})).ok.map((token) => token.name);
+    const near = (position, [x, y]) => Math.abs(position.x - x) <= 2 && Math.abs(position.y - y) <= 2;
     const source = await startDragSource(files, folders.env);
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410], [1400, 150], [1600, 120], [1610, 120]], folders.env);
-      await new Promise((r) => setTimeout(r, 500));
-      assert.deepEqual(await driver.executeScript("return window.__drops;"), []);
+      await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 15_000, "no leave event");
+      const leaving = await takeDragEvents();
+      const types = leaving.map((event) => event.type);
+      assert.equal(types[0], "enter", JSON.stringify(types));
+      assert.equal(types.at(-1), "leave", JSON.stringify(types));
+      assert.ok(types.slice(1, -1).length > 0 && types.slice(1, -1).every((type) => type === "over"), JSON.stringify(types));
+      assert.deepEqual(leaving[0].paths, files);
+      assert.ok(leaving.slice(1, -1).some((event) => near(event.position, [700, 400])), JSON.stringify(leaving));
+      assert.deepEqual(await queued(), []);
 
+      // A drag released outside any target first slides its icon back to the source; no new drag
+      // starts before that has ended.
+      await new Promise((r) => setTimeout(r, 1500));
       await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
-      await driver.wait(() => driver.executeScript("return window.__drops.length > 0;"), 15_000, "no drop event");
-      assert.deepEqual(await driver.executeScript("return window.__drops;"), [files]);
-      // The web view never opens a dropped file itself.
+      await driver
+        .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 15_000)
+        .catch(async () => assert.fail(`no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`));
       await new Promise((r) => setTimeout(r, 300));
+      const dropping = await takeDragEvents();
+      assert.deepEqual(dropping.map((event) => event.type).filter((type) => type !== "over"), ["enter", "drop"]);
+      const drop = dropping.at(-1);
+      assert.deepEqual(drop.paths, files);
+      assert.ok(near(drop.position, [710, 410]), JSON.stringify(drop.position));
+      assert.deepEqual(await driver.executeScript("return window.__queuedAtDrop;"), ["скан паспорта.pdf", "справка.jpg"]);
+      // The web view never opens a dropped file itself.
       assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     } finally {
       source.stop();

@@ -43,6 +43,23 @@ TEST(TestCaFile, IsReadOnlyInATestBuild) {
   EXPECT_EQ(test_ca_file(true, env.lookup()), std::nullopt);
 }
 
+TEST(WebViewTestTrust, NamesTheTestFileForTheLoopbackHostsOnlyInATestBuild) {
+  FakeEnv env;
+  env.values["VELLUMARK_TEST_CA_FILE"] = "/tmp/trust.pem";
+  auto trust = web_view_test_trust(true, env.lookup());
+  ASSERT_TRUE(trust.has_value());
+  EXPECT_EQ(trust->certificate_file, fs::path("/tmp/trust.pem"));
+  EXPECT_EQ(trust->hosts, (std::vector<std::string>{"127.0.0.1", "localhost"}));
+
+  // A release build trusts nothing more and never looks at the variable.
+  const int reads = env.reads;
+  EXPECT_EQ(web_view_test_trust(false, env.lookup()), std::nullopt);
+  EXPECT_EQ(env.reads, reads);
+
+  env.values.clear();
+  EXPECT_EQ(web_view_test_trust(true, env.lookup()), std::nullopt);
+}
+
 TEST(ProgramHttpOptions, TrustTheTestServersOnlyInATestBuild) {
   TempDir certificates("trust");
   test_support::make_test_certificates(certificates.path());

@@ -14,9 +14,14 @@ target_sources(core_tests PRIVATE
   lib/import_commands_test.cpp
   lib/network_trust_test.cpp
   lib/opening_commands_test.cpp
+  lib/page_downloads_test.cpp
   lib/picker_commands_test.cpp
   lib/printer_commands_test.cpp
   lib/single_instance_test.cpp
   lib/storage_commands_test.cpp
   lib/update_commands_test.cpp
 )
+
+if(VELLUMARK_AUTOMATION)
+  target_sources(core_tests PRIVATE lib/automation_commands_test.cpp)
+endif()

@@ -73,7 +73,7 @@ class UpdateCommands : public ::testing::Test {
   TempDir certs_{"update-tls"};
   UpdateJournal journal_;
   FakeInstallerStarter starter_{journal_};
-  FakeExitRequest exit_{journal_};
+  FakeJournalExit exit_{journal_};
   CommandRunner runner_{t_.app};
   std::map<std::string, std::string> answers_;
   std::unique_ptr<TlsTestServer> server_;

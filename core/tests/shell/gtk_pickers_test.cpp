@@ -258,6 +258,37 @@ TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   EXPECT_EQ(answers.size(), 2u);
 }
 
+// The download folder the tests' desktop names (set up by main below).
+fs::path download_folder() { return fs::path(g_get_user_config_dir()).parent_path() / "Загрузки"; }
+
+TEST(GtkPickersDownload, ProposesTheSuggestedNameInTheDownloadFolderWithoutATypeFilter) {
+  GtkPickers pickers;
+  Result<PickedPath> chosen = fail("not asked");
+  run_with_dialog(
+      [&](Completion done) {
+        pickers.save_download("напоминание.ics", [&chosen, done](Result<PickedPath> answer) {
+          chosen = std::move(answer);
+          done.finish([] { return Result<Reply>(Json()); });
+        });
+      },
+      [](GtkFileChooserDialog* dialog) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Сохранить как");
+        EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+        gchar* name = gtk_file_chooser_get_current_name(chooser);
+        EXPECT_STREQ(name, "напоминание.ics");
+        g_free(name);
+        GSList* filters = gtk_file_chooser_list_filters(chooser);
+        EXPECT_EQ(filters, nullptr);
+        g_slist_free(filters);
+        pump(300ms);  // the folder loads
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+      });
+  ASSERT_TRUE(chosen.has_value()) << chosen.error();
+  ASSERT_TRUE(chosen->has_value());
+  EXPECT_EQ(**chosen, download_folder() / "напоминание.ics");
+}
+
 TEST(CaseInsensitivePattern, BracketsEachLetter) {
   EXPECT_EQ(case_insensitive_pattern("pdf"), "*.[pP][dD][fF]");
   EXPECT_EQ(case_insensitive_pattern("mp4"), "*.[mM][pP]4");
@@ -267,6 +298,14 @@ TEST(CaseInsensitivePattern, BracketsEachLetter) {
 }  // namespace vellumark
 
 int main(int argc, char** argv) {
+  // A desktop whose download folder is named in its user-dirs.dirs, read once GLib first asks.
+  vellumark::TempDir desktop("desktop");
+  const std::filesystem::path config = desktop.path() / "config";
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(desktop.path() / "Загрузки");
+  std::ofstream(config / "user-dirs.dirs")
+      << "XDG_DOWNLOAD_DIR=\"" << (desktop.path() / "Загрузки").string() << "\"\n";
+  g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
   gtk_init(&argc, &argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
-// How the application ends when its window cannot be built, under Xvfb.
+// How the application ends: when its window cannot be built, and when a command asks it to, under
+// Xvfb.
 
 #include "shell/shell_app.h"
 
@@ -6,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
@@ -14,13 +16,20 @@
 namespace vellumark {
 namespace {
 
-TEST(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
-  TempDir temp("shell");
+// An application context over fresh folders.
+class RunShell : public ::testing::Test {
+ protected:
+  RunShell() {
+    app.app_data_dir = temp.path() / "data";
+    app.local_data_dir = temp.path() / "state";
+    app.clock = &clock;
+  }
+  TempDir temp{"shell"};
   FakeClock clock;
   AppContext app;
-  app.app_data_dir = temp.path() / "data";
-  app.local_data_dir = temp.path() / "state";
-  app.clock = &clock;
+};
+
+TEST_F(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
   WindowFactory broken = [](GtkApplication*, AppContext&, Dispatcher&,
                             const ShellOptions&) -> std::unique_ptr<MainWindow> {
     throw std::runtime_error("the web view could not be made");
@@ -30,6 +39,24 @@ TEST(RunShell, AWindowThatCannotBeBuiltEndsTheStartWithCode101AndSaysWhy) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 101);
   EXPECT_EQ(said, "error while running Vellumark: the web view could not be made\n");
+}
+
+TEST_F(RunShell, ARequestedExitClosesTheWindowAndEndsWithTheFirstAskedCode) {
+  // Asked from another thread, as a command would, once the window is up.
+  g_timeout_add(
+      1000,
+      [](gpointer data) -> gboolean {
+        auto* asked = static_cast<AppContext*>(data);
+        std::thread([asked] {
+          asked->exit_request->request_exit(7);
+          asked->exit_request->request_exit(9);
+        }).join();
+        return G_SOURCE_REMOVE;
+      },
+      &app);
+  const int status = run_shell(app, ShellOptions{});
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(app.exit_request, nullptr) << "the shell's exit outlived its window";
 }
 
 }  // namespace

@@ -360,5 +360,31 @@ TEST(StaleTemporaries, OnlyTheProgramsOwnNamesGoAndNoLinkIsFollowed) {
   for (const std::string& name : not_ours) EXPECT_EQ(read_file(data / name), "kept") << name;
 }
 
+// A copy is opened for its check, so a kill during the check leaves SQLite's files beside it
+// under the copy's name; they go with the copy, while the live database's own stay.
+TEST(StaleTemporaries, CompanionsOfAKilledChecksCopyGoWithIt) {
+  TestApp t;
+  const fs::path data = t.data();
+  fs::create_directories(data / "backups");
+  ASSERT_TRUE(open_and_migrate(t.database()).has_value());
+  const std::vector<std::string> left_by_kills = {
+      "vellumark.restore-tmp-wal",           "vellumark.restore-tmp-shm",
+      "vellumark-pre-restore-9.db.part-wal", "vellumark-pre-restore-9.db.part-journal",
+      "backups/vellumark-3.db.part-wal",     "backups/vellumark-3.db.part-shm"};
+  const std::vector<std::string> not_ours = {"notes.part-wal", "vellumark-3.db-wal",
+                                             "backups/vellumark-3.db-shm", "settings.json-wal"};
+  for (const std::string& name : left_by_kills) write_file(data / name, "");
+  for (const std::string& name : not_ours) write_file(data / name, "kept");
+
+  auto reopened = open_and_migrate(t.database());
+  ASSERT_TRUE(reopened.has_value()) << reopened.error();
+
+  for (const std::string& name : left_by_kills) EXPECT_FALSE(fs::exists(data / name)) << name;
+  for (const std::string& name : not_ours) EXPECT_EQ(read_file(data / name), "kept") << name;
+  // The live database's log and index stay while it is open.
+  EXPECT_TRUE(fs::exists(data / "vellumark.db-wal"));
+  EXPECT_TRUE(fs::exists(data / "vellumark.db-shm"));
+}
+
 }  // namespace
 }  // namespace vellumark

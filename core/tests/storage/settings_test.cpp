@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/descriptors_exhausted.h"
+#include "storage/database.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -37,6 +38,19 @@ TEST(Settings, MissingFileReadsEmptyAndWritesSortedIndentedPrivateFile) {
   EXPECT_EQ(settings.at("printer"), "HP \"Офис\"\\2");
   EXPECT_EQ(settings.at("empty"), "");
   EXPECT_EQ(settings_text({}), "{}");
+}
+
+// A write killed before its rename leaves its temporary file; the next opening of storage
+// removes it and keeps the settings that were in place.
+TEST(Settings, TheTemporaryFileOfAKilledWriteGoesAtTheNextOpening) {
+  TempDir folder;
+  ASSERT_TRUE(update_setting(folder.path(), "printer", "P"));
+  write_file(folder.path() / "settings.json.tmp", "{\n  \"printer\": \"Q");
+
+  ASSERT_TRUE(open_and_migrate(database_file_in(folder.path())).has_value());
+
+  EXPECT_FALSE(fs::exists(folder.path() / "settings.json.tmp"));
+  EXPECT_EQ(load_settings(folder.path()).at("printer"), "P");
 }
 
 TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {

@@ -1,6 +1,6 @@
 #pragma once
 // Fakes of the two services an update ends with: FakeInstallerStarter starts nothing and
-// FakeExitRequest ends nothing. Both write into one shared journal, so tests see the order in
+// FakeJournalExit ends nothing. Both write into one shared journal, so tests see the order in
 // which the command used them.
 
 #include <filesystem>
@@ -44,9 +44,9 @@ class FakeInstallerStarter final : public InstallerStarter {
   UpdateJournal& journal_;
 };
 
-class FakeExitRequest final : public ExitRequest {
+class FakeJournalExit final : public ExitRequest {
  public:
-  explicit FakeExitRequest(UpdateJournal& journal) : journal_(journal) {}
+  explicit FakeJournalExit(UpdateJournal& journal) : journal_(journal) {}
   void request_exit(int code) override { journal_.add("exit " + std::to_string(code)); }
 
  private:

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace vellumark::test_support {
@@ -69,10 +70,10 @@ X509* make_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* 
   return cert;
 }
 
-void write_pem(const fs::path& path, X509* cert, EVP_PKEY* key) {
+void write_pem(const fs::path& path, std::initializer_list<X509*> certs, EVP_PKEY* key) {
   FILE* file = std::fopen(path.c_str(), "w");
   check(file != nullptr, "open");
-  if (cert) PEM_write_X509(file, cert);
+  for (X509* cert : certs) PEM_write_X509(file, cert);
   if (key) PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
   std::fclose(file);
 }
@@ -84,9 +85,11 @@ void make_test_certificates(const fs::path& dir) {
   X509* ca = make_cert(ca_key, "Vellumark Test CA", nullptr, nullptr, 1);
   EVP_PKEY* server_key = make_key();
   X509* server = make_cert(server_key, "127.0.0.1", ca, ca_key, 2);
-  write_pem(dir / "ca.pem", ca, nullptr);
-  write_pem(dir / "server.pem", server, nullptr);
-  write_pem(dir / "server.key", nullptr, server_key);
+  // The server's own certificate goes into the trust file too: the web view cannot take a
+  // certificate authority and trusts exactly the certificates it is given.
+  write_pem(dir / "ca.pem", {ca, server}, nullptr);
+  write_pem(dir / "server.pem", {server}, nullptr);
+  write_pem(dir / "server.key", {}, server_key);
   X509_free(server);
   X509_free(ca);
   EVP_PKEY_free(server_key);

@@ -14,6 +14,9 @@
 namespace vellumark::test_support {
 
 // Makes a test CA and a server certificate for 127.0.0.1 in `dir`: ca.pem, server.pem, server.key.
+// ca.pem, the file the program's test trust is pointed at (VELLUMARK_TEST_CA_FILE), holds the
+// authority and then the server's certificate: the core's HTTP client trusts the authority, the
+// web view the server's certificate itself.
 void make_test_certificates(const std::filesystem::path& dir);
 
 // Answers each request with the raw HTTP response the handler gives for its request line

@@ -46,6 +46,8 @@ let imported: string[];
 let hold: Promise<void> | undefined;
 
 const token = (name: string) => ({ name, token: `t-${name}` });
+/** Where a drag over the window is; the card does not look at it. */
+const at = { x: 700, y: 400 };
 
 async function setUp(profile: Record<string, unknown> = {}) {
   files = {};
@@ -319,10 +321,10 @@ describe("drops", () => {
   beforeEach(() => setUp());
 
   it("shows the drag over the window and imports the dropped files", async () => {
-    imports.onDropEvent({ type: "enter", paths: ["/x/a.pdf"] });
+    imports.onDropEvent({ type: "enter", paths: ["/x/a.pdf"], position: at });
     expect(imports.getState().dragOver).toBe(true);
     dropQueue = [[], [token("a.pdf"), token("b.pdf")]];
-    imports.onDropEvent({ type: "drop", paths: ["/x/a.pdf"] });
+    imports.onDropEvent({ type: "drop", paths: ["/x/a.pdf"], position: at });
     expect(imports.getState().dragOver).toBe(false);
     await vi.runAllTimersAsync();
     expect(imported).toEqual(["t-a.pdf", "t-b.pdf"]);
@@ -335,11 +337,11 @@ describe("drops", () => {
     let release!: () => void;
     hold = new Promise((resolve) => (release = resolve));
     dropQueue = [[token("a.pdf")]];
-    imports.onDropEvent({ type: "drop", paths: [] });
+    imports.onDropEvent({ type: "drop", paths: [], position: at });
     await wait(50);
     expect(imports.getState().busy).toBe(true);
     dropQueue = [[token("b.pdf")]];
-    imports.onDropEvent({ type: "drop", paths: [] });
+    imports.onDropEvent({ type: "drop", paths: [], position: at });
     await wait(50);
     // Taken out of the queue while the first file is still being recognised.
     expect(fake.bridge.count("take_dropped_files")).toBe(2);
@@ -357,7 +359,7 @@ describe("drops", () => {
     picked = token("picked.pdf");
     const picking = imports.pickAndImport();
     dropQueue = [[token("dropped.pdf")]];
-    imports.onDropEvent({ type: "drop", paths: [] });
+    imports.onDropEvent({ type: "drop", paths: [], position: at });
     await wait(50);
     expect(fake.bridge.count("take_dropped_files")).toBe(1);
     release();
@@ -367,7 +369,7 @@ describe("drops", () => {
   });
 
   it("says which files it takes after ten empty answers 50 ms apart", async () => {
-    imports.onDropEvent({ type: "drop", paths: ["/x/notes.docx"] });
+    imports.onDropEvent({ type: "drop", paths: ["/x/notes.docx"], position: at });
     await wait(499);
     expect(notices).toEqual([]);
     await wait(1);

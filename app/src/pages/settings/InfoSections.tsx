@@ -1,0 +1,75 @@
+// The settings page's fixed texts: updates of the bank forms, privacy, and what the program is.
+import { Info, RefreshCcw, ShieldCheck } from "lucide-react";
+
+import { SettingsSection } from "./SettingsSection";
+
+const privacy: readonly [string, string][] = [
+  ["#12b886", "База клиентов — локальный файл vellumark.db на этом ПК (шифрование — в планах)"],
+  [
+    "#12b886",
+    "Данные клиентов не уходят к разработчику: наружу уходят только технические данные (IP, идентификатор устройства) — для защиты от злоупотреблений и ответов на обращения",
+  ],
+  [
+    "#12b886",
+    "Программа работает без интернета — в сеть она выходит только для раздела «Поддержка» и обновлений анкет банков",
+  ],
+  [
+    "#fab005",
+    "Собираем анонимную статистику действий (какие кнопки нажимают) — без имён, содержимого карточек и данных клиентов",
+  ],
+];
+
+export function InfoSections() {
+  return (
+    <>
+      <SettingsSection icon={RefreshCcw} title="Обновления">
+        <div className="flex items-center justify-between rounded-md border border-border px-3 py-2 text-sm">
+          Библиотека анкет — автоматически
+          <span className="badge-green">проверено сегодня</span>
+        </div>
+        <p className="mt-2 text-[12px] text-muted-foreground">
+          Проверка раз в сутки. Обновление скачивает только изменившиеся формы банков и не трогает
+          уже сформированные пакеты клиентов.
+        </p>
+      </SettingsSection>
+      <SettingsSection icon={ShieldCheck} title="Приватность">
+        <ul className="flex flex-col gap-1.5 text-[12.5px]">
+          {privacy.map(([colour, text]) => (
+            <li key={text} className="flex gap-2">
+              <span
+                aria-hidden="true"
+                className="mt-1.5 size-2 shrink-0 rounded-full"
+                style={{ backgroundColor: colour }}
+              />
+              {text}
+            </li>
+          ))}
+        </ul>
+      </SettingsSection>
+      <SettingsSection icon={Info} title="О программе" className="md:col-span-2">
+        <div className="text-sm font-semibold">Веллумарк · приложение для Linux</div>
+        <p className="mt-1 text-[13px] text-muted-foreground">
+          Карточки клиентов и база — на этом компьютере. Документы и PDF сохраняются в папку,
+          которую вы указали в настройках: локально или, например, на Яндекс.Диске.
+        </p>
+        <div className="mt-3 flex flex-col gap-1 border-t border-border pt-3 text-[12px] text-muted-foreground">
+          <p>
+            <b>Назначение:</b> настольное приложение для ипотечных брокеров — учёт клиентов,
+            хранение документов, анкеты банков, формирование и печать пакетов документов. Работает
+            локально, без интернета, кроме раздела «Поддержка» и обновлений анкет банков.
+          </p>
+          <p>
+            <b>Режим работы:</b> пн–пт, 09:00–18:00 (МСК)
+          </p>
+          <p>
+            <b>Вопросы и пожелания:</b> раздел «Поддержка» приложения
+          </p>
+          <p>
+            Персональные данные клиентов обрабатываются локально на вашем устройстве и не передаются
+            разработчику (152-ФЗ).
+          </p>
+        </div>
+      </SettingsSection>
+    </>
+  );
+}

@@ -1,0 +1,148 @@
+#include "shell/page_downloads.h"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "lib/page_downloads.h"
+#include "shell/app_address.h"
+#include "shell/gobject_ptr.h"
+
+namespace vellumark {
+
+// One download from the page's start to its end.
+struct PageDownloads::Job {
+  std::weak_ptr<PageDownloads*> owner;  // expired once the downloads' handler is gone
+  std::filesystem::path folder;         // private temporary folder, made once the user chose
+  std::filesystem::path target;         // the file the user chose
+  bool failed = false;                  // the web view reported a failure or a cancel
+
+  // The file the web view writes.
+  std::filesystem::path downloaded() const { return folder / "download"; }
+  void remove_folder() {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    folder.clear();
+  }
+  ~Job() { remove_folder(); }
+};
+
+namespace {
+
+using JobPtr = std::shared_ptr<PageDownloads::Job>;
+
+// Each signal of a download holds the job until the download is gone.
+template <typename Handler>
+void connect_job(WebKitDownload* download, const char* signal, Handler handler, const JobPtr& job) {
+  g_signal_connect_data(
+      download, signal, G_CALLBACK(handler), new JobPtr(job),
+      [](gpointer data, GClosure*) { delete static_cast<JobPtr*>(data); }, GConnectFlags(0));
+}
+
+PageDownloads::Job& job_of(gpointer data) { return **static_cast<JobPtr*>(data); }
+
+}  // namespace
+
+PageDownloads::PageDownloads(WebKitWebContext* context, PickerService* pickers)
+    : context_(context), pickers_(pickers), alive_(std::make_shared<PageDownloads*>(this)) {
+  started_handler_ =
+      g_signal_connect(context_, "download-started", G_CALLBACK(PageDownloads::started), this);
+}
+
+PageDownloads::~PageDownloads() { g_signal_handler_disconnect(context_, started_handler_); }
+
+void PageDownloads::started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* self = static_cast<PageDownloads*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string_view address = uri ? uri : "";
+  const bool from_page = self->view_ && webkit_download_get_web_view(download) == self->view_ &&
+                         (is_app_address(address) || is_page_made_address(address));
+  if (!from_page || !self->pickers_) {
+    webkit_download_cancel(download);
+    return;
+  }
+  auto job = std::make_shared<Job>();
+  job->owner = self->alive_;
+  connect_job(download, "decide-destination", decide_destination, job);
+  connect_job(download, "failed", failed, job);
+  connect_job(download, "finished", finished, job);
+}
+
+gboolean PageDownloads::decide_destination(WebKitDownload* download, gchar* suggested_name,
+                                           gpointer data) {
+  JobPtr job = *static_cast<JobPtr*>(data);
+  auto owner = job->owner.lock();
+  if (!owner) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  // The download waits, holding nothing, until the dialog answers and the destination is set.
+  std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)), g_object_unref);
+  (*owner)->pickers_->save_download(
+      suggested_name ? suggested_name : "", [job, held](Result<PickedPath> answer) {
+        auto owner = job->owner.lock();
+        if (!owner) return;  // the window is gone and the program is ending
+        if (!answer || !answer->has_value()) {
+          if (!answer) (*owner)->report_failure(answer.error());
+          webkit_download_cancel(held.get());
+          return;
+        }
+        GError* error = nullptr;
+        GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
+        if (!folder) {
+          (*owner)->report_failure(error ? error->message : "no temporary folder");
+          if (error) g_error_free(error);
+          webkit_download_cancel(held.get());
+          return;
+        }
+        job->folder = folder.get();
+        job->target = **answer;
+        GCharPtr uri(g_filename_to_uri(job->downloaded().c_str(), nullptr, nullptr));
+        webkit_download_set_allow_overwrite(held.get(), TRUE);
+        webkit_download_set_destination(held.get(), uri.get());
+      });
+  return TRUE;
+}
+
+void PageDownloads::failed(WebKitDownload*, GError* error, gpointer data) {
+  Job& job = job_of(data);
+  job.failed = true;
+  // A dialog closed without a choice cancels the download: nothing to say.
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    return;
+  }
+  if (auto owner = job.owner.lock()) {
+    (*owner)->report_failure(error ? error->message : "the download failed");
+  }
+}
+
+void PageDownloads::finished(WebKitDownload*, gpointer data) {
+  Job& job = job_of(data);
+  if (!job.failed && !job.target.empty()) {
+    if (auto owner = job.owner.lock()) (*owner)->complete(job);
+  }
+  job.remove_folder();
+}
+
+void PageDownloads::complete(Job& job) {
+  if (Result<void> saved = save_page_download(job.downloaded(), job.target); !saved) {
+    report_failure(fmt::format("{}: {}", job.target.string(), saved.error()));
+  }
+}
+
+void PageDownloads::report_failure(const std::string& reason) const {
+  GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_)) : nullptr;
+  GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                             GTK_BUTTONS_CLOSE, "%s", "Файл не сохранён");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,166 @@
+// Files the page offers for download (a calendar file made in the page): the native save dialog
+// proposes the page's name in the download folder, saves where it was told, and a cancel saves
+// nothing and says nothing; the card's reminder reaches the broker's calendar file this way.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import {
+  createClientOnBoard,
+  execFileAsync,
+  findWindow,
+  runScenario,
+  makeFolders,
+  waitForPage,
+} from "./harness.mjs";
+
+const calendar =
+  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Позвонить Лебедеву\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// A desktop whose download folder is named in user-dirs.dirs. Returns that folder.
+function withDownloadFolder(folders) {
+  const downloads = path.join(folders.env.HOME, "Загрузки");
+  fs.mkdirSync(downloads, { recursive: true });
+  fs.writeFileSync(
+    path.join(folders.env.XDG_CONFIG_HOME, "user-dirs.dirs"),
+    `XDG_DOWNLOAD_DIR="${downloads}"\n`,
+  );
+  return downloads;
+}
+
+// Has the page save `text` as `name` the way a page offers a file: a link with `download` to a
+// blob it made, clicked.
+function offerFromPage(driver, text, name) {
+  return driver.executeScript(
+    `const link = document.createElement("a");
+     link.href = URL.createObjectURL(new Blob([arguments[0]], { type: "text/calendar" }));
+     link.download = arguments[1];
+     document.body.append(link);
+     link.click();
+     link.remove();`,
+    text,
+    name,
+  );
+}
+
+// Plays the user in the save dialog: focuses it and presses `keys` one after another, or types
+// text given as { type: "..." }.
+async function answerSaveDialog(env, steps) {
+  const dialog = await findWindow("Сохранить как", env);
+  await execFileAsync("xdotool", ["windowfocus", "--sync", dialog], { env });
+  await new Promise((r) => setTimeout(r, 300)); // the folder's listing settles
+  for (const step of steps) {
+    const args =
+      typeof step === "string"
+        ? ["key", "--window", dialog, step]
+        : ["type", "--window", dialog, step.type];
+    await execFileAsync("xdotool", args, { env });
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  return dialog;
+}
+
+async function waitForFile(file, ms = 10_000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (fs.existsSync(file)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${file} was not written`);
+}
+
+// The program's visible windows: the main window, plus any dialog or message it shows.
+async function visibleWindows(env) {
+  const { stdout } = await execFileAsync(
+    "xdotool",
+    ["search", "--onlyvisible", "--name", ".*"],
+    { env },
+  ).catch(() => ({ stdout: "" }));
+  return stdout.trim().split("\n").filter(Boolean);
+}
+
+test("a file offered by the page is saved where the save dialog says; a cancel saves nothing and says nothing", async () => {
+  const folders = makeFolders();
+  const downloads = withDownloadFolder(folders);
+  try {
+    await runScenario(
+      "page-download",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        const shown = await visibleWindows(folders.env);
+
+        // The proposed name in the download folder, taken as it is.
+        await offerFromPage(driver, calendar, "напоминание.ics");
+        await answerSaveDialog(folders.env, ["Return"]);
+        const proposed = path.join(downloads, "напоминание.ics");
+        await waitForFile(proposed);
+        assert.equal(fs.readFileSync(proposed, "utf8"), calendar);
+        assert.equal(fs.statSync(proposed).mode & 0o777, 0o600);
+
+        // A file named in the dialog, in another folder.
+        const chosenFolder = path.join(folders.root, "chosen");
+        fs.mkdirSync(chosenFolder);
+        const chosen = path.join(chosenFolder, "plan.ics");
+        await offerFromPage(driver, "второй", "напоминание.ics");
+        await answerSaveDialog(folders.env, [
+          "ctrl+a",
+          { type: chosen },
+          "Return",
+        ]);
+        await waitForFile(chosen);
+        assert.equal(fs.readFileSync(chosen, "utf8"), "второй");
+
+        // Cancelled: nothing is saved anywhere and no message shows.
+        await offerFromPage(driver, "третий", "отменённый.ics");
+        await answerSaveDialog(folders.env, ["Escape"]);
+        await new Promise((r) => setTimeout(r, 1000));
+        assert.deepEqual(fs.readdirSync(downloads).sort(), ["напоминание.ics"]);
+        assert.deepEqual(fs.readdirSync(chosenFolder), ["plan.ics"]);
+        assert.deepEqual(await visibleWindows(folders.env), shown);
+        // The page stays where it was.
+        assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a card's reminder is saved as a calendar file through the save dialog, however long the broker takes", async () => {
+  const folders = makeFolders();
+  const downloads = withDownloadFolder(folders);
+  try {
+    await runScenario(
+      "card-calendar",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
+        const open = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+        await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
+        await driver.wait(() => open("[data-column=questionnaire]"), 15_000, "the card did not open");
+        await driver.findElement({ css: 'input[placeholder="текст — необязательно"]' }).sendKeys("Позвонить по ставке");
+        await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
+        await driver.wait(() => open("[data-reminder]"), 15_000, "the reminder did not show");
+
+        await driver.findElement({ css: 'button[aria-label="Добавить в календарь"]' }).click();
+        await findWindow("Сохранить как", folders.env);
+        // The page lets its link to the file go after a few seconds; the dialog may stay open longer.
+        await new Promise((r) => setTimeout(r, 6000));
+        await answerSaveDialog(folders.env, ["Return"]);
+        await driver.wait(() => fs.readdirSync(downloads).length > 0, 15_000, "the calendar file was not saved");
+        const [name] = fs.readdirSync(downloads);
+        assert.match(name, /^Напоминание_\d{4}-\d{2}-\d{2}\.ics$/);
+        const text = fs.readFileSync(path.join(downloads, name), "utf8");
+        assert.match(text, /^BEGIN:VCALENDAR\r\n/);
+        assert.match(text, /SUMMARY:.*Позвонить по ставке\r\n/);
+        assert.match(text, /DESCRIPTION:Клиент: Лебедев Павел Ильич\r\n/);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});

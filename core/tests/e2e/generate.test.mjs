@@ -1,0 +1,303 @@
+// The generation page in the real window, reached from the board's card through the client card: a
+// package for two banks with a filled card gives two PDF forms in the client's output folder, which
+// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
+// "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
+// stays; a client already approved stays approved. "Печать всего пакета" prints the package on the
+// chosen queue of a private CUPS server through WebKit's print dialog.
+//
+// WebKit ignores window.print in a window driven by WebDriver, so the print runs in the program
+// started on its own and driven like a person with the pointer, at places a WebDriver session of
+// the same window measured before: the board's card, the card's link to this page, the build and
+// the print buttons.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { test } from "node:test";
+
+import { startCupsServer } from "./cups.mjs";
+import { withPrivateDesktop } from "./desktop.mjs";
+import {
+  answerDialog,
+  clickInWindow,
+  execFileAsync,
+  findWindow,
+  invokeFromPage,
+  makeFolders,
+  reloadPage,
+  runScenario,
+  settle,
+  settledScreenshot,
+  startProgram,
+  until,
+  waitForFile,
+  waitForPage,
+  waitForText,
+} from "./harness.mjs";
+import { filledValues } from "./fixtures.mjs";
+
+const css = (selector) => ({ using: "css selector", value: selector });
+const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+
+const profile = (name, values) => ({
+  name,
+  phone: "+7 (912) 000-11-22",
+  object: "квартира, вторичный рынок, г. Екатеринбург",
+  values,
+  history: [],
+  updatedTs: Date.now(),
+});
+
+/** Stores the clients, then reloads the page so that its store holds them. */
+async function storeClients(driver, clients) {
+  for (const input of clients) {
+    const answer = await invokeFromPage(driver, "upsert_client", { input });
+    assert.ok(answer.ok, answer.err);
+  }
+  await reloadPage(driver);
+}
+
+/**
+ * Opens a client's generation page the broker's way, from the board's card through the client card's
+ * link, and chooses exactly these banks with the page's buttons.
+ */
+async function openWithBanks(driver, clientName, heading, banks) {
+  await driver.findElement(css('a[title="Канбан"]')).click();
+  const card = await until(
+    () => driver.findElements(css(`article[aria-label="${clientName}"]`)).then((found) => found[0]),
+    `the board did not show ${clientName}`,
+  );
+  await card.click();
+  const link = await until(
+    () => driver.findElements({ xpath: "//a[normalize-space()='Сгенерировать пакет']" }).then((found) => found[0]),
+    `the card of ${clientName} did not open`,
+  );
+  await link.click();
+  await waitForText(driver, heading);
+  await driver.findElement(button("Сбросить")).click();
+  for (const bank of banks) await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
+}
+
+/** The stored client as list_clients gives it. */
+async function storedClient(driver, id) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  return answer.ok.find((client) => client.id === id);
+}
+
+const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
+
+async function pdfText(file) {
+  return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
+}
+
+test("a package for two banks: two PDF forms, their toast, their folder shown, the client moved to Пакет готов", async () => {
+  await withPrivateDesktop(async (folders, fileManagerCalls) => {
+    const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+    await runScenario(
+      "generate-two-banks-board",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+        ]);
+        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await waitForText(driver, "выбрано 2 из 7");
+        await waitForText(driver, "Печать всего пакета (4 файлов)");
+
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await waitForText(driver, "blank-sber.pdf, blank-vtb.pdf");
+        await waitForText(driver, "Клиент перемещён в колонку «Пакет готов».");
+        assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
+        // The folder of the forms, cut from the path the core answered, reaches the file manager.
+        assert.equal(await waitForFile(fileManagerCalls), `ShowFolders ${pathToFileURL(outputs).href}\n`);
+        for (const [file, bank] of [
+          ["blank-sber.pdf", "Сбербанк"],
+          ["blank-vtb.pdf", "ВТБ"],
+        ]) {
+          const text = await pdfText(path.join(outputs, file));
+          assert.match(text, new RegExp(bank));
+          assert.match(text, /Анкета заёмщика/);
+          assert.match(text, /Лебедев Павел Ильич/);
+          assert.match(text, /ООО «Уральская строительная компания»/);
+          assert.match(text, /667101234567/);
+        }
+        await until(async () => (await storedClient(driver, "c1")).stage === "pack_ready", "the stage was not stored");
+        await until(
+          async () => (await historyOf(driver, "c1")).includes("Пакет сформирован: 4 документов для 2 банков"),
+          "the history line was not stored",
+        );
+        assert.deepEqual((await historyOf(driver, "c1")).slice(-2), [
+          "Этап «Документы» → «Пакет готов»",
+          "Пакет сформирован: 4 документов для 2 банков",
+        ]);
+        const audit = await invokeFromPage(driver, "list_audit_events", { clientId: "c1" });
+        assert.deepEqual(
+          audit.ok.map((e) => [e.action, JSON.parse(e.details).stage]),
+          [["stage_changed", "pack_ready"]],
+        );
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        await settledScreenshot(driver, "generate-built");
+
+        // The preview of the first document, as the broker reads it.
+        await driver.findElement({ xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]" }).click();
+        await until(
+          () =>
+            driver.executeScript(
+              `const f = document.querySelector('[role=dialog] iframe');
+               return !!f && f.contentDocument?.readyState === "complete" && f.contentDocument.body?.innerText.includes("Лебедев Павел Ильич");`,
+            ),
+          "the preview did not show the anketa",
+        );
+        await settledScreenshot(driver, "generate-preview");
+        await driver.findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" }).click();
+        await until(
+          () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+          "the preview did not close",
+        );
+
+        // The board shows the move.
+        await driver.findElement(css('a[title="Канбан"]')).click();
+        await until(
+          () =>
+            driver.executeScript(
+              `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
+            ).then((stage) => stage === "pack_ready"),
+          "the board does not show the client on Пакет готов",
+        );
+      },
+      folders,
+    );
+  });
+});
+
+test("a bank without a required value gives a draft, and a deal further on keeps its stage", async () => {
+  const lacking = { ...filledValues };
+  delete lacking.birth_place; // asked for by Сбербанк and ВТБ
+  await withPrivateDesktop(async (folders) => {
+    await runScenario(
+      "generate-draft-last-screen",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c2", stage: "approved", profile: profile("Орлова Анна Сергеевна", filledValues) },
+          { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
+        ]);
+
+        await openWithBanks(driver, "Орлова Анна Сергеевна", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 1");
+        await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
+        await until(
+          async () => (await historyOf(driver, "c2")).includes("Пакет сформирован: 2 документов для 1 банков"),
+          "the history line of the approved client was not stored",
+        );
+        assert.equal((await storedClient(driver, "c2")).stage, "approved");
+
+        await openWithBanks(driver, "Ким Олег Викторович", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
+        await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await waitForText(driver, "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.");
+        const draftLine =
+          "Черновой пакет: 4 документов для 2 банков — обязательные поля не заполнены, этап «Пакет готов» не выставлен";
+        await until(async () => (await historyOf(driver, "c1")).includes(draftLine), "the draft's history line");
+        assert.equal((await storedClient(driver, "c1")).stage, "new");
+        await driver.executeScript("document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });");
+        await settledScreenshot(driver, "generate-draft");
+      },
+      folders,
+    );
+  });
+});
+
+/** The centre of the first element the script's selector finds, in the window's pixels. */
+const centreOf = (driver, find) =>
+  driver.executeScript(
+    `const el = (${find})();
+     if (!el) return null;
+     const r = el.getBoundingClientRect();
+     return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+  );
+
+test("the whole package prints as one job on the chosen queue through WebKit's print dialog", async () => {
+  const cups = await startCupsServer();
+  const folders = makeFolders();
+  Object.assign(folders.env, cups.env);
+  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  let places = {};
+  try {
+    const before = await userDefault();
+    await runScenario(
+      "generate-print-places",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.deepEqual(await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }), { ok: null });
+        await storeClients(driver, [
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+        ]);
+        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        places.build = await centreOf(driver, `() => document.querySelector("button.stamp")`);
+        places.print = await centreOf(
+          driver,
+          `() => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Печать всего пакета (4 файлов)"))`,
+        );
+        await driver.findElement(css('a[title="Канбан"]')).click();
+        await until(
+          () => driver.executeScript(`return !!document.querySelector('article[aria-label="Лебедев Павел Ильич"]');`),
+          "the board did not show the client",
+        );
+        places.card = await centreOf(driver, `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`);
+        await driver.findElement(css('article[aria-label="Лебедев Павел Ильич"]')).click();
+        const findLink = `() => document.querySelector('a[href$="/client/c1/generate"]')`;
+        await until(() => centreOf(driver, findLink), "the client card shows no link to the generation page");
+        await settle(driver);
+        places.link = await centreOf(driver, findLink);
+      },
+      folders,
+    );
+    const program = startProgram(folders.env);
+    try {
+      const window = await findWindow("Веллумарк", folders.env);
+      await new Promise((r) => setTimeout(r, 3000));
+      const started = Date.now();
+      await clickInWindow(window, places.card, folders.env);
+      await new Promise((r) => setTimeout(r, 1500));
+      await clickInWindow(window, places.link, folders.env);
+      await new Promise((r) => setTimeout(r, 1500));
+      await clickInWindow(window, places.build, folders.env);
+      // The build is done once it has written the forms again.
+      await until(
+        () => fs.readdirSync(outputs).every((f) => fs.statSync(path.join(outputs, f)).mtimeMs > started),
+        "the build in the program's own window wrote no forms",
+        30_000,
+      );
+      await new Promise((r) => setTimeout(r, 1000));
+      await clickInWindow(window, places.print, folders.env);
+      await answerDialog("Print", folders.env, [{ key: "Return" }], 4000);
+      const job = path.join(cups.capture, "Archive_PDF-1");
+      await until(() => fs.existsSync(job) && fs.statSync(job).size > 0, "no job arrived on Archive_PDF", 30_000);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
+      const info = (await execFileAsync("pdfinfo", [job])).stdout;
+      assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
+      const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
+      for (const expected of [/Сбербанк/, /ВТБ/, /Заявка на предоставление ипотечного кредита/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
+        assert.match(text, expected);
+      }
+      await until(async () => (await userDefault()) === before, "the default printer was not restored");
+    } finally {
+      program.child.kill("SIGTERM");
+      await program.exited;
+    }
+  } finally {
+    await cups.stop();
+    folders.remove();
+  }
+});

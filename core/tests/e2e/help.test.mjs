@@ -1,0 +1,132 @@
+// The help page in the real window: the guide reaches the desktop's browser (a recording one) as
+// the address on the maker's server, the page can play H.264 step videos, and a video missing on
+// the server closes its player with the quiet notice. The maker's server is a small HTTPS server
+// of the test on the build's server address.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import https from "node:https";
+import { test } from "node:test";
+
+import {
+  installRecordingHandler,
+  makeFolders,
+  runScenario,
+  settledScreenshot,
+  until,
+  waitForFile,
+  waitForPage,
+  waitForText,
+} from "./harness.mjs";
+import { makeCertificates } from "./relay_server.mjs";
+
+const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const helpBase = `${serverAddress.origin}/promo/help`;
+
+const css = (selector) => ({ using: "css selector", value: selector });
+
+/** The maker's server as far as help goes: nothing is published, every request is recorded. */
+async function startMediaServer() {
+  const certificates = makeCertificates();
+  const requests = []; // requests for help media; the frame's usage events go unrecorded
+  const server = https.createServer(
+    { key: fs.readFileSync(certificates.keyFile), cert: fs.readFileSync(certificates.certFile) },
+    (request, response) => {
+      if (request.url.startsWith("/promo/help/")) requests.push(`${request.method} ${request.url}`);
+      response.writeHead(404, { "content-type": "text/plain" });
+      response.end("not published");
+    },
+  );
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(Number(serverAddress.port || 443), "127.0.0.1", resolve);
+  });
+  return {
+    certificates,
+    requests,
+    stop: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => {
+          certificates.remove();
+          resolve();
+        });
+      }),
+  };
+}
+
+async function openHelp(driver) {
+  await until(async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0, "no sidebar");
+  await driver.findElement(css('a[title="Инструкция"]')).click();
+  await waitForText(driver, "Как работать с «Веллумарком»");
+}
+
+test("a step video missing on the server closes its player with the quiet notice", async (t) => {
+  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
+    return t.skip(`the build's server address ${serverAddress.origin} is not a loopback https address`);
+  }
+  const media = await startMediaServer();
+  const folders = makeFolders();
+  try {
+    await runScenario(
+      "help-video-missing",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openHelp(driver);
+        // The decoder of the step videos is there.
+        const playable = await driver.executeScript(
+          `return document.createElement("video").canPlayType('video/mp4; codecs="avc1.42E01E, mp4a.40.2"');`,
+        );
+        assert.match(playable, /^(probably|maybe)$/, "no H.264 decoder for the step videos");
+        await settledScreenshot(driver, "help-page");
+        assert.deepEqual(media.requests, [], "the page asked the server for something before the broker did");
+
+        await driver.findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" }).click();
+        await until(() => driver.executeScript("return document.querySelectorAll('video').length === 1;"), "no player");
+        assert.equal(
+          await driver.executeScript("return document.querySelector('video').getAttribute('src');"),
+          `${helpBase}/stage-1-client.mp4`,
+        );
+        assert.deepEqual(media.requests, [], "the player loaded before the broker pressed play");
+        await settledScreenshot(driver, "help-video-open");
+        await driver.executeScript("document.querySelector('video').play().catch(() => undefined);");
+        await waitForText(driver, "Видео ещё не опубликовано", 20_000);
+        await waitForText(driver, "Руководство PDF уже доступно — раздел расписан там полностью.");
+        // The pointer rests on the notice, as a reader's does, so it stays open for the screenshot.
+        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await settledScreenshot(driver, "help-video-missing-notice");
+        assert.equal(await driver.executeScript("return document.querySelectorAll('video').length;"), 0);
+        assert.ok(
+          media.requests.some((r) => r === "GET /promo/help/stage-1-client.mp4"),
+          `the video was not asked for: ${media.requests.join(", ")}`,
+        );
+      },
+      folders,
+      { certificates: [{ host: "127.0.0.1", certificateFile: media.certificates.certFile }] },
+    );
+  } finally {
+    await media.stop();
+    folders.remove();
+  }
+});
+
+test("the guide reaches the desktop's browser as its address on the maker's server", async () => {
+  const folders = makeFolders();
+  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
+  try {
+    await runScenario(
+      "help-guide",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openHelp(driver);
+        await driver.findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" }).click();
+        assert.equal(await waitForFile(browserOut), `${helpBase}/broker-guide.pdf\n`);
+        await new Promise((r) => setTimeout(r, 500));
+        assert.equal(await driver.executeScript("return document.querySelectorAll('[data-sonner-toast]').length;"), 0);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});

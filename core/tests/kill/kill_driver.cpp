@@ -1,0 +1,230 @@
+// The kill test's driver: writes to a real data folder through the program's dispatcher and
+// command table, step after step, until it is killed. Each step is announced on the standard
+// output before its commands are sent ("will ...") and confirmed once they are answered
+// ("did ..."); see kill_steps.h. A command that fails ends the driver with "fault ..." and code 3,
+// since every step it takes should succeed.
+//
+// Usage: kill_driver <data folder> <folder of user-chosen backups> <first clock second>
+//                    <prefix of new client ids> <random seed>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/fake_clock.h"
+#include "kill/kill_steps.h"
+#include "lib/app_context.h"
+#include "lib/command_runner.h"
+#include "lib/fake_pickers.h"
+
+namespace vellumark::kill_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 6> kStages = {"new",       "documents", "pack_ready",
+                                                     "submitted", "approved",  "deal"};
+constexpr std::array<std::string_view, 3> kSettingKeys = {"printer", "update_manifest_url",
+                                                          "bankpack_index_url"};
+// Enough clients that upserts and stage changes spread over many pages of the database.
+constexpr std::size_t kMostClients = 60;
+// The largest profile notes: some profiles then spill onto overflow pages, and the write-ahead
+// log grows quickly enough to be folded back while the test runs.
+constexpr std::size_t kMostPadding = 24'000;
+
+// Writes one whole line to the standard output at once, so a kill never leaves half of it
+// unread without the test noticing (a line without its end is ignored).
+void say(std::string_view word, const std::string& text) {
+  std::string line = std::string(word) + " " + text + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) std::exit(4);
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+[[noreturn]] void fault(const std::string& what) {
+  say("fault", what);
+  std::exit(3);
+}
+
+class Driver {
+ public:
+  Driver(fs::path data, fs::path user, std::int64_t first_second, std::string prefix,
+         std::uint64_t seed)
+      : data_(std::move(data)),
+        user_(std::move(user)),
+        clock_(first_second),
+        prefix_(std::move(prefix)),
+        random_(seed) {
+    app_.app_data_dir = data_;
+    app_.local_data_dir = data_.parent_path() / "state";
+    app_.clock = &clock_;
+    app_.pickers = &pickers_;
+  }
+
+  [[noreturn]] void run() {
+    refresh_clients();
+    for (;;) {
+      clock_.advance(std::chrono::seconds(1));
+      Step step = next_step();
+      say("will", step_text(step));
+      perform(step);
+      say("did", step_text(step));
+    }
+  }
+
+ private:
+  Json call(const std::string& name, Json payload) {
+    Result<Json> reply = runner_.call(name, std::move(payload));
+    if (!reply) fault(name + ": " + reply.error());
+    return *reply;
+  }
+
+  // The clients the database holds now, as the page would load them.
+  void refresh_clients() {
+    clients_.clear();
+    for (const Json& client : call("list_clients", Json::object())) {
+      clients_.push_back(client.at("id").get<std::string>());
+    }
+  }
+
+  std::size_t below(std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+  }
+  std::string any_stage() { return std::string(kStages[below(kStages.size())]); }
+  std::string new_client() { return prefix_ + "-" + std::to_string(++made_); }
+
+  // The copies a restore may take: every backup under its final name.
+  std::vector<fs::path> backups() const {
+    std::vector<fs::path> found;
+    for (const fs::path& folder : {data_ / "backups", user_}) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".db") found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  Step next_step() {
+    Step step;
+    step.at = clock_.now_unix_seconds();
+    std::size_t roll = below(100);
+    bool room = clients_.size() < kMostClients;
+    if (clients_.empty() || (roll < 8 && room)) {
+      step.kind = StepKind::create;
+      step.client = new_client();
+      step.stage = any_stage();
+    } else if (roll < 40) {
+      step.kind = StepKind::upsert;
+      step.client = roll < 12 && room ? new_client() : clients_[below(clients_.size())];
+      step.stage = any_stage();
+      step.revision = step.at;
+      step.padding = below(4) == 0 ? below(kMostPadding) : below(200);
+    } else if (roll < 60) {
+      step.kind = StepKind::stage;
+      step.client = clients_[below(clients_.size())];
+      step.stage = any_stage();
+    } else if (roll < 76) {
+      step.kind = StepKind::setting;
+      step.key = kSettingKeys[below(kSettingKeys.size())];
+      step.value = "https://127.0.0.1/" + std::to_string(step.at);
+    } else if (roll < 90) {
+      step.kind = StepKind::backup;
+      step.path = roll < 85 ? data_ / "backups" / ("vellumark-" + std::to_string(step.at) + ".db")
+                            : user_ / ("копия-" + std::to_string(step.at) + ".db");
+    } else {
+      std::vector<fs::path> copies = backups();
+      if (copies.empty()) return next_step();
+      step.kind = StepKind::restore;
+      step.path = copies[below(copies.size())];
+    }
+    return step;
+  }
+
+  // A one-time token for `path`, issued as the user's choice in `picker`'s dialog.
+  std::string picked(const std::string& picker, const fs::path& path) {
+    pickers_.answer = PickedPath(path);
+    return call(picker, Json::object()).get<std::string>();
+  }
+
+  void perform(const Step& step) {
+    switch (step.kind) {
+      case StepKind::create:
+        call("create_client", {{"input", {{"id", step.client}, {"stage", step.stage}}}});
+        clients_.push_back(step.client);
+        return;
+      case StepKind::upsert: {
+        Json input = {{"id", step.client},
+                      {"stage", step.stage},
+                      {"profile", Json::parse(profile_text(step))}};
+        call("upsert_client", {{"input", std::move(input)}});
+        if (std::find(clients_.begin(), clients_.end(), step.client) == clients_.end()) {
+          clients_.push_back(step.client);
+        }
+        return;
+      }
+      case StepKind::stage:
+        call("change_client_stage",
+             {{"input", {{"client_id", step.client}, {"stage", step.stage}}}});
+        return;
+      case StepKind::setting:
+        call("set_setting", {{"key", step.key}, {"value", step.value}});
+        return;
+      case StepKind::backup: {
+        Json target = nullptr;
+        if (fs::path(step.path).parent_path() == user_) {
+          target = picked("pick_backup_target", step.path);
+        }
+        Json written = call("backup_database", {{"targetToken", std::move(target)}});
+        if (written != step.path) fault("backup written to " + dump_compact(written));
+        return;
+      }
+      case StepKind::restore:
+        call("restore_database",
+             {{"input", {{"source_token", picked("pick_restore_file", step.path)}}}});
+        refresh_clients();
+        return;
+    }
+  }
+
+  fs::path data_;
+  fs::path user_;
+  FakeClock clock_;
+  FakePickers pickers_;
+  AppContext app_;
+  test_support::CommandRunner runner_{app_};
+  std::string prefix_;
+  std::mt19937_64 random_;
+  std::vector<std::string> clients_;  // the ids the database holds
+  unsigned made_ = 0;                 // new ids made so far
+};
+
+}  // namespace
+}  // namespace vellumark::kill_test
+
+int main(int argc, char** argv) {
+  using namespace vellumark::kill_test;
+  if (argc != 6) {
+    fprintf(stderr, "usage: %s <data> <user folder> <first second> <id prefix> <seed>\n", argv[0]);
+    return 2;
+  }
+  std::int64_t first_second = std::strtoll(argv[3], nullptr, 10);
+  std::uint64_t seed = std::strtoull(argv[5], nullptr, 10);
+  Driver driver(argv[1], argv[2], first_second, argv[4], seed);
+  driver.run();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The steps of the kill test's driver and the lines in which it reports them. The driver writes
+// "will {step}" before it sends a step's commands and "did {step}" once they are answered, each
+// line whole and unbuffered, so the test knows which writes were acknowledged before a kill and
+// which one, at most, was under way.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumark::kill_test {
+
+// What a step does.
+enum class StepKind {
+  create,   // create_client `client` at `stage`
+  upsert,   // upsert_client `client` at `stage` with the profile of `revision` and `padding`
+  stage,    // change_client_stage of `client` to `stage`
+  setting,  // set_setting `key` to `value`
+  backup,   // backup_database into `path` (the automatic folder, or a file the user chose)
+  restore,  // restore_database from `path`, keeping the live database as a safety copy
+};
+
+struct Step {
+  StepKind kind = StepKind::create;
+  std::int64_t at = 0;        // the driver's clock when the step starts (whole Unix seconds)
+  std::string client;         // create, upsert, stage
+  std::string stage;          // create, upsert, stage: one of the six stage texts
+  std::int64_t revision = 0;  // upsert: the profile's "rev"
+  std::size_t padding = 0;    // upsert: how long the profile's "notes" text is
+  std::string key;            // setting
+  std::string value;          // setting
+  std::string path;           // backup: the copy made; restore: the copy put back
+};
+
+// The step's word in the lines: "create", "upsert", "stage", "setting", "backup", "restore".
+std::string_view kind_text(StepKind kind);
+
+// The one-line text of a step (without "will " or "did "). Texts hold no blanks or line breaks.
+std::string step_text(const Step& step);
+
+// Reads step_text()'s form back; nullopt for anything else.
+std::optional<Step> parse_step(std::string_view text);
+
+// The profile an upsert stores: {"rev": revision, "name": ..., "notes": `padding` letters}.
+std::string profile_text(const Step& step);
+
+// The name of the safety copy a restore started at `at` keeps of the live database.
+std::string safety_copy_name(std::int64_t at);
+
+}  // namespace vellumark::kill_test

@@ -1,0 +1,518 @@
+// The kill test: runs the driver (kill_driver.cpp) on one real data folder again and again and
+// ends it with SIGKILL at random moments: at a random time, or just after it announced a step of
+// a chosen kind, so that kills land inside backups, restores and settings writes too. After each
+// kill it checks what a broker would find at the next start:
+//   - every file under a final name is whole: the database passes `PRAGMA integrity_check`,
+//     every backup and safety copy is a sound database holding what it was taken of, and
+//     settings.json reads as settings;
+//   - the database and the settings hold every write answered before the kill, and nothing else
+//     but, at most, the one step that was under way;
+//   - after the program's next opening of its storage, no temporary file is left.
+// The data folder carries over from trial to trial, like a broker's folder across crashes.
+//
+// Usage: kill_test [--trials N] [--seed S]. Ends with 0 when every trial held, 1 otherwise
+// (the data folder is then kept for a look); prints one line per fault and a summary.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "kill/kill_steps.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+
+extern char** environ;
+
+namespace vellumark::kill_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// One client as the checks compare it.
+struct Row {
+  std::string stage;
+  std::int64_t revision = -1;  // the profile's "rev"; -1 for the empty profile of a new client
+  std::size_t padding = 0;     // the length of the profile's notes
+  bool operator==(const Row&) const = default;
+};
+
+// What a database holds, as far as the driver's steps can change it.
+struct Content {
+  std::map<std::string, Row> clients;
+  std::int64_t audit_events = 0;  // one per stage change, written with it
+  bool operator==(const Content&) const = default;
+};
+
+using Settings = std::map<std::string, std::string>;
+
+// Everything the acknowledged steps have made: the live database, the settings, and the content
+// of every copy under its final name.
+struct World {
+  Content live;
+  Settings settings;
+  std::map<fs::path, Content> copies;
+};
+
+// Applies one step as the program should; `data` is the data folder. Fails only for a restore
+// from a copy that no answered step made.
+Result<void> apply(World& world, const Step& step, const fs::path& data) {
+  switch (step.kind) {
+    case StepKind::create:
+      world.live.clients[step.client] = {step.stage, -1, 0};
+      return {};
+    case StepKind::upsert:
+      world.live.clients[step.client] = {step.stage, step.revision, step.padding};
+      return {};
+    case StepKind::stage:
+      world.live.clients[step.client].stage = step.stage;
+      ++world.live.audit_events;
+      return {};
+    case StepKind::setting:
+      world.settings[step.key] = step.value;
+      return {};
+    case StepKind::backup:
+      world.copies[step.path] = world.live;
+      return {};
+    case StepKind::restore: {
+      auto source = world.copies.find(step.path);
+      if (source == world.copies.end()) return fail("restored from an unknown copy " + step.path);
+      Content restored = source->second;
+      world.copies[data / safety_copy_name(step.at)] = world.live;
+      world.live = std::move(restored);
+      return {};
+    }
+  }
+  return {};
+}
+
+// The driver's output, as far as it came before the kill.
+struct Transcript {
+  std::vector<Step> done;            // acknowledged, in order
+  std::optional<Step> under_way;     // announced and not acknowledged
+  std::optional<std::string> fault;  // the driver's own failure
+  bool ended_by_itself = false;      // it exited before the kill
+};
+
+// Reads the lines of the driver's output that are complete.
+void read_lines(std::string& buffer, Transcript& transcript, std::vector<std::string>& faults) {
+  std::size_t end;
+  while ((end = buffer.find('\n')) != std::string::npos) {
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    std::string_view word = std::string_view(line).substr(0, line.find(' '));
+    std::string_view rest =
+        line.size() > word.size() ? std::string_view(line).substr(word.size() + 1) : "";
+    if (word == "fault") {
+      transcript.fault = std::string(rest);
+      continue;
+    }
+    std::optional<Step> step = parse_step(rest);
+    if (!step || (word != "will" && word != "did")) {
+      faults.push_back("the driver wrote an unknown line: " + line);
+      continue;
+    }
+    if (word == "will") {
+      transcript.under_way = step;
+    } else if (transcript.under_way && step_text(*transcript.under_way) == step_text(*step)) {
+      transcript.done.push_back(*step);
+      transcript.under_way.reset();
+    } else {
+      faults.push_back("the driver confirmed a step it did not announce: " + line);
+    }
+  }
+}
+
+// Reads what a database file holds. Opens it without any schema steps.
+Result<Content> read_content(const fs::path& path) {
+  auto db = Connection::open(path);
+  if (!db) return fail(db.error());
+  Content content;
+  auto rows = db->prepare("SELECT id, stage, profile_json FROM clients");
+  if (!rows) return fail(rows.error());
+  for (;;) {
+    auto more = rows->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    Row row;
+    row.stage = rows->column_text(1).value_or("?");
+    Json profile = Json::parse(rows->column_text(2).value_or(""), nullptr, false);
+    if (profile.is_object() && profile.contains("rev")) {
+      row.revision = profile["rev"].get<std::int64_t>();
+      row.padding = profile["notes"].get<std::string>().size();
+    } else if (!profile.is_object() || !profile.empty()) {
+      row.revision = -2;  // a profile no step wrote
+    }
+    content.clients[rows->column_text(0).value_or("?")] = row;
+  }
+  auto audits = db->query_int("SELECT count(*) FROM audit_events");
+  if (!audits) return fail(audits.error());
+  content.audit_events = *audits;
+  return content;
+}
+
+// What differs between two contents, briefly.
+std::string difference(const Content& found, const Content& expected) {
+  for (const auto& [id, row] : expected.clients) {
+    auto there = found.clients.find(id);
+    if (there == found.clients.end()) return "client " + id + " is missing";
+    if (!(there->second == row)) {
+      return "client " + id + " holds stage " + there->second.stage + " revision " +
+             std::to_string(there->second.revision) + " instead of " + row.stage + " " +
+             std::to_string(row.revision);
+    }
+  }
+  for (const auto& [id, row] : found.clients) {
+    if (!expected.clients.contains(id)) return "client " + id + " should not be there";
+  }
+  return std::to_string(found.audit_events) + " audit events instead of " +
+         std::to_string(expected.audit_events);
+}
+
+// The settings file as the program would read it; nullopt when it is not a settings file.
+std::optional<Settings> read_settings_file(const fs::path& path) {
+  if (!fs::exists(path)) return Settings{};
+  std::ifstream file(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  if (!value.is_object()) return std::nullopt;
+  Settings settings;
+  for (const auto& [key, member] : value.items()) {
+    if (!member.is_string()) return std::nullopt;
+    settings[key] = member.get<std::string>();
+  }
+  return settings;
+}
+
+// The names a data folder may hold between runs of the program.
+bool final_data_name(const std::string& name) {
+  static const std::regex allowed(
+      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|vellumark-pre-restore-\d+\.db)");
+  return std::regex_match(name, allowed);
+}
+bool final_backup_name(const std::string& name) {
+  static const std::regex allowed(R"(vellumark-\d+\.db)");
+  return std::regex_match(name, allowed);
+}
+
+// The entries of `folder` that `is_final` does not accept, by full path.
+std::vector<fs::path> strays_in(const fs::path& folder, bool (*is_final)(const std::string&)) {
+  std::vector<fs::path> strays;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (!is_final(entry.path().filename().string())) strays.push_back(entry.path());
+  }
+  return strays;
+}
+
+struct Tally {
+  unsigned trials = 0;
+  std::map<std::string, unsigned> kills_during;  // by the kind of step under way ("idle")
+  unsigned acknowledged = 0;                     // steps answered before the kills
+  unsigned lost = 0;                             // answered writes missing after a kill
+  unsigned leftovers_before_open = 0;            // temporary files found before the next open
+  unsigned leftovers_after_open = 0;             // ... and after it (must stay 0)
+  unsigned user_parts = 0;  // ".part" files beside user-chosen targets (outside the data folder)
+  unsigned copies_checked = 0;
+};
+
+class KillTest {
+ public:
+  KillTest(fs::path root, std::uint64_t seed) : root_(std::move(root)), random_(seed) {
+    fs::create_directories(data());
+    fs::create_directories(user());
+  }
+
+  fs::path data() const { return root_ / "data"; }
+  fs::path user() const { return root_ / "user"; }
+  const Tally& tally() const { return tally_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+
+  // One run of the driver, its kill and the checks. False once a check failed.
+  bool trial(unsigned number) {
+    ++tally_.trials;
+    Transcript transcript = run_and_kill(number);
+    if (transcript.fault) return failed("the driver failed: " + *transcript.fault);
+    if (transcript.ended_by_itself) return failed("the driver ended before the kill");
+    tally_.acknowledged += static_cast<unsigned>(transcript.done.size());
+    ++tally_.kills_during[transcript.under_way ? std::string(kind_text(transcript.under_way->kind))
+                                               : "idle"];
+
+    World acknowledged = world_;
+    for (const Step& step : transcript.done) {
+      if (auto applied = apply(acknowledged, step, data()); !applied)
+        return failed(applied.error());
+      next_second_ = step.at + 1;
+    }
+    World with_step = acknowledged;
+    if (transcript.under_way) {
+      if (auto applied = apply(with_step, *transcript.under_way, data()); !applied) {
+        return failed(applied.error());
+      }
+      next_second_ = transcript.under_way->at + 1;
+    }
+    return check(acknowledged, with_step, transcript);
+  }
+
+ private:
+  bool failed(std::string what) {
+    faults_.push_back("trial " + std::to_string(tally_.trials) + ": " + std::move(what));
+    return false;
+  }
+
+  Transcript run_and_kill(unsigned number) {
+    std::string first = std::to_string(next_second_);
+    std::string prefix = "t" + std::to_string(number);
+    std::string seed = std::to_string(random_());
+    std::string data_arg = data().string(), user_arg = user().string();
+    const char* argv[] = {KILL_DRIVER_PATH, data_arg.c_str(), user_arg.c_str(), first.c_str(),
+                          prefix.c_str(),   seed.c_str(),     nullptr};
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, KILL_DRIVER_PATH, &actions, nullptr,
+                              const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) throw std::runtime_error("cannot start " + std::string(KILL_DRIVER_PATH));
+
+    // Half of the kills come at a random moment of the run, the others just after the driver
+    // announced a step of a chosen kind (the moments inside a write are short and rare).
+    const StepKind aims[] = {StepKind::upsert, StepKind::stage, StepKind::setting, StepKind::backup,
+                             StepKind::restore};
+    std::optional<std::string> aim;
+    if (std::uniform_int_distribution<int>(0, 1)(random_) == 1) {
+      StepKind kind = aims[std::uniform_int_distribution<std::size_t>(0, 4)(random_)];
+      aim = "will " + std::string(kind_text(kind)) + " ";
+    }
+    Clock::time_point start = Clock::now();
+    Clock::time_point kill_at =
+        aim ? start + milliseconds(3000)
+            : start + milliseconds(std::uniform_int_distribution<int>(0, 400)(random_));
+
+    Transcript transcript;
+    std::string buffer;
+    bool open = true;
+    while (open && Clock::now() < kill_at) {
+      auto left = std::chrono::duration_cast<milliseconds>(kill_at - Clock::now()).count();
+      pollfd wait{out[0], POLLIN, 0};
+      if (::poll(&wait, 1, static_cast<int>(std::max<long long>(left, 0) + 1)) <= 0) continue;
+      std::size_t seen = buffer.size();
+      open = read_some(out[0], buffer);
+      if (aim &&
+          buffer.find(*aim, seen > aim->size() ? seen - aim->size() : 0) != std::string::npos) {
+        kill_at = std::min(
+            kill_at, Clock::now() + std::chrono::microseconds(
+                                        std::uniform_int_distribution<int>(0, 15'000)(random_)));
+        aim.reset();
+      }
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    transcript.ended_by_itself = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    while (read_some(out[0], buffer)) {
+    }
+    ::close(out[0]);
+    read_lines(buffer, transcript, faults_);
+    return transcript;
+  }
+
+  // Appends what the pipe holds; false at its end.
+  static bool read_some(int fd, std::string& buffer) {
+    char chunk[4096];
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) return true;
+    if (got <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  bool check(const World& acknowledged, const World& with_step, const Transcript& transcript) {
+    const fs::path database = data() / "vellumark.db";
+    const std::optional<Step>& step = transcript.under_way;
+    bool ok = true;
+
+    // Temporary files a kill may leave before the next opening; counted, checked again after.
+    std::vector<fs::path> strays = strays_in(data(), final_data_name);
+    std::vector<fs::path> backup_strays = strays_in(data() / "backups", final_backup_name);
+    tally_.leftovers_before_open += static_cast<unsigned>(strays.size() + backup_strays.size());
+
+    // The settings read, and hold the acknowledged values or those of the step under way.
+    std::optional<Settings> settings = read_settings_file(data() / "settings.json");
+    if (!settings) {
+      ok = failed("settings.json does not read as settings");
+    } else if (*settings != acknowledged.settings && *settings != with_step.settings) {
+      ++tally_.lost;
+      ok = failed("settings.json lost an answered value");
+    }
+
+    // Every copy under its final name is a sound database holding what it was taken of. A copy
+    // the model lacks may only be the one the step under way was making.
+    World next = acknowledged;
+    for (const fs::path& folder : {data(), data() / "backups", user()}) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const fs::path& path = entry.path();
+        std::string name = path.filename().string();
+        if (path == database || path.extension() != ".db") {
+          if (folder == user() && path.extension() == ".part") {
+            ++tally_.user_parts;
+            fs::remove(path);  // as the next backup to that name would
+          }
+          continue;
+        }
+        ++tally_.copies_checked;
+        if (auto sound = check_database_file(path); !sound) {
+          ok = failed(name + " is no sound database: " + sound.error());
+          continue;
+        }
+        Result<Content> content = read_content(path);
+        auto expected = with_step.copies.find(path);
+        if (!content || expected == with_step.copies.end()) {
+          ok = failed(name + (content ? " was never made by an answered step" : content.error()));
+          continue;
+        }
+        if (!(*content == expected->second)) {
+          ok = failed(name + " holds another state: " + difference(*content, expected->second));
+          continue;
+        }
+        next.copies[path] = expected->second;  // made by the step under way, if not before
+      }
+    }
+
+    for (const auto& [path, content] : acknowledged.copies) {
+      if (!fs::exists(path)) ok = failed(path.filename().string() + " was answered but is gone");
+    }
+
+    // The live database: sound, and holding exactly the acknowledged writes, with or without
+    // the step under way.
+    if (auto sound = check_database_file(database); !sound) {
+      ok = failed("the database is not sound: " + sound.error());
+    }
+    if (auto opened = open_and_migrate(database); !opened) {
+      ok = failed("the program's next opening fails: " + opened.error());
+    }
+    Result<Content> live = read_content(database);
+    if (!live) {
+      ok = failed("the database cannot be read: " + live.error());
+    } else if (*live == with_step.live && step) {
+      next.live = with_step.live;
+    } else if (!(*live == acknowledged.live)) {
+      ++tally_.lost;
+      ok = failed("the database lost answered writes: " + difference(*live, acknowledged.live) +
+                  (step ? " (under way: " + step_text(*step) + ")" : ""));
+    }
+    if (settings && *settings == with_step.settings) next.settings = with_step.settings;
+
+    // After that opening no temporary file may remain.
+    std::vector<fs::path> left = strays_in(data(), final_data_name);
+    std::vector<fs::path> left_in_backups = strays_in(data() / "backups", final_backup_name);
+    left.insert(left.end(), left_in_backups.begin(), left_in_backups.end());
+    tally_.leftovers_after_open += static_cast<unsigned>(left.size());
+    for (const fs::path& path : left) {
+      ok = failed(path.filename().string() + " is left after the next opening");
+      fs::remove(path);
+    }
+
+    world_ = std::move(next);
+    prune_copies();
+    return ok;
+  }
+
+  // Keeps the newest few copies of each kind, as a broker would clear old ones, so that the
+  // checks of a long run stay quick.
+  void prune_copies() {
+    constexpr std::size_t kKept = 6;
+    std::map<fs::path, std::vector<fs::path>> by_folder;
+    for (const auto& [path, content] : world_.copies) by_folder[path.parent_path()].push_back(path);
+    for (auto& [folder, paths] : by_folder) {
+      std::sort(paths.begin(), paths.end());  // the stamps have one length: name order is age
+      for (std::size_t i = 0; i + kKept < paths.size(); ++i) {
+        fs::remove(paths[i]);
+        world_.copies.erase(paths[i]);
+      }
+    }
+  }
+
+  fs::path root_;
+  std::mt19937_64 random_;
+  World world_;
+  std::int64_t next_second_ = 1'700'000'000;
+  Tally tally_;
+  std::vector<std::string> faults_;
+};
+
+}  // namespace
+}  // namespace vellumark::kill_test
+
+int main(int argc, char** argv) {
+  using namespace vellumark::kill_test;
+  unsigned trials = 100;
+  std::uint64_t seed = std::random_device()();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--trials") {
+      trials = static_cast<unsigned>(std::stoul(argv[i + 1]));
+    } else if (option == "--seed") {
+      seed = std::stoull(argv[i + 1]);
+    } else {
+      fprintf(stderr, "usage: %s [--trials N] [--seed S]\n", argv[0]);
+      return 2;
+    }
+  }
+  std::string pattern = (fs::temp_directory_path() / "vellumark-kill-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  fs::path root = pattern;
+  printf("kill test: %u trials, seed %llu, folder %s\n", trials,
+         static_cast<unsigned long long>(seed), root.c_str());
+  fflush(stdout);
+
+  KillTest test(root, seed);
+  auto started = std::chrono::steady_clock::now();
+  for (unsigned i = 1; i <= trials; ++i) test.trial(i);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  for (const std::string& fault : test.faults()) printf("FAULT %s\n", fault.c_str());
+  const Tally& t = test.tally();
+  printf("%u trials in %.1f s; %u answered steps; %u copies checked\n", t.trials, seconds,
+         t.acknowledged, t.copies_checked);
+  printf("kills during:");
+  for (const auto& [kind, count] : t.kills_during) printf(" %s %u", kind.c_str(), count);
+  printf(
+      "\nanswered writes lost: %u; temporary files before the next opening: %u, after it: %u; "
+      "partial copies beside user-chosen targets: %u\n",
+      t.lost, t.leftovers_before_open, t.leftovers_after_open, t.user_parts);
+  if (!test.faults().empty()) {
+    printf("the data folder is kept: %s\n", root.c_str());
+    return 1;
+  }
+  fs::remove_all(root);
+  return 0;
+}
