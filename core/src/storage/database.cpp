@@ -1,5 +1,10 @@
 #include "storage/database.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include "storage/backup.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
@@ -95,6 +100,21 @@ Result<void> apply_step(Connection& connection, std::int32_t step) {
   return transaction->commit();
 }
 
+// Puts a file into write-ahead-log mode (a no-op once it is). On a new file two openings at once
+// may both try the switch from the rollback journal; SQLite then refuses one of them at once
+// rather than waiting, since waiting could deadlock. That one tries again until the busy timeout.
+Result<void> switch_to_log(Connection& connection) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    auto ok = connection.exec("PRAGMA journal_mode = 'WAL'");
+    if (ok || ok.error() != sqlite3_errstr(SQLITE_BUSY) ||
+        std::chrono::steady_clock::now() >= give_up) {
+      return ok;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3};
@@ -113,7 +133,7 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
-  if (auto ok = connection->exec("PRAGMA journal_mode = 'WAL'"); !ok) return fail(ok.error());
+  if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error());
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
   if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
   connection->fold_log_from(kLogFoldPages);
