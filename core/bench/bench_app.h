@@ -15,7 +15,9 @@
 #include <string>
 
 #include "base/clock.h"
+#include "json/json.h"
 #include "lib/app_context.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 

@@ -1,8 +1,15 @@
 // Speed of the client commands on a broker's full database: 10,000 clients with card profiles
 // of about 8 KB. Every command goes through the dispatcher as a page request does, up to the
-// reply's JSON text that the shell hands to the page. The floor is the same list query run by the
-// sqlite3 command-line program on the same file. Run by hand:
-// build/bench/storage_bench [--benchmark_filter=...].
+// reply's JSON text that the shell hands to the page. Run by hand from the repository root:
+//   build/test/bench/storage_bench [--benchmark_filter=...]
+//
+// What each row reports besides its time:
+// - cpu_ms: the CPU time of the whole process per command (the command runs on the dispatcher's
+//   worker, not on the benchmark's thread), or of the sqlite3 child for the floor.
+// - fdatasyncs: flushes to disk per command, counted by interposing fdatasync and fsync.
+// - peak_mb: how far the process's peak resident memory rose above its level before the run.
+// The list's floor is the sqlite3 program printing the same JSON text as list_clients replies
+// (checked byte for byte once); every upsert changes the card, so SQLite really writes.
 //
 // The database lives in a fresh folder under the current directory (a real disk, so commits pay
 // for their flushes), removed at the end.
@@ -12,22 +19,45 @@
 #include <fmt/format.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "bench_app.h"
+#include "json/json.h"
 #include "lib/app_storage.h"
+#include "lib/command_request.h"
+#include "realistic_card.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 
 extern char** environ;
+
+// Every flush SQLite makes goes through these (the program's own definitions take precedence
+// over the C library's for the shared SQLite library), so each one is counted.
+namespace {
+std::atomic<long> flushes{0};
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+  flushes.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int fsync(int fd) {
+  flushes.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace vellumark {
 namespace {
@@ -36,49 +66,46 @@ namespace fs = std::filesystem;
 
 constexpr int kClients = 10000;
 
-// A card as the page keeps it, with the members the client store writes; about 8 KB as text.
-Json realistic_profile(int n) {
-  Json values = Json::object();
-  const char* samples[] = {"Иванов Иван Иванович",
-                           "45 06 123456",
-                           "ГУ МВД России по г. Москве",
-                           "12.03.1985",
-                           "г. Москва, ул. Профсоюзная, д. 104, кв. 17",
-                           "ООО «Ромашка»",
-                           "Ведущий инженер",
-                           "185000",
-                           "7701234567"};
-  for (int f = 0; f < 125; ++f) {
-    values[fmt::format("field_{:03}", f)] = fmt::format("{} {}", samples[(n + f) % 9], f);
-  }
-  Json history = Json::array();
-  for (int h = 0; h < 12; ++h) {
-    history.push_back({{"ts", 1700000000000 + n * 1000 + h},
-                       {"text", fmt::format("Стадия изменена на «Документы» ({})", h)}});
-  }
-  Json docs = Json::array();
-  for (int d = 0; d < 4; ++d) {
-    docs.push_back({{"id", fmt::format("doc-doc-{}", 1700000000000 + n * 10 + d)},
-                    {"name", fmt::format("паспорт-{}.pdf", d)},
-                    {"status", "done"}});
-  }
-  Json profile = {
-      {"name", fmt::format("Клиент {} Петрович", n)},
-      {"phone", "+7 (916) 123-45-67"},
-      {"object", "Квартира, вторичный рынок"},
-      {"updated", "12.05.2025"},
-      {"updatedTs", 1747000000000 + n},
-      {"docs", docs},
-      {"bankStates", {{"sber", "ready"}, {"vtb", "missing"}, {"alfa", "sent"}}},
-      {"missing", {"field_003", "field_017", "field_044"}},
-      {"values", values},
-      {"instances", {{{"role", "coborrower"}, {"values", {{"field_001", "Иванова Мария"}}}}}},
-      {"folderLink", fmt::format("/home/broker/Клиенты/Клиент {}", n)},
-      {"history", history},
-      {"reminders", {{{"date", "2025-06-01"}, {"note", "Позвонить по оценке"}, {"done", false}}}},
-  };
-  return profile;
+// The query that makes sqlite3 print exactly the text of the list reply: one object per row with
+// the stage and profile rules of the program, in the list's order, joined into one array.
+constexpr const char* kSqliteListJson = R"(
+SELECT CASE WHEN row_number() OVER (ORDER BY updated_at DESC, created_at ASC) = 1 THEN '['
+            ELSE ',' END ||
+       json_object('id', id,
+                   'stage', CASE WHEN stage IN ('new', 'documents', 'pack_ready', 'submitted',
+                                                'approved', 'deal') THEN stage ELSE 'new' END,
+                   'created_at', created_at, 'updated_at', updated_at,
+                   'profile', CASE WHEN json_valid(profile_json) THEN
+                                CASE WHEN json_type(profile_json) = 'object' THEN json(profile_json)
+                                     ELSE json('{}') END
+                              ELSE json('{}') END)
+FROM clients ORDER BY updated_at DESC, created_at ASC;
+SELECT CASE WHEN EXISTS (SELECT 1 FROM clients) THEN ']' ELSE '[]' END;
+)";
+
+double cpu_ms_of(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
+
+double process_cpu_ms() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return cpu_ms_of(usage);
+}
+
+// The process's resident memory (VmRSS) or its peak (VmHWM) in MB.
+double memory_mb(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key)) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a new peak: the kernel forgets the old one.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A folder with the filled database, shared by every benchmark of the run.
 struct Fixture {
@@ -86,20 +113,26 @@ struct Fixture {
   AppContext& app = bench.app;
 
   Fixture() {
-    auto db = open_storage(app);
-    if (!db) throw std::runtime_error(db.error());
-    if (!db->exec("BEGIN")) throw std::runtime_error("begin");
     std::size_t bytes = 0;
-    for (int n = 0; n < kClients; ++n) {
-      Json profile = realistic_profile(n);
-      bytes += dump_compact(profile).size();
-      auto stored = upsert_client_row(*db, *app.clock, fmt::format("client-{:05}", n),
-                                      static_cast<ClientStage>(n % 6), profile);
-      if (!stored) throw std::runtime_error(stored.error());
+    {
+      auto db = open_storage(app);
+      if (!db) throw std::runtime_error(db.error());
+      if (!db->exec("BEGIN")) throw std::runtime_error("begin");
+      for (int n = 0; n < kClients; ++n) {
+        Json profile = realistic_profile(n);
+        bytes += dump_compact(profile).size();
+        auto stored = upsert_client_row(*db, *app.clock, fmt::format("client-{:05}", n),
+                                        static_cast<ClientStage>(n % 6), profile);
+        if (!stored) throw std::runtime_error(stored.error());
+      }
+      if (!db->exec("COMMIT")) throw std::runtime_error("commit");
     }
-    if (!db->exec("COMMIT")) throw std::runtime_error("commit");
+    // As after a program's session: everything in the main file.
+    if (!fold_log(database())) throw std::runtime_error("fold");
     std::cerr << fmt::format("{} clients, average profile {} bytes\n", kClients, bytes / kClients);
   }
+
+  std::string database() const { return (app.app_data_dir / "vellumark.db").string(); }
 
   // One command through the dispatcher; returns its reply text.
   Reply call(const std::string& name, Json payload) { return bench.call(name, std::move(payload)); }
@@ -110,54 +143,144 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_ListClients(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(f.call("list_clients", Json::object()));
+// Runs sqlite3 on the database with `sql`, its output going to `output` (a file path). Gives the
+// child's CPU time in ms, or a negative value when it could not run or failed.
+double run_sqlite3(const std::string& database, const std::string& sql, const char* output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::string db = database;
+  std::string query = sql;
+  char* argv[] = {const_cast<char*>("sqlite3"),
+                  const_cast<char*>("-batch"),
+                  const_cast<char*>("-separator"),
+                  const_cast<char*>(""),
+                  const_cast<char*>("-newline"),
+                  const_cast<char*>(""),
+                  db.data(),
+                  query.data(),
+                  nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return cpu_ms_of(usage);
 }
 
+void BM_ListClients(benchmark::State& state) {
+  Fixture& f = fixture();
+  double cpu = 0;
+  double peak = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    double rss = memory_mb("VmRSS:");
+    reset_peak_memory();
+    double before = process_cpu_ms();
+    {
+      Reply reply = f.call("list_clients", Json::object());
+      bytes = reply.text().size();
+      cpu += process_cpu_ms() - before;
+    }
+    peak = std::max(peak, memory_mb("VmHWM:") - rss);
+  }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.counters["peak_mb"] = peak;
+  state.counters["reply_mb"] = static_cast<double>(bytes) / (1 << 20);
+}
+
+// The floor: sqlite3 printing the same JSON into a file, whose text is compared with the reply
+// once before timing.
+void BM_Sqlite3CliListFloor(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string printed = (f.bench.folder / "sqlite3-list.json").string();
+  if (run_sqlite3(f.database(), kSqliteListJson, printed.c_str()) < 0) {
+    state.SkipWithError("sqlite3 is not installed or failed");
+    return;
+  }
+  std::stringstream text;
+  text << std::ifstream(printed, std::ios::binary).rdbuf();
+  std::string reply(f.call("list_clients", Json::object()).text());
+  if (text.str() != reply) {
+    state.SkipWithError("sqlite3 printed another text than list_clients replies");
+    return;
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    double used = run_sqlite3(f.database(), kSqliteListJson, "/dev/null");
+    if (used < 0) {
+      state.SkipWithError("sqlite3 failed");
+      break;
+    }
+    cpu += used;
+  }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+
+// Saving one card that changed, as the client store does after an edit.
 void BM_UpsertClient(benchmark::State& state) {
   Fixture& f = fixture();
   Json payload = {
       {"input",
        {{"id", "client-04242"}, {"stage", "documents"}, {"profile", realistic_profile(4242)}}}};
-  for (auto _ : state) benchmark::DoNotOptimize(f.call("upsert_client", payload));
+  Json& profile = payload["input"]["profile"];
+  static std::int64_t edit = 0;
+  long flushed = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    ++edit;
+    profile["updatedTs"] = 1800000000000 + edit;
+    profile["values"]["field_007"] = fmt::format("Правка {}", edit);
+    long before = flushes.load();
+    double cpu_before = process_cpu_ms();
+    benchmark::DoNotOptimize(f.call("upsert_client", payload));
+    cpu += process_cpu_ms() - cpu_before;
+    flushed += flushes.load() - before;
+  }
+  state.counters["fdatasyncs"] =
+      static_cast<double>(flushed) / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+
+// The first save of a session (or the first after the log was folded): the log starts anew.
+void BM_UpsertClientFirstOfSession(benchmark::State& state) {
+  Fixture& f = fixture();
+  Json payload = {
+      {"input",
+       {{"id", "client-04243"}, {"stage", "documents"}, {"profile", realistic_profile(4243)}}}};
+  Json& profile = payload["input"]["profile"];
+  static std::int64_t edit = 0;
+  long flushed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!fold_log(f.database())) state.SkipWithError("fold failed");
+    profile["updatedTs"] = 1900000000000 + ++edit;
+    state.ResumeTiming();
+    long before = flushes.load();
+    benchmark::DoNotOptimize(f.call("upsert_client", payload));
+    flushed += flushes.load() - before;
+  }
+  state.counters["fdatasyncs"] =
+      static_cast<double>(flushed) / static_cast<double>(state.iterations());
 }
 
 void BM_ChangeClientStage(benchmark::State& state) {
   Fixture& f = fixture();
   const char* stages[] = {"documents", "pack_ready"};
   int i = 0;
+  long flushed = 0;
   for (auto _ : state) {
     Json payload = {{"input", {{"client_id", "client-00042"}, {"stage", stages[i++ % 2]}}}};
+    long before = flushes.load();
     benchmark::DoNotOptimize(f.call("change_client_stage", payload));
+    flushed += flushes.load() - before;
   }
-}
-
-// The floor: the sqlite3 program running the list query on the same file, output discarded.
-void BM_Sqlite3CliListFloor(benchmark::State& state) {
-  Fixture& f = fixture();
-  std::string database = (f.app.app_data_dir / "vellumark.db").string();
-  std::string query =
-      "SELECT id, stage, created_at, updated_at, profile_json FROM clients "
-      "ORDER BY updated_at DESC, created_at ASC";
-  for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("sqlite3"), database.data(), query.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0) {
-      state.SkipWithError("sqlite3 is not installed");
-      break;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("sqlite3 failed");
-      break;
-    }
-  }
+  state.counters["fdatasyncs"] =
+      static_cast<double>(flushed) / static_cast<double>(state.iterations());
 }
 
 // Opening storage also looks for temporary copies a killed backup or restore left: the data
@@ -185,9 +308,26 @@ void BM_OpenStorageWithBackups(benchmark::State& state) {
 
 BENCHMARK(BM_OpenStorageWithBackups)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite3CliListFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_ListClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_UpsertClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(BM_ChangeClientStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
+BENCHMARK(BM_ListClients)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(7);
+BENCHMARK(BM_UpsertClient)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(7);
+BENCHMARK(BM_UpsertClientFirstOfSession)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(7);
+BENCHMARK(BM_ChangeClientStage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(7);
 
 }  // namespace
 }  // namespace vellumark

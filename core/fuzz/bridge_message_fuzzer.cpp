@@ -28,6 +28,7 @@
 
 #include "fuzz_commands.h"
 #include "lib/bridge_message.h"
+#include "lib/command_runner.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/fake_pickers.h"
@@ -169,12 +170,12 @@ const bool kShowAnswers = getenv("VELLUMARK_FUZZ_SHOW") != nullptr;
 // What every answer must be: a reply that is one JSON value, or a rejection with a message.
 void check_answer(const std::string& command, const Result<Reply>& answer) {
   if (kShowAnswers) {
-    fprintf(stderr, "%s -> %s %s\n", command.c_str(), answer ? "reply" : "refused",
-            answer ? answer->text().c_str() : answer.error().c_str());
+    const std::string text = answer ? std::string(answer->text()) : answer.error();
+    fprintf(stderr, "%s -> %s %s\n", command.c_str(), answer ? "reply" : "refused", text.c_str());
   }
   if (answer) {
     if (!nlohmann::json::accept(answer->text())) {
-      stop(command + " replied with text that is no JSON value: " + answer->text());
+      stop(command + " replied with text that is no JSON value: " + std::string(answer->text()));
     }
   } else if (answer.error().empty()) {
     stop(command + " was refused without a message");

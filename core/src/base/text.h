@@ -25,6 +25,9 @@ std::string truncate_chars(std::string_view text, std::size_t count);
 // The longest beginning of `text` made of ASCII digits; empty when it starts with anything else.
 std::string_view leading_digits(std::string_view text);
 
+// An ASCII digit 0-9 (JSON and the field formats know no other digits).
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // `text` with the ASCII letters A-Z lowered and every other byte as it is, whatever the locale.
 std::string ascii_lower(std::string_view text);
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace vellumark {
 

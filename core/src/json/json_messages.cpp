@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "json/json.h"
 
 namespace vellumark {
 

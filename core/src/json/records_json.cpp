@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/utf8.h"
 #include "json/nesting.h"
 #include "json/text_reader.h"
 
@@ -13,6 +14,27 @@ namespace {
 
 Json optional_text(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
+}
+
+// Appends `text` as a JSON string: between quotes as it is when nothing in it needs an escape or a
+// replacement (ids and time stamps, as a rule), otherwise through the common writer.
+void append_text(std::string& out, std::string_view text) {
+  bool wide = false;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == '"' || byte == '\\') {
+      append_compact(out, Json(text));
+      return;
+    }
+    wide |= byte >= 0x80;
+  }
+  if (wide && !is_valid_utf8(text)) {
+    append_compact(out, Json(text));
+    return;
+  }
+  out.push_back('"');
+  out.append(text);
+  out.push_back('"');
 }
 
 }  // namespace
@@ -31,11 +53,15 @@ Json to_json(const Client& r) {
 void append_client_text(std::string& out, std::string_view id, ClientStage stage,
                         std::string_view created_at, std::string_view updated_at,
                         std::string_view profile_text) {
-  // Texts are escaped by the same writer as dump_compact, so both forms agree byte for byte.
-  out.append(R"({"id":)").append(dump_compact(Json(id)));
+  // Texts needing escapes are written by the same writer as dump_compact, so both forms agree
+  // byte for byte.
+  out.append(R"({"id":)");
+  append_text(out, id);
   out.append(R"(,"stage":")").append(stage_text(stage)).push_back('"');
-  out.append(R"(,"created_at":)").append(dump_compact(Json(created_at)));
-  out.append(R"(,"updated_at":)").append(dump_compact(Json(updated_at)));
+  out.append(R"(,"created_at":)");
+  append_text(out, created_at);
+  out.append(R"(,"updated_at":)");
+  append_text(out, updated_at);
   out.append(R"(,"profile":)").append(profile_text).push_back('}');
 }
 

@@ -1,5 +1,6 @@
 target_sources(vellumark_core PRIVATE
   src/json/command_args.cpp
+  src/json/json_check.cpp
   src/json/json_messages.cpp
   src/json/nesting.cpp
   src/json/records.cpp

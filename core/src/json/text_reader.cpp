@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "json/json_messages.h"
 
@@ -22,7 +23,6 @@ constexpr std::string_view kControl =
 constexpr std::string_view kBadCodePoint = "invalid unicode code point";
 constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void TextReader::skip_whitespace() {
@@ -186,28 +186,28 @@ bool TextReader::read_number(std::string* description) {
   if (peek() == '-') advance();
   auto need_digit = [&]() {
     if (at_end()) return fault(std::string(kEofValue));
-    if (!is_digit(peek())) return fault("invalid number");
+    if (!is_ascii_digit(peek())) return fault("invalid number");
     return true;
   };
   if (!need_digit()) return false;
   if (peek() == '0') {
     advance();
-    if (!at_end() && is_digit(peek())) return fault("invalid number");
+    if (!at_end() && is_ascii_digit(peek())) return fault("invalid number");
   } else {
-    while (!at_end() && is_digit(peek())) advance();
+    while (!at_end() && is_ascii_digit(peek())) advance();
   }
   if (!at_end() && peek() == '.') {
     integral = false;
     advance();
     if (!need_digit()) return false;
-    while (!at_end() && is_digit(peek())) advance();
+    while (!at_end() && is_ascii_digit(peek())) advance();
   }
   if (!at_end() && (peek() == 'e' || peek() == 'E')) {
     integral = false;
     advance();
     if (!at_end() && (peek() == '+' || peek() == '-')) advance();
     if (!need_digit()) return false;
-    while (!at_end() && is_digit(peek())) advance();
+    while (!at_end() && is_ascii_digit(peek())) advance();
   }
   const char* first = text_.data() + start;
   const char* last = text_.data() + pos_;
@@ -260,7 +260,7 @@ bool TextReader::describe_value(std::string& out) {
       out = "boolean `false`";
       return read_literal("false");
     default:
-      if (peek() == '-' || is_digit(peek())) return read_number(&out);
+      if (peek() == '-' || is_ascii_digit(peek())) return read_number(&out);
       return fault("expected value");
   }
 }

@@ -1,5 +1,7 @@
 #include "lib/app_storage.h"
 
+#include <cstdio>
+
 #include "lib/app_context.h"
 #include "storage/database.h"
 #include "system/client_folders.h"
@@ -17,6 +19,15 @@ Result<fs::path> database_file(const AppContext& app) {
   auto folder = app_data_folder(app);
   if (!folder) return fail(folder.error());
   return database_file_in(*folder);
+}
+
+void close_storage(AppContext& app) {
+  auto path = database_file(app);
+  if (!path) return;
+  if (auto folded = fold_log(*path); !folded) {
+    std::fprintf(stderr, "vellumark: the database log stays for the next start: %s\n",
+                 folded.error().c_str());
+  }
 }
 
 Result<Connection> open_storage(const AppContext& app) {

@@ -22,6 +22,11 @@ Result<std::filesystem::path> database_file(const AppContext& app);
 // database_file(), then open_and_migrate().
 Result<Connection> open_storage(const AppContext& app);
 
+// The end of a session: folds the database's write-ahead log into its file (fold_log). Run on
+// the command worker after the last command. A failure is written to the standard error stream;
+// the log then stays whole and the next opening reads it.
+void close_storage(AppContext& app);
+
 // The clients folder chosen in the settings, in canonical form: stored_clients_folder() of the
 // application-data folder.
 Result<std::filesystem::path> clients_root(const AppContext& app);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "json/json.h"
 #include "json/nesting.h"
 
 namespace vellumark {

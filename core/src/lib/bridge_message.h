@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "lib/command.h"
+#include "lib/command_request.h"
 
 namespace vellumark {
 

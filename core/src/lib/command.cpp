@@ -2,7 +2,44 @@
 
 #include <atomic>
 
+#include "json/json.h"
+
 namespace vellumark {
+
+namespace {
+
+// The envelope's start before a value; the page's bridge reads the key and settles its promise
+// with what follows.
+constexpr std::string_view kValueStart = R"({"ok":)";
+
+}  // namespace
+
+Reply::Reply(const Json& value) : envelope_(kValueStart) {
+  append_compact(envelope_, value);
+  envelope_.push_back('}');
+}
+
+Result<Reply> Reply::write(const std::function<Result<void>(std::string& text)>& write) {
+  Reply reply;
+  reply.envelope_ = kValueStart;
+  if (auto written = write(reply.envelope_); !written) return fail(written.error());
+  reply.envelope_.push_back('}');
+  return reply;
+}
+
+Json Reply::value() const { return Json::parse(text()); }
+
+std::string_view Reply::text() const {
+  return std::string_view(envelope_).substr(kValueStart.size(),
+                                            envelope_.size() - kValueStart.size() - 1);
+}
+
+std::string failure_envelope(std::string_view message) {
+  std::string text = R"({"err":)";
+  append_compact(text, Json(message));
+  text.push_back('}');
+  return text;
+}
 
 struct Completion::State {
   explicit State(std::function<void(Step)> finish) : finish(std::move(finish)) {}

@@ -10,47 +10,47 @@
 
 #include "base/result.h"
 #include "json/command_args.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace vellumark {
 
 struct AppContext;
 
-// One request of the page. `payload` is empty when the channel carried raw bytes instead of
-// JSON; the bridge of this program always sends a JSON object.
-struct CommandRequest {
-  std::string name;             // command name as received, compared byte for byte
-  std::optional<Json> payload;  // the argument object; nullopt for a bytes payload
-};
-
 // Whether a command runs on the serial command worker, one at a time in arrival order, or as a
 // task on the pool (pickers, downloads: they wait on the user or the network).
 enum class CommandMode { call, task };
 
-// The answer of a command as compact JSON text. It is written on the thread that ran the command,
-// so the main thread only hands the text on: a broker's whole client list is tens of megabytes.
+// The answer of a command as the page receives it: the bridge's envelope {"ok":value} around the
+// value's compact JSON text. It is written whole on the thread that ran the command, so the main
+// thread hands it on without copying or parsing: a broker's whole client list is tens of
+// megabytes.
 class Reply {
  public:
-  // The compact text of `value`; invalid UTF-8 inside strings is replaced. Implicit, so a body
-  // returns a JSON value as before.
-  Reply(const Json& value) : text_(dump_compact(value)) {}  // NOLINT(google-explicit-constructor)
+  // The reply with the compact text of `value`; invalid UTF-8 inside strings is replaced.
+  // Implicit, so a body returns a JSON value as before.
+  Reply(const Json& value);  // NOLINT(google-explicit-constructor)
 
-  // A reply whose text the body wrote itself; `text` must be exactly one valid JSON value.
-  static Reply from_text(std::string text) {
-    Reply reply;
-    reply.text_ = std::move(text);
-    return reply;
-  }
+  // A reply whose value the body writes itself, straight into the text the page receives, for
+  // replies too large to build as a value first: `write` appends exactly one valid JSON value to
+  // the text it is given (which holds the envelope's start) or fails. Its failure is the result.
+  static Result<Reply> write(const std::function<Result<void>(std::string& text)>& write);
 
-  // The JSON text as the page receives it.
-  const std::string& text() const { return text_; }
-  // The text parsed back into a value (tests and diagnostics; throws on a malformed text).
-  Json value() const { return Json::parse(text_); }
+  // The value's JSON text.
+  std::string_view text() const;
+  // The whole text the page receives.
+  const std::string& envelope() const { return envelope_; }
+  // Gives up the whole text, for the one who hands it to the page.
+  std::string take_envelope() && { return std::move(envelope_); }
+  // The value parsed back (tests and diagnostics; throws on a malformed text).
+  Json value() const;
 
  private:
   Reply() = default;
-  std::string text_;
+  std::string envelope_;
 };
+
+// The text the page receives for a failure: {"err":message}, the message as a JSON string.
+std::string failure_envelope(std::string_view message);
 
 // A command body: decoded arguments in, reply or failure text out. Runs off the main thread.
 using CommandBody = std::function<Result<Reply>(AppContext& app, const CommandArgs& args)>;

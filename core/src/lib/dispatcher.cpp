@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
+#include "base/free_memory.h"
+#include "lib/command_request.h"
 #include "lib/plugin_access.h"
 
 namespace vellumark {
@@ -20,11 +24,25 @@ Result<Reply> run_guarded(std::string_view command, const std::function<Result<R
 }  // namespace
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
-                       MainThreadPoster post_to_main, unsigned task_threads)
+                       MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
     : app_(app),
       table_(std::move(table)),
       post_to_main_(std::move(post_to_main)),
+      last_job_(std::move(last_job)),
       tasks_(task_threads) {}
+
+Dispatcher::~Dispatcher() {
+  // Queued behind every call received so far; the worker drains its queue before it stops.
+  if (last_job_) {
+    calls_.post([this] {
+      try {
+        last_job_(app_);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "vellumark: the last job failed: %s\n", e.what());
+      }
+    });
+  }
+}
 
 bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
   for (const CommandSpec& spec : table_) {
@@ -40,7 +58,12 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
 
 void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
+    const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));
+    // Building and handing on a large reply (the whole client list) frees as much memory again
+    // in the allocator's arenas, the worker's above all; it goes back to the system now instead
+    // of staying with an idle program.
+    if (large) release_free_memory();
   });
 }
 

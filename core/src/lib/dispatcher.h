@@ -18,16 +18,30 @@
 
 namespace vellumark {
 
+struct CommandRequest;
+
 // Answers a request once: the reply text, or the rejection text.
 using ReplyFn = std::function<void(Result<Reply>)>;
 // Runs a function on the main thread (the shell queues it on the GTK loop; a test's queue).
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
+// From this size on, a reply's memory is given back to the system once the reply is handed on.
+inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
+
 class Dispatcher {
  public:
-  // `table` is the fixed command table; `app` outlives the dispatcher.
+  // Work for the end of a session, run on the command worker after the last call command.
+  using LastJob = std::function<void(AppContext& app)>;
+
+  // `table` is the fixed command table; `app` outlives the dispatcher. `last_job`, when given,
+  // runs once as the dispatcher goes, after every call command received before.
   Dispatcher(AppContext& app, std::vector<CommandSpec> table, MainThreadPoster post_to_main,
-             unsigned task_threads = 4);
+             unsigned task_threads = 4, LastJob last_job = {});
+  // Finishes the requests already received (their answers are posted as usual), then runs the
+  // last job.
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
 
   // Selects the command by its full, case-sensitive name and starts it. Returns false, without
   // answering, when no command has that name.
@@ -45,6 +59,7 @@ class Dispatcher {
   AppContext& app_;
   std::vector<CommandSpec> table_;
   MainThreadPoster post_to_main_;
+  LastJob last_job_;
   // Declared last: destroyed first, so queued jobs finish while the members above still live.
   WorkQueue tasks_;
   WorkQueue calls_{1};

@@ -1,5 +1,6 @@
 #include "lib/opening_commands.h"
 
+#include "json/json.h"
 #include "lib/app_context.h"
 #include "lib/app_storage.h"
 #include "paths/path_rules.h"

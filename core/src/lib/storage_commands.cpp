@@ -46,11 +46,9 @@ Result<Reply> initialize_storage_command(AppContext& app, const CommandArgs&) {
 Result<Reply> list_clients_command(AppContext& app, const CommandArgs&) {
   auto connection = open_storage(app);
   if (!connection) return fail(connection.error());
-  // Written as text straight from the stored profiles: the list is tens of megabytes for a
-  // broker's whole base, and building it as a value only to write it out again doubles the time.
-  auto text = client_list_text(*connection);
-  if (!text) return fail(text.error());
-  return Reply::from_text(std::move(*text));
+  // Written straight from the stored profiles into the text the page receives: the list is tens
+  // of megabytes for a broker's whole base, and every copy of it costs as much again.
+  return Reply::write([&](std::string& text) { return append_client_list(*connection, text); });
 }
 
 Result<Reply> create_client_command(AppContext& app, const CommandArgs& args) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "json/json.h"
 #include "lib/bridge_message.h"
 #include "shell/gobject_ptr.h"
 
@@ -154,16 +155,14 @@ class PendingReply {
   }
 
  private:
-  // The reply text was written on the worker; here it is only wrapped, never parsed or dumped.
+  // The reply's whole text was written on the worker; here it is handed to WebKit as it is, and
+  // freed as soon as WebKit has its own copy.
   static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
                          Result<Reply> outcome) {
-    std::string_view key = outcome ? R"({"ok":)" : R"({"err":)";
-    std::string error_text = outcome ? std::string() : dump_compact(Json(outcome.error()));
-    const std::string& body = outcome ? outcome->text() : error_text;
-    std::string text;
-    text.reserve(key.size() + body.size() + 1);
-    text.append(key).append(body).push_back('}');
+    std::string text =
+        outcome ? std::move(*outcome).take_envelope() : failure_envelope(outcome.error());
     GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    std::string().swap(text);
     webkit_script_message_reply_return_value(reply, value.get());
   }
 

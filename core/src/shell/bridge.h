@@ -15,7 +15,7 @@
 
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "lib/dispatcher.h"
 
 namespace vellumark {

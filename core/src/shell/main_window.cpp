@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "json/json.h"
 #include "lib/asset_server.h"
 #include "lib/build_config.h"
 #include "lib/network_trust.h"
@@ -92,6 +93,10 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
 
   content_manager_.reset(webkit_user_content_manager_new());
   bridge_ = std::make_unique<Bridge>(content_manager_.get(), dispatcher);
+#ifdef VELLUMARK_AUTOMATION
+  bench_hook_ = BenchHook::from_environment(
+      content_manager_.get(), [application] { g_application_quit(G_APPLICATION(application)); });
+#endif
 
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   gtk_widget_set_name(GTK_WIDGET(window_), "main");

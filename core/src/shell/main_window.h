@@ -13,6 +13,9 @@
 #include "lib/dispatcher.h"
 #include "lib/embedded_assets.h"
 #include "shell/bridge.h"
+#ifdef VELLUMARK_AUTOMATION
+#include "shell/bench_hook.h"
+#endif
 #include "shell/gobject_ptr.h"
 #include "shell/page_downloads.h"
 #include "shell/shell_app.h"
@@ -59,6 +62,9 @@ class MainWindow {
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<PageDownloads> downloads_;
+#ifdef VELLUMARK_AUTOMATION
+  std::unique_ptr<BenchHook> bench_hook_;  // only when a window benchmark asks for it
+#endif
   GtkWindow* window_ = nullptr;    // owned by GTK; destroyed when closed
   WebKitWebView* view_ = nullptr;  // owned by the window
   // Paths of the drag over the window, kept from drag enter to the drop.

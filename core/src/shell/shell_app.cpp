@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/app_storage.h"
 #include "lib/command_table.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
@@ -118,8 +119,9 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
   } restore_exit{app, earlier_exit};
 
   // Built in place: the dispatcher owns threads and cannot move.
-  shell.reset(new Shell{app, options, make_window,
-                        Dispatcher(app, program_commands(options), post_to_main_thread), nullptr});
+  shell.reset(new Shell{
+      app, options, make_window,
+      Dispatcher(app, program_commands(options), post_to_main_thread, 4, close_storage), nullptr});
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), shell.get());
   // Registered here rather than inside g_application_run, which would end with its own code 1.
   GError* error = nullptr;

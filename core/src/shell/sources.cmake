@@ -17,6 +17,8 @@ target_compile_definitions(vellumark_shell PRIVATE
   VELLUMARK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 if(VELLUMARK_AUTOMATION)
   target_compile_definitions(vellumark_shell PUBLIC VELLUMARK_AUTOMATION=1)
+  # The window benchmarks' own record of the page's moments and the process's use.
+  target_sources(vellumark_shell PRIVATE src/shell/bench_hook.cpp)
 endif()
 
 add_executable(vellumark src/main.cpp)

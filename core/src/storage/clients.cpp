@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <optional>
+#include <array>
+#include <new>
 
-#include "base/parallel_for.h"
+#include "json/json_check.h"
 #include "json/records_json.h"
 
 namespace vellumark {
@@ -30,77 +30,58 @@ constexpr std::string_view kUpsertClient =
     "updated_at = excluded.updated_at,\n"
     "profile_json = excluded.profile_json";
 
-// The five column texts of one stored client, as they are in the database.
-struct ClientRowText {
-  std::string id;
-  std::string stage;
-  std::string created_at;
-  std::string updated_at;
-  std::string profile;
-};
+// The five column texts of the current row of a statement selecting the client columns in
+// order (id, stage, created_at, updated_at, profile_json), where SQLite keeps them: valid until
+// the statement moves on.
+using ClientRowTexts = std::array<std::string_view, 5>;
 
-// The texts of the current row of a statement selecting the five client columns in order.
-Result<ClientRowText> read_row_text(const Statement& stmt) {
-  ClientRowText row;
-  std::string* columns[] = {&row.id, &row.stage, &row.created_at, &row.updated_at, &row.profile};
+Result<ClientRowTexts> row_texts(const Statement& stmt) {
+  ClientRowTexts texts;
   for (int i = 0; i < 5; ++i) {
-    auto text = stmt.column_text(i);
+    auto text = stmt.column_text_view(i);
     if (!text) return fail(text.error());
-    *columns[i] = std::move(*text);
+    texts[i] = *text;
   }
-  return row;
+  return texts;
 }
 
 // A client from the current row of a statement selecting the five client columns in order.
 Result<Client> read_client_row(const Statement& stmt) {
-  auto row = read_row_text(stmt);
-  if (!row) return fail(row.error());
-  return client_from_row(std::move(row->id), row->stage, std::move(row->created_at),
-                         std::move(row->updated_at), row->profile);
+  auto texts = row_texts(stmt);
+  if (!texts) return fail(texts.error());
+  const auto& [id, stage, created_at, updated_at, profile] = *texts;
+  return client_from_row(std::string(id), stage, std::string(created_at), std::string(updated_at),
+                         profile);
 }
 
-// Every client row in list order, read in one transaction.
-Result<std::vector<ClientRowText>> select_client_rows(Connection& connection) {
-  // The order is found on the small sort keys alone and the rows are then read one by one:
-  // sorting whole rows would push every card's text through SQLite's sorter. One read
-  // transaction keeps both steps on the same snapshot.
-  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
-  if (!transaction) return fail(transaction.error());
-  std::vector<std::int64_t> order;
-  {
-    auto stmt = connection.prepare(kClientOrder);
-    if (!stmt) return fail(stmt.error());
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      order.push_back(stmt->column_int(0));
-    }
-  }
-  auto stmt = connection.prepare(kSelectClientByRow);
+// The rowids of every client in list order. The order is found on the small sort keys alone and
+// the rows are then read one by one: sorting whole rows would push every card's text through
+// SQLite's sorter.
+Result<std::vector<std::int64_t>> client_order(Connection& connection) {
+  auto stmt = connection.prepare(kClientOrder);
   if (!stmt) return fail(stmt.error());
-  std::vector<ClientRowText> rows;
-  rows.reserve(order.size());
-  for (std::int64_t rowid : order) {
-    stmt->reset();
-    if (auto ok = stmt->bind_int(1, rowid); !ok) return fail(ok.error());
-    if (auto row = stmt->step_to_row(); !row) return fail(row.error());
-    auto text = read_row_text(*stmt);
-    if (!text) return fail(text.error());
-    rows.push_back(std::move(*text));
+  std::vector<std::int64_t> order;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return order;
+    order.push_back(stmt->column_int(0));
   }
-  if (auto ok = transaction->commit(); !ok) return fail(ok.error());
-  return rows;
 }
 
-// Whether a stored profile text can stand in a reply as it is: one JSON object, valid UTF-8
-// throughout, checked without building the value. The checker skips a leading byte-order mark
-// and stops at a NUL byte, where the page's JSON.parse would fail; such texts take the slow road.
-bool profile_text_is_plain_object(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t\n\r");
-  if (first == std::string_view::npos || text[first] != '{') return false;
-  if (text.find('\0') != std::string_view::npos) return false;
-  return Json::accept(text);
+// Room for the list of `rows` clients: no list is longer than the stored data it is read from
+// plus each row's keys and escapes. The room is only reserved; memory that the list does not
+// fill is never touched, so it costs nothing.
+void reserve_list_room(Connection& connection, std::string& out, std::size_t rows) {
+  auto pages = connection.query_int("PRAGMA page_count");
+  auto page_size = connection.query_int("PRAGMA page_size");
+  if (!pages || !page_size) return;
+  const auto stored = static_cast<std::size_t>(*pages) * static_cast<std::size_t>(*page_size);
+  try {
+    out.reserve(out.size() + stored + rows * 128 + 2);
+  } catch (const std::bad_alloc&) {
+    // Not even that much address space: the text grows as it is written instead.
+  }
 }
 
 // The profile text the list shows for a stored one, by the rule of client_from_row.
@@ -131,33 +112,33 @@ Client client_from_row(std::string id, std::string_view stage, std::string creat
   return client;
 }
 
-Result<std::string> client_list_text(Connection& connection) {
-  auto rows = select_client_rows(connection);
-  if (!rows) return fail(rows.error());
-  // Checking the stored profiles is the bulk of the work, so it is spread over the cores; the
-  // few that cannot be spliced as they are get their replacement text here as well.
-  std::vector<std::optional<std::string>> replacements(rows->size());
-  parallel_for(rows->size(), 256, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::string& profile = (*rows)[i].profile;
-      if (!profile_text_is_plain_object(profile)) replacements[i] = profile_reply_text(profile);
+Result<void> append_client_list(Connection& connection, std::string& out) {
+  // One read transaction keeps the order and the rows on the same snapshot.
+  auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return fail(transaction.error());
+  auto order = client_order(connection);
+  if (!order) return fail(order.error());
+  reserve_list_room(connection, out, order->size());
+  auto stmt = connection.prepare(kSelectClientByRow);
+  if (!stmt) return fail(stmt.error());
+  out.push_back('[');
+  for (std::size_t i = 0; i < order->size(); ++i) {
+    stmt->reset();
+    if (auto ok = stmt->bind_int(1, (*order)[i]); !ok) return fail(ok.error());
+    if (auto row = stmt->step_to_row(); !row) return fail(row.error());
+    auto texts = row_texts(*stmt);
+    if (!texts) return fail(texts.error());
+    const auto& [id, stage, created_at, updated_at, profile] = *texts;
+    if (i > 0) out.push_back(',');
+    const ClientStage known = stage_from_text(stage).value_or(ClientStage::new_client);
+    if (is_json_object_text(profile)) {
+      append_client_text(out, id, known, created_at, updated_at, profile);
+    } else {
+      append_client_text(out, id, known, created_at, updated_at, profile_reply_text(profile));
     }
-  });
-  std::size_t size = 2;
-  for (const ClientRowText& row : *rows) size += row.profile.size() + row.id.size() + 96;
-  std::string text;
-  text.reserve(size);
-  text.push_back('[');
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    ClientRowText& row = (*rows)[i];
-    if (i > 0) text.push_back(',');
-    ClientStage stage = stage_from_text(row.stage).value_or(ClientStage::new_client);
-    append_client_text(text, row.id, stage, row.created_at, row.updated_at,
-                       replacements[i] ? *replacements[i] : row.profile);
-    std::string().swap(row.profile);  // the reply is as large again; give the copy back early
   }
-  text.push_back(']');
-  return text;
+  out.push_back(']');
+  return transaction->commit();
 }
 
 Result<Client> insert_client(Connection& connection, const Clock& clock, std::string_view id,

@@ -18,10 +18,12 @@ namespace vellumark {
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
                        std::string updated_at, std::string_view profile_json);
 
-// The JSON text of every client, most recently updated first (equal updates: earlier created
-// first): the text of to_json() of the clients client_from_row() makes of the rows, with each
-// stored profile that is already one valid JSON object spliced in as it is.
-Result<std::string> client_list_text(Connection& connection);
+// Appends the JSON array of every client to `out`, most recently updated first (equal updates:
+// earlier created first): the text of to_json() of the clients client_from_row() makes of the
+// rows, with each stored profile that is already one valid JSON object spliced in as it is. The
+// rows are read straight into `out`, which is first given room for the whole list. On failure
+// `out` may hold part of the list.
+Result<void> append_client_list(Connection& connection, std::string& out);
 
 // Inserts a new client with an empty profile. An existing id fails with SQLite's uniqueness
 // message and writes nothing.

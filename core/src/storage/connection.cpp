@@ -45,6 +45,24 @@ Connection::~Connection() {
 
 void Connection::set_busy_timeout_ms(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
+void Connection::fold_log_from(int frames) {
+  sqlite3_wal_hook(
+      db_,
+      [](void* limit, sqlite3* db, const char* schema, int logged) {
+        if (logged >= static_cast<int>(reinterpret_cast<std::intptr_t>(limit))) {
+          sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+        return SQLITE_OK;
+      },
+      reinterpret_cast<void*>(static_cast<std::intptr_t>(frames)));
+}
+
+Result<void> Connection::keep_log_on_close() {
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  return {};
+}
+
 Result<void> Connection::exec(std::string_view sql) {
   std::string text(sql);
   char* error = nullptr;
@@ -132,10 +150,16 @@ std::string Statement::column_type_error(int index, int type) const {
 }
 
 Result<std::string> Statement::column_text(int index) const {
+  auto text = column_text_view(index);
+  if (!text) return fail(text.error());
+  return std::string(*text);
+}
+
+Result<std::string_view> Statement::column_text_view(int index) const {
   int type = sqlite3_column_type(stmt_, index);
   if (type != SQLITE_TEXT) return fail(column_type_error(index, type));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
 Result<std::optional<std::string>> Statement::column_optional_text(int index) const {

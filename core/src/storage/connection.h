@@ -42,6 +42,14 @@ class Connection {
 
   // Sets how long a statement waits for another connection's lock before it fails as busy.
   void set_busy_timeout_ms(int milliseconds);
+  // Leaves the write-ahead log as it is when the connection closes, instead of folding it into
+  // the main file and removing it: each fold flushes both files. Failure: SQLite's message.
+  Result<void> keep_log_on_close();
+  // Folds the write-ahead log into the main file, emptying it, after every commit that leaves it
+  // holding at least `frames` pages, in place of SQLite's own folding (which, on a log that
+  // outlives its connection, copies the whole log again at every later commit). A fold that
+  // fails, or finds the log busy, leaves it for a later commit; the commit stands either way.
+  void fold_log_from(int frames);
   // Runs one or more statements that return no rows of interest. Failure: SQLite's message.
   Result<void> exec(std::string_view sql);
   // Prepares one statement. Failure: SQLite's message.
@@ -83,6 +91,9 @@ class Statement {
   Result<void> run();
   // The column as text; a NULL or another storage type fails with the column-type message.
   Result<std::string> column_text(int index) const;
+  // The same text where SQLite keeps it, without a copy: valid until the statement steps again,
+  // is reset or goes.
+  Result<std::string_view> column_text_view(int index) const;
   // The column as text, or nullopt for NULL; another storage type fails.
   Result<std::optional<std::string>> column_optional_text(int index) const;
   // The column as a 64-bit integer (SQLite's conversion rules).

@@ -1,5 +1,10 @@
 #include "storage/database.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include "storage/backup.h"
 #include "storage/file_ops.h"
 #include "storage/settings.h"
@@ -95,6 +100,21 @@ Result<void> apply_step(Connection& connection, std::int32_t step) {
   return transaction->commit();
 }
 
+// Puts a file into write-ahead-log mode (a no-op once it is). On a new file two openings at once
+// may both try the switch from the rollback journal; SQLite then refuses one of them at once
+// rather than waiting, since waiting could deadlock. That one tries again until the busy timeout.
+Result<void> switch_to_log(Connection& connection) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    auto ok = connection.exec("PRAGMA journal_mode = 'WAL'");
+    if (ok || ok.error() != sqlite3_errstr(SQLITE_BUSY) ||
+        std::chrono::steady_clock::now() >= give_up) {
+      return ok;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3};
@@ -113,8 +133,10 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
-  if (auto ok = connection->exec("PRAGMA journal_mode = 'WAL'"); !ok) return fail(ok.error());
+  if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error());
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
+  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
+  connection->fold_log_from(kLogFoldPages);
   // An up-to-date file (the usual case) is only read: no write lock is taken.
   auto version = read_schema_version(*connection);
   if (!version) return fail(version.error());
@@ -122,6 +144,18 @@ Result<Connection> open_and_migrate(const fs::path& path) {
     if (auto ok = apply_step(*connection, step); !ok) return fail(ok.error());
   }
   return connection;
+}
+
+Result<void> fold_log(const fs::path& path) {
+  std::error_code error;
+  const fs::path log = path.string() + "-wal";
+  if (fs::file_size(log, error) == 0 || error) return {};
+  auto connection = Connection::open(path);
+  if (!connection) return fail(connection.error());
+  connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  // This connection, unlike the commands' own, folds and removes the log when it closes; the
+  // explicit fold first makes a failure visible.
+  return connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

@@ -18,6 +18,11 @@ namespace vellumark {
 // The schema version that every opening brings a database up to.
 inline constexpr std::int32_t kSchemaVersion = 3;
 
+// How many pages the write-ahead log may gather before a commit folds it into the main file
+// (SQLite's own default size, about 4 MB). Each opening reads the whole log to find its pages, so
+// a small log keeps openings quick.
+inline constexpr int kLogFoldPages = 1000;
+
 // The texts of the schema steps; step n (from 1) brings a database to version n.
 extern const std::array<std::string_view, kSchemaVersion> kSchemaSteps;
 
@@ -30,7 +35,18 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 // file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
 // file lacks, each in its own transaction. A version newer than known is left as it is.
 // Failure: the file-system or SQLite message; steps committed before a failure stay.
+//
+// The write-ahead log outlives the connection: closing it does not fold the log into the main
+// file, which would flush both files and make the next write start a new log. Committed data in
+// the log is as safe as in the main file (every commit is flushed to it, and any later opening
+// reads it); a commit that leaves kLogFoldPages or more in the log folds it, and fold_log() folds
+// it at the end of a session.
 Result<Connection> open_and_migrate(const std::filesystem::path& path);
+
+// Folds the write-ahead log of the database at `path` into the main file and removes the log,
+// when there is a log with anything in it; nothing is created. For a quiet moment: the last
+// connection to the file must be closed. Failure: SQLite's message; the log then stays, whole.
+Result<void> fold_log(const std::filesystem::path& path);
 
 // The database's user_version as a signed 32-bit integer.
 Result<std::int32_t> read_schema_version(Connection& connection);

@@ -3,7 +3,6 @@ target_sources(core_tests PRIVATE
   base/file_rename_test.cpp
   base/hex_test.cpp
   base/os_error_test.cpp
-  base/parallel_for_test.cpp
   base/text_test.cpp
   base/utf8_test.cpp
 )

@@ -38,7 +38,7 @@ BlankForm sample_form() {
 }
 
 // The names of the files in `folder`.
-std::vector<std::string> names_in(const fs::path& folder) {
+std::vector<std::string> files_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
@@ -56,7 +56,7 @@ class ApplicationPdf : public ::testing::Test {
 TEST_F(ApplicationPdf, TheFormReadsBackInOrderWithItsFontEmbedded) {
   ASSERT_TRUE(render_application_pdf(sample_form(), target)) << "render failed";
   // The folder was made for it, and nothing but the form is left in it.
-  EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
   EXPECT_EQ(fs::status(target.parent_path()).permissions(), fs::perms::owner_all);
 
   std::string missing;
@@ -153,7 +153,7 @@ TEST_F(ApplicationPdf, AnEarlierFormIsReplacedWhole) {
   ASSERT_TRUE(render_application_pdf(sample_form(), target));
   EXPECT_TRUE(read_file(target).starts_with("%PDF-"));
   EXPECT_EQ(pdf_check(target).exit_code, 0);
-  EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
 }
 
 // Runs `body` with files limited to `bytes`, so that writes beyond fail with EFBIG.
@@ -178,7 +178,7 @@ TEST_F(ApplicationPdf, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "File too large (os error 27)");
   EXPECT_EQ(read_file(target), "old form");
-  EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
 }
 
 TEST_F(ApplicationPdf, RefusalsNameTheirCauseAndWriteNothing) {

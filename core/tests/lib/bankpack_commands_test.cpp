@@ -4,6 +4,7 @@
 
 #include "bankpack/shelf_fixture.h"
 #include "lib/build_config.h"
+#include "lib/command_runner.h"
 #include "system/fake_opener.h"
 
 namespace vellumark {

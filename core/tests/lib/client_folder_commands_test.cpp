@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/command_runner.h"
 #include "lib/file_tokens.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"

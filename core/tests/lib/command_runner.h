@@ -9,6 +9,8 @@
 #include <string>
 
 #include "lib/app_context.h"
+#include "lib/app_storage.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 
@@ -16,8 +18,10 @@ namespace vellumark::test_support {
 
 class CommandRunner {
  public:
+  // Like the program's, the dispatcher folds the database's log when it goes.
   explicit CommandRunner(AppContext& app)
-      : dispatcher_(app, command_table(), [](std::function<void()> fn) { fn(); }) {}
+      : dispatcher_(
+            app, command_table(), [](std::function<void()> fn) { fn(); }, 4, close_storage) {}
 
   // Starts `name` with `payload`; the future holds its one answer, the reply text parsed back.
   std::future<Result<Json>> start(const std::string& name, Json payload = Json::object()) {

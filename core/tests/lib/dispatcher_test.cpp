@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "json/json.h"
 #include "lib/app_context.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 
 namespace vellumark {
@@ -125,6 +127,31 @@ TEST(Dispatcher, RunsCallCommandsOneAtATimeInArrivalOrder) {
     EXPECT_EQ(replies[i].value().text(), std::to_string(i));
   }
   EXPECT_EQ(most_running, 1);
+}
+
+TEST(Dispatcher, RunsItsLastJobOnceAfterEveryCallReceived) {
+  AppContext app;
+  ReplyBox box;
+  std::vector<std::string> ran;  // touched only on the serial worker
+  CommandBody record = [&](AppContext&, const CommandArgs& args) -> Result<Reply> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ran.push_back((*args.value("n"))->dump());
+    return Json(nullptr);
+  };
+  std::vector<Result<Reply>> replies;
+  {
+    Dispatcher dispatcher(app, {{"record", CommandMode::call, record}}, box.poster(), 1,
+                          [&](AppContext& given) {
+                            EXPECT_EQ(&given, &app);
+                            ran.push_back("last");
+                          });
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(dispatcher.dispatch({"record", Json{{"n", i}}}, box.reply_into(replies)));
+    }
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "last"), 0);
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"0", "1", "2", "3", "4", "last"}));
+  EXPECT_EQ(replies.size(), 5u);
 }
 
 TEST(Dispatcher, TaskCommandsDoNotWaitForABusyCallCommand) {

@@ -9,6 +9,8 @@
 
 #include "base/fake_clock.h"
 #include "lib/app_context.h"
+#include "lib/command_request.h"
+#include "lib/command_runner.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/fake_pickers.h"

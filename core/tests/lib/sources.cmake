@@ -5,6 +5,7 @@ target_sources(core_tests PRIVATE
   lib/bankpack_commands_test.cpp
   lib/bridge_message_test.cpp
   lib/client_folder_commands_test.cpp
+  lib/command_test.cpp
   lib/debug_server_env_test.cpp
   lib/dispatcher_test.cpp
   lib/dropped_files_test.cpp

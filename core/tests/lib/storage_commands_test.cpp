@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/app_storage.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -49,6 +50,26 @@ TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
   EXPECT_TRUE(fs::is_regular_file(t.database()));
 }
 
+TEST(StorageSession, EndsWithTheWholeDatabaseInItsFileAndNoLogBesideIt) {
+  TestApp t;
+  {
+    CommandRunner runner(t.app);
+    Json upsert = {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}};
+    ASSERT_TRUE(runner.call("upsert_client", upsert).has_value());
+    // Meanwhile the write waits in the log, where every opening finds it.
+    EXPECT_TRUE(fs::exists(t.database().string() + "-wal"));
+    EXPECT_EQ(runner.call("list_clients")->size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(t.database().string() + "-wal"));
+  EXPECT_FALSE(fs::exists(t.database().string() + "-shm"));
+  // The file alone, as a copy of it would be, holds the client.
+  const fs::path copy = t.temp.path() / "copy.db";
+  fs::copy_file(t.database(), copy);
+  auto db = Connection::open(copy);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM clients").value_or(-1), 1);
+}
+
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
   EXPECT_EQ(runner.call_text("list_clients")->text(), "[]");
   EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),
@@ -64,11 +85,12 @@ TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
   Json change = {{"input", {{"client_id", "a 1"}, {"stage", "approved"}}}};
   EXPECT_EQ(ok("change_client_stage", change)["updated_at"], "1700000010");
   // The list is written as text by the command itself: it must be the exact text of the values.
-  EXPECT_EQ(runner.call_text("list_clients")->text(),
-            R"([{"id":"a 1","stage":"approved","created_at":"1700000000",)"
+  // The whole text the page receives, written by the command itself.
+  EXPECT_EQ(runner.call_text("list_clients")->envelope(),
+            R"({"ok":[{"id":"a 1","stage":"approved","created_at":"1700000000",)"
             R"("updated_at":"1700000010","profile":{}},)"
             R"({"id":"b","stage":"documents","created_at":"1700000005",)"
-            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}])");
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}]})");
   EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "a 1"}})),
             R"([{"id":"audit-1700000010-a 1","client_id":"a 1","action":"stage_changed",)"
             R"("details":"{\"stage\":\"approved\"}","created_at":"1700000010"}])");

@@ -7,6 +7,7 @@
 
 #include "base/temp_dir.h"
 #include "lib/build_config.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 #include "updater/fake_update_services.h"
 #include "updater/test_signer.h"

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "lib/app_context.h"
 #include "lib/app_folders.h"
+#include "lib/command_runner.h"
 #include "storage/storage_fixture.h"
 #include "system/gio_opener.h"
 #include "system/opening.h"

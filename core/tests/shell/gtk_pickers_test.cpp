@@ -14,6 +14,7 @@
 
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
+#include "json/json.h"
 #include "lib/app_context.h"
 #include "lib/file_tokens.h"
 #include "lib/picker_commands.h"

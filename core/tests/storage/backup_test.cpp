@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "lib/command_runner.h"
 #include "lib/file_tokens.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"

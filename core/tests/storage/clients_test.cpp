@@ -21,9 +21,15 @@ class Clients : public ::testing::Test {
     EXPECT_TRUE(db.has_value()) << db.error();
     return std::move(*db);
   }
+  // The list's text on its own.
+  static Result<std::string> list_text(Connection& db) {
+    std::string text;
+    if (auto ok = append_client_list(db, text); !ok) return fail(ok.error());
+    return text;
+  }
   // The list text parsed back; an array of client objects.
   static Json listed(Connection& db) {
-    auto text = client_list_text(db);
+    auto text = list_text(db);
     EXPECT_TRUE(text.has_value()) << text.error();
     return text ? Json::parse(*text) : Json::array();
   }
@@ -38,7 +44,7 @@ class Clients : public ::testing::Test {
 
 TEST_F(Clients, ListIsNewestChangeFirstThenEarliestCreated) {
   auto db = open();
-  EXPECT_EQ(client_list_text(db).value(), "[]");
+  EXPECT_EQ(list_text(db).value(), "[]");
   t.clock.set_unix_seconds(1700000000);
   ASSERT_TRUE(insert_client(db, t.clock, "a", ClientStage::new_client));
   t.clock.set_unix_seconds(1700000005);
@@ -159,7 +165,7 @@ TEST_F(Clients, ListTextIsTheTextOfTheClientsTheRowsReadAs) {
     ASSERT_TRUE(insert->run()) << row.id;
     expected.push_back(client_from_row(row.id, row.stage, "1", updated, row.profile));
   }
-  auto text = client_list_text(db);
+  auto text = list_text(db);
   ASSERT_TRUE(text.has_value()) << text.error();
   // What the page used to receive: the values built from the rows, written out.
   const std::string before = dump_compact(to_json(expected));
@@ -184,7 +190,7 @@ TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
   ASSERT_TRUE(
       db.exec("INSERT INTO clients (id, stage, created_at, updated_at) "
               "VALUES ('x', 'new', X'35', '1')"));
-  auto text = client_list_text(db);
+  auto text = list_text(db);
   ASSERT_FALSE(text.has_value());
   EXPECT_EQ(text.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
 }

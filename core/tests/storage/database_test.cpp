@@ -129,6 +129,78 @@ TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
   EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
 }
 
+// What the main file holds on its own, without its write-ahead log: a copy of it alone, read.
+std::int64_t clients_in_main_file(const std::filesystem::path& database) {
+  const std::filesystem::path alone = database.parent_path() / "main-file-alone.db";
+  std::filesystem::copy_file(database, alone, std::filesystem::copy_options::overwrite_existing);
+  std::int64_t count = -1;
+  {
+    auto db = Connection::open(alone);
+    EXPECT_TRUE(db.has_value());
+    if (db) count = db->query_int("SELECT count(*) FROM clients").value_or(-1);
+  }
+  std::filesystem::remove(alone);
+  return count;
+}
+
+std::uintmax_t log_size(const std::filesystem::path& database) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(database.string() + "-wal", error);
+  return error ? 0 : size;
+}
+
+// A write pays for flushing its log only: the log outlives the command's connection, is read by
+// every later opening, and is folded into the main file once it is large or the session ends.
+TEST(Database, TheLogOutlivesEachConnectionUntilItIsFolded) {
+  TestApp t;
+  const auto database = t.database();
+  int written = 0;
+  // One client with a profile of `bytes`, in a command's own connection.
+  auto write = [&](int bytes) {
+    auto db = open_and_migrate(database);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    auto insert = db->prepare(
+        "INSERT INTO clients (id, created_at, updated_at, profile_json) "
+        "VALUES (?1, '1', '1', json_object('pad', ?2))");
+    ASSERT_TRUE(insert.has_value());
+    ASSERT_TRUE(insert->bind_text(1, "c" + std::to_string(++written)));
+    ASSERT_TRUE(insert->bind_text(2, std::string(static_cast<std::size_t>(bytes), 'x')));
+    ASSERT_TRUE(insert->run());
+  };
+  auto count = [&] {
+    auto db = open_and_migrate(database);
+    return db ? db->query_int("SELECT count(*) FROM clients").value_or(-1) : -1;
+  };
+
+  // The schema itself, written by the first opening, stays in the log until a fold.
+  ASSERT_TRUE(open_and_migrate(database));
+  EXPECT_GT(log_size(database), 0u);
+  ASSERT_TRUE(fold_log(database));
+
+  write(10);
+  EXPECT_GT(log_size(database), 0u);
+  EXPECT_EQ(clients_in_main_file(database), 0);
+  EXPECT_EQ(count(), 1);
+
+  // A commit that leaves the log at its bound folds and empties it.
+  write(kLogFoldPages * 4096);
+  EXPECT_EQ(log_size(database), 0u);
+  EXPECT_EQ(clients_in_main_file(database), 2);
+
+  write(10);
+  EXPECT_EQ(clients_in_main_file(database), 2);
+  ASSERT_TRUE(fold_log(database));
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-shm"));
+  EXPECT_EQ(clients_in_main_file(database), 3);
+  EXPECT_EQ(count(), 3);
+
+  // Folding where there is nothing to fold creates nothing.
+  TestApp empty;
+  ASSERT_TRUE(fold_log(empty.database()));
+  EXPECT_FALSE(std::filesystem::exists(empty.data()));
+}
+
 TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
   for (int version : {0, 1, 2}) {
     SCOPED_TRACE(version);
