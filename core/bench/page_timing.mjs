@@ -5,7 +5,8 @@
 // after the page has been idle for a while.
 //
 // Environment: VELLUMARK_BINARY, the program of a test build (relative paths are taken from the
-// current folder; default build/test/vellumark).
+// current folder; default build/test/vellumark). The floor window of the same build
+// (bench/floor_window) runs the same way with its own `program` and `args`.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -60,15 +61,20 @@ const pageScript = (count, keystrokes) => `(() => {
  * Starts the program on `folders` (from the e2e harness's makeFolders) and waits until the page
  * is done and the program has ended. Resolves with { startedMs, lines } where startedMs is the
  * wall-clock moment just before the process was started and lines are the hook's report lines.
+ * `program` and `args` start another window of the test build instead (the floor), `env` adds
+ * to the folders' environment.
  */
-export async function timedRun(folders, { count, keystrokes = 0, timeoutMs = 300_000 }) {
+export async function timedRun(
+  folders,
+  { count, keystrokes = 0, timeoutMs = 300_000, program = binaryPath, args = [], env: extraEnv = {} },
+) {
   const script = path.join(folders.root, "bench-page.js");
   const report = path.join(folders.root, "bench-report.jsonl");
   fs.writeFileSync(script, pageScript(count, keystrokes));
   fs.rmSync(report, { force: true });
-  const env = { ...folders.env, VELLUMARK_BENCH_SCRIPT: script, VELLUMARK_BENCH_REPORT: report };
+  const env = { ...folders.env, ...extraEnv, VELLUMARK_BENCH_SCRIPT: script, VELLUMARK_BENCH_REPORT: report };
   const startedMs = Date.now();
-  const child = spawn(binaryPath, [], { env, stdio: ["ignore", "ignore", "inherit"] });
+  const child = spawn(program, args, { env, stdio: ["ignore", "ignore", "inherit"] });
   const ended = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       child.kill("SIGTERM");

@@ -4,7 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <stdexcept>
+
+#include "base/clock.h"
 #include "json/json.h"
+#include "storage/clients.h"
+#include "storage/connection.h"
 
 namespace vellumark {
 
@@ -50,6 +56,22 @@ inline Json realistic_profile(int n) {
       {"reminders", {{{"date", "2025-06-01"}, {"note", "Позвонить по оценке"}, {"done", false}}}},
   };
   return profile;
+}
+
+// Saves `count` realistic cards "client-00000"... in one transaction, the stages in turn, and
+// gives the bytes of their profiles as compact text. Throws on a failure.
+inline std::size_t seed_realistic_clients(Connection& db, const Clock& clock, int count) {
+  std::size_t bytes = 0;
+  if (!db.exec("BEGIN")) throw std::runtime_error("begin");
+  for (int n = 0; n < count; ++n) {
+    Json profile = realistic_profile(n);
+    bytes += dump_compact(profile).size();
+    auto stored = upsert_client_row(db, clock, fmt::format("client-{:05}", n),
+                                    static_cast<ClientStage>(n % 6), profile);
+    if (!stored) throw std::runtime_error(stored.error());
+  }
+  if (!db.exec("COMMIT")) throw std::runtime_error("commit");
+  return bytes;
 }
 
 }  // namespace vellumark

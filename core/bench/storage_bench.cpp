@@ -117,15 +117,7 @@ struct Fixture {
     {
       auto db = open_storage(app);
       if (!db) throw std::runtime_error(db.error());
-      if (!db->exec("BEGIN")) throw std::runtime_error("begin");
-      for (int n = 0; n < kClients; ++n) {
-        Json profile = realistic_profile(n);
-        bytes += dump_compact(profile).size();
-        auto stored = upsert_client_row(*db, *app.clock, fmt::format("client-{:05}", n),
-                                        static_cast<ClientStage>(n % 6), profile);
-        if (!stored) throw std::runtime_error(stored.error());
-      }
-      if (!db->exec("COMMIT")) throw std::runtime_error("commit");
+      bytes = seed_realistic_clients(*db, *app.clock, kClients);
     }
     // As after a program's session: everything in the main file.
     if (!fold_log(database())) throw std::runtime_error("fold");

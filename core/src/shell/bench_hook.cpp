@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string_view>
@@ -107,7 +108,28 @@ std::string usage_json(const Usage& usage) {
                      usage.rss_kb, usage.peak_rss_kb);
 }
 
+// Names that are safe as file names; the recorded commands are the page's plain ones.
+bool recordable(std::string_view name) {
+  return !name.empty() &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+}
+
 }  // namespace
+
+RequestHandler recording_replies(RequestHandler handle) {
+  const char* folder = std::getenv("VELLUMARK_BENCH_REPLIES");
+  if (!folder || !*folder) return handle;
+  std::filesystem::create_directories(folder);
+  return [handle = std::move(handle), folder = std::filesystem::path(folder)](
+             CommandRequest request, AnswerFn answer) {
+    if (!recordable(request.name)) return handle(std::move(request), std::move(answer));
+    std::filesystem::path file = folder / (request.name + ".json");
+    handle(std::move(request), [file, answer = std::move(answer)](std::string text) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+      answer(std::move(text));
+    });
+  };
+}
 
 std::unique_ptr<BenchHook> BenchHook::from_environment(WebKitUserContentManager* manager,
                                                        std::function<void()> quit) {

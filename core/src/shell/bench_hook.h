@@ -7,6 +7,8 @@
 //
 // Environment: VELLUMARK_BENCH_SCRIPT (the page script, run at document start in the page's own
 // world), VELLUMARK_BENCH_REPORT (the report file, appended to). Without both nothing happens.
+// VELLUMARK_BENCH_REPLIES names a folder where every reply the page receives is kept as
+// "<command>.json", the exact text; the benchmarks' floor window answers from such a folder.
 //
 // A report line: {"page": <what the page posted>, "at_ms": <wall-clock ms>, "process": {...},
 // "children": {...}} where both measurements hold "cpu_ms", "rss_kb" and "peak_rss_kb"; the last
@@ -20,7 +22,13 @@
 #include <memory>
 #include <string>
 
+#include "shell/bridge.h"
+
 namespace vellumark {
+
+// `handle`, which also keeps each reply's text in the folder VELLUMARK_BENCH_REPLIES names; just
+// `handle` when the variable is not set.
+RequestHandler recording_replies(RequestHandler handle);
 
 class BenchHook {
  public:

@@ -141,26 +141,23 @@ class PendingReply {
     JSCContext* context = context_;
     // The last owner may be a worker's leftover; WebKit objects are touched on the main thread.
     post_to_main_thread([reply, context] {
-      answer_now(reply, context, fail("the request was dropped"));
+      answer_now(reply, context, failure_envelope("the request was dropped"));
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
   }
 
-  void answer(Result<Reply> outcome) {
+  void answer(std::string text) {
     if (!reply_) return;
-    answer_now(reply_, context_, std::move(outcome));
+    answer_now(reply_, context_, std::move(text));
     webkit_script_message_reply_unref(reply_);
     reply_ = nullptr;
   }
 
  private:
-  // The reply's whole text was written on the worker; here it is handed to WebKit as it is, and
-  // freed as soon as WebKit has its own copy.
-  static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context,
-                         Result<Reply> outcome) {
-    std::string text =
-        outcome ? std::move(*outcome).take_envelope() : failure_envelope(outcome.error());
+  // The reply's whole text was written before (on the worker, for a command); here it is handed
+  // to WebKit as it is, and freed as soon as WebKit has its own copy.
+  static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, std::string text) {
     GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
     std::string().swap(text);
     webkit_script_message_reply_return_value(reply, value.get());
@@ -197,8 +194,17 @@ void post_to_main_thread(std::function<void()> fn) {
   g_source_unref(source);
 }
 
-Bridge::Bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher)
-    : manager_(manager), dispatcher_(dispatcher) {
+RequestHandler dispatch_to(Dispatcher& dispatcher) {
+  return [&dispatcher](CommandRequest request, AnswerFn answer) {
+    dispatcher.handle_request(
+        std::move(request), [answer = std::move(answer)](Result<Reply> outcome) {
+          answer(outcome ? std::move(*outcome).take_envelope() : failure_envelope(outcome.error()));
+        });
+  };
+}
+
+Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
+    : manager_(manager), handle_(std::move(handle)) {
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::vellumark",
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
@@ -232,28 +238,28 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   try {
     if (!jsc_value_is_string(value)) {
-      pending->answer(fail("invalid bridge message"));
+      pending->answer(failure_envelope("invalid bridge message"));
       return TRUE;
     }
     GCharPtr text(jsc_value_to_string(value));
     Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
     text.reset();
     if (!request) {
-      pending->answer(fail(request.error()));
+      pending->answer(failure_envelope(request.error()));
       return TRUE;
     }
     // Only the application's own pages may reach the core.
     if (!self->showing_app_page()) {
-      pending->answer(fail(fmt::format("Command {} not allowed by ACL", request->name)));
+      pending->answer(
+          failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
       return TRUE;
     }
-    self->dispatcher_.handle_request(std::move(*request), [pending](Result<Reply> outcome) {
-      pending->answer(std::move(outcome));
-    });
+    self->handle_(std::move(*request),
+                  [pending](std::string text) { pending->answer(std::move(text)); });
   } catch (const std::exception& e) {
-    pending->answer(fail(fmt::format("bridge failure: {}", e.what())));
+    pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
   } catch (...) {
-    pending->answer(fail("bridge failure"));
+    pending->answer(failure_envelope("bridge failure"));
   }
   return TRUE;
 }

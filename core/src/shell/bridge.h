@@ -13,9 +13,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "json/json_fwd.h"
+#include "lib/command_request.h"
 #include "lib/dispatcher.h"
 
 namespace vellumark {
@@ -25,10 +28,18 @@ inline constexpr std::string_view kAppScheme = "vellumark";
 inline constexpr std::string_view kAppOrigin = "vellumark://app";
 inline constexpr std::string_view kAppPrefix = "vellumark://app/";
 
+// Answers one request with the whole text the page receives: {"ok":value} or {"err":text}.
+using AnswerFn = std::function<void(std::string text)>;
+// Takes one request of the page; answers it exactly once, on the main thread.
+using RequestHandler = std::function<void(CommandRequest request, AnswerFn answer)>;
+
+// The program's request handler: every request goes to `dispatcher`, which outlives the handler.
+RequestHandler dispatch_to(Dispatcher& dispatcher);
+
 class Bridge {
  public:
-  // Installs the script and the handler in `manager`. `dispatcher` outlives the bridge.
-  Bridge(WebKitUserContentManager* manager, Dispatcher& dispatcher);
+  // Installs the script and the handler in `manager`.
+  Bridge(WebKitUserContentManager* manager, RequestHandler handle);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -46,7 +57,7 @@ class Bridge {
   bool showing_app_page() const;
 
   WebKitUserContentManager* manager_;
-  Dispatcher& dispatcher_;
+  RequestHandler handle_;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
 };

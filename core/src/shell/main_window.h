@@ -1,6 +1,6 @@
 #pragma once
-// The window "main": its web view, the scheme that serves the carried files, the navigation lock
-// and the file drops. Everything here runs on the GTK main thread.
+// The window "main": its web view over the carried files, the bridge to the commands, the
+// navigation lock and the file drops. Everything here runs on the GTK main thread.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -11,7 +11,7 @@
 
 #include "lib/app_context.h"
 #include "lib/dispatcher.h"
-#include "lib/embedded_assets.h"
+#include "shell/app_view.h"
 #include "shell/bridge.h"
 #ifdef VELLUMARK_AUTOMATION
 #include "shell/bench_hook.h"
@@ -40,7 +40,6 @@ class MainWindow {
   WebKitWebView* view() const { return view_; }
 
  private:
-  static void serve(WebKitURISchemeRequest* request, gpointer self);
   static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                 WebKitPolicyDecisionType type, gpointer self);
   static void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
@@ -56,8 +55,7 @@ class MainWindow {
   // The drop of the files dragged in: queued for the page, then the page is told.
   void commit_drop(gint x, gint y);
 
-  EmbeddedAssets assets_{carried_asset_table()};
-  std::string policy_;
+  CarriedPages pages_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   std::unique_ptr<Bridge> bridge_;

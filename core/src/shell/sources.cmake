@@ -3,6 +3,7 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsou
 
 add_library(vellumark_shell STATIC
   src/shell/app_icon.cpp
+  src/shell/app_view.cpp
   src/shell/bridge.cpp
   src/shell/main_window.cpp
   src/shell/page_downloads.cpp

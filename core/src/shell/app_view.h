@@ -1,0 +1,53 @@
+#pragma once
+// The pieces of the application's window that do not depend on the commands behind it: the web
+// context with its storage and the scheme that serves the carried interface, the window of its
+// size, and the web view with its settings. The program's main window is built from them, and so
+// is the benchmarks' floor window, which must look and load exactly like it.
+//
+// Threads: the GTK main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string>
+
+#include "lib/embedded_assets.h"
+
+namespace vellumark {
+
+// The carried user interface, answered on the application's scheme with the page's headers
+// (content type, the page's origin, and its content security policy with the pages' hashes).
+class CarriedPages {
+ public:
+  CarriedPages();
+  CarriedPages(const CarriedPages&) = delete;
+  CarriedPages& operator=(const CarriedPages&) = delete;
+
+  // Serves the scheme in `context`, a secure and CORS-enabled one; the pages outlive the context.
+  void serve_in(WebKitWebContext* context);
+
+ private:
+  static void serve(WebKitURISchemeRequest* request, gpointer self);
+
+  EmbeddedAssets assets_{carried_asset_table()};
+  std::string policy_;
+};
+
+// A new web context whose storage (the page's localStorage, its caches) lives under
+// `local_data_dir`, never in WebKit's default under $HOME. A test build's context trusts the
+// tests' loopback servers.
+WebKitWebContext* new_app_web_context(const std::filesystem::path& local_data_dir);
+
+// A new application window "main" of the program's title, icon, default and least size.
+GtkWindow* new_app_window(GtkApplication* application);
+
+// A new web view of `context` with the page's settings: no window opened by a script, no
+// navigation gestures. `automation` marks it as driven by a WebDriver session.
+WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager* manager,
+                            bool automation);
+
+// The address of the application's first page.
+std::string app_start_address();
+
+}  // namespace vellumark
