@@ -21,6 +21,7 @@ import {
   binary,
   button,
   closeWindow,
+  createClientWaitingForAutosave,
   execFileAsync,
   findWindow,
   invokeFromPage,
@@ -212,20 +213,7 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
   try {
     const { driver } = session;
     await waitForPage(driver);
-    await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
-    // The autosave's quiet time never ends in this page: only the program's end can send the card.
-    await driver.executeScript(`
-      const later = window.setTimeout;
-      window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
-    await driver.findElement(button("Новый клиент")).click();
-    await driver.wait(() => driver.executeScript("return !!document.querySelector('#new-client-name');"), 5_000);
-    await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
-    await driver.findElement(button("Создать")).click();
-    await driver.wait(
-      () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-      15_000,
-      "the new card is not on the board",
-    );
+    await createClientWaitingForAutosave(driver, name);
     const stored = await invokeFromPage(driver, "list_clients", {});
     assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
     await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");

@@ -9,6 +9,7 @@ import { test } from "node:test";
 import {
   closeWindow,
   createClientOnBoard,
+  createClientWaitingForAutosave,
   dragThrough,
   execFileAsync,
   exitRecordingBinary,
@@ -154,20 +155,10 @@ async function storedClientNames(driver) {
   return answer.ok.map((client) => client.profile.name);
 }
 
-// Creates a client on the board whose card waits for its autosave for good: the autosave's quiet
-// time never ends in this page, so only the page's unload can send it.
-async function createClientWaitingForAutosave(driver, name) {
+// Creates a client whose card waits for its autosave, and checks that nothing was stored yet.
+async function createUnsavedClient(driver, name) {
   await waitForPage(driver);
-  await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
-  await driver.executeScript(`
-    const later = window.setTimeout;
-    window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
-  await createClientOnBoard(driver, { name });
-  await driver.wait(
-    () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
-    15_000,
-    "the new card is not on the board",
-  );
+  await createClientWaitingForAutosave(driver, name);
   assert.deepEqual(await storedClientNames(driver), [], "the card was saved before the program ended");
 }
 
@@ -178,7 +169,7 @@ test("a new client still waiting for its autosave is kept when the window closes
     const first = await startSession(folders);
     try {
       const { driver } = first;
-      await createClientWaitingForAutosave(driver, name);
+      await createUnsavedClient(driver, name);
       const id = await findWindow(title, folders.env);
       const pid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
       await closeWindow(id, folders.env);
@@ -212,7 +203,7 @@ test("a requested exit saves the edit still waiting for its autosave and ends wi
     const first = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
     try {
       const { driver } = first;
-      await createClientWaitingForAutosave(driver, name);
+      await createUnsavedClient(driver, name);
       // The reply may or may not reach the page before it goes.
       await invokeFromPage(driver, "automation_request_exit", { code: 42 }).catch(() => {});
       assert.equal(await waitForFileLine(exitFile), "42");
