@@ -1,5 +1,6 @@
 #include "lib/automation_commands.h"
 
+#include "json/json.h"
 #include "json/json_messages.h"
 #include "lib/app_context.h"
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <future>
 
+#include "json/json.h"
 #include "lib/app_context.h"
+#include "lib/command_request.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "lib/fake_exit_request.h"
