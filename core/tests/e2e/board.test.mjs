@@ -14,19 +14,12 @@ import {
   invokeFromPage,
   makeFoldersWithClientsRoot,
   runScenario,
+  waitFor,
   waitForPage,
 } from "./harness.mjs";
 
 const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22", folder: "Лебедев П.И" };
 const orlova = { name: "Орлова Анна Сергеевна", phone: "9001234567", folder: "Орлова А.С" };
-
-function waitFor(driver, selector, what, ms = 15_000) {
-  return driver.wait(
-    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
-    ms,
-    what,
-  );
-}
 
 /** The names of the cards in a column, top to bottom. */
 function namesIn(driver, stage) {

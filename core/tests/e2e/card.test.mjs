@@ -11,9 +11,11 @@ import {
   installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
+  openFromBoard,
   runScenario,
   screenshot,
   startSessionBus,
+  waitFor,
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
@@ -22,21 +24,6 @@ const TAB = "\uE004";
 const ENTER = "\uE007";
 
 const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22" };
-
-function waitFor(driver, selector, what, ms = 15_000) {
-  return driver.wait(
-    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
-    ms,
-    what,
-  );
-}
-
-/** Opens a client's card by clicking its card on the board. */
-async function openFromBoard(driver, name) {
-  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
-  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
-  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
-}
 
 /** The text of the page's header, as a person reads it. */
 const headerText = (driver) => driver.executeScript("return document.querySelector('main header').innerText;");

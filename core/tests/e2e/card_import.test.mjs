@@ -15,26 +15,13 @@ import {
   execFileAsync,
   invokeFromPage,
   makeFoldersWithClientsRoot,
+  openFromBoard,
   runScenario,
   screenshot,
   startDragSource,
+  waitFor,
   waitForPage,
 } from "./harness.mjs";
-
-function waitFor(driver, selector, what, ms = 15_000) {
-  return driver.wait(
-    () => driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector),
-    ms,
-    what,
-  );
-}
-
-/** Opens a client's card by clicking its card on the board. */
-async function openFromBoard(driver, name) {
-  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
-  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
-  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
-}
 
 async function backToBoard(driver) {
   await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();

@@ -11,24 +11,14 @@ import {
   invokeFromPage,
   makeFolders,
   runScenario,
+  waitFor,
   waitForPage,
+  waitForText,
 } from "./harness.mjs";
 
 /** True while the page finds an element for the selector. */
 function present(driver, selector) {
   return driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector);
-}
-
-function waitFor(driver, selector, what, ms = 15_000) {
-  return driver.wait(() => present(driver, selector), ms, what);
-}
-
-function waitForText(driver, text, ms = 15_000) {
-  return driver.wait(
-    () => driver.executeScript(`return document.body.innerText.includes(arguments[0]);`, text),
-    ms,
-    `no text "${text}" on the page`,
-  );
 }
 
 /** Whether the core serves the client list yet; scenarios that need the board skip without it. */

@@ -233,6 +233,22 @@ export async function until(check, what, ms = 15_000) {
   }
 }
 
+// Waits until an element matching `selector` is on the page; `what` names the failure.
+export function waitFor(driver, selector, what, ms = 15_000) {
+  return driver.wait(
+    () => driver.executeScript("return !!document.querySelector(arguments[0]);", selector),
+    ms,
+    what,
+  );
+}
+
+// Opens a client's card by clicking its card on the board.
+export async function openFromBoard(driver, name) {
+  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
+  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
+}
+
 // Waits until the page shows the text somewhere.
 export function waitForText(driver, text, ms = 15_000) {
   return until(
