@@ -22,8 +22,11 @@ TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 run: deps release
 	./$(RELEASE_DIR)/vellumark
 
+# The window tests (label "window") run after the others, one at a time: a real window under
+# Xvfb beside eight busy test processes is slow enough to trip the scenarios' time limits.
 test: test-deps test-build
-	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(TEST_DIR) && { ctest --output-on-failure -j$(JOBS) -LE window; status=$$?; \
+	  ctest --output-on-failure -L window || status=1; exit $$status; }
 
 deps:
 	scripts/install-deps.sh run

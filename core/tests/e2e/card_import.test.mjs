@@ -15,7 +15,9 @@ import {
   execFileAsync,
   invokeFromPage,
   makeFoldersWithClientsRoot,
+  noteDragEvents,
   openFromBoard,
+  pageHeardDrag,
   runScenario,
   screenshot,
   startDragSource,
@@ -157,9 +159,10 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         ]);
 
         // Dropped on the board: taken and thrown away, with a notice.
+        await noteDragEvents(driver);
         const board = await startDragSource([files[2]], folders.env);
         try {
-          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]], folders.env);
         } finally {
           board.stop();
         }
@@ -173,12 +176,21 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         const source = await startDragSource(files.slice(0, 2), folders.env);
         try {
           // While the files are held over the card, the card says it takes them.
-          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env, {
-            beforeRelease: async () => {
-              await waitFor(driver, "[data-testid=drop-overlay]", "the card's drop overlay did not show");
-              await screenshot(driver, "card-drop-overlay");
-            },
-          });
+          await dragThrough(
+            [
+              [1600, 100],
+              [1590, 110],
+              [1400, 200],
+              [700, 400],
+              [710, 410],
+              async () => {
+                await waitFor(driver, "[data-testid=drop-overlay]", "the card's drop overlay did not show");
+                await screenshot(driver, "card-drop-overlay");
+              },
+              [712, 412],
+            ],
+            folders.env,
+          );
         } finally {
           source.stop();
         }

@@ -73,6 +73,21 @@ export function makeFoldersWithClientsRoot() {
   return { folders, dataDir, clientsRoot };
 }
 
+// Kills what still runs in these folders (the program and its web processes): every process of
+// ours whose HOME is the folders' own.
+export function endProcessesOf(env) {
+  const mark = Buffer.from(`\0HOME=${env.HOME}\0`);
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    if (Number(pid) === process.pid) continue;
+    try {
+      const environment = Buffer.concat([Buffer.from([0]), fs.readFileSync(`/proc/${pid}/environ`)]);
+      if (environment.includes(mark)) process.kill(Number(pid), "SIGKILL");
+    } catch {
+      // gone already, or not ours
+    }
+  }
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -145,6 +160,11 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
       stopped = true;
       try {
         await withTimeout(driver.quit(), 10_000, "ending the session");
+      } catch (error) {
+        // A session that has gone (or hangs) leaves its program behind; it would keep this test
+        // file's pipes open until the test's time limit.
+        endProcessesOf(folders.env);
+        throw error;
       } finally {
         stopDriver();
       }
@@ -273,17 +293,30 @@ export async function reloadPage(driver, ms = 30_000) {
   );
 }
 
-// Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop.
+// Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop. When the
+// scenario fails, its own error is the one reported (a screenshot of a session that has gone would
+// otherwise hide it), with what WebKitWebDriver and the program said.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);
+  let failure;
   try {
     await body(session);
-  } finally {
-    try {
-      await screenshot(session.driver, name);
-    } finally {
-      await session.stop();
-    }
+  } catch (error) {
+    failure = error;
+  }
+  try {
+    await screenshot(session.driver, name);
+  } catch (error) {
+    failure ??= error;
+  }
+  try {
+    await session.stop();
+  } catch (error) {
+    failure ??= error;
+  }
+  if (failure) {
+    if (failure instanceof Error) failure.message += `\nWebKitWebDriver and the program said:\n${session.log().slice(-4000)}`;
+    throw failure;
   }
 }
 
@@ -323,7 +356,7 @@ export function startProgram(env, args = []) {
 }
 
 // The X11 id of the visible window with this exact title, waiting until it appears.
-export async function findWindow(title, env, ms = 15_000) {
+export async function findWindow(title, env, ms = 30_000) {
   const until = Date.now() + ms;
   while (Date.now() < until) {
     try {
@@ -405,21 +438,48 @@ export async function startDragSource(files, env, x = 1500) {
   return { stop: () => child.kill("SIGTERM") };
 }
 
-// Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags.
-export async function dragThrough(points, env, { beforeRelease } = {}) {
+// Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags. An
+// async function among the points runs at that moment of the drag, the button still held.
+export async function dragThrough(points, env) {
   const pause = () => new Promise((r) => setTimeout(r, 150));
   const [first, ...rest] = points;
   await execFileAsync("xdotool", ["mousemove", String(first[0]), String(first[1])], { env });
   await pause();
   await execFileAsync("xdotool", ["mousedown", "1"], { env });
   await pause();
-  for (const [x, y] of rest) {
-    await execFileAsync("xdotool", ["mousemove", String(x), String(y)], { env });
+  for (const point of rest) {
+    if (typeof point === "function") {
+      await point();
+      continue;
+    }
+    await execFileAsync("xdotool", ["mousemove", String(point[0]), String(point[1])], { env });
     await pause();
   }
-  if (beforeRelease) await beforeRelease();
   await execFileAsync("xdotool", ["mouseup", "1"], { env });
   await pause();
+}
+
+// From now on the page notes the drag events it hears from the window (until it reloads).
+export function noteDragEvents(driver) {
+  return driver.executeScript(
+    `window.__heardDrags = [];
+     for (const event of ["drag-enter", "drag-over", "drag-leave", "drag-drop"]) {
+       window.__VELLUMARK__.listen(event, () => window.__heardDrags.push(event));
+     }`,
+  );
+}
+
+// A point of dragThrough that waits until the page has heard the drag enter (noteDragEvents
+// first). The window learns of a drag's files only at some motion after the pointer came in, and
+// on a busy machine that can be after the last one: a drag released then, before the window has
+// answered it, ends without a drop.
+export function pageHeardDrag(driver) {
+  return () =>
+    driver.wait(
+      () => driver.executeScript("return (window.__heardDrags ?? []).includes('drag-enter');"),
+      15_000,
+      "the page did not hear the drag enter",
+    );
 }
 
 // Makes a client through the board's new-client dialog, as a person does. The dialog is used only

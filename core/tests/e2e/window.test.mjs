@@ -16,6 +16,8 @@ import {
   findWindow,
   invokeFromPage,
   makeFolders,
+  noteDragEvents,
+  pageHeardDrag,
   runScenario,
   startDragSource,
   startSession,
@@ -288,6 +290,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
           });
         }
       }).then(() => done());`);
+    await noteDragEvents(driver);
     const files = ["скан паспорта.pdf", "справка.jpg"].map((name) => {
       const file = path.join(folders.root, name);
       fs.writeFileSync(file, "x");
@@ -299,7 +302,10 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
     const source = await startDragSource(files, folders.env);
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
-      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410], [1400, 150], [1600, 120], [1610, 120]], folders.env);
+      await dragThrough(
+        [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410], [1400, 150], [1600, 120], [1610, 120]],
+        folders.env,
+      );
       await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 15_000, "no leave event");
       const leaving = await takeDragEvents();
       const types = leaving.map((event) => event.type);
@@ -307,13 +313,14 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
       assert.equal(types.at(-1), "leave", JSON.stringify(types));
       assert.ok(types.slice(1, -1).length > 0 && types.slice(1, -1).every((type) => type === "over"), JSON.stringify(types));
       assert.deepEqual(leaving[0].paths, files);
-      assert.ok(leaving.slice(1, -1).some((event) => near(event.position, [700, 400])), JSON.stringify(leaving));
+      assert.ok(leaving.slice(1, -1).some((event) => near(event.position, [710, 410])), JSON.stringify(leaving));
       assert.deepEqual(await queued(), []);
 
       // A drag released outside any target first slides its icon back to the source; no new drag
       // starts before that has ended.
       await new Promise((r) => setTimeout(r, 1500));
-      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], [710, 410]], folders.env);
+      await driver.executeScript("window.__heardDrags = [];");
+      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]], folders.env);
       await driver
         .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 15_000)
         .catch(async () => assert.fail(`no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`));
