@@ -447,16 +447,20 @@ export async function dragThrough(points, env) {
   await pause();
   await execFileAsync("xdotool", ["mousedown", "1"], { env });
   await pause();
-  for (const point of rest) {
-    if (typeof point === "function") {
-      await point();
-      continue;
+  try {
+    for (const point of rest) {
+      if (typeof point === "function") {
+        await point();
+        continue;
+      }
+      await execFileAsync("xdotool", ["mousemove", String(point[0]), String(point[1])], { env });
+      await pause();
     }
-    await execFileAsync("xdotool", ["mousemove", String(point[0]), String(point[1])], { env });
+  } finally {
+    // A failed step lets go too: a button left held would start the next drag as a move.
+    await execFileAsync("xdotool", ["mouseup", "1"], { env });
     await pause();
   }
-  await execFileAsync("xdotool", ["mouseup", "1"], { env });
-  await pause();
 }
 
 // From now on the page notes the drag events it hears from the window (until it reloads).
