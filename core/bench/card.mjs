@@ -4,7 +4,7 @@
 // drawn again, measured twice: as the field's own input event inside the page, and as a key
 // press sent by WebDriver, whose delivery adds the automation's own delay (the board's benchmark
 // measures its search field that way). Medians over several runs. Not a test; run it with
-//   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/vellumark \
+//   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=app node core/bench/card.mjs [clients] [runs]
 // The clients are saved through the program itself into a fresh data folder, once; each run
 // then starts the program on that database.
@@ -12,7 +12,7 @@
 import fs from "node:fs";
 import path from "node:path";
 
-import { makeFolders, startSession } from "../tests/e2e/harness.mjs";
+import { calmPageScript, makeFolders, startSession } from "../tests/e2e/harness.mjs";
 import { armKeystrokeScript, benchRows, keystrokeResultScript, median, profileOf, seedClients } from "./bench_clients.mjs";
 
 const clientCount = Number(process.argv[2] ?? 2000);
@@ -97,23 +97,6 @@ const openCardScript = `
   card.click();`;
 
 /**
- * Inside the page: resolves with the milliseconds until the page is calm, that is ten frames in a
- * row came at the display's pace (at most 15 s): what a freshly opened card still draws after its
- * first frame (the participants' fields) is done by then.
- */
-const settleScript = `
-  const done = arguments[arguments.length - 1];
-  const start = performance.now();
-  let last = start, calm = 0;
-  const tick = () => {
-    const now = performance.now();
-    calm = now - last < 30 ? calm + 1 : 0;
-    last = now;
-    if (calm >= 10 || now - start > 15000) done(now - start); else requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);`;
-
-/**
  * Inside the page: types ten letters into the field and erases them, each as the field's own
  * input event, one per frame. Resolves with the milliseconds from each input until the end of the
  * first frame drawn after it: the page's keystroke-to-paint time without the automation's own
@@ -160,7 +143,9 @@ try {
         "the board did not show the full card",
       );
       openSamples.push(await driver.executeAsyncScript(openCardScript, fullName));
-      settleSamples.push(await driver.executeAsyncScript(settleScript));
+      // Calm: ten frames in a row at the display's pace (at most 15 s); what a freshly opened card
+      // still draws after its first frame (the participants' fields) is done by then.
+      settleSamples.push(await driver.executeAsyncScript(calmPageScript, 10, 15_000));
       pageSamples.push(...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')));
 
       const field = await driver.findElement({ css: '[data-field="position"] input' });

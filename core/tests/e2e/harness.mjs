@@ -18,10 +18,11 @@ import { promisify } from "node:util";
 export const css = (selector) => ({ using: "css selector", value: selector });
 export const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
-const requireFromApp = createRequire(path.join(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
+// Relative folders (as the benchmarks' headers give them) are taken from the current folder.
+const requireFromApp = createRequire(path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
 const { Builder } = requireFromApp("selenium-webdriver");
 
-export const binary = process.env.VELLUMARK_BINARY;
+export const binary = process.env.VELLUMARK_BINARY && path.resolve(process.env.VELLUMARK_BINARY);
 export const execFileAsync = promisify(execFile);
 const screenshotDir = process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
 const sessionTimeoutMs = 30_000;
@@ -198,25 +199,26 @@ export function invokeFromPage(driver, command, args) {
   );
 }
 
+// Inside the page, with arguments (frames, limitMs): resolves with the milliseconds until `frames`
+// frames in a row came at the display's pace, or until `limitMs` have passed.
+export const calmPageScript = `
+  const [frames, limitMs, done] = arguments;
+  const start = performance.now();
+  let last = start, calm = 0;
+  const tick = () => {
+    const now = performance.now();
+    calm = now - last < 30 ? calm + 1 : 0;
+    last = now;
+    if (calm >= frames || now - start > limitMs) done(now - start); else requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
 // Keeps the whole screen of the session as <name>.png in the screenshot folder. It waits first
 // until the page draws at the display's pace again (at most 3 s): under a software renderer a
 // page with large scrolling areas can take seconds to bring its picture up to date, and the
 // screenshot would show an older one.
 export async function screenshot(driver, name) {
-  await driver
-    .executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       const start = performance.now();
-       let last = start, calm = 0;
-       const tick = () => {
-         const now = performance.now();
-         calm = now - last < 30 ? calm + 1 : 0;
-         last = now;
-         if (calm >= 5 || now - start > 3000) done(); else requestAnimationFrame(tick);
-       };
-       requestAnimationFrame(tick);`,
-    )
-    .catch(() => undefined);
+  await driver.executeAsyncScript(calmPageScript, 5, 3000).catch(() => undefined);
   fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
   fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
