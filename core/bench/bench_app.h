@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app_context.h"
 #include "base/clock.h"
+#include "commands/command_table.h"
+#include "dispatch/command_request.h"
+#include "dispatch/dispatcher.h"
 #include "json/json.h"
-#include "lib/app_context.h"
-#include "lib/command_request.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
 
 namespace vellumark {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 
 namespace vellumark {
 namespace {

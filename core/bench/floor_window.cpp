@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command.h"
+#include "dispatch/command.h"
 #include "shell/app_view.h"
 #include "shell/bench_hook.h"
 #include "shell/bridge.h"

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench_app.h"
+#include "dispatch/command_request.h"
 #include "json/json.h"
-#include "lib/command_request.h"
 
 namespace vellumark {
 namespace {

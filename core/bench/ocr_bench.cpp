@@ -16,15 +16,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app_context.h"
 #include "base/clock.h"
+#include "base/process.h"
+#include "commands/command_table.h"
+#include "dispatch/command_request.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/file_tokens.h"
 #include "json/json.h"
-#include "lib/app_context.h"
-#include "lib/command_request.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
-#include "lib/file_tokens.h"
 #include "ocr/scan_fixtures.h"
-#include "system/process.h"
 
 namespace vellumark {
 namespace {

@@ -64,8 +64,8 @@ inline std::size_t seed_realistic_clients(Connection& db, const Clock& clock, in
   std::size_t bytes = 0;
   if (!db.exec("BEGIN")) throw std::runtime_error("begin");
   for (int n = 0; n < count; ++n) {
-    Json profile = realistic_profile(n);
-    bytes += dump_compact(profile).size();
+    const std::string profile = dump_compact(realistic_profile(n));
+    bytes += profile.size();
     auto stored = upsert_client_row(db, clock, fmt::format("client-{:05}", n),
                                     static_cast<ClientStage>(n % 6), profile);
     if (!stored) throw std::runtime_error(stored.error());

@@ -11,9 +11,9 @@
 #include <exception>
 #include <iostream>
 
+#include "app/app_context.h"
+#include "app/app_storage.h"
 #include "base/clock.h"
-#include "lib/app_context.h"
-#include "lib/app_storage.h"
 #include "realistic_card.h"
 #include "storage/database.h"
 

@@ -33,10 +33,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_storage.h"
 #include "bench_app.h"
+#include "dispatch/command_request.h"
 #include "json/json.h"
-#include "lib/app_storage.h"
-#include "lib/command_request.h"
 #include "realistic_card.h"
 #include "storage/clients.h"
 #include "storage/database.h"

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "base/hex.h"
-#include "updater/test_signer.h"
-#include "updater/tls_test_server.h"
+#include "net/test_signer.h"
+#include "net/tls_test_server.h"
 #include "updater/update_download.h"
 
 namespace vellumark {

@@ -26,20 +26,20 @@
 #include <string_view>
 #include <utility>
 
+#include "app/fake_pickers.h"
+#include "commands/command_runner.h"
+#include "commands/command_table.h"
+#include "desktop/fake_opener.h"
+#include "desktop/fake_printers.h"
+#include "dispatch/bridge_message.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/file_tokens.h"
+#include "documents/client_folders.h"
+#include "files/file_ops.h"
 #include "fuzz_commands.h"
-#include "lib/bridge_message.h"
-#include "lib/command_runner.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
-#include "lib/fake_pickers.h"
-#include "lib/fake_printers.h"
-#include "lib/file_tokens.h"
 #include "storage/backup.h"
-#include "storage/file_ops.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
-#include "system/client_folders.h"
-#include "system/fake_opener.h"
 
 namespace vellumark {
 namespace {

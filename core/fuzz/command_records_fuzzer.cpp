@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "dispatch/bridge_message.h"
 #include "json/nesting.h"
 #include "json/records_json.h"
-#include "lib/bridge_message.h"
 
 namespace vellumark {
 namespace {

@@ -1,6 +1,6 @@
 #include "fuzz_commands.h"
 
-#include "lib/command_table.h"
+#include "commands/command_table.h"
 
 namespace vellumark {
 namespace {

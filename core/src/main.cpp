@@ -13,17 +13,17 @@
 #include <string>
 #include <system_error>
 
+#include "app/app_context.h"
+#include "app/app_folders.h"
+#include "app/single_instance.h"
 #include "base/clock.h"
-#include "lib/app_context.h"
-#include "lib/app_folders.h"
-#include "lib/debug_server_env.h"
-#include "lib/network_trust.h"
-#include "lib/single_instance.h"
+#include "desktop/cups_printers.h"
+#include "desktop/gio_opener.h"
 #include "shell/gtk_pickers.h"
 #include "shell/shell_app.h"
-#include "system/cups_printers.h"
-#include "system/gio_opener.h"
 #include "updater/installer_start.h"
+#include "web/debug_server_env.h"
+#include "web/network_trust.h"
 
 namespace {
 

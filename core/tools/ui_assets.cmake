@@ -36,7 +36,7 @@ add_custom_command(
 add_executable(embed_assets tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI OpenSSL::Crypto)
 
-set(VELLUMARK_ASSETS_CPP "${CMAKE_CURRENT_BINARY_DIR}/generated/lib/embedded_assets_data.cpp")
+set(VELLUMARK_ASSETS_CPP "${CMAKE_CURRENT_BINARY_DIR}/generated/web/embedded_assets_data.cpp")
 add_custom_command(
   OUTPUT "${VELLUMARK_ASSETS_CPP}"
   COMMAND embed_assets "${VELLUMARK_APP_DIST}" "${VELLUMARK_ASSETS_CPP}"

@@ -7,11 +7,11 @@
 
 #include "bankpack/envelope.h"
 #include "bankpack/pack_files.h"
-#include "base/folder_entries.h"
 #include "base/utf8.h"
+#include "files/file_ops.h"
+#include "files/folder_entries.h"
 #include "json/json_messages.h"
 #include "json/records_json.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

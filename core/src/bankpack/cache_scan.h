@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "json/records.h"
-#include "updater/artifact.h"
+#include "model/records.h"
+#include "net/artifact.h"
 
 namespace vellumark {
 

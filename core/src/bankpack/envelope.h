@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "json/records.h"
-#include "updater/artifact.h"
+#include "model/records.h"
+#include "net/artifact.h"
 
 namespace vellumark {
 

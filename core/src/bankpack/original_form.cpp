@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "bankpack/pack_files.h"
+#include "desktop/opening.h"
 #include "paths/identifier.h"
-#include "system/opening.h"
 
 namespace vellumark {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "system/opener.h"
+#include "desktop/opener.h"
 
 namespace vellumark {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bankpack/pack_files.h"
-#include "base/folder_entries.h"
 #include "base/os_error.h"
 #include "base/text.h"
-#include "storage/file_ops.h"
+#include "files/file_ops.h"
+#include "files/folder_entries.h"
 
 namespace vellumark {
 

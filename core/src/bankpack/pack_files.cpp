@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "base/folder_entries.h"
 #include "base/utf8.h"
+#include "files/folder_entries.h"
 
 namespace vellumark {
 

@@ -10,11 +10,11 @@
 #include "bankpack/pack_files.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/version.h"
+#include "files/file_ops.h"
 #include "json/records_json.h"
+#include "net/http_status.h"
 #include "paths/identifier.h"
-#include "storage/file_ops.h"
-#include "updater/http_status.h"
-#include "updater/version.h"
 
 namespace vellumark {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "json/records.h"
-#include "updater/http_client.h"
+#include "model/records.h"
+#include "net/http_client.h"
 
 namespace vellumark {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <span>
 
-#include "base/file_rename.h"
 #include "base/hex.h"
-#include "storage/file_ops.h"
+#include "files/file_ops.h"
+#include "files/file_rename.h"
 
 namespace vellumark {
 

@@ -9,9 +9,9 @@
 
 #include "base/result.h"
 #include "documents/document_types.h"
-#include "json/records.h"
+#include "files/file_ops.h"
+#include "model/records.h"
 #include "storage/connection.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

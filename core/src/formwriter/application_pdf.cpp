@@ -12,10 +12,10 @@
 #include <string>
 
 #include "base/os_error.h"
+#include "files/file_ops.h"
 #include "formwriter/font_set.h"
 #include "formwriter/form_layout.h"
 #include "formwriter/owners.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

@@ -11,8 +11,8 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "files/file_ops.h"
 #include "formwriter/owners.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

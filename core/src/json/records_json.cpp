@@ -12,6 +12,13 @@ namespace vellumark {
 
 namespace {
 
+// A client's profile text as a value; a text that is not one JSON object (which the storage
+// never hands out) reads as the empty object.
+Json profile_value(std::string_view text) {
+  Json profile = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return profile.is_object() ? profile : Json::object();
+}
+
 Json optional_text(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -47,7 +54,7 @@ Json to_json(const Client& r) {
           {"stage", std::string(stage_text(r.stage))},
           {"created_at", r.created_at},
           {"updated_at", r.updated_at},
-          {"profile", r.profile}};
+          {"profile", profile_value(r.profile)}};
 }
 
 void append_client_text(std::string& out, std::string_view id, ClientStage stage,
@@ -86,9 +93,15 @@ Json to_json(const AuditEvent& r) {
 
 Json to_json(const ImportResult& r) {
   return {{"document", to_json(r.document)},
-          {"extracted", r.extracted},
+          {"extracted", to_json(r.extracted)},
           {"ocr_engine", r.ocr_engine},
           {"ocr_message", r.ocr_message}};
+}
+
+Json to_json(const std::vector<ExtractedField>& fields) {
+  Json object = Json::object();
+  for (const ExtractedField& field : fields) object[field.field_id] = field.value;
+  return object;
 }
 
 Json to_json(const AppInfo& r) {
@@ -418,11 +431,12 @@ Field<R> stage_or_null_field(std::string_view key, std::optional<ClientStage> R:
           nullptr};
 }
 
+// Any JSON value, kept as its compact text.
 template <class R>
-Field<R> free_value_field(std::string_view key, Json R::*member) {
+Field<R> free_value_field(std::string_view key, std::string R::*member) {
   return {key, Presence::required,
           [member](R& record, const Json& value) -> Result<void> {
-            record.*member = value;
+            record.*member = dump_compact(value);
             return {};
           },
           nullptr};

@@ -13,7 +13,7 @@
 #include "json/command_args.h"
 #include "json/json.h"
 #include "json/json_messages.h"
-#include "json/records.h"
+#include "model/records.h"
 
 namespace vellumark {
 
@@ -23,6 +23,8 @@ Json to_json(const Client& record);
 Json to_json(const Document& record);
 Json to_json(const AuditEvent& record);
 Json to_json(const ImportResult& record);
+// The recognised values as one object of field id to value text, in their order.
+Json to_json(const std::vector<ExtractedField>& fields);
 Json to_json(const AppInfo& record);
 Json to_json(const StorageStatus& record);
 Json to_json(const FileToken& record);

@@ -3,7 +3,6 @@ target_sources(vellumark_core PRIVATE
   src/json/json_check.cpp
   src/json/json_messages.cpp
   src/json/nesting.cpp
-  src/json/records.cpp
   src/json/records_json.cpp
   src/json/text_reader.cpp
 )

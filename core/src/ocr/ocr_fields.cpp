@@ -338,15 +338,15 @@ std::optional<std::string> extract_labelled_value(const std::vector<std::string_
   return labelled_value(CharText(valid), labels);
 }
 
-Json parse_ocr_fields(std::string_view raw) {
+std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string text = repair_utf8(raw);
   const std::string lower = lower_case(text);
   const CharText input(text);
   const CharText lowered(lower);
 
-  Json fields = Json::object();
+  std::vector<ExtractedField> fields;
   auto put = [&](const char* key, std::optional<std::string> value) {
-    if (value) fields[key] = std::move(*value);
+    if (value) fields.push_back({key, std::move(*value)});
   };
   put("snils", find_snils(input));
   put("inn", find_inn(input));

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "model/records.h"
 
 namespace vellumark {
 
-// An object of field id to value text, keys in the order they are tried: snils, inn,
+// The values found, field ids in the order they are tried: snils, inn,
 // passport_series, passport_code, passport_issue_date, birth_place, email, phone_hint, employer,
-// position, income, marital_status. A key is present only when its rule found a value; an empty
-// object for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD.
-Json parse_ocr_fields(std::string_view text);
+// position, income, marital_status. A field is present only when its rule found a value; none
+// for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD.
+std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 
 // The value after the first label (tried in order) that has one: the rest of the label's line
 // after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to

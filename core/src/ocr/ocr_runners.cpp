@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/process.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "system/process.h"
 
 namespace vellumark {
 

@@ -1,9 +1,9 @@
 #include "ocr/ocr_tools.h"
 
+#include "base/process.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "storage/file_ops.h"
-#include "system/process.h"
+#include "files/file_ops.h"
 
 namespace vellumark {
 

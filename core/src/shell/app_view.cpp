@@ -4,12 +4,12 @@
 
 #include <optional>
 
-#include "lib/asset_server.h"
-#include "lib/build_config.h"
-#include "lib/network_trust.h"
+#include "app/build_config.h"
 #include "shell/app_address.h"
 #include "shell/app_icon.h"
 #include "shell/gobject_ptr.h"
+#include "web/asset_server.h"
+#include "web/network_trust.h"
 
 namespace vellumark {
 namespace {

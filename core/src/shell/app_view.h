@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/embedded_assets.h"
+#include "web/embedded_assets.h"
 
 namespace vellumark {
 

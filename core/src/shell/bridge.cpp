@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "dispatch/bridge_message.h"
 #include "json/json.h"
-#include "lib/bridge_message.h"
 #include "shell/gobject_ptr.h"
 
 namespace vellumark {

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "dispatch/command_request.h"
+#include "dispatch/dispatcher.h"
 #include "json/json_fwd.h"
-#include "lib/command_request.h"
-#include "lib/dispatcher.h"
 
 namespace vellumark {
 

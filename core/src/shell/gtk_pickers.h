@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/pickers.h"
+#include "app/pickers.h"
 
 namespace vellumark {
 

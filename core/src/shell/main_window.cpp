@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
+#include "dispatch/window_events.h"
 #include "json/json.h"
-#include "lib/window_events.h"
 #include "shell/app_address.h"
 #include "shell/app_view.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "lib/app_context.h"
-#include "lib/dispatcher.h"
+#include "app/app_context.h"
+#include "dispatch/dispatcher.h"
 #include "shell/app_view.h"
 #include "shell/bridge.h"
 #ifdef VELLUMARK_AUTOMATION

@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "lib/page_downloads.h"
 #include "shell/app_address.h"
 #include "shell/gobject_ptr.h"
+#include "web/download_target.h"
 
 namespace vellumark {
 

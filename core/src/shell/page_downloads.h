@@ -2,7 +2,7 @@
 // Downloads the page starts (a link with `download` to a blob the page made, such as a calendar
 // file): each opens the native save dialog with the name the page suggested. A cancelled dialog
 // saves nothing and says nothing; a chosen file is written by the web view into a private
-// temporary folder and then put in place without following links (lib/page_downloads.h). A
+// temporary folder and then put in place without following links (web/download_target.h). A
 // download that fails after the choice is reported in a message window. Downloads from any other
 // address, or of another view, are cancelled.
 //
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "lib/pickers.h"
+#include "app/pickers.h"
 
 namespace vellumark {
 

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_storage.h"
-#include "lib/command_table.h"
+#include "app/app_storage.h"
+#include "commands/command_table.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/window_exit.h"
 #ifdef VELLUMARK_AUTOMATION
-#include "lib/automation_commands.h"
+#include "commands/automation_commands.h"
 #endif
 
 namespace vellumark {

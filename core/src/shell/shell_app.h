@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "base/result.h"
-#include "lib/app_context.h"
-#include "lib/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 namespace vellumark {
 

@@ -1,12 +1,12 @@
 #pragma once
-// The program's end on a command's request (lib/exit_request.h), through the window's own close.
+// The program's end on a command's request (app/exit_request.h), through the window's own close.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-#include "lib/exit_request.h"
+#include "app/exit_request.h"
 
 namespace vellumark {
 

@@ -9,13 +9,13 @@
 #include <system_error>
 #include <vector>
 
-#include "base/file_descriptor.h"
-#include "base/file_rename.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "files/file_descriptor.h"
+#include "files/file_ops.h"
+#include "files/file_rename.h"
 #include "paths/file_names.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

@@ -107,8 +107,7 @@ Client client_from_row(std::string id, std::string_view stage, std::string creat
   client.stage = stage_from_text(stage).value_or(ClientStage::new_client);
   client.created_at = std::move(created_at);
   client.updated_at = std::move(updated_at);
-  Json profile = Json::parse(profile_json, nullptr, /*allow_exceptions=*/false);
-  client.profile = profile.is_object() ? std::move(profile) : Json::object();
+  client.profile = profile_reply_text(profile_json);
   return client;
 }
 
@@ -162,9 +161,8 @@ Result<Client> insert_client(Connection& connection, const Clock& clock, std::st
 }
 
 Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std::string_view id,
-                                 ClientStage stage, const Json& profile) {
+                                 ClientStage stage, std::string_view profile_text) {
   std::string ts = now_timestamp(clock);
-  std::string profile_text = dump_compact(profile);
   auto stmt = connection.prepare(kUpsertClient);
   if (!stmt) return fail(stmt.error());
   for (auto ok : {stmt->bind_text(1, id), stmt->bind_text(2, stage_text(stage)),

@@ -8,7 +8,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
-#include "json/records.h"
+#include "model/records.h"
 #include "storage/connection.h"
 
 namespace vellumark {
@@ -31,9 +31,10 @@ Result<Client> insert_client(Connection& connection, const Clock& clock, std::st
                              ClientStage stage);
 
 // Inserts the client or replaces stage, updated_at and profile of the existing one (created_at
-// stays), then reads it back. Any JSON profile is stored as compact text.
+// stays), then reads it back. `profile_text`, the compact JSON text of any value, is stored as
+// it is.
 Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std::string_view id,
-                                 ClientStage stage, const Json& profile);
+                                 ClientStage stage, std::string_view profile_text);
 
 // Moves the client to `stage` and records a "stage_changed" audit event, both in one
 // transaction. When the event id "audit-{ts}-{id}" is taken (two changes in one second), "-2",

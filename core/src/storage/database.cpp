@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "files/file_ops.h"
 #include "storage/backup.h"
-#include "storage/file_ops.h"
 #include "storage/settings.h"
 
 namespace vellumark {

@@ -3,7 +3,7 @@
 // is opened and configured, and the schema steps that every opening applies.
 //
 // There is no long-lived connection: each database command opens the file with open_storage()
-// (lib/app_storage.h), does its work and lets the connection close when it returns.
+// (app/app_storage.h), does its work and lets the connection close when it returns.
 
 #include <array>
 #include <cstdint>

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "base/file_descriptor.h"
-#include "base/file_rename.h"
 #include "base/os_error.h"
+#include "files/file_descriptor.h"
+#include "files/file_ops.h"
+#include "files/file_rename.h"
 #include "json/json.h"
-#include "storage/file_ops.h"
 
 namespace vellumark {
 

@@ -3,6 +3,5 @@ target_sources(vellumark_core PRIVATE
   src/storage/clients.cpp
   src/storage/connection.cpp
   src/storage/database.cpp
-  src/storage/file_ops.cpp
   src/storage/settings.cpp
 )

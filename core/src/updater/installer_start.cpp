@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "system/process.h"
+#include "base/process.h"
 
 namespace vellumark {
 

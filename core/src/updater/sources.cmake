@@ -1,12 +1,8 @@
 target_sources(vellumark_core PRIVATE
-  src/updater/artifact.cpp
-  src/updater/http_client.cpp
-  src/updater/http_status.cpp
   src/updater/installer_start.cpp
   src/updater/update_check.cpp
   src/updater/update_download.cpp
   src/updater/update_launcher.cpp
-  src/updater/version.cpp
 )
 
 # The launcher that runs a downloaded installer once the program has ended and then starts the

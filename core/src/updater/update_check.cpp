@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "base/version.h"
 #include "json/records_json.h"
-#include "updater/http_status.h"
-#include "updater/version.h"
+#include "net/http_status.h"
 
 namespace vellumark {
 

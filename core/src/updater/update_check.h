@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "json/records.h"
-#include "updater/http_client.h"
+#include "model/records.h"
+#include "net/http_client.h"
 
 namespace vellumark {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "base/os_error.h"
+#include "files/file_ops.h"
+#include "net/http_status.h"
 #include "paths/file_names.h"
-#include "storage/file_ops.h"
-#include "updater/http_status.h"
 
 namespace vellumark {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "json/records.h"
-#include "updater/artifact.h"
-#include "updater/http_client.h"
+#include "model/records.h"
+#include "net/artifact.h"
+#include "net/http_client.h"
 
 namespace vellumark {
 

@@ -9,7 +9,7 @@
 #include <charconv>
 #include <string>
 
-#include "system/process.h"
+#include "base/process.h"
 
 namespace vellumark {
 

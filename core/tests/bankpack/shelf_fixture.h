@@ -12,10 +12,10 @@
 
 #include "base/temp_dir.h"
 #include "json/json.h"
+#include "net/http_client.h"
+#include "net/test_signer.h"
+#include "net/tls_test_server.h"
 #include "storage/storage_fixture.h"
-#include "updater/http_client.h"
-#include "updater/test_signer.h"
-#include "updater/tls_test_server.h"
 
 namespace vellumark::test_support {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/descriptors_exhausted.h"
+#include "files/descriptors_exhausted.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/run_program.h"
+#include "commands/run_program.h"
 
 namespace vellumark::test_support {
 

@@ -217,8 +217,8 @@ TEST(CommandArguments, UnknownKeysAreSkippedAndValuesCopiedAsGiven) {
 
   UpsertClientInput upsert = must_read<UpsertClientInput>(
       R"({"id":"c","stage":"new","profile":{"zeta":1,"alpha":{"b":2,"a":1}}})");
-  EXPECT_EQ(dump_compact(upsert.profile), R"({"zeta":1,"alpha":{"b":2,"a":1}})");
-  EXPECT_TRUE(must_read<UpsertClientInput>(R"(["c","new",null])").profile.is_null());
+  EXPECT_EQ(upsert.profile, R"({"zeta":1,"alpha":{"b":2,"a":1}})");
+  EXPECT_EQ(must_read<UpsertClientInput>(R"(["c","new",null])").profile, "null");
 
   GenerateClientPdfInput pdf = must_read<GenerateClientPdfInput>(
       R"({"client_id":"c","bank_id":"b","bank_name":"Банк","form_note":"",
@@ -237,15 +237,15 @@ TEST(CommandArguments, UnknownKeysAreSkippedAndValuesCopiedAsGiven) {
 TEST(RecordWriters, WriteEveryFieldInItsFixedOrderCompactly) {
   Document document{"d1", "c1",   "pdf",        "/data/d1.pdf",
                     "ab", "done", std::nullopt, "Паспорт\tсерия\x1f/\x7f"};
-  ImportResult imported{document, Json::parse(R"({"passport":"4510","name":"Иван"})"), "tesseract",
-                        "Распознано"};
+  ImportResult imported{
+      document, {{"passport", "4510"}, {"name", "Иван"}}, "tesseract", "Распознано"};
   struct Case {
     Json written;
     std::string expected;
   };
   const std::vector<Case> cases = {
       {to_json(Client{"c1", ClientStage::pack_ready, "1700000000", "1700000001",
-                      Json::parse(R"({"b":1,"a":[true,null,2.5]})")}),
+                      R"({"b":1,"a":[true,null,2.5]})"}),
        R"({"id":"c1","stage":"pack_ready","created_at":"1700000000","updated_at":"1700000001","profile":{"b":1,"a":[true,null,2.5]}})"},
       {to_json(document),
        "{\"id\":\"d1\",\"client_id\":\"c1\",\"document_type\":\"pdf\",\"file_path\":\"/data/"

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
+#include "app/fake_pickers.h"
 #include "base/fake_clock.h"
+#include "commands/command_runner.h"
 #include "kill/kill_steps.h"
-#include "lib/app_context.h"
-#include "lib/command_runner.h"
-#include "lib/fake_pickers.h"
 
 namespace vellumark::kill_test {
 namespace {

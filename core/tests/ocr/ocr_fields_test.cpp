@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/records_json.h"
+
 namespace vellumark {
 namespace {
 
@@ -13,7 +15,7 @@ struct FieldsCase {
 
 void expect_fields(const FieldsCase& c) {
   SCOPED_TRACE(c.text);
-  EXPECT_EQ(dump_compact(parse_ocr_fields(c.text)), c.fields);
+  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(c.text))), c.fields);
 }
 
 TEST(OcrFields, DocumentNumbers) {
@@ -124,7 +126,7 @@ TEST(OcrFields, AWholePageGivesEveryKeyInOrder) {
       "Тел. +7 912 345-67-89, почта petrov@example.ru\n"
       "Место работы: АО «Вектор»\nДолжность: инженер\nСредний доход: 95 000,00\n"
       "Женат, состоит в браке\n";
-  EXPECT_EQ(dump_compact(parse_ocr_fields(page)),
+  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(page))),
             R"({"snils":"112-233-445 95","inn":"500100732259","passport_series":"4509 123456",)"
             R"("passport_code":"770-093","passport_issue_date":"15.03.2012",)"
             R"("birth_place":"гор. Тула","email":"petrov@example.ru",)"

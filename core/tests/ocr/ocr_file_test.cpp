@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "json/records_json.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_test_env.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scan_fixtures.h"
 #include "storage/storage_fixture.h"
-#include "system/fake_programs.h"
 
 namespace vellumark {
 namespace {
@@ -304,7 +305,7 @@ TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
     auto outcome = recognise(file);
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(fs::path(outcome->engine).filename() == "tesseract") << outcome->engine;
-    Json fields = parse_ocr_fields(std::string(trim_unicode_space(outcome->text)));
+    Json fields = to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))));
     EXPECT_EQ(fields.value("passport_series", ""), "4509 123456") << outcome->text;
     EXPECT_EQ(fields.value("passport_code", ""), "770-093") << outcome->text;
     EXPECT_EQ(fields.value("passport_issue_date", ""), "15.03.2012") << outcome->text;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
 #include "storage/storage_fixture.h"
-#include "system/fake_programs.h"
 
 namespace vellumark {
 namespace {

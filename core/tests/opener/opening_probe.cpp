@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_context.h"
+#include "app/app_folders.h"
 #include "base/clock.h"
-#include "lib/app_context.h"
-#include "lib/app_folders.h"
-#include "lib/command_runner.h"
+#include "commands/command_runner.h"
+#include "desktop/gio_opener.h"
+#include "desktop/opening.h"
 #include "storage/storage_fixture.h"
-#include "system/gio_opener.h"
-#include "system/opening.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_context.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
+#include "commands/picker_commands.h"
+#include "dispatch/file_tokens.h"
 #include "json/json.h"
-#include "lib/app_context.h"
-#include "lib/file_tokens.h"
-#include "lib/picker_commands.h"
 
 namespace vellumark {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "lib/command_runner.h"
-#include "lib/file_tokens.h"
+#include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
 

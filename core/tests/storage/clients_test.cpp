@@ -52,7 +52,7 @@ TEST_F(Clients, ListIsNewestChangeFirstThenEarliestCreated) {
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::documents));
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"b", "c", "a"}));
   t.clock.set_unix_seconds(1700000009);
-  ASSERT_TRUE(upsert_client_row(db, t.clock, "a", ClientStage::deal, Json::object()));
+  ASSERT_TRUE(upsert_client_row(db, t.clock, "a", ClientStage::deal, "{}"));
   EXPECT_EQ(listed_ids(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -63,7 +63,7 @@ TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
   EXPECT_EQ(created->stage, ClientStage::new_client);
   EXPECT_EQ(created->created_at, "1700000000");
   EXPECT_EQ(created->updated_at, "1700000000");
-  EXPECT_EQ(created->profile, Json::object());
+  EXPECT_EQ(created->profile, "{}");
 
   t.clock.advance(std::chrono::seconds(10));
   auto again = insert_client(db, t.clock, "client 1", ClientStage::deal);
@@ -77,20 +77,20 @@ TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
 
 TEST_F(Clients, UpsertReplacesStageAndProfileButKeepsCreatedAt) {
   auto db = open();
-  Json first = Json::parse(R"({"name":"Петров","values":{"b":1,"a":2}})");
+  const std::string first = R"({"name":"Петров","values":{"b":1,"a":2}})";
   auto inserted = upsert_client_row(db, t.clock, "p", ClientStage::documents, first);
   ASSERT_TRUE(inserted.has_value()) << inserted.error();
   EXPECT_EQ(inserted->created_at, inserted->updated_at);
-  EXPECT_EQ(dump_compact(inserted->profile), R"({"name":"Петров","values":{"b":1,"a":2}})");
+  EXPECT_EQ(inserted->profile, R"({"name":"Петров","values":{"b":1,"a":2}})");
 
   t.clock.advance(std::chrono::seconds(60));
-  Json second = Json::parse(R"({"z":true,"name":"Петров П."})");
+  const std::string second = R"({"z":true,"name":"Петров П."})";
   auto updated = upsert_client_row(db, t.clock, "p", ClientStage::approved, second);
   ASSERT_TRUE(updated.has_value());
   EXPECT_EQ(updated->created_at, "1700000000");
   EXPECT_EQ(updated->updated_at, "1700000060");
   EXPECT_EQ(updated->stage, ClientStage::approved);
-  EXPECT_EQ(dump_compact(updated->profile), R"({"z":true,"name":"Петров П."})");
+  EXPECT_EQ(updated->profile, R"({"z":true,"name":"Петров П."})");
   // An upsert records no event.
   EXPECT_TRUE(select_audit_events(db, "p")->empty());
 }
@@ -98,7 +98,7 @@ TEST_F(Clients, UpsertReplacesStageAndProfileButKeepsCreatedAt) {
 TEST_F(Clients, StoredValuesThatAreNotUsableReadAsDefaults) {
   auto db = open();
   // A non-object profile is stored as sent and read back as an empty object.
-  ASSERT_TRUE(upsert_client_row(db, t.clock, "arr", ClientStage::new_client, Json::array({1, 2})));
+  ASSERT_TRUE(upsert_client_row(db, t.clock, "arr", ClientStage::new_client, "[1,2]"));
   EXPECT_EQ(db.query_int("SELECT profile_json = '[1,2]' FROM clients WHERE id = 'arr'").value(), 1);
   const std::pair<const char*, const char*> rows[] = {
       {"'Deal'", "'{\"a\":1}'"},  // stage outside the six (case matters)

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/descriptors_exhausted.h"
+#include "files/descriptors_exhausted.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
 

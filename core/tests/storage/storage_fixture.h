@@ -1,7 +1,7 @@
 #pragma once
 // Shared builders for tests over real files: a private temporary folder and an application
 // context whose data folder lies inside the temporary folder. Commands are sent through the
-// shared CommandRunner (lib/command_runner.h), which tests include where they use it.
+// shared CommandRunner (commands/command_runner.h), which tests include where they use it.
 
 #include <stdlib.h>
 
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_context.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
-#include "lib/app_context.h"
 
 namespace vellumark::test_support {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/exit_request.h"
+#include "app/exit_request.h"
 #include "updater/installer_start.h"
 
 namespace vellumark {

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "base/fake_programs.h"
+#include "base/process.h"
 #include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
-#include "system/fake_programs.h"
-#include "system/process.h"
 #include "updater/installer_start.h"
 
 namespace vellumark {

@@ -1,0 +1,52 @@
+#pragma once
+// The application handle that command bodies receive: where the program keeps its files and the
+// services that touch the outside world. Built once by the program (or by a test) and shared by
+// all commands; every member is safe to use from the command worker and the task pool.
+
+#include <filesystem>
+
+#include "app/app_folders.h"
+#include "app/exit_request.h"
+#include "app/pickers.h"
+#include "base/clock.h"
+#include "desktop/opener.h"
+#include "net/http_client.h"
+#include "ocr/ocr_environment.h"
+#include "updater/installer_start.h"
+
+namespace vellumark {
+
+class PrinterService;
+
+struct AppContext {
+  // $XDG_DATA_HOME/ru.vellumark.desktop: database, settings, documents, outputs, backups, packs.
+  // Not created at start-up; the first command that needs it creates it (mode 0700).
+  std::filesystem::path app_data_dir;
+  // $XDG_STATE_HOME/ru.vellumark.desktop: the web view's storage and downloaded updates.
+  std::filesystem::path local_data_dir;
+  // The time source.
+  const Clock* clock = nullptr;
+  // The native file and folder dialogs (the shell's; FakePickers in tests).
+  PickerService* pickers = nullptr;
+  // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
+  PrinterService* printers = nullptr;
+  // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
+  EnvLookup env = process_env;
+  // Where text recognition looks for its programs, and how long one run may take.
+  OcrSettings ocr;
+  // The desktop's file manager and handlers (GioOpener; FakeOpener in tests). Without one every
+  // opening that passes its checks fails as having opened nothing.
+  Opener* opener = nullptr;
+  // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
+  // trust its loopback servers' certificate authority here (program_http_options).
+  HttpClientOptions http;
+  // Runs a verified installer once the program has ended (LauncherStarter; FakeInstallerStarter
+  // in tests). Without one no installer can start.
+  InstallerStarter* installer_starter = nullptr;
+  // Ends the program through the window's close path, so waiting edits are saved first
+  // (WindowExit, set by the shell while its window runs; FakeExitRequest in tests). Without one,
+  // no command can end the program.
+  ExitRequest* exit_request = nullptr;
+};
+
+}  // namespace vellumark

@@ -1,0 +1,5 @@
+target_sources(vellumark_core PRIVATE
+  src/app/app_folders.cpp
+  src/app/app_storage.cpp
+  src/app/single_instance.cpp
+)

@@ -1,0 +1,130 @@
+#include "commands/picker_commands.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "app/app_context.h"
+#include "app/app_storage.h"
+#include "base/utf8.h"
+#include "dispatch/file_tokens.h"
+#include "documents/client_folders.h"
+#include "documents/document_types.h"
+#include "json/records_json.h"
+#include "storage/settings.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr const char* kNoFile = "файл не выбран";
+
+// An absolute local path naming an existing folder (links followed); "//" starts a network or
+// device name on some systems and is refused like a Windows share.
+bool is_existing_local_folder(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The file's name for display: the path's last component when it is valid UTF-8, else "документ".
+std::string display_name(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) return "документ";
+  return name;
+}
+
+// What a picker does with the chosen path once the dialog has closed; runs on the task pool.
+using ChosenStep = std::function<Result<Reply>(const std::filesystem::path& chosen)>;
+
+// The answer handler of a picker's dialog: a closed dialog (or an answer that is no local path)
+// fails the command with `cancel_message`, a dialog that could not be shown with its own text,
+// and a chosen path goes to `use`.
+PickedFn after_dialog(Completion done, std::string cancel_message, ChosenStep use) {
+  return [done = std::move(done), cancel_message = std::move(cancel_message),
+          use = std::move(use)](Result<PickedPath> answer) {
+    done.finish([answer = std::move(answer), cancel_message, use]() -> Result<Reply> {
+      if (!answer) return fail(answer.error());
+      if (!answer->has_value() || (*answer)->empty()) return fail(cancel_message);
+      return use(**answer);
+    });
+  };
+}
+
+// The application's dialogs; fails the command through `done` and gives nullptr when there are
+// none.
+PickerService* pickers_or_fail(AppContext& app, const Completion& done) {
+  if (app.pickers == nullptr) {
+    done.finish([]() -> Result<Reply> { return fail("окно выбора файлов недоступно"); });
+  }
+  return app.pickers;
+}
+
+}  // namespace
+
+const FileFilter& document_filter() {
+  static const FileFilter filter{"Документы",
+                                 {kImportableExtensions.begin(), kImportableExtensions.end()}};
+  return filter;
+}
+
+const FileFilter& database_filter() {
+  static const FileFilter filter{"База данных Веллумарк", {"db"}};
+  return filter;
+}
+
+std::string suggested_backup_name(std::int64_t unix_seconds) {
+  return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
+}
+
+void pick_import_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      document_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        FileToken file{display_name(path), issue_token(TokenKind::import_file, path, *app.clock)};
+        return Result<Reply>(to_json(file));
+      }));
+}
+
+void pick_backup_target_command(AppContext& app, const CommandArgs&, Completion done) {
+  // The name is fixed when the command starts, before the dialog waits on the user.
+  const std::string suggested = suggested_backup_name(app.clock->now_unix_seconds());
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->save_file(database_filter(), suggested,
+                     after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+                       return Result<Reply>(Json(issue_token(TokenKind::backup, path, *app.clock)));
+                     }));
+}
+
+void pick_restore_file_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->open_file(
+      database_filter(), after_dialog(done, kNoFile, [&app](const std::filesystem::path& path) {
+        return Result<Reply>(Json(issue_token(TokenKind::restore, path, *app.clock)));
+      }));
+}
+
+void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  pickers->choose_folder(after_dialog(
+      done, "папка не выбрана", [&app](const std::filesystem::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+        std::string text = repair_utf8(chosen.native());
+        auto folder = app_data_folder(app);
+        if (!folder) return fail(folder.error());
+        if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
+          return fail(saved.error());
+        }
+        return Json(text);
+      }));
+}
+
+}  // namespace vellumark

@@ -1,0 +1,114 @@
+#include "desktop/opening.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <system_error>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "documents/document_types.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How many characters of a refused link or path its message quotes.
+constexpr std::size_t kQuotedChars = 60;
+
+constexpr std::array<std::string_view, 10> kDocumentExtensions = {
+    "pdf", "doc", "docx", "xls", "xlsx", "png", "jpg", "jpeg", "tif", "tiff"};
+
+bool has_control_char(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (is_control_char(next_char(text, pos))) return true;
+  }
+  return false;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool has_parent_component(std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !is_separator(path[i])) continue;
+    if (path.substr(start, i - start) == "..") return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// The extension of the path's last component (file_extension: none for a name without a "." or
+// with only a leading one, a hidden file's name, or one that is not valid UTF-8).
+std::optional<std::string_view> extension_of(std::string_view path) {
+  std::size_t name_start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (is_separator(path[i])) name_start = i + 1;
+  }
+  return file_extension(path.substr(name_start));
+}
+
+bool is_document_extension(std::string_view extension) {
+  for (std::string_view allowed : kDocumentExtensions) {
+    if (equal_ignoring_ascii_case(extension, allowed)) return true;
+  }
+  return false;
+}
+
+// Whether the trimmed link has one of the allowed forms.
+bool is_allowed_link(std::string_view link) {
+  if (link.empty() || has_control_char(link)) return false;
+  if (link.size() > 8 && starts_with_ignoring_ascii_case(link, "https://")) {
+    const std::string_view rest = link.substr(8);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // A user part could dress one host up as another ("https://bank.ru@evil.example").
+    return !authority.empty() && authority.find_first_of("@\\") == std::string_view::npos;
+  }
+  const bool known_scheme = (link.size() > 7 && starts_with_ignoring_ascii_case(link, "mailto:")) ||
+                            (link.size() > 4 && (starts_with_ignoring_ascii_case(link, "sms:") ||
+                                                 starts_with_ignoring_ascii_case(link, "tel:")));
+  return known_scheme && link.find_first_of(" \"'<>\\") == std::string_view::npos;
+}
+
+bool is_allowed_document_path(std::string_view path) {
+  if (path.empty() || has_control_char(path)) return false;
+  // Network and device paths ("//host/share", "\\server") are not local documents.
+  if (path.starts_with("//") || path.starts_with("\\\\")) return false;
+  if (!path.starts_with('/')) return false;
+  if (has_parent_component(path)) return false;
+  const std::optional<std::string_view> extension = extension_of(path);
+  return extension && is_document_extension(*extension);
+}
+
+}  // namespace
+
+Result<void> reveal_in_explorer(Opener& opener, const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) return fail(fmt::format("путь не найден: {}", path.string()));
+  return opener.reveal(path, fs::is_directory(status) ? RevealKind::folder : RevealKind::item);
+}
+
+Result<void> open_allowed_url(Opener& opener, std::string_view url) {
+  const std::string_view trimmed = trim_unicode_space(url);
+  if (!is_allowed_link(trimmed)) {
+    return fail(fmt::format("ссылка отклонена (разрешены https, mailto, sms, tel): {}",
+                            truncate_chars(url, kQuotedChars)));
+  }
+  // The text that passed the checks is the text that is opened: blanks around a link are not
+  // part of it, and no handler should have to guess.
+  return opener.open_url(std::string(trimmed));
+}
+
+Result<void> open_local_file(Opener& opener, std::string_view path) {
+  if (!is_allowed_document_path(path)) {
+    return fail(fmt::format("файл отклонён (нужен абсолютный путь с разрешённым расширением): {}",
+                            truncate_chars(path, kQuotedChars)));
+  }
+  return opener.open_file(fs::path(std::string(path)));
+}
+
+}  // namespace vellumark

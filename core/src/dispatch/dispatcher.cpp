@@ -1,0 +1,110 @@
+#include "dispatch/dispatcher.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "base/free_memory.h"
+#include "dispatch/command_request.h"
+#include "dispatch/plugin_access.h"
+
+namespace vellumark {
+namespace {
+
+// Runs one step of a command; a step throws only on a programming error, and the page still gets
+// its one answer.
+Result<Reply> run_guarded(std::string_view command, const std::function<Result<Reply>()>& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return fail(fmt::format("internal error in {}: {}", command, e.what()));
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
+                       MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
+    : app_(app),
+      table_(std::move(table)),
+      post_to_main_(std::move(post_to_main)),
+      last_job_(std::move(last_job)),
+      tasks_(task_threads) {}
+
+Dispatcher::~Dispatcher() {
+  // Queued behind every call received so far; the worker drains its queue before it stops.
+  if (last_job_) {
+    calls_.post([this] {
+      try {
+        last_job_(app_);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "vellumark: the last job failed: %s\n", e.what());
+      }
+    });
+  }
+}
+
+bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
+  for (const CommandSpec& spec : table_) {
+    if (spec.name != request.name) continue;
+    WorkQueue& queue = spec.mode == CommandMode::call ? calls_ : tasks_;
+    queue.post([this, &spec, request = std::move(request), reply = std::move(reply)]() mutable {
+      run(spec, std::move(request), std::move(reply));
+    });
+    return true;
+  }
+  return false;
+}
+
+void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
+  post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
+    const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
+    reply(std::move(outcome));
+    // Building and handing on a large reply (the whole client list) frees as much memory again
+    // in the allocator's arenas, the worker's above all; it goes back to the system now instead
+    // of staying with an idle program.
+    if (large) release_free_memory();
+  });
+}
+
+void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
+  const std::string& name = request.name;
+  if (spec.body) {
+    answer(std::move(reply), run_guarded(name, [&] {
+             CommandArgs args(name, request.payload);
+             return spec.body(app_, args);
+           }));
+    return;
+  }
+  // A command that waits on the user: its body starts the wait and returns; the last step runs
+  // on the pool once the wait is over, so no thread is held meanwhile.
+  Completion done([this, name, reply = std::move(reply)](Completion::Step step) {
+    tasks_.post(
+        [this, name, reply, step = std::move(step)] { answer(reply, run_guarded(name, step)); });
+  });
+  Result<Reply> started = run_guarded(name, [&]() -> Result<Reply> {
+    CommandArgs args(name, request.payload);
+    spec.waits(app_, args, done);
+    return Json(nullptr);
+  });
+  if (!started) done.finish([started] { return started; });
+}
+
+void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {
+  if (is_plugin_command(request.name)) {
+    // The allowed pair (event listen/unlisten) is answered inside the page by the bridge
+    // object; only a message that bypassed it lands here, and it has nothing to subscribe to.
+    Result<Reply> answer =
+        plugin_command_allowed(request.name)
+            ? fail(fmt::format("Command {} is served by the page bridge", request.name))
+            : fail(fmt::format("Command {} not allowed by ACL", request.name));
+    reply(std::move(answer));
+    return;
+  }
+  std::string name = request.name;
+  if (!dispatch(std::move(request), reply)) {
+    reply(fail(fmt::format("Command {} not found", name)));
+  }
+}
+
+}  // namespace vellumark

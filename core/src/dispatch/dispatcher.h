@@ -1,0 +1,68 @@
+#pragma once
+// The one entry through which the page reaches the core. The shell hands every request of the
+// page to handle_request(); it answers exactly once through the reply function.
+//
+// Threads: handle_request() is called on the main thread. Call commands run on one serial worker,
+// one at a time in arrival order; task commands run on the pool; a command that waits on the user
+// holds no thread while it waits and finishes on the pool; every reply is handed back to the main
+// thread through the poster the shell supplies.
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/work_queue.h"
+#include "dispatch/command.h"
+
+namespace vellumark {
+
+struct CommandRequest;
+
+// Answers a request once: the reply text, or the rejection text.
+using ReplyFn = std::function<void(Result<Reply>)>;
+// Runs a function on the main thread (the shell queues it on the GTK loop; a test's queue).
+using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+// From this size on, a reply's memory is given back to the system once the reply is handed on.
+inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
+
+class Dispatcher {
+ public:
+  // Work for the end of a session, run on the command worker after the last call command.
+  using LastJob = std::function<void(AppContext& app)>;
+
+  // `table` is the fixed command table; `app` outlives the dispatcher. `last_job`, when given,
+  // runs once as the dispatcher goes, after every call command received before.
+  Dispatcher(AppContext& app, std::vector<CommandSpec> table, MainThreadPoster post_to_main,
+             unsigned task_threads = 4, LastJob last_job = {});
+  // Finishes the requests already received (their answers are posted as usual), then runs the
+  // last job.
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // Selects the command by its full, case-sensitive name and starts it. Returns false, without
+  // answering, when no command has that name.
+  bool dispatch(CommandRequest request, ReplyFn reply);
+
+  // What the shell does with every request: "plugin:" names go through the access check,
+  // unknown names are rejected with "Command {} not found", the rest are dispatched.
+  void handle_request(CommandRequest request, ReplyFn reply);
+
+ private:
+  void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
+  // Hands `outcome` to `reply` on the main thread.
+  void answer(ReplyFn reply, Result<Reply> outcome);
+
+  AppContext& app_;
+  std::vector<CommandSpec> table_;
+  MainThreadPoster post_to_main_;
+  LastJob last_job_;
+  // Declared last: destroyed first, so queued jobs finish while the members above still live.
+  WorkQueue tasks_;
+  WorkQueue calls_{1};
+};
+
+}  // namespace vellumark

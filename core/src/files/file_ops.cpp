@@ -1,0 +1,180 @@
+#include "files/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/os_error.h"
+#include "files/file_rename.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+tl::unexpected<std::string> os_fail(int error_number) { return fail(os_error_text(error_number)); }
+
+// Removes whatever is at `path` (a link itself, never its target) and makes a new file there,
+// mode 0600, refusing to go through a link planted in between.
+Result<int> create_fresh_file(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return os_fail(errno);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return os_fail(errno);
+  return fd;
+}
+
+Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return os_fail(errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+// Reads `in` from where it stands to its end in bounded chunks, handing each to `consume`; the
+// first failure, of the read or of `consume`, ends it.
+Result<void> for_each_chunk(
+    int in, const std::function<Result<void>(std::span<const unsigned char>)>& consume) {
+  std::vector<unsigned char> buffer(kChunkSize);
+  for (;;) {
+    ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return os_fail(errno);
+    }
+    if (got == 0) return {};
+    if (auto ok = consume({buffer.data(), static_cast<std::size_t>(got)}); !ok) return ok;
+  }
+}
+
+// Streams the rest of `in` into the open descriptor `out`, then flushes and closes `out`. Gives
+// the number of bytes copied.
+Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserver& observer) {
+  std::uint64_t copied = 0;
+  auto copy_chunk = [&](std::span<const unsigned char> chunk) -> Result<void> {
+    if (observer) observer(chunk);
+    copied += chunk.size();
+    return write_all(out.get(), chunk.data(), chunk.size());
+  };
+  if (auto ok = for_each_chunk(in, copy_chunk); !ok) return fail(ok.error());
+  if (::fsync(out.get()) != 0) return os_fail(errno);
+  if (int err = out.close_now(); err != 0) return os_fail(err);
+  return copied;
+}
+
+Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destination,
+                                  const ChunkObserver& observer) {
+  auto opened = open_for_reading(source);
+  if (!opened) return fail(opened.error());
+  auto copied = copy_into_private_file(*opened, destination, observer);
+  if (!copied) return fail(copied.error());
+  return {};
+}
+
+}  // namespace
+
+Result<OpenedFile> open_for_reading(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return os_fail(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return os_fail(errno);
+  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
+}
+
+Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path& destination,
+                                             const ChunkObserver& observer) {
+  auto fd = create_fresh_file(destination);
+  if (!fd) return fail(fd.error());
+  FileDescriptor out(*fd);
+  auto copied = stream_into(source.descriptor.get(), out, observer);
+  if (!copied) ::unlink(destination.c_str());
+  return copied;
+}
+
+Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
+  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.get() < 0) return os_fail(errno);
+  return for_each_chunk(in.get(), [&](std::span<const unsigned char> chunk) -> Result<void> {
+    observer(chunk);
+    return {};
+  });
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  Result<OpenedFile> opened = open_for_reading(path);
+  if (!opened) return fail(opened.error());
+  std::string text;
+  text.reserve(static_cast<std::size_t>(opened->size));
+  Result<void> read = for_each_chunk(
+      opened->descriptor.get(), [&text](std::span<const unsigned char> chunk) -> Result<void> {
+        text.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return {};
+      });
+  if (!read) return fail(read.error());
+  return text;
+}
+
+Result<void> create_private_folders(const fs::path& folder) {
+  fs::path partial;
+  for (const fs::path& part : folder) {
+    partial /= part;
+    if (partial == partial.root_path()) continue;
+    if (::mkdir(partial.c_str(), 0700) == 0) continue;
+    int err = errno;
+    if (err != EEXIST) return os_fail(err);
+    struct stat info {};
+    if (::stat(partial.c_str(), &info) != 0) return os_fail(errno);
+    if (!S_ISDIR(info.st_mode)) return os_fail(ENOTDIR);
+  }
+  return {};
+}
+
+Result<void> copy_file_atomically(const fs::path& source, const fs::path& temporary,
+                                  const fs::path& target, const ChunkObserver& observer) {
+  if (auto copied = copy_into_fresh_file(source, temporary, observer); !copied) return copied;
+  if (auto moved = rename_file(temporary, target); !moved) {
+    ::unlink(temporary.c_str());
+    return moved;
+  }
+  return {};
+}
+
+Result<void> copy_file_private(const fs::path& source, const fs::path& destination) {
+  return copy_into_fresh_file(source, destination, {});
+}
+
+Result<void> write_file_atomically(const fs::path& temporary, const fs::path& target,
+                                   std::string_view bytes) {
+  auto fd = create_fresh_file(temporary);
+  if (!fd) return fail(fd.error());
+  FileDescriptor out(*fd);
+  auto written =
+      write_all(out.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  if (written && ::fsync(out.get()) != 0) written = os_fail(errno);
+  if (written) {
+    if (int err = out.close_now(); err != 0) written = os_fail(err);
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  return rename_file(temporary, target);
+}
+
+bool regular_file_exists(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace vellumark

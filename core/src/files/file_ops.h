@@ -1,0 +1,78 @@
+#pragma once
+// File-system steps shared by the database, the settings file, backups and the document store:
+// private folders and streamed atomic copies and writes (temporary name, flush, rename). Every
+// failure carries the operating system's error text (base/os_error.h); each rename into place is
+// base/file_rename.h's.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "files/file_descriptor.h"
+
+namespace vellumark {
+
+// Creates `folder` and every missing ancestor with mode 0700. An existing folder is left as it
+// is. Fails with the operating system's error text (a non-folder in the way gives ENOTDIR).
+Result<void> create_private_folders(const std::filesystem::path& folder);
+
+// Receives each chunk of a streamed copy, in order, before it is written.
+using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
+
+// A file opened for reading, with the size it had when it was opened.
+struct OpenedFile {
+  FileDescriptor descriptor;
+  std::uint64_t size = 0;
+};
+
+// Opens `path` for reading (links followed) and notes its size. Failure: the operating system's
+// error text.
+Result<OpenedFile> open_for_reading(const std::filesystem::path& path);
+
+// Streams what is left of `source` into `destination`, made afresh (mode 0600, never through a
+// link), flushed to disk and closed; `observer` (when given) sees every chunk. Gives the number
+// of bytes copied. On failure the destination is removed and the operating system's error text
+// is returned.
+Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
+                                             const std::filesystem::path& destination,
+                                             const ChunkObserver& observer = {});
+
+// Reads the file at `path` from start to end, handing every chunk to `observer`; a link at that
+// name is refused. Failure: the operating system's error text.
+Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
+
+// The whole content of the file at `path` (links followed). Failure: the operating system's
+// error text (a folder gives EISDIR).
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Copies `source` (links followed) to `temporary` and renames that over `target`. The temporary
+// file is made afresh with mode 0600 and never through a symbolic link: whatever is at its name
+// is removed first, and the open refuses links. The data is streamed in bounded chunks, flushed
+// to disk before the rename, and `observer` (when given) sees every chunk. On failure the
+// temporary file is removed and the operating system's error text is returned; `target` is
+// then unchanged.
+Result<void> copy_file_atomically(const std::filesystem::path& source,
+                                  const std::filesystem::path& temporary,
+                                  const std::filesystem::path& target,
+                                  const ChunkObserver& observer = {});
+
+// Copies `source` to `destination` through a freshly made file (mode 0600, never through a
+// link), flushed to disk, without renaming. On failure the destination is removed and the
+// operating system's error text is returned.
+Result<void> copy_file_private(const std::filesystem::path& source,
+                               const std::filesystem::path& destination);
+
+// Writes `bytes` to `temporary` (made afresh, 0600, no link followed), flushes it and renames it
+// over `target`. On a failed write the temporary file is removed; on a failed rename it stays.
+// Failure: the operating system's error text.
+Result<void> write_file_atomically(const std::filesystem::path& temporary,
+                                   const std::filesystem::path& target, std::string_view bytes);
+
+// True when `path` names a regular file (links followed); any error counts as false.
+bool regular_file_exists(const std::filesystem::path& path);
+
+}  // namespace vellumark

@@ -1,0 +1,6 @@
+target_sources(vellumark_core PRIVATE
+  src/files/file_descriptor.cpp
+  src/files/file_ops.cpp
+  src/files/file_rename.cpp
+  src/files/folder_entries.cpp
+)

@@ -1,0 +1,21 @@
+#include "model/records.h"
+
+#include <array>
+
+namespace vellumark {
+
+namespace {
+constexpr std::array<std::string_view, 6> kStageTexts = {"new",       "documents", "pack_ready",
+                                                         "submitted", "approved",  "deal"};
+}
+
+std::string_view stage_text(ClientStage stage) { return kStageTexts[static_cast<int>(stage)]; }
+
+std::optional<ClientStage> stage_from_text(std::string_view text) {
+  for (std::size_t i = 0; i < kStageTexts.size(); ++i) {
+    if (kStageTexts[i] == text) return static_cast<ClientStage>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,3 @@
+target_sources(vellumark_core PRIVATE
+  src/model/records.cpp
+)

@@ -1,0 +1,224 @@
+#include "base/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/fake_programs.h"
+#include "base/temp_dir.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using test_support::process_alive;
+using test_support::read_file;
+using test_support::write_fake_program;
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+class Process : public ::testing::Test {
+ protected:
+  fs::path program(const std::string& body) { return write_fake_program(dir.path(), "prog", body); }
+  ProcessOutcome run(ProcessRequest request) {
+    auto outcome = run_process(request);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error();
+    return outcome.value_or(ProcessOutcome{});
+  }
+  // The process id that a fake wrote into `name`, waiting until it is there.
+  pid_t pid_in(const std::string& name) {
+    for (int i = 0; i < 200; ++i) {
+      std::string text = read_file(dir.path() / name);
+      if (!text.empty() && text.back() == '\n') return std::stoi(text);
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    ADD_FAILURE() << "no pid in " << name;
+    return -1;
+  }
+  // Waits a little for `pid` to be gone: a killed process is reaped by whoever adopted it.
+  bool ends_soon(pid_t pid) {
+    for (int i = 0; i < 300 && process_alive(pid); ++i)
+      std::this_thread::sleep_for(milliseconds(10));
+    return !process_alive(pid);
+  }
+
+  TempDir dir{"vellumark-process"};
+};
+
+TEST_F(Process, ArgumentsReachTheProgramWholeWithoutAShell) {
+  fs::path prog = program(
+      R"(for a in "$@"; do printf '[%s]\n' "$a"; done; pwd; cat; echo "X=${X-unset} Y=${Y-unset}")");
+  setenv("Y", "inherited", 1);
+  ProcessRequest request{prog, {"-l", " a b ", "", "Паспорт скан.png", "$(echo no)", "*"}};
+  request.working_dir = dir.path();
+  request.env_changes = {{"X", "set"}, {"Y", std::nullopt}};
+  ProcessOutcome outcome = run(request);
+  unsetenv("Y");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.out, "[-l]\n[ a b ]\n[]\n[Паспорт скан.png]\n[$(echo no)]\n[*]\n" +
+                             dir.path().string() + "\nX=set Y=unset\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(Process, BothOutputsAreReadTogetherSoALargeOutputNeverBlocks) {
+  // Two megabytes on standard error before anything on standard output: a reader that waited on
+  // standard output alone would wait for ever, with the program stuck on a full pipe.
+  fs::path prog = program(
+      "head -c 2000000 /dev/zero | tr '\\000' e >&2\n"
+      "head -c 3000000 /dev/zero | tr '\\000' o\n"
+      "head -c 1000000 /dev/zero | tr '\\000' e >&2\n"
+      "exit 4");
+  ProcessOutcome outcome = run({prog, {}, std::nullopt, {}, std::chrono::seconds(60)});
+  EXPECT_EQ(outcome.exit_code, 4);
+  EXPECT_EQ(outcome.out, std::string(3000000, 'o'));
+  EXPECT_EQ(outcome.err, std::string(3000000, 'e'));
+}
+
+TEST_F(Process, HowTheProgramEndedIsReported) {
+  const struct {
+    const char* body;
+    std::optional<int> exit_code;
+    std::optional<int> signal;
+    const char* out;
+  } cases[] = {
+      {"echo hi; exit 0", 0, std::nullopt, "hi\n"},
+      {"printf partial; exit 3", 3, std::nullopt, "partial"},
+      {"exit 255", 255, std::nullopt, ""},
+      {"printf 'text before'; kill -9 $$", std::nullopt, SIGKILL, "text before"},
+      {"kill -TERM $$", std::nullopt, SIGTERM, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    ProcessOutcome outcome = run({program(c.body), {}});
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.signal, c.signal);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_FALSE(outcome.timed_out);
+  }
+}
+
+TEST_F(Process, TheTimeLimitKillsTheProgramWithItsWholeGroup) {
+  fs::path prog = program("sleep 60 & echo $! > child.pid; echo started; sleep 60");
+  ProcessRequest request{prog, {}, dir.path(), {}, milliseconds(700)};
+  const auto start = steady_clock::now();
+  ProcessOutcome outcome = run(request);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(outcome.timed_out);
+  EXPECT_EQ(outcome.signal, SIGKILL);
+  EXPECT_EQ(outcome.out, "started\n");
+  EXPECT_TRUE(ends_soon(pid_in("child.pid"))) << "the grandchild still runs";
+}
+
+TEST_F(Process, AGrandchildLeftRunningHoldsNeitherTheCallNorThePipes) {
+  // The background job keeps standard output open; waiting for its end would take a minute.
+  fs::path prog = program("(sleep 60; echo late) & echo $! > child.pid; echo done");
+  ProcessRequest request{prog, {}, dir.path(), {}, std::chrono::seconds(30)};
+  const auto start = steady_clock::now();
+  ProcessOutcome outcome = run(request);
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_FALSE(outcome.timed_out);
+  EXPECT_EQ(outcome.out, "done\n");
+  EXPECT_TRUE(ends_soon(pid_in("child.pid"))) << "the grandchild still runs";
+}
+
+TEST_F(Process, TheProgramLeadsItsOwnGroupAndInheritsNoDescriptorOfOurs) {
+  // A descriptor opened without close-on-exec, as a library might leave one.
+  int leaked = ::open((dir.path() / "private-marker").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(leaked, 0);
+  fs::path prog = program(
+      "test \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" && echo own-group\n"
+      "ls -l /proc/$$/fd\n"
+      "cat /proc/$$/status | grep -E '^Sig(Blk|Ign)'");
+  ProcessOutcome outcome = run({prog, {}});
+  ::close(leaked);
+  EXPECT_NE(outcome.out.find("own-group"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("private-marker"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("0 -> /dev/null"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("SigBlk:\t0000000000000000"), std::string::npos) << outcome.out;
+}
+
+TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
+  write_fake_program(dir.path(), "not-executable", "echo hi");
+  ::chmod((dir.path() / "not-executable").c_str(), 0644);
+  const struct {
+    fs::path program;
+    const char* error;
+  } cases[] = {
+      {dir.path() / "missing", "No such file or directory (os error 2)"},
+      {dir.path() / "not-executable", "Permission denied (os error 13)"},
+      {dir.path(), "Permission denied (os error 13)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    auto outcome = run_process({c.program, {}});
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), c.error);
+  }
+}
+
+TEST_F(Process, ADetachedProgramLeadsItsOwnSessionWithNothingOfOursOpen) {
+  int leaked = ::open((dir.path() / "private-marker").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(leaked, 0);
+  fs::path prog = program(
+      "r=\"$(dirname \"$0\")/report\"\n"
+      "streams=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
+      "echo \"$streams\" >> \"$r\"\n"
+      "test \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" && echo own-session >> \"$r\"\n"
+      "printf '%s|' \"$@\" >> \"$r\"; echo >> \"$r\"\n"
+      "ls -l /proc/$$/fd >> \"$r\"");
+  Result<int> pid = start_detached({prog, {"a b", "", "/S"}});
+  ::close(leaked);
+  ASSERT_TRUE(pid.has_value()) << pid.error();
+  int status = -1;
+  ASSERT_EQ(::waitpid(*pid, &status, 0), *pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string report = read_file(dir.path() / "report");
+  EXPECT_NE(report.find("own-session\na b||/S|\n"), std::string::npos) << report;
+  EXPECT_TRUE(report.starts_with("/dev/null /dev/null /dev/null\n")) << report;
+  EXPECT_EQ(report.find("private-marker"), std::string::npos) << report;
+
+  Result<int> missing = start_detached({dir.path() / "missing", {}});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {
+  const fs::path a = dir.path() / "a";
+  const fs::path b = dir.path() / "b";
+  const fs::path c = dir.path() / "c";
+  write_fake_program(a, "tool", "exit 0");
+  ::chmod((a / "tool").c_str(), 0644);  // not executable
+  fs::create_directories(b / "tool");   // a folder of that name
+  write_fake_program(c, "tool", "exit 0");
+  const struct {
+    std::string path_variable;
+    std::optional<fs::path> found;
+  } cases[] = {
+      {a.string() + ":" + b.string() + ":" + c.string(), c / "tool"},
+      {"::" + c.string() + ":", c / "tool"},
+      {a.string() + ":" + b.string(), std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.path_variable);
+    EXPECT_EQ(find_on_path("tool", t.path_variable), t.found);
+  }
+  // A relative entry would name the current folder: never searched.
+  fs::path here = fs::current_path();
+  fs::current_path(c);
+  EXPECT_EQ(find_on_path("tool", "."), std::nullopt);
+  EXPECT_EQ(find_on_path("tool", ":"), std::nullopt);
+  fs::current_path(here);
+  EXPECT_EQ(find_on_path("c/tool", dir.path().string()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,156 @@
+#include "commands/client_folder_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
+#include "storage/settings.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::CommandRunner;
+using test_support::TestApp;
+using test_support::write_file;
+
+// A data folder whose settings name `<temp>/clients` as the clients folder.
+class ClientFolderCommands : public ::testing::Test {
+ protected:
+  ClientFolderCommands() {
+    fs::create_directories(t_.data());
+    fs::create_directory(clients());
+    choose(clients().string());
+  }
+
+  fs::path clients() const { return t_.temp.path() / "clients"; }
+  fs::path outside() const { return t_.temp.path() / "outside"; }
+
+  void choose(const std::string& folder) {
+    ASSERT_TRUE(save_settings(t_.data(), {{"clients_folder", folder}}));
+  }
+
+  Result<Json> list(const std::string& dir) {
+    return runner_.call("list_client_folder", {{"dir", dir}});
+  }
+  Result<Json> create(const std::string& base) {
+    return runner_.call("create_client_folder", {{"baseName", base}});
+  }
+
+  TestApp t_;
+  CommandRunner runner_{t_.app};
+};
+
+TEST_F(ClientFolderCommands, ListsSupportedFilesAsImportTokensInNameOrder) {
+  const fs::path folder = clients() / "Иванов И.П";
+  fs::create_directory(folder);
+  for (const char* name : {"b.PDF", "a.jpg", "notes.txt", "noext"}) write_file(folder / name, "x");
+  fs::create_directory(folder / "sub.pdf");
+
+  // Surrounding white space is trimmed before the path is judged.
+  Result<Json> reply = list("  " + folder.string() + " ");
+  ASSERT_TRUE(reply) << reply.error();
+  ASSERT_EQ(reply->size(), 2u);
+  EXPECT_EQ((*reply)[0]["name"], "a.jpg");
+  EXPECT_EQ((*reply)[1]["name"], "b.PDF");
+  for (const Json& file : *reply) {
+    // Only the name and the token reach the page, never the path.
+    EXPECT_EQ(file.size(), 2u);
+    const std::string token = file["token"];
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(consume_token(token, TokenKind::backup, t_.clock).error(), "токен другого типа");
+    Result<fs::path> path = consume_token(token, TokenKind::import_file, t_.clock);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(*path, fs::canonical(folder) / file["name"].get<std::string>());
+  }
+}
+
+TEST_F(ClientFolderCommands, RefusesFoldersThePageMayNotReach) {
+  fs::create_directory(outside());
+  write_file(outside() / "secret.pdf", "x");
+  fs::create_directory(t_.temp.path() / "clients-other");
+  fs::create_directory(clients() / "real");
+  fs::create_directory_symlink(outside(), clients() / "to-outside");
+
+  struct Case {
+    std::string dir;
+    std::string message;
+  };
+  const Case cases[] = {
+      {outside().string(), "путь вне разрешённой папки"},
+      {(t_.temp.path() / "clients-other").string(), "путь вне разрешённой папки"},
+      {(clients() / "to-outside").string(), "путь вне разрешённой папки"},
+      {(clients() / ".." / "outside").string(), "путь: «..» запрещён"},
+      {"//server/clients/x", "путь: UNC-сетевой путь запрещён"},
+      {"\\\\?\\UNC\\server\\x", "путь: неподдерживаемый формат Windows"},
+      {"clients/real", "путь должен быть абсолютным"},
+      {"   ", "путь пуст"},
+  };
+  for (const Case& c : cases) {
+    Result<Json> reply = list(c.dir);
+    ASSERT_FALSE(reply) << c.dir;
+    EXPECT_EQ(reply.error(), c.message) << c.dir;
+  }
+  Result<Json> missing = list((clients() / "gone").string());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with("путь недоступен: ")) << missing.error();
+}
+
+TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {
+  struct Case {
+    std::optional<std::string> stored;  // nullopt: no settings file at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {std::nullopt, "папка клиентов не выбрана в Настройках"},
+      {" \t", "папка клиентов не выбрана в Настройках"},
+      {(t_.temp.path() / "gone").string(), "папка клиентов недоступна"},
+      {"\\\\server\\clients", "путь: UNC-сетевой путь запрещён"},
+  };
+  const std::string dir = (clients() / "x").string();
+  fs::create_directory(dir);
+  for (const Case& c : cases) {
+    if (c.stored) {
+      choose(*c.stored);
+    } else {
+      fs::remove(t_.data() / "settings.json");
+    }
+    const std::string label = c.stored.value_or("<no settings>");
+    Result<Json> listed = list(dir);
+    ASSERT_FALSE(listed) << label;
+    EXPECT_EQ(listed.error(), c.message) << label;
+    Result<Json> created = create("Иванов");
+    ASSERT_FALSE(created) << label;
+    EXPECT_EQ(created.error(), c.message) << label;
+  }
+  EXPECT_FALSE(fs::exists(t_.temp.path() / "gone"));
+}
+
+TEST_F(ClientFolderCommands, CreatesNumberedFoldersInsideTheResolvedClientsFolder) {
+  // The clients folder chosen through a link: new folders land in the folder it resolves to.
+  fs::create_directory_symlink(clients(), t_.temp.path() / "clients-link");
+  choose((t_.temp.path() / "clients-link").string());
+  const fs::path root = fs::canonical(clients());
+
+  Result<Json> first = create("Иванов И.П.");
+  Result<Json> second = create("Иванов И.П.");
+  Result<Json> unsafe = create("<>:\"/\\|?*");
+  Result<Json> escape = create("../../outside");
+  for (const Result<Json>* r : {&first, &second, &unsafe, &escape}) ASSERT_TRUE(*r) << r->error();
+  EXPECT_EQ(*first, (root / "Иванов И.П").string());
+  EXPECT_EQ(*second, (root / "Иванов И.П (2)").string());
+  EXPECT_EQ(*unsafe, (root / "_________").string());
+  EXPECT_EQ(*escape, (root / "___.._outside").string());  // no hidden folder either
+  for (const Result<Json>* r : {&first, &second, &unsafe, &escape}) {
+    EXPECT_TRUE(fs::is_directory(r->value().get<std::string>()));
+  }
+  EXPECT_FALSE(fs::exists(outside()));
+
+  Result<Json> empty = create(" . ");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), "пустое имя папки клиента");
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,259 @@
+#include "commands/import_commands.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "base/fake_programs.h"
+#include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
+#include "net/test_signer.h"
+#include "ocr/scan_fixtures.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::sha256_hex;
+using test_support::TestApp;
+using test_support::write_fake_program;
+using test_support::write_file;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstId = "doc-doc-1700000000000";
+
+// The import command through the program's dispatcher, over a real database and the machine's
+// own Tesseract and poppler; the environment the command sees is the test's.
+class ImportCommand : public ::testing::Test {
+ protected:
+  ImportCommand() {
+    variables["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    variables["TMPDIR"] = (t.temp.path() / "tmp").string();
+    fs::create_directories(t.temp.path() / "tmp");
+    fs::create_directories(in());
+    t.app.env = [this](std::string_view name) -> std::optional<std::string> {
+      auto found = variables.find(std::string(name));
+      if (found == variables.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_TRUE(runner.call("create_client", {{"input", {{"id", "c1"}}}}).has_value());
+  }
+
+  fs::path in() const { return t.temp.path() / "in"; }
+  fs::path documents() const { return t.data() / "documents"; }
+  std::string token_for(const fs::path& file, TokenKind kind = TokenKind::import_file) {
+    return issue_token(kind, file, t.clock);
+  }
+  Json import_args(const std::string& token, const std::string& client = "c1",
+                   Json document_id = nullptr) {
+    return {
+        {"input", {{"client_id", client}, {"source_token", token}, {"document_id", document_id}}}};
+  }
+  Json imported(const fs::path& file) {
+    auto reply = runner.call("import_and_ocr", import_args(token_for(file)));
+    EXPECT_TRUE(reply.has_value()) << reply.error();
+    return reply.value_or(Json());
+  }
+  std::string refused(const Json& args) {
+    auto reply = runner.call("import_and_ocr", args);
+    EXPECT_FALSE(reply.has_value()) << dump_compact(*reply);
+    return reply.has_value() ? "" : reply.error();
+  }
+  Json stored_documents() { return runner.call("list_documents", {{"clientId", "c1"}}).value(); }
+
+  TestApp t;
+  std::map<std::string, std::string> variables;
+  CommandRunner runner{t.app};
+};
+
+TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
+  // A name that begins with a blank and a dash reaches every program as the same file.
+  const fs::path scan = in() / " -Паспорт скан.png";
+  test_support::write_png_page(scan, test_support::passport_page());
+  Json reply = imported(scan);
+
+  const fs::path copy = documents() / "c1" / (std::string(kFirstId) + ".png");
+  const Json& document = reply["document"];
+  EXPECT_EQ(document["id"], kFirstId);
+  EXPECT_EQ(document["client_id"], "c1");
+  EXPECT_EQ(document["document_type"], "image");
+  EXPECT_EQ(document["file_path"], copy.string());
+  EXPECT_EQ(document["file_hash"], sha256_hex(read_file(scan)));
+  EXPECT_EQ(document["ocr_status"], "done");
+  EXPECT_EQ(document["expires_at"], nullptr);
+  EXPECT_EQ(read_file(copy), read_file(scan));
+  const Json& extracted = reply["extracted"];
+  EXPECT_EQ(extracted.value("passport_series", ""), "4509 123456") << document["ocr_text"];
+  EXPECT_EQ(extracted.value("passport_code", ""), "770-093");
+  EXPECT_EQ(extracted.value("passport_issue_date", ""), "15.03.2012");
+  EXPECT_EQ(extracted.value("snils", ""), "112-233-445 95");
+  EXPECT_EQ(extracted.value("inn", ""), "500100732259");
+  EXPECT_TRUE(reply["ocr_engine"].get<std::string>().ends_with("/tesseract")) << reply;
+  EXPECT_EQ(reply["ocr_message"], "Распознано");
+  // The stored text is trimmed, and the row is what the reply says.
+  const std::string text = document["ocr_text"];
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(stored_documents(), Json::array({document}));
+
+  // A second import in the same millisecond gets an id of its own instead of replacing the first.
+  const fs::path blank = in() / "blank.PNG";
+  test_support::write_png_page(blank, {});
+  Json second = imported(blank);
+  EXPECT_EQ(second["document"]["id"], std::string(kFirstId) + "-2");
+  EXPECT_EQ(second["document"]["ocr_status"], "empty");
+  EXPECT_EQ(second["document"]["ocr_text"], "");
+  EXPECT_EQ(second["document"]["file_path"],
+            (documents() / "c1" / (std::string(kFirstId) + "-2.PNG")).string());
+  EXPECT_EQ(second["extracted"], Json::object());
+  EXPECT_EQ(second["ocr_message"], "Файл распознан, но текст не найден");
+  EXPECT_EQ(stored_documents().size(), 2u);
+}
+
+TEST_F(ImportCommand, RefusalsBeforeTheCopyKeepEverythingAsItWas) {
+  write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
+  write_file(in() / "empty.png", "");
+  write_file(in() / "notes.docx", "text");
+  fs::create_directory(in() / "folder.png");
+  const std::string backup = token_for(in() / "scan.png", TokenKind::backup);
+  const std::string spent = token_for(in() / "scan.png");
+  ASSERT_TRUE(consume_token(spent, TokenKind::import_file, t.clock));
+  const std::string kept = token_for(in() / "scan.png");
+  const std::string gone = token_for(in() / "gone.png");
+
+  const struct {
+    Json args;
+    const char* message;
+  } cases[] = {
+      {import_args(kept, "c 1"), "идентификатор: только буквы/цифры/_/-"},
+      {import_args(kept, ""), "идентификатор: длина 1..64"},
+      {import_args(backup), "токен другого типа"},
+      {import_args(spent), "токен недействителен или уже использован"},
+      {import_args(gone), "файл не найден — выберите его заново"},
+      {import_args(token_for(in() / "folder.png")), "файл не найден — выберите его заново"},
+      {import_args(token_for(in() / "scan.png"), "c1", " doc-1"),
+       "идентификатор: только буквы/цифры/_/-"},
+      {import_args(token_for(in() / "empty.png")), "пустой файл нельзя импортировать"},
+      {import_args(token_for(in() / "notes.docx")), "неподдерживаемое расширение: .docx"},
+      {{{"input", {{"client_id", "c1"}}}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(dump_compact(c.args));
+    std::string message = refused(c.args);
+    if (c.message != nullptr) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_TRUE(message.starts_with("invalid args `input` for command `import_and_ocr`"))
+          << message;
+    }
+    EXPECT_FALSE(fs::exists(documents() / "c1"));
+    EXPECT_EQ(stored_documents(), Json::array());
+  }
+  // A refused client id spends nothing; a token of another kind stays usable for its own; the
+  // token of a file that vanished is spent.
+  EXPECT_TRUE(consume_token(kept, TokenKind::import_file, t.clock).has_value());
+  EXPECT_TRUE(consume_token(backup, TokenKind::backup, t.clock).has_value());
+  EXPECT_EQ(refused(import_args(gone)), "токен недействителен или уже использован");
+}
+
+TEST_F(ImportCommand, AnUnknownClientLeavesNoCopyBehind) {
+  test_support::write_png_page(in() / "scan.png", {});
+  const std::string token = token_for(in() / "scan.png");
+  EXPECT_EQ(refused(import_args(token, "not-saved-yet")), "FOREIGN KEY constraint failed");
+  EXPECT_FALSE(fs::exists(documents() / "not-saved-yet"));
+  EXPECT_EQ(refused(import_args(token, "not-saved-yet")),
+            "токен недействителен или уже использован");
+  // The folder of a known client keeps its earlier documents when a later row fails.
+  EXPECT_EQ(imported(in() / "scan.png")["document"]["ocr_status"], "empty");
+  EXPECT_EQ(fs::directory_iterator(documents() / "c1")->path().filename(),
+            std::string(kFirstId) + ".png");
+}
+
+TEST_F(ImportCommand, AFileHoldingAPathGetsNothingOfTheNamedFile) {
+  // A "picture" whose text names another client's scan: Tesseract would read that scan.
+  const fs::path other = t.temp.path() / "other client.png";
+  test_support::write_png_page(other, test_support::passport_page());
+  write_file(in() / "scan.png", other.string() + "\n");
+  Json reply = imported(in() / "scan.png");
+  EXPECT_EQ(reply["document"]["ocr_status"], "failed");
+  EXPECT_EQ(reply["document"]["ocr_text"], "");
+  EXPECT_EQ(reply["extracted"], Json::object());
+  EXPECT_EQ(reply["ocr_engine"], "none");
+  EXPECT_EQ(reply["ocr_message"],
+            "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF");
+}
+
+TEST_F(ImportCommand, WithoutTesseractTheFileIsKeptUnrecognised) {
+  variables["PATH"] = "";
+  t.app.ocr.tesseract_locations.clear();
+  test_support::write_text_pdf(in() / "справка.pdf", {test_support::passport_page()});
+  Json reply = imported(in() / "справка.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "unavailable");
+  EXPECT_EQ(reply["document"]["document_type"], "pdf");
+  EXPECT_EQ(reply["extracted"], Json::object());
+  EXPECT_EQ(reply["ocr_engine"], "none");
+  EXPECT_EQ(
+      reply["ocr_message"],
+      "Tesseract не найден (встроенный ресурс отсутствует) — файл сохранён без распознавания");
+  EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()),
+            read_file(in() / "справка.pdf"));
+  EXPECT_EQ(stored_documents()[0]["ocr_status"], "unavailable");
+}
+
+TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
+  // A recogniser that fails with a text of the length the test asks for, in Cyrillic letters.
+  const fs::path bin = t.temp.path() / "bin";
+  variables["TESSERACT_PATH"] = (bin / "tesseract").string();
+  write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
+  for (int length : {300, 301}) {
+    SCOPED_TRACE(length);
+    std::string text;
+    for (int i = 0; i < length; ++i) text += "ж";
+    write_fake_program(bin, "tesseract", fmt::format("echo '{}' >&2; exit 1", text));
+    Json reply = imported(in() / "scan.png");
+    EXPECT_EQ(reply["document"]["ocr_status"], "failed");
+    std::string expected = "OCR не прошёл: " + text.substr(0, 600);
+    if (length == 301) expected += "…";
+    EXPECT_EQ(reply["ocr_message"], expected);
+  }
+}
+
+TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"broken.pdf", "%PDF-1.7\nnot a document\n"},
+      {"photo.jpg", "GIF89a not really a jpeg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(in() / c.name, c.bytes);
+    Json reply = imported(in() / c.name);
+    EXPECT_EQ(reply["document"]["ocr_status"], "failed");
+    EXPECT_TRUE(reply["ocr_message"].get<std::string>().starts_with("OCR не прошёл: "));
+    EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()), c.bytes);
+    EXPECT_EQ(reply["document"]["file_hash"], sha256_hex(c.bytes));
+  }
+  EXPECT_EQ(stored_documents().size(), 2u);
+  for (const Json& row : stored_documents()) EXPECT_EQ(row["ocr_status"], "failed");
+}
+
+TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
+  test_support::write_png_page(in() / "scan.png", {});
+  auto reply =
+      runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", "passport-1"));
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ((*reply)["document"]["id"], "passport-1");
+  for (const char* blank : {"", "  "}) {
+    auto generated =
+        runner.call("import_and_ocr", import_args(token_for(in() / "scan.png"), "c1", blank));
+    ASSERT_TRUE(generated.has_value()) << generated.error();
+    EXPECT_TRUE((*generated)["document"]["id"].get<std::string>().starts_with(kFirstId));
+  }
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,156 @@
+#include "commands/storage_commands.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/app_storage.h"
+#include "commands/command_runner.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+
+namespace fs = std::filesystem;
+
+class StorageCommands : public ::testing::Test {
+ protected:
+  Json ok(const std::string& name, Json payload = Json::object()) {
+    Result<Json> reply = runner.call(name, std::move(payload));
+    EXPECT_TRUE(reply.has_value()) << name << ": " << reply.error();
+    return reply.value_or(Json("<failed>"));
+  }
+  std::string refused(const std::string& name, Json payload = Json::object()) {
+    Result<Json> reply = runner.call(name, std::move(payload));
+    EXPECT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
+    return reply.has_value() ? "" : reply.error();
+  }
+  // Everything the client commands can change, as one text.
+  std::string database_content() {
+    auto db = open_storage(t.app);
+    auto stmt = db->prepare(
+        "SELECT (SELECT group_concat(id || '|' || stage || '|' || updated_at || '|' || "
+        "profile_json, ';') FROM clients) || '#' || "
+        "(SELECT count(*) FROM audit_events)");
+    EXPECT_TRUE(*stmt->step());
+    auto text = stmt->column_optional_text(0);
+    return text->value_or("");
+  }
+
+  TestApp t;
+  CommandRunner runner{t.app};
+};
+
+TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
+  EXPECT_EQ(dump_compact(ok("initialize_storage")),
+            fmt::format(R"({{"database_path":"{}","schema_version":3}})", t.database().string()));
+  EXPECT_TRUE(fs::is_regular_file(t.database()));
+}
+
+TEST(StorageSession, EndsWithTheWholeDatabaseInItsFileAndNoLogBesideIt) {
+  TestApp t;
+  {
+    CommandRunner runner(t.app);
+    Json upsert = {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}};
+    ASSERT_TRUE(runner.call("upsert_client", upsert).has_value());
+    // Meanwhile the write waits in the log, where every opening finds it.
+    EXPECT_TRUE(fs::exists(t.database().string() + "-wal"));
+    EXPECT_EQ(runner.call("list_clients")->size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(t.database().string() + "-wal"));
+  EXPECT_FALSE(fs::exists(t.database().string() + "-shm"));
+  // The file alone, as a copy of it would be, holds the client.
+  const fs::path copy = t.temp.path() / "copy.db";
+  fs::copy_file(t.database(), copy);
+  auto db = Connection::open(copy);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM clients").value_or(-1), 1);
+}
+
+TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
+  EXPECT_EQ(runner.call_text("list_clients")->text(), "[]");
+  EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),
+            R"({"id":"a 1","stage":"new","created_at":"1700000000","updated_at":"1700000000",)"
+            R"("profile":{}})");
+  t.clock.advance(std::chrono::seconds(5));
+  Json upsert = {
+      {"input", {{"id", "b"}, {"stage", "documents"}, {"profile", {{"name", "Анна"}, {"a", 1}}}}}};
+  EXPECT_EQ(dump_compact(ok("upsert_client", upsert)),
+            R"({"id":"b","stage":"documents","created_at":"1700000005",)"
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}})");
+  t.clock.advance(std::chrono::seconds(5));
+  Json change = {{"input", {{"client_id", "a 1"}, {"stage", "approved"}}}};
+  EXPECT_EQ(ok("change_client_stage", change)["updated_at"], "1700000010");
+  // The list is written as text by the command itself: it must be the exact text of the values.
+  // The whole text the page receives, written by the command itself.
+  EXPECT_EQ(runner.call_text("list_clients")->envelope(),
+            R"({"ok":[{"id":"a 1","stage":"approved","created_at":"1700000000",)"
+            R"("updated_at":"1700000010","profile":{}},)"
+            R"({"id":"b","stage":"documents","created_at":"1700000005",)"
+            R"("updated_at":"1700000005","profile":{"name":"Анна","a":1}}]})");
+  EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "a 1"}})),
+            R"([{"id":"audit-1700000010-a 1","client_id":"a 1","action":"stage_changed",)"
+            R"("details":"{\"stage\":\"approved\"}","created_at":"1700000010"}])");
+  EXPECT_EQ(dump_compact(ok("list_audit_events", {{"clientId", "b"}})), "[]");
+  EXPECT_EQ(dump_compact(ok("list_documents", {{"clientId", "b"}})), "[]");
+}
+
+TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
+  ok("create_client", {{"input", {{"id", "a"}}}});
+  ok("upsert_client", {{"input", {{"id", "b"}, {"stage", "deal"}, {"profile", {{"x", 1}}}}}});
+  const std::string before = database_content();
+  const struct {
+    const char* name;
+    Json payload;
+    const char* message;
+  } cases[] = {
+      {"create_client", {{"input", {{"id", "a"}}}}, "UNIQUE constraint failed: clients.id"},
+      {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
+      {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
+      {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
+      {"change_client_stage",
+       {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
+       "Query returned no rows"},
+      {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
+      {"list_audit_events", {{"clientId", 5}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(dump_compact(c.payload));
+    std::string message = refused(c.name, c.payload);
+    if (c.message != nullptr) {
+      EXPECT_EQ(message, c.message);
+    } else {
+      EXPECT_TRUE(message.starts_with("invalid args `")) << message;
+    }
+    EXPECT_EQ(database_content(), before);
+  }
+}
+
+TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json(nullptr));
+  // The data folder does not exist before the first database command.
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}),
+            "No such file or directory (os error 2)");
+  ok("initialize_storage");
+  EXPECT_EQ(ok("set_setting", {{"key", "printer"}, {"value", "HP"}}), Json(nullptr));
+  EXPECT_EQ(ok("set_setting", {{"key", "Clients_Folder"}, {"value", ""}}), Json(nullptr));
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
+  EXPECT_EQ(ok("get_setting", {{"key", "Clients_Folder"}}), Json(""));
+  const std::string before = read_file(t.data() / "settings.json");
+
+  EXPECT_EQ(refused("set_setting", {{"key", "clients_folder"}, {"value", "/tmp"}}),
+            "папка клиентов выбирается только через «Выбрать»");
+  EXPECT_EQ(refused("set_setting", {{"key", "clients_folder"}}),
+            "invalid args `value` for command `set_setting`: command set_setting missing "
+            "required key value");
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", nullptr}}),
+            "invalid args `value` for command `set_setting`: invalid type: null, expected a "
+            "string");
+  EXPECT_EQ(read_file(t.data() / "settings.json"), before);
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,3 @@
+target_sources(core_tests PRIVATE
+  files/file_rename_test.cpp
+)
