@@ -58,7 +58,7 @@ Result<Reply> open_in_explorer_command(AppContext& app, const CommandArgs& args)
   if (Result<void> syntax = check_path_syntax(*stripped); !syntax) return fail(syntax.error());
   Result<fs::path> confined = confine_to_allowed_roots(app, *stripped);
   if (!confined) return fail(confined.error());
-  if (Result<void> shown = reveal_in_explorer(opener_of(app), *confined); !shown) {
+  if (Result<void> shown = show_in_file_manager(opener_of(app), *confined); !shown) {
     return fail(shown.error());
   }
   return Json(nullptr);

@@ -15,7 +15,7 @@ Result<void> nothing_opened() { return fail(std::string(kNothingOpenedMessage));
 
 // Asks the file manager on the session bus to show `uri` with `method` (ShowFolders or
 // ShowItems). False when there is no bus, no file manager on it or it answers with an error.
-bool show_in_file_manager(const char* method, const char* uri) {
+bool ask_file_manager(const char* method, const char* uri) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) return false;
@@ -47,7 +47,7 @@ Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
   g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (uri == nullptr) return nothing_opened();
   const bool folder = kind == RevealKind::folder;
-  if (show_in_file_manager(folder ? "ShowFolders" : "ShowItems", uri)) return {};
+  if (ask_file_manager(folder ? "ShowFolders" : "ShowItems", uri)) return {};
   // Without a file manager the folder is opened (the one holding an item); the item itself is
   // never handed to anything.
   const fs::path shown = folder ? path : path.parent_path();

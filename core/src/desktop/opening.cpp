@@ -85,7 +85,7 @@ bool is_allowed_document_path(std::string_view path) {
 
 }  // namespace
 
-Result<void> reveal_in_explorer(Opener& opener, const fs::path& path) {
+Result<void> show_in_file_manager(Opener& opener, const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status)) return fail(fmt::format("путь не найден: {}", path.string()));

@@ -14,7 +14,7 @@ namespace vellumark {
 // that holds it and never opened itself. The path must already be confined to an allowed root.
 // Fails with "путь не найден: {}" (the path) when it cannot be looked up, links followed, or with
 // the opener's failure when nothing showed it.
-Result<void> reveal_in_explorer(Opener& opener, const std::filesystem::path& path);
+Result<void> show_in_file_manager(Opener& opener, const std::filesystem::path& path);
 
 // Opens a link with the desktop's handler for its scheme. Only https links with a plain host
 // part, and mailto, sms and tel links without blanks, quotes, angle brackets or backslashes pass,

@@ -33,18 +33,6 @@ bool expired(std::chrono::steady_clock::time_point created,
 
 }  // namespace
 
-std::string_view token_kind_text(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::import_file:
-      return "import";
-    case TokenKind::backup:
-      return "backup";
-    case TokenKind::restore:
-      return "restore";
-  }
-  return "import";
-}
-
 std::string TokenStore::issue(TokenKind kind, std::filesystem::path path, const Clock& clock) {
   std::string token = random_token_text();
   std::lock_guard lock(mutex_);

@@ -25,9 +25,6 @@ namespace vellumark {
 // What a token may be used for, fixed when it is issued.
 enum class TokenKind { import_file, backup, restore };
 
-// "import", "backup" or "restore".
-std::string_view token_kind_text(TokenKind kind);
-
 // How long a token stays usable: it expires when this many whole seconds have passed.
 inline constexpr std::chrono::seconds kTokenLifetime{900};
 

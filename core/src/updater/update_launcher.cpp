@@ -54,6 +54,10 @@ int run_launch(const LaunchOrder& order) {
   wait_for_parent_end(order.pid);
   ProcessRequest installer;
   installer.program = order.installer;
+  // "/S" is the switch of an unattended install that every installer the maker signs accepts: by
+  // now the program has ended and nobody watches the installer, so it must ask no questions. It
+  // is the only thing the launcher passes on; nothing from the program's data reaches the
+  // installer's command line.
   installer.args = {"/S"};
   Result<int> installing = start_detached(installer);
   if (installing) {

@@ -160,9 +160,9 @@ TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
   fs::create_directory_symlink(folder, temp.path() / "link");
 
   FakeOpener opener;
-  ASSERT_TRUE(reveal_in_explorer(opener, folder));
-  ASSERT_TRUE(reveal_in_explorer(opener, file));
-  ASSERT_TRUE(reveal_in_explorer(opener, temp.path() / "link"));
+  ASSERT_TRUE(show_in_file_manager(opener, folder));
+  ASSERT_TRUE(show_in_file_manager(opener, file));
+  ASSERT_TRUE(show_in_file_manager(opener, temp.path() / "link"));
   EXPECT_EQ(opener.calls(),
             (std::vector<Call>{{"reveal folder", folder.string()},
                                {"reveal item", file.string()},
@@ -170,12 +170,12 @@ TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
 
   FakeOpener untouched;
   const fs::path gone = folder / "gone";
-  EXPECT_EQ(reveal_in_explorer(untouched, gone).error(), "путь не найден: " + gone.string());
+  EXPECT_EQ(show_in_file_manager(untouched, gone).error(), "путь не найден: " + gone.string());
   EXPECT_TRUE(untouched.calls().empty());
 
   // A desktop that showed nothing says so.
   opener.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(reveal_in_explorer(opener, folder).error(), kNothingOpenedMessage);
+  EXPECT_EQ(show_in_file_manager(opener, folder).error(), kNothingOpenedMessage);
 }
 
 }  // namespace
