@@ -16,14 +16,16 @@ import {
   runScenario,
   screenshot,
   settle,
+  testServerAddress,
+  testSigningKey,
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
 
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
-const signingKey = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+const serverAddress = testServerAddress();
+const signingKey = testSigningKey();
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
 
 const builtInTkb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/bankpacks/tkb.json"), "utf8"));
@@ -59,14 +61,6 @@ const gpb = {
 const gpbBlankName = "Анкета ГПБ.pdf";
 const gpbBlank = "%PDF-1.4\n% анкета Газпромбанка\n%%EOF\n";
 
-function unusable() {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return `the build's server address ${serverAddress.origin} is not a loopback https address`;
-  }
-  if (!signingKey || !fs.existsSync(signingKey)) return "not a test build: no signing key of its own";
-  return null;
-}
-
 const pageHas = (driver, text) =>
   driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
 
@@ -94,9 +88,7 @@ async function unfoldBank(driver, bankId) {
 
 const rowText = (driver, bankId) => driver.findElement(css(`[data-bank-id="${bankId}"]`)).getText();
 
-test("the start-up sync brings packs and a blank that the library shows and opens; an edited cache file falls back", async (t) => {
-  const reason = unusable();
-  if (reason) return t.skip(reason);
+test("the start-up sync brings packs and a blank that the library shows and opens; an edited cache file falls back", async () => {
   const shelf = await startShelfServer({ port: Number(serverAddress.port || 443), signingKeyFile: signingKey });
   const folders = makeFolders();
   folders.env.VELLUMARK_TEST_CA_FILE = shelf.caFile;

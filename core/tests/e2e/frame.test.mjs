@@ -8,7 +8,6 @@ import { test } from "node:test";
 
 import {
   css,
-  invokeFromPage,
   makeFolders,
   runScenario,
   waitFor,
@@ -21,16 +20,9 @@ function present(driver, selector) {
   return driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector);
 }
 
-/** Whether the core serves the client list yet; scenarios that need the board skip without it. */
-async function clientListServed(driver) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  return !(typeof answer.err === "string" && /not found$/.test(answer.err));
-}
-
-test("the start shows the board with the sidebar and the program's version", async (t) => {
+test("the start shows the board with the sidebar and the program's version", async () => {
   await runScenario("frame-start", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     assert.equal(await present(driver, "[data-testid=loading-screen]"), false);
     await waitForText(driver, "десктоп 0.2.10");
@@ -49,8 +41,6 @@ test("an unreadable database shows the error screen, and Повторить star
       async ({ driver }) => {
         await waitForText(driver, "Не удалось открыть базу данных");
         assert.equal(await present(driver, "[data-testid=sidebar]"), false);
-        const served = await clientListServed(driver);
-        if (!served) await waitForText(driver, "Command list_clients not found");
 
         // Repair the database behind the page's back, then ask again from the error screen.
         for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(database + suffix, { force: true });
@@ -62,8 +52,7 @@ test("an unreadable database shows the error screen, and Повторить star
           15_000,
           "Повторить did not reload the page",
         );
-        if (served) await waitFor(driver, "[data-testid=kanban-board]", "the board did not show after the retry");
-        else await waitForText(driver, "Не удалось открыть базу данных");
+        await waitFor(driver, "[data-testid=kanban-board]", "the board did not show after the retry");
       },
       folders,
     );
@@ -72,10 +61,9 @@ test("an unreadable database shows the error screen, and Повторить star
   }
 });
 
-test("the sidebar moves between pages and marks the current one", async (t) => {
+test("the sidebar moves between pages and marks the current one", async () => {
   await runScenario("frame-sidebar", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=sidebar]", "the sidebar did not show");
     await driver.findElement(css('a[title="Клиенты"]')).click();
     await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/clients"), 15_000, "no route change");
@@ -87,10 +75,9 @@ test("the sidebar moves between pages and marks the current one", async (t) => {
   });
 });
 
-test("failing background work shows no banner and no toast", async (t) => {
+test("failing background work shows no banner and no toast", async () => {
   await runScenario("frame-quiet-background", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     // The test build's server does not answer: the update check and the pack sync fail.
     await driver.executeScript("window.dispatchEvent(new Event('online'));");

@@ -27,6 +27,25 @@ export const execFileAsync = promisify(execFile);
 const screenshotDir = process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
 const sessionTimeoutMs = 30_000;
 
+// The build's server address (VELLUMARK_SERVER), on which the scenarios' own servers stand in for
+// the maker's. A test build has a loopback https address; any other is a build the window tests
+// cannot run against, and the scenario fails rather than skips.
+export function testServerAddress() {
+  const address = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+  if (address.protocol !== "https:" || address.hostname !== "127.0.0.1") {
+    throw new Error(`the build's server address ${address.origin} is not a loopback https address: not a test build`);
+  }
+  return address;
+}
+
+// The private half of the test build's signing key (VELLUMARK_TEST_SIGNING_KEY), whose public half
+// the program carries; without it the scenario fails rather than skips.
+export function testSigningKey() {
+  const file = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+  if (!file || !fs.existsSync(file)) throw new Error("not a test build: no signing key of its own");
+  return file;
+}
+
 // Fresh HOME and XDG folders; `folders.env` is the environment the program gets.
 export function makeFolders() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-e2e-"));

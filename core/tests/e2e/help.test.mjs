@@ -14,6 +14,7 @@ import {
   makeFolders,
   runScenario,
   settledScreenshot,
+  testServerAddress,
   until,
   waitForFile,
   waitForPage,
@@ -21,7 +22,7 @@ import {
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
 
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const serverAddress = testServerAddress();
 const helpBase = `${serverAddress.origin}/promo/help`;
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
@@ -53,10 +54,7 @@ async function openHelp(driver) {
   await waitForText(driver, "Как работать с «Веллумарком»");
 }
 
-test("a step video missing on the server closes its player with the quiet notice", async (t) => {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return t.skip(`the build's server address ${serverAddress.origin} is not a loopback https address`);
-  }
+test("a step video missing on the server closes its player with the quiet notice", async () => {
   const media = await startMediaServer();
   const folders = makeFolders();
   try {

@@ -15,6 +15,7 @@ import {
   runScenario,
   settle,
   settledScreenshot,
+  testServerAddress,
   waitForPage,
 } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
@@ -22,7 +23,7 @@ import { startRelayServer } from "./relay_server.mjs";
 const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const serverAddress = testServerAddress();
 // The test build's trust of the relay's certificates, for the core and the web view alike.
 const caFileVariable = "VELLUMARK_TEST_CA_FILE";
 
@@ -39,13 +40,6 @@ const onePixelPng = Buffer.from(
 );
 
 /** Why this machine cannot run the scenarios, or null when it can. */
-function unusableServerAddress() {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return `the build's server address ${serverAddress.origin} is not a loopback https address`;
-  }
-  return null;
-}
-
 async function waitUntil(driver, check, what, ms = 15_000) {
   await driver.wait(async () => Boolean(await check()), ms, what);
 }
@@ -108,9 +102,7 @@ async function openSupportPage(driver) {
  * Runs a scenario with a fresh relay and program. `prepare(relay, folders)` runs before the
  * program starts.
  */
-async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
-  const unusable = unusableServerAddress();
-  if (unusable) return t.skip(unusable);
+async function withRelay(name, body, { difficulty = 3, prepare } = {}) {
   const relay = await startRelayServer({ port: Number(serverAddress.port || 443), relayKey, difficulty });
   const folders = makeFolders();
   folders.env[caFileVariable] = relay.certificates.caFile;
@@ -136,10 +128,9 @@ async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
 
 const settingsPath = (folders) => path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
 
-test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async (t) => {
+test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async () => {
   let folders;
   await withRelay(
-    t,
     "support-answered",
     async ({ driver }, relay) => {
       await openSupportPage(driver);
@@ -227,12 +218,11 @@ test("a new installation registers after a refused list, sends a question with a
   );
 });
 
-test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async (t) => {
+test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async () => {
   const deviceId = "5d0a7c1e-2b3c-4d5e-8f90-a1b2c3d4e5f6";
   const hostile = '<img src="x" onerror="window.__pwned = 1"><b>жирный</b>';
   let folders;
   await withRelay(
-    t,
     "support-errors",
     async ({ driver }, relay) => {
       await openSupportPage(driver);

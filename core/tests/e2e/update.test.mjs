@@ -29,12 +29,13 @@ import {
   runScenario,
   screenshot,
   startSession,
+  testSigningKey,
   waitForPage,
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
 
 const title = "Веллумарк";
-const signingKeyFile = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+const signingKeyFile = testSigningKey();
 const banner = { css: "[data-testid=update-banner]" };
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
@@ -122,13 +123,7 @@ function running(pid) {
 
 const readIfThere = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
 
-function unusable() {
-  if (!signingKeyFile || !fs.existsSync(signingKeyFile)) return "not a test build: no signing key of its own";
-  return null;
-}
-
-test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async (t) => {
-  if (unusable()) return t.skip(unusable());
+test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async () => {
   const server = await startUpdateServer({ version: "0.3.0", installer: Buffer.from("#!/bin/sh\n") });
   const folders = foldersFor(server);
   try {
@@ -176,8 +171,7 @@ test("the banner offers a newer version, and «Позже» hides it for the res
   }
 });
 
-test("«Обновить сейчас» saves the waiting edit, runs the verified installer with /S and restarts the program", async (t) => {
-  if (unusable()) return t.skip(unusable());
+test("«Обновить сейчас» saves the waiting edit, runs the verified installer with /S and restarts the program", async () => {
   const records = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-update-records-"));
   const file = (name) => path.join(records, name);
   // The stub installer: its arguments, and whether the program it replaces was still running.
