@@ -146,9 +146,10 @@ function withTimeout(promise, ms, what) {
   ]).finally(() => clearTimeout(timer));
 }
 
-// Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session; its `binary` replaces the program (for instance a
-// wrapper that notes how the program ended).
+// Starts the program under WebKitWebDriver. Returns { driver, folders, stop(), log() }; log() is
+// what WebKitWebDriver and the program said so far. `browserOptions` adds to the WebKitGTK options
+// of the session; its `binary` replaces the program (for instance a wrapper that notes how the
+// program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -157,6 +158,12 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
   });
   let driverLog = "";
   driverProcess.stderr.on("data", (chunk) => (driverLog += chunk));
+  const programLog = path.join(folders.root, `program-${port}.log`);
+  const log = () => {
+    const program = fs.existsSync(programLog) ? fs.readFileSync(programLog, "utf8") : "";
+    const said = (text, limit) => (text ? text.slice(-limit) : "(nothing)\n");
+    return `WebKitWebDriver said:\n${said(driverLog, 4000)}The program said:\n${said(program, 8000)}`;
+  };
   const stopDriver = () => {
     if (driverProcess.exitCode === null) driverProcess.kill("SIGTERM");
   };
@@ -167,7 +174,11 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
+          "webkitgtk:browserOptions": {
+            ...browserOptions,
+            binary: outputKeepingBinary(folders, browserOptions.binary ?? binary, programLog),
+            args: ["--automation"],
+          },
         })
         .build(),
       sessionTimeoutMs,
@@ -189,13 +200,25 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         stopDriver();
       }
     };
-    return { driver, folders, stop, log: () => driverLog };
+    return { driver, folders, stop, log };
   } catch (error) {
     stopDriver();
-    error.message += `\nWebKitWebDriver said:\n${driverLog}`;
+    error.message += `\n${log()}`;
     throw error;
   }
 }
+
+// WebKitWebDriver starts the program with its output thrown away. The session starts this script
+// instead, which runs `program` with the same arguments and appends its output to `logFile`.
+function outputKeepingBinary(folders, program, logFile) {
+  const script = `${logFile}.sh`;
+  fs.writeFileSync(script, `#!/bin/sh\nexec ${shellQuote(program)} "$@" >>${shellQuote(logFile)} 2>&1\n`, {
+    mode: 0o755,
+  });
+  return script;
+}
+
+const shellQuote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
 
 // Waits until the page rendered something into #root.
 export async function waitForPage(driver, ms = 15_000) {
@@ -236,11 +259,14 @@ export const calmPageScript = `
 // until the page draws at the display's pace again (at most 3 s): under a software renderer a
 // page with large scrolling areas can take seconds to bring its picture up to date, and the
 // screenshot would show an older one.
+// Resolves with the file's path.
 export async function screenshot(driver, name) {
   await driver.executeAsyncScript(calmPageScript, 5, 3000).catch(() => undefined);
   fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
-  fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
+  const file = path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
+  fs.writeFileSync(file, data, "base64");
+  return file;
 }
 
 // Waits until the page's animations have ended (or `ms` have passed) and two frames were drawn
@@ -316,17 +342,18 @@ export async function reloadPage(driver, ms = 30_000) {
 
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop. When the
 // scenario fails, its own error is the one reported (a screenshot of a session that has gone would
-// otherwise hide it), with what WebKitWebDriver and the program said.
+// otherwise hide it), with the screenshot's path and what WebKitWebDriver and the program said.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);
   let failure;
+  let lastScreen = "none: the screenshot failed";
   try {
     await body(session);
   } catch (error) {
     failure = error;
   }
   try {
-    await screenshot(session.driver, name);
+    lastScreen = await screenshot(session.driver, name);
   } catch (error) {
     failure ??= error;
   }
@@ -336,7 +363,7 @@ export async function runScenario(name, body, folders, browserOptions) {
     failure ??= error;
   }
   if (failure) {
-    if (failure instanceof Error) failure.message += `\nWebKitWebDriver and the program said:\n${session.log().slice(-4000)}`;
+    if (failure instanceof Error) failure.message += `\nThe last screen: ${lastScreen}\n${session.log()}`;
     throw failure;
   }
 }
@@ -346,8 +373,9 @@ export async function runScenario(name, body, folders, browserOptions) {
 // by itself. Returns the script's path.
 export function exitRecordingBinary(folders, exitFile) {
   const script = path.join(folders.root, "run-and-note-exit");
-  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
-  fs.writeFileSync(script, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(exitFile)}\n`, { mode: 0o755 });
+  fs.writeFileSync(script, `#!/bin/sh\n${shellQuote(binary)} "$@"\necho $? > ${shellQuote(exitFile)}\n`, {
+    mode: 0o755,
+  });
   return script;
 }
 
