@@ -5,6 +5,8 @@ import path from "node:path";
 // Build-time settings arrive from the native build (CMake cache variables) as environment variables.
 const server = process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid";
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
+// A test build's page offers the window tests their hooks (src/testHooks.ts); others carry none.
+const testBuild = process.env.VELLUMARK_TEST_BUILD === "true";
 
 export default defineConfig({
   base: "./",
@@ -13,6 +15,7 @@ export default defineConfig({
   define: {
     __VELLUMARK_SERVER__: JSON.stringify(server),
     __VELLUMARK_RELAY_KEY__: JSON.stringify(relayKey),
+    __VELLUMARK_TEST_BUILD__: JSON.stringify(testBuild),
   },
   build: {
     outDir: "dist",

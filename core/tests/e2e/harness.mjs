@@ -554,12 +554,10 @@ export async function createClientOnBoard(driver, { name, phone = "" }) {
   await driver.wait(async () => !(await present("[role=dialog]")), 15_000, "the dialog did not close");
 }
 
-// Creates a client on the board whose card then waits for its autosave for good: the autosave's
-// quiet time (300 ms) never ends in this page, so only the page's unload can send the card.
+// Creates a client on the board whose card then waits for its autosave for good: the test build's
+// page hook holds the autosave, so only the page's unload can send the card.
 export async function createClientWaitingForAutosave(driver, name) {
-  await driver.executeScript(`
-    const later = window.setTimeout;
-    window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+  await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
   await createClientOnBoard(driver, { name });
   await driver.wait(
     () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
