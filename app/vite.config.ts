@@ -22,6 +22,11 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The page is carried inside the program and read from memory, never fetched over a network,
+    // so one script costs no download; split by page, each page's code would instead be loaded at
+    // its first opening. The limit stands above today's script (about 700 kB) so that growth past
+    // 1 MB is still noticed.
+    chunkSizeWarningLimit: 1024,
   },
   test: {
     environment: "jsdom",
