@@ -9,7 +9,7 @@ import tseslint from "typescript-eslint";
 export default defineConfig(
   { ignores: ["dist/"] },
   {
-    files: ["**/*.{js,ts,tsx}"],
+    files: ["**/*.{js,mjs,ts,tsx}"],
     extends: [
       js.configs.recommended,
       tseslint.configs.recommended,

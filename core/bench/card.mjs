@@ -13,7 +13,14 @@ import fs from "node:fs";
 import path from "node:path";
 
 import { calmPageScript, makeFolders, startSession } from "../tests/e2e/harness.mjs";
-import { armKeystrokeScript, benchRows, keystrokeResultScript, median, profileOf, seedClients } from "./bench_clients.mjs";
+import {
+  armKeystrokeScript,
+  benchRows,
+  keystrokeResultScript,
+  median,
+  profileOf,
+  seedClients,
+} from "./bench_clients.mjs";
 
 const clientCount = Number(process.argv[2] ?? 2000);
 const runs = Number(process.argv[3] ?? 5);
@@ -27,7 +34,9 @@ function catalogueFields() {
     "utf8",
   );
   const table = source.slice(source.indexOf("export const fieldCatalogue"));
-  const rows = [...table.matchAll(/id: "([a-z0-9_]+)"[\s\S]*?kind: "(\w+)"(?:,\s*options: \[\s*"([^"]*)")?/g)];
+  const rows = [
+    ...table.matchAll(/id: "([a-z0-9_]+)"[\s\S]*?kind: "(\w+)"(?:,\s*options: \[\s*"([^"]*)")?/g),
+  ];
   return rows.map(([, id, kind, firstOption]) => ({ id, kind, firstOption }));
 }
 
@@ -73,7 +82,10 @@ function fullCard() {
       name: fullName,
       updatedTs: ts,
       values,
-      instances: [person("co_borrower-1", "co_borrower", "Аааева Вторая"), person("mortgagor-1", "mortgagor", "Аааев Третий")],
+      instances: [
+        person("co_borrower-1", "co_borrower", "Аааева Вторая"),
+        person("mortgagor-1", "mortgagor", "Аааев Третий"),
+      ],
       history: [{ ts, text: "Карточка создана" }],
     },
   };
@@ -138,7 +150,10 @@ try {
     try {
       await driver.manage().setTimeouts({ script: 60_000 });
       await driver.wait(
-        () => driver.executeScript(`return !!document.querySelector('article[aria-label="${fullName}"]');`),
+        () =>
+          driver.executeScript(
+            `return !!document.querySelector('article[aria-label="${fullName}"]');`,
+          ),
         60_000,
         "the board did not show the full card",
       );
@@ -146,7 +161,9 @@ try {
       // Calm: ten frames in a row at the display's pace (at most 15 s); what a freshly opened card
       // still draws after its first frame (the participants' fields) is done by then.
       settleSamples.push(await driver.executeAsyncScript(calmPageScript, 10, 15_000));
-      pageSamples.push(...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')));
+      pageSamples.push(
+        ...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')),
+      );
 
       const field = await driver.findElement({ css: '[data-field="position"] input' });
       for (let k = 0; k < keystrokesPerRun; ++k) {
@@ -166,14 +183,18 @@ try {
   const f = (v) => v.toFixed(0);
   console.log(`card opened from the board: median ${f(median(openSamples))} ms over ${runs} runs`);
   console.log(`  samples (ms): ${openSamples.map(f).join(" ")}`);
-  console.log(`  then calm after: median ${f(median(settleSamples))} ms (samples: ${settleSamples.map(f).join(" ")})`);
+  console.log(
+    `  then calm after: median ${f(median(settleSamples))} ms (samples: ${settleSamples.map(f).join(" ")})`,
+  );
   for (const [what, samples] of [
     ["input in a field of the full card, page drawn", pageSamples],
     ["key press sent by WebDriver into that field, page drawn", typeSamples],
   ]) {
     const drawn = samples.map((s) => s.drawn);
-    console.log(`${what}: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
-      ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms)`);
+    console.log(
+      `${what}: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
+        ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms)`,
+    );
     console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
   }
 } finally {

@@ -10,9 +10,11 @@ export default async function* everyScenarioRan(source) {
     const { name, file, skip, todo } = event.data;
     let notRun = null;
     if (skip !== undefined) notRun = `skipped (${skip === true ? "no reason given" : skip})`;
-    else if (todo !== undefined) notRun = `only a todo (${todo === true ? "no reason given" : todo})`;
+    else if (todo !== undefined)
+      notRun = `only a todo (${todo === true ? "no reason given" : todo})`;
     // A file that ran no scenario is reported as a test named after the file.
-    else if (file && (name === file || name === path.basename(file))) notRun = "the file ran no scenario";
+    else if (file && (name === file || name === path.basename(file)))
+      notRun = "the file ran no scenario";
     if (notRun === null) continue;
     process.exitCode = 1;
     yield `not run: ${name}: ${notRun}\n`;

@@ -6,14 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  css,
-  makeFolders,
-  runScenario,
-  waitFor,
-  waitForPage,
-  waitForText,
-} from "./harness.mjs";
+import { css, makeFolders, runScenario, waitFor, waitForPage, waitForText } from "./harness.mjs";
 
 /** True while the page finds an element for the selector. */
 function present(driver, selector) {
@@ -34,7 +27,10 @@ test("an unreadable database shows the error screen, and Повторить star
   const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const database = path.join(dataDir, "vellumark.db");
-  fs.writeFileSync(database, "this is not a database file, but it is long enough to be read as one".repeat(20));
+  fs.writeFileSync(
+    database,
+    "this is not a database file, but it is long enough to be read as one".repeat(20),
+  );
   try {
     await runScenario(
       "frame-error-screen",
@@ -45,14 +41,24 @@ test("an unreadable database shows the error screen, and Повторить star
         // Repair the database behind the page's back, then ask again from the error screen.
         for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(database + suffix, { force: true });
         await driver.executeScript("window.beforeRetry = true;");
-        await driver.findElement(css("button")).then((button) => button.getText()).then((label) => assert.equal(label, "Повторить"));
+        await driver
+          .findElement(css("button"))
+          .then((button) => button.getText())
+          .then((label) => assert.equal(label, "Повторить"));
         await driver.findElement(css("button")).click();
         await driver.wait(
-          () => driver.executeScript("return window.beforeRetry === undefined && !!document.getElementById('root')?.childElementCount;"),
+          () =>
+            driver.executeScript(
+              "return window.beforeRetry === undefined && !!document.getElementById('root')?.childElementCount;",
+            ),
           15_000,
           "Повторить did not reload the page",
         );
-        await waitFor(driver, "[data-testid=kanban-board]", "the board did not show after the retry");
+        await waitFor(
+          driver,
+          "[data-testid=kanban-board]",
+          "the board did not show after the retry",
+        );
       },
       folders,
     );
@@ -66,12 +72,29 @@ test("the sidebar moves between pages and marks the current one", async () => {
     await waitForPage(driver);
     await waitFor(driver, "[data-testid=sidebar]", "the sidebar did not show");
     await driver.findElement(css('a[title="Клиенты"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/clients"), 15_000, "no route change");
-    assert.equal(await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"), "page");
-    assert.equal(await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"), null);
+    await driver.wait(
+      async () => (await driver.getCurrentUrl()).endsWith("#/clients"),
+      15_000,
+      "no route change",
+    );
+    assert.equal(
+      await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"),
+      "page",
+    );
+    assert.equal(
+      await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"),
+      null,
+    );
     await driver.findElement(css('a[title="Инструкция"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/help"), 15_000, "no route change");
-    assert.equal(await driver.findElement(css('a[title="Инструкция"]')).getAttribute("aria-current"), "page");
+    await driver.wait(
+      async () => (await driver.getCurrentUrl()).endsWith("#/help"),
+      15_000,
+      "no route change",
+    );
+    assert.equal(
+      await driver.findElement(css('a[title="Инструкция"]')).getAttribute("aria-current"),
+      "page",
+    );
   });
 });
 
@@ -82,7 +105,11 @@ test("failing background work shows no banner and no toast", async () => {
     // The test build's server does not answer: the update check and the pack sync fail.
     await driver.executeScript("window.dispatchEvent(new Event('online'));");
     await driver.sleep(3_000);
-    for (const selector of ["[data-testid=update-banner]", "[data-testid=pack-notice-banner]", "[data-sonner-toast]"]) {
+    for (const selector of [
+      "[data-testid=update-banner]",
+      "[data-testid=pack-notice-banner]",
+      "[data-sonner-toast]",
+    ]) {
       assert.equal(await present(driver, selector), false, selector);
     }
   });

@@ -19,12 +19,15 @@ export const css = (selector) => ({ using: "css selector", value: selector });
 export const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 // Relative folders (as the benchmarks' headers give them) are taken from the current folder.
-const requireFromApp = createRequire(path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
+const requireFromApp = createRequire(
+  path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"),
+);
 const { Builder } = requireFromApp("selenium-webdriver");
 
 export const binary = process.env.VELLUMARK_BINARY && path.resolve(process.env.VELLUMARK_BINARY);
 export const execFileAsync = promisify(execFile);
-const screenshotDir = process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
+const screenshotDir =
+  process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
 const sessionTimeoutMs = 30_000;
 
 // The build's server address (VELLUMARK_SERVER), on which the scenarios' own servers stand in for
@@ -33,7 +36,9 @@ const sessionTimeoutMs = 30_000;
 export function testServerAddress() {
   const address = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
   if (address.protocol !== "https:" || address.hostname !== "127.0.0.1") {
-    throw new Error(`the build's server address ${address.origin} is not a loopback https address: not a test build`);
+    throw new Error(
+      `the build's server address ${address.origin} is not a loopback https address: not a test build`,
+    );
   }
   return address;
 }
@@ -89,7 +94,10 @@ export function makeFoldersWithClientsRoot() {
   const clientsRoot = path.join(folders.root, "Клиенты");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   fs.mkdirSync(clientsRoot);
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  fs.writeFileSync(
+    path.join(dataDir, "settings.json"),
+    JSON.stringify({ clients_folder: clientsRoot }),
+  );
   return { folders, dataDir, clientsRoot };
 }
 
@@ -100,7 +108,10 @@ export function endProcessesOf(env) {
   for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     if (Number(pid) === process.pid) continue;
     try {
-      const environment = Buffer.concat([Buffer.from([0]), fs.readFileSync(`/proc/${pid}/environ`)]);
+      const environment = Buffer.concat([
+        Buffer.from([0]),
+        fs.readFileSync(`/proc/${pid}/environ`),
+      ]);
       if (environment.includes(mark)) process.kill(Number(pid), "SIGKILL");
     } catch {
       // gone already, or not ours
@@ -212,9 +223,13 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
 // instead, which runs `program` with the same arguments and appends its output to `logFile`.
 function outputKeepingBinary(folders, program, logFile) {
   const script = `${logFile}.sh`;
-  fs.writeFileSync(script, `#!/bin/sh\nexec ${shellQuote(program)} "$@" >>${shellQuote(logFile)} 2>&1\n`, {
-    mode: 0o755,
-  });
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\nexec ${shellQuote(program)} "$@" >>${shellQuote(logFile)} 2>&1\n`,
+    {
+      mode: 0o755,
+    },
+  );
   return script;
 }
 
@@ -223,7 +238,10 @@ const shellQuote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
 // Waits until the page rendered something into #root.
 export async function waitForPage(driver, ms = 15_000) {
   await driver.wait(
-    () => driver.executeScript("const r = document.getElementById('root'); return !!r && r.childElementCount > 0;"),
+    () =>
+      driver.executeScript(
+        "const r = document.getElementById('root'); return !!r && r.childElementCount > 0;",
+      ),
     ms,
     "the page did not render into #root",
   );
@@ -363,7 +381,8 @@ export async function runScenario(name, body, folders, browserOptions) {
     failure ??= error;
   }
   if (failure) {
-    if (failure instanceof Error) failure.message += `\nThe last screen: ${lastScreen}\n${session.log()}`;
+    if (failure instanceof Error)
+      failure.message += `\nThe last screen: ${lastScreen}\n${session.log()}`;
     throw failure;
   }
 }
@@ -373,9 +392,13 @@ export async function runScenario(name, body, folders, browserOptions) {
 // by itself. Returns the script's path.
 export function exitRecordingBinary(folders, exitFile) {
   const script = path.join(folders.root, "run-and-note-exit");
-  fs.writeFileSync(script, `#!/bin/sh\n${shellQuote(binary)} "$@"\necho $? > ${shellQuote(exitFile)}\n`, {
-    mode: 0o755,
-  });
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\n${shellQuote(binary)} "$@"\necho $? > ${shellQuote(exitFile)}\n`,
+    {
+      mode: 0o755,
+    },
+  );
   return script;
 }
 
@@ -400,7 +423,9 @@ export function startProgram(env, args = []) {
   const output = { stdout: "", stderr: "" };
   child.stdout.on("data", (c) => (output.stdout += c));
   child.stderr.on("data", (c) => (output.stderr += c));
-  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, ...output })));
+  const exited = new Promise((resolve) =>
+    child.on("exit", (code, signal) => resolve({ code, signal, ...output })),
+  );
   return { child, output, exited };
 }
 
@@ -409,7 +434,11 @@ export async function findWindow(title, env, ms = 30_000) {
   const until = Date.now() + ms;
   while (Date.now() < until) {
     try {
-      const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env });
+      const { stdout } = await execFileAsync(
+        "xdotool",
+        ["search", "--onlyvisible", "--name", `^${title}$`],
+        { env },
+      );
       const id = stdout.trim().split("\n")[0];
       if (id) return id;
     } catch {
@@ -451,7 +480,11 @@ export async function answerDialog(title, env, steps, settleMs = 1500) {
 // Clicks with the pointer at a point given in the window's own pixels.
 export async function clickInWindow(id, point, env) {
   const origin = await windowGeometry(id, env);
-  await execFileAsync("xdotool", ["mousemove", "--sync", String(origin.x + point.x), String(origin.y + point.y)], { env });
+  await execFileAsync(
+    "xdotool",
+    ["mousemove", "--sync", String(origin.x + point.x), String(origin.y + point.y)],
+    { env },
+  );
   await execFileAsync("xdotool", ["click", "1"], { env });
 }
 
@@ -475,7 +508,10 @@ export function closeWindow(id, env) {
 
 // Shows a window at the screen's right edge from which `files` can be dragged. Returns stop().
 export async function startDragSource(files, env, x = 1500) {
-  const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   await withTimeout(
     new Promise((resolve, reject) => {
       child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve());
@@ -539,19 +575,31 @@ export function pageHeardDrag(driver) {
 // once its opening animation is over: a click aimed at a button that still moves lands beside it,
 // on the dimmed page, which closes the dialog without making the client.
 export async function createClientOnBoard(driver, { name, phone = "" }) {
-  const present = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+  const present = (selector) =>
+    driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
   await driver.wait(() => present("[data-testid=kanban-board]"), 15_000, "the board did not show");
   await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-  await driver.wait(() => present("#new-client-name"), 15_000, "the new-client dialog did not open");
   await driver.wait(
-    () => driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running');"),
+    () => present("#new-client-name"),
+    15_000,
+    "the new-client dialog did not open",
+  );
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        "return document.getAnimations().every((a) => a.playState !== 'running');",
+      ),
     15_000,
     "the dialog did not finish opening",
   );
   await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
   if (phone) await driver.findElement({ css: "#new-client-phone" }).sendKeys(phone);
   await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-  await driver.wait(async () => !(await present("[role=dialog]")), 15_000, "the dialog did not close");
+  await driver.wait(
+    async () => !(await present("[role=dialog]")),
+    15_000,
+    "the dialog did not close",
+  );
 }
 
 // Creates a client on the board whose card then waits for its autosave for good: the test build's
@@ -560,7 +608,11 @@ export async function createClientWaitingForAutosave(driver, name) {
   await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
   await createClientOnBoard(driver, { name });
   await driver.wait(
-    () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+    () =>
+      driver.executeScript(
+        "return !!document.querySelector(`article[aria-label='${arguments[0]}']`);",
+        name,
+      ),
     15_000,
     "the new card is not on the board",
   );
@@ -569,7 +621,10 @@ export async function createClientWaitingForAutosave(driver, name) {
 // A private session bus for the programs of one test, with the standard session configuration
 // or the one that `args` name. Returns { env, stop() }.
 export async function startSessionBus(env, args = ["--session"]) {
-  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
   const address = await withTimeout(
     new Promise((resolve, reject) => {
       let text = "";
@@ -602,7 +657,11 @@ export async function waitForFile(file, ms = 10_000) {
 export function installRecordingHandler(env, root, name, mimeTypes, argument = "%u") {
   const script = path.join(root, `record-${name}`);
   const out = path.join(root, `${name}.out`);
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`,
+    { mode: 0o700 },
+  );
   const applications = path.join(env.XDG_DATA_HOME, "applications");
   fs.mkdirSync(applications, { recursive: true });
   const desktop = `vellumark-test-${name}.desktop`;

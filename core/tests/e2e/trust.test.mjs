@@ -7,12 +7,7 @@ import fs from "node:fs";
 import https from "node:https";
 import { test } from "node:test";
 
-import {
-  makeFolders,
-  runScenario,
-  testServerAddress,
-  waitForPage,
-} from "./harness.mjs";
+import { makeFolders, runScenario, testServerAddress, waitForPage } from "./harness.mjs";
 import { appOrigin, makeCertificates } from "./relay_server.mjs";
 
 const serverAddress = testServerAddress();

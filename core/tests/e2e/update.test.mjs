@@ -40,7 +40,10 @@ const banner = { css: "[data-testid=update-banner]" };
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 const sign = (bytes) =>
-  "ed25519:" + crypto.sign(null, bytes, crypto.createPrivateKey(fs.readFileSync(signingKeyFile))).toString("base64");
+  "ed25519:" +
+  crypto
+    .sign(null, bytes, crypto.createPrivateKey(fs.readFileSync(signingKeyFile)))
+    .toString("base64");
 
 /** The page's local date, as the banner keys its dismissals. */
 const todayKey = (driver) =>
@@ -124,24 +127,40 @@ function running(pid) {
 const readIfThere = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
 
 test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async () => {
-  const server = await startUpdateServer({ version: "0.3.0", installer: Buffer.from("#!/bin/sh\n") });
+  const server = await startUpdateServer({
+    version: "0.3.0",
+    installer: Buffer.from("#!/bin/sh\n"),
+  });
   const folders = foldersFor(server);
   try {
     await runScenario(
       "update-later",
       async ({ driver }) => {
         await waitForPage(driver);
-        await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+        await driver.wait(
+          async () => (await driver.findElements(banner)).length > 0,
+          20_000,
+          "no update banner",
+        );
         const text = await driver.findElement(banner).getText();
-        assert.match(text, /^Доступно обновление 0\.3\.0 — исправления и новые анкеты банков \(2025-06-01\)/);
+        assert.match(
+          text,
+          /^Доступно обновление 0\.3\.0 — исправления и новые анкеты банков \(2025-06-01\)/,
+        );
         assert.match(text, /Обновить сейчас/);
         assert.match(text, /Позже/);
         await screenshot(driver, "update-banner");
 
         await driver.findElement(button("Позже")).click();
-        await driver.wait(async () => (await driver.findElements(banner)).length === 0, 15_000, "the banner stayed");
+        await driver.wait(
+          async () => (await driver.findElements(banner)).length === 0,
+          15_000,
+          "the banner stayed",
+        );
         assert.equal(
-          await driver.executeScript("return localStorage.getItem('vellumark-update-dismissed-0.3.0');"),
+          await driver.executeScript(
+            "return localStorage.getItem('vellumark-update-dismissed-0.3.0');",
+          ),
           await todayKey(driver),
         );
       },
@@ -152,7 +171,10 @@ test("the banner offers a newer version, and «Позже» hides it for the res
       "update-dismissed-after-restart",
       async ({ driver }) => {
         await waitForPage(driver);
-        await waitUntil(() => server.count("/manifest.json") > checksBefore, "no check after the restart");
+        await waitUntil(
+          () => server.count("/manifest.json") > checksBefore,
+          "no check after the restart",
+        );
         // The answer is there; give the page time to draw what it would draw.
         const answer = await invokeFromPage(driver, "check_for_update", {
           currentVersion: "0.2.10",
@@ -160,7 +182,11 @@ test("the banner offers a newer version, and «Позже» hides it for the res
         });
         assert.equal(answer.ok?.version, "0.3.0", JSON.stringify(answer));
         await new Promise((r) => setTimeout(r, 500));
-        assert.equal((await driver.findElements(banner)).length, 0, "the dismissed version was offered again");
+        assert.equal(
+          (await driver.findElements(banner)).length,
+          0,
+          "the dismissed version was offered again",
+        );
       },
       folders,
     );
@@ -210,7 +236,11 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     await createClientWaitingForAutosave(driver, name);
     const stored = await invokeFromPage(driver, "list_clients", {});
     assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
-    await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+    await driver.wait(
+      async () => (await driver.findElements(banner)).length > 0,
+      20_000,
+      "no update banner",
+    );
     await screenshot(driver, "update-before-install");
     const oldPid = Number(fs.readFileSync(file("program-pid"), "utf8"));
 
@@ -223,16 +253,22 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
 
     // The program comes back: a new process of the same executable with its window.
     const id = await findWindow(title, folders.env, 30_000);
-    restartedPid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
+    restartedPid = Number(
+      (await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout,
+    );
     assert.notEqual(restartedPid, oldPid);
     assert.equal(fs.readlinkSync(`/proc/${restartedPid}/exe`), fs.realpathSync(binary));
 
     const state = path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "updates");
     assert.deepEqual(fs.readdirSync(state), ["vellumark-0.3.0-setup.run"]);
     const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
-    const names = execFileSync("sqlite3", [database, "SELECT json_extract(profile_json, '$.name') FROM clients"], {
-      encoding: "utf8",
-    });
+    const names = execFileSync(
+      "sqlite3",
+      [database, "SELECT json_extract(profile_json, '$.name') FROM clients"],
+      {
+        encoding: "utf8",
+      },
+    );
     assert.equal(names, `${name}\n`, `the program said: ${readIfThere(file("stderr"))}`);
 
     await closeWindow(id, folders.env);
