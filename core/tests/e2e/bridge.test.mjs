@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 
-import { execFileAsync, invokeFromPage, runScenario, waitForPage } from "./harness.mjs";
+import { execFileAsync, invokeFromPage, patience, runScenario, waitForPage } from "./harness.mjs";
 
 // The rows of the clients table, read from the database file itself.
 async function storedProfiles(folders) {
@@ -61,7 +61,7 @@ test("one profile saved many times is stored in the one member order the page wr
 test("deep, wide and huge messages are each answered and the program keeps answering", async () => {
   await runScenario("bridge-hostile-messages", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.manage().setTimeouts({ script: 120_000 });
+    await driver.manage().setTimeouts({ script: patience(120_000) });
     const answers = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       const bridge = window.__VELLUMARK__;

@@ -18,6 +18,7 @@ import {
   noteDragEvents,
   openFromBoard,
   pageHeardDrag,
+  patience,
   runScenario,
   screenshot,
   startDragSource,
@@ -89,7 +90,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
     await runScenario(
       "card-import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         await createClientOnBoard(driver, { name });
         // The client's folder is made with the card; a scan is put there from outside the program.
@@ -159,7 +160,7 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
     await runScenario(
       "card-drop",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         await seedClients(driver, [
           ["a", "Алексеев Андрей"],

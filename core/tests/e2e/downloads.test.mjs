@@ -11,8 +11,9 @@ import {
   createClientOnBoard,
   execFileAsync,
   findWindow,
-  runScenario,
   makeFolders,
+  runScenario,
+  waitForFile,
   waitForPage,
 } from "./harness.mjs";
 
@@ -60,15 +61,6 @@ async function answerSaveDialog(env, steps) {
     await new Promise((r) => setTimeout(r, 150));
   }
   return dialog;
-}
-
-async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (fs.existsSync(file)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${file} was not written`);
 }
 
 // The program's visible windows: the main window, plus any dialog or message it shows.

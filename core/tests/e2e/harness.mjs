@@ -30,6 +30,16 @@ const screenshotDir =
   process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
 const sessionTimeoutMs = 30_000;
 
+// The window tests' time limits guard against a hang; they are no speed check. Each limit written
+// in the tests is what the step needs on a quiet machine with room to spare; the harness waits that
+// times this factor, because on a machine kept busy by other builds (as beside eight busy
+// processes on eight cores, scripts/busy-machine) the program, its web process and Xvfb's software
+// rendering run several times slower, and a scenario must pass there too. driver.wait of a
+// session and the harness's own waits apply it; a test's own limit of another kind goes through
+// patience().
+export const busyMachineFactor = 4;
+export const patience = (ms) => ms * busyMachineFactor;
+
 // The build's server address (VELLUMARK_SERVER), on which the scenarios' own servers stand in for
 // the maker's. A test build has a loopback https address; any other is a build the window tests
 // cannot run against, and the scenario fails rather than skips.
@@ -132,7 +142,7 @@ function freePort() {
 }
 
 async function waitForPort(port, ms) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     const open = await new Promise((resolve) => {
       const socket = net.connect(port, "127.0.0.1", () => {
@@ -147,7 +157,8 @@ async function waitForPort(port, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
-function withTimeout(promise, ms, what) {
+function withTimeout(promise, quietMs, what) {
+  const ms = patience(quietMs);
   let timer;
   return Promise.race([
     promise,
@@ -195,7 +206,10 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
       sessionTimeoutMs,
       "starting the WebDriver session",
     );
-    await driver.manage().setTimeouts({ script: 10_000, pageLoad: 20_000 });
+    await driver.manage().setTimeouts({ script: patience(10_000), pageLoad: patience(20_000) });
+    const wait = driver.wait.bind(driver);
+    driver.wait = (condition, ms, ...rest) =>
+      wait(condition, ms === undefined ? ms : patience(ms), ...rest);
     let stopped = false;
     const stop = async () => {
       if (stopped) return;
@@ -309,7 +323,7 @@ export async function settledScreenshot(driver, name) {
 
 // Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` after `ms`.
 export async function until(check, what, ms = 15_000) {
-  const end = Date.now() + ms;
+  const end = Date.now() + patience(ms);
   for (;;) {
     const value = await check();
     if (value) return value;
@@ -404,7 +418,7 @@ export function exitRecordingBinary(folders, exitFile) {
 
 // Waits until `file` holds a line of text and gives that line.
 export async function waitForFileLine(file, ms = 20_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     try {
       const text = fs.readFileSync(file, "utf8");
@@ -414,7 +428,7 @@ export async function waitForFileLine(file, ms = 20_000) {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`${file} was not written within ${ms} ms`);
+  throw new Error(`${file} was not written within ${patience(ms)} ms`);
 }
 
 // Starts the program itself, without WebDriver. Resolves with the child and its output.
@@ -431,7 +445,7 @@ export function startProgram(env, args = []) {
 
 // The X11 id of the visible window with this exact title, waiting until it appears.
 export async function findWindow(title, env, ms = 30_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     try {
       const { stdout } = await execFileAsync(
@@ -642,7 +656,7 @@ export async function startSessionBus(env, args = ["--session"]) {
 
 // Waits until `file` exists, then gives its text.
 export async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (!fs.existsSync(file)) {
     if (Date.now() > until) throw new Error(`${file} did not appear`);
     await new Promise((r) => setTimeout(r, 50));

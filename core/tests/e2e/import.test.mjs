@@ -11,6 +11,7 @@ import {
   execFileAsync,
   invokeFromPage,
   makeFolders,
+  patience,
   runScenario,
   waitForPage,
 } from "./harness.mjs";
@@ -50,7 +51,7 @@ test("a passport scan from the client's folder is imported and its numbers recog
     await runScenario(
       "import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         assert.ok(
           (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
@@ -89,7 +90,7 @@ test("while a slow recogniser runs the window answers and an autosave is written
     await runScenario(
       "import-slow-recogniser",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         assert.ok(
           (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,

@@ -30,6 +30,7 @@ import {
   screenshot,
   startSession,
   testSigningKey,
+  until,
   waitForPage,
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
@@ -106,15 +107,6 @@ function foldersFor(server) {
   return folders;
 }
 
-async function waitUntil(check, what, ms = 20_000) {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out: ${what}`);
-}
-
 /** True while the process exists and has not ended (a zombie has ended). */
 function running(pid) {
   try {
@@ -171,7 +163,7 @@ test("the banner offers a newer version, and «Позже» hides it for the res
       "update-dismissed-after-restart",
       async ({ driver }) => {
         await waitForPage(driver);
-        await waitUntil(
+        await until(
           () => server.count("/manifest.json") > checksBefore,
           "no check after the restart",
         );
@@ -245,9 +237,9 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     const oldPid = Number(fs.readFileSync(file("program-pid"), "utf8"));
 
     await driver.findElement(button("Обновить сейчас")).click();
-    await waitUntil(() => readIfThere(file("exit-code")) !== "", "the program did not end", 30_000);
+    await until(() => readIfThere(file("exit-code")) !== "", "the program did not end", 30_000);
     assert.equal(readIfThere(file("exit-code")), "0\n");
-    await waitUntil(() => readIfThere(file("installer-args")) !== "", "the installer did not run");
+    await until(() => readIfThere(file("installer-args")) !== "", "the installer did not run");
     assert.deepEqual(JSON.parse(readIfThere(file("installer-args"))), ["/S"]);
     assert.equal(readIfThere(file("old-program")), "ended\n");
 
@@ -272,7 +264,7 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     assert.equal(names, `${name}\n`, `the program said: ${readIfThere(file("stderr"))}`);
 
     await closeWindow(id, folders.env);
-    await waitUntil(() => !running(restartedPid), "the restarted program did not end");
+    await until(() => !running(restartedPid), "the restarted program did not end");
     restartedPid = null;
   } finally {
     await session.stop().catch(() => {});
