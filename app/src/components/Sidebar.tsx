@@ -13,7 +13,7 @@ import {
 
 import { Logo } from "@/components/Logo";
 import { getAppInfo } from "@/lib/commandApi";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 interface NavItem {
   to: string;

@@ -4,8 +4,8 @@
 import type { CardDocument, Participant, ParticipantRole } from "./clientCard";
 import type { ImportResult } from "./commandApi";
 import { fieldById } from "./fieldCatalogue";
-import { formatFieldValue } from "./fieldFormat";
-import { phoneDigits } from "./phone";
+import { formatFieldValue } from "./format/fieldFormat";
+import { phoneDigits } from "./format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */
 export interface DocumentOwner {

@@ -27,7 +27,7 @@ import { errorText, openExternalUrl } from "@/lib/commandApi";
 import { buildCardSummary } from "@/lib/documents";
 import { bankCatalogue } from "@/lib/domain";
 import { fieldById } from "@/lib/fieldCatalogue";
-import { isValidPhone, smsLink } from "@/lib/phone";
+import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/printing";
 import { banksReadyCount, cardCounters } from "@/lib/readiness";
 import { trackEvent } from "@/lib/usageEvents";

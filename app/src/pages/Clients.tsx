@@ -11,9 +11,9 @@ import type { ClientCard } from "@/lib/clientCard";
 import { listCards } from "@/lib/clientStore";
 import { stageLabel, type ClientStage } from "@/lib/domain";
 import { cardCounters } from "@/lib/readiness";
-import { updatedLabel } from "@/lib/updatedLabel";
+import { updatedLabel } from "@/lib/format/updatedLabel";
 import { useScrollBatches } from "@/lib/useScrollBatches";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 export type ClientsSort = "urgent" | "name" | "recent";
 

@@ -33,7 +33,7 @@ import {
 } from "@/lib/printing";
 import { allSelectedOk, bankReadiness } from "@/lib/readiness";
 import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 import { ClientNotFound } from "./client/ClientNotFound";
 import { BankRow } from "./generate/BankRow";
 import { FolderBox, type NamedFolder } from "./generate/FolderBox";

@@ -21,8 +21,8 @@ import {
 } from "@/lib/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
-import { formatTypedPhone } from "@/lib/phone";
-import { pluralRu } from "@/lib/plural";
+import { formatTypedPhone } from "@/lib/format/phone";
+import { pluralRu } from "@/lib/format/plural";
 import { KanbanColumn } from "./kanban/KanbanColumn";
 import { NewClientDialog } from "./kanban/NewClientDialog";
 import { RemindersBanner } from "./kanban/RemindersBanner";

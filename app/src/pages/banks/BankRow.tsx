@@ -5,7 +5,7 @@ import { ChevronDown, ChevronRight } from "lucide-react";
 
 import { packFieldSet } from "@/lib/bankPacks";
 import type { BankInfo } from "@/lib/domain";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 import { BankPackDetails } from "./BankPackDetails";
 
 /** A bank is connected when its pack gives a readiness set. */

@@ -27,7 +27,7 @@ import {
   type ReminderKind,
 } from "@/lib/reminders";
 import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 /** Open reminders before done ones, each group by date ascending. */
 export function sortReminders(reminders: readonly Reminder[]): Reminder[] {

@@ -15,8 +15,8 @@ import {
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
 import type { FieldDef } from "@/lib/fieldCatalogue";
-import { formatFieldValue } from "@/lib/fieldFormat";
-import { cn } from "@/lib/utils";
+import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { cn } from "@/lib/format/classNames";
 
 /** The drop-down's value for "не выбрано": the kit's select cannot hold an empty value. */
 const noChoice = "__none__";

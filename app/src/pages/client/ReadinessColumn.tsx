@@ -20,7 +20,7 @@ import { bankCatalogue, type BankInfo } from "@/lib/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/readiness";
 import { requestMailLink, requestText } from "@/lib/requestText";
 import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 const badgeOf: Readonly<Record<ReadinessState, string>> = {
   ready: "badge-green",

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import type { SaveState } from "@/lib/saveQueue";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 type ShownState = "idle" | SaveState;
 

@@ -19,7 +19,7 @@ import {
 import { Textarea } from "@/components/ui/textarea";
 import { sendAppeal, type AppealKind } from "@/lib/supportRelay";
 import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 import {
   attachmentAccept,
   checkAttachments,
