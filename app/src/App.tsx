@@ -19,7 +19,8 @@ import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
 import { firstWord } from "@/lib/clientCard";
 import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
 import { errorText } from "@/lib/commandApi";
-import { dueReminders, todayKey } from "@/lib/reminders";
+import { todayKey } from "@/lib/format/dates";
+import { dueReminders } from "@/lib/reminders";
 import { flushSaves } from "@/lib/saveQueue";
 import { listenWindowDrops } from "@/lib/windowDrops";
 

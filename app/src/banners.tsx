@@ -18,7 +18,7 @@ import {
 } from "@/lib/commandApi";
 import { bankCatalogue } from "@/lib/domain";
 import { isObject } from "@/lib/json";
-import { todayKey } from "@/lib/reminders";
+import { todayKey } from "@/lib/format/dates";
 
 const dismissedKeyPrefix = "vellumark-update-dismissed-";
 const packNoticeKey = "vellumark-bankpack-notice";

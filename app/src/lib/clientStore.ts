@@ -13,7 +13,8 @@ import {
 import { listClients } from "./commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
 import { isObject } from "./json";
-import { formatDateRu, type Reminder, type ReminderKind } from "./reminders";
+import { formatDateRu } from "./format/dates";
+import type { Reminder, ReminderKind } from "./reminders";
 import {
   expectFirstSave,
   queueSave,

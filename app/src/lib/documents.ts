@@ -21,7 +21,7 @@ import {
   personFields,
   type FieldDef,
 } from "./fieldCatalogue";
-import { formatDateRu, todayKey } from "./reminders";
+import { formatDateRu, todayKey } from "./format/dates";
 
 /** One printable document. */
 export interface GeneratedDoc {

@@ -9,7 +9,7 @@
 // (`canPickFolder` false, as in the program's own window) the export is simply not offered.
 import { getSetting, setDefaultPrinterCmd } from "./commandApi";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
-import { formatDateRu, todayKey } from "./reminders";
+import { formatDateRu, pad2, todayKey } from "./format/dates";
 import { usageEventsSent } from "./usageEvents";
 
 /** The id of the print root element. */
@@ -138,8 +138,6 @@ export function printDocuments(docs: readonly GeneratedDoc[]): Promise<void> {
 export function printTestPage(): Promise<void> {
   return printRoot(testPageStyles, [buildTestPage()]);
 }
-
-const pad2 = (n: number) => String(n).padStart(2, "0");
 
 /** The test page's body: corner crosses, sample texts and a 10 mm grid to check the scale. */
 export function buildTestPage(now: Date = new Date()): string {

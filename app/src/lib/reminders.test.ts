@@ -1,14 +1,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { addMonths } from "@/lib/format/dates";
 import {
-  addMonths,
   buildIcs,
   downloadTextFile,
   dueReminders,
-  formatDateRu,
   icsEscape,
   isReminderDue,
   reminderPresets,
-  todayKey,
   type Reminder,
 } from "./reminders";
 
@@ -20,39 +18,13 @@ const reminder = (id: string, date: string, extra: Partial<Reminder> = {}): Remi
   ...extra,
 });
 
-describe("dates", () => {
-  it("writes the local calendar date with zero padding", () => {
-    expect(todayKey(new Date(2025, 0, 5, 23, 59))).toBe("2025-01-05");
-    expect(todayKey(new Date(2025, 11, 31, 0, 0))).toBe("2025-12-31");
-  });
-
-  it.each([
-    [1, "2025-01-31", "2025-02-28"],
-    [1, "2024-01-31", "2024-02-29"],
-    [11, "2025-03-15", "2026-02-15"],
-    [7, "2025-07-31", "2026-02-28"],
-    [12, "2024-02-29", "2025-02-28"],
-    [1, "2025-12-15", "2026-01-15"],
-    [-1, "2025-03-31", "2025-02-28"],
-  ])("addMonths(%i, %s) = %s", (n, from, expected) => {
-    expect(addMonths(n, from)).toBe(expected);
-  });
-
+describe("presets", () => {
   it("counts from today by default", () => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date(2025, 0, 31, 12));
     expect(addMonths(reminderPresets[0].months)).toBe("2025-08-31");
     expect(addMonths(reminderPresets[1].months)).toBe("2025-12-31");
     vi.useRealTimers();
-  });
-
-  it.each([
-    ["2025-07-01", "01.07.2025"],
-    ["2025-7-1", "2025-7-1"],
-    ["", ""],
-    ["01.07.2025", "01.07.2025"],
-  ])("formatDateRu(%j) = %j", (input, expected) => {
-    expect(formatDateRu(input)).toBe(expected);
   });
 });
 

@@ -1,7 +1,7 @@
 // When a card last changed, as the board and the client table show it. Worked out from the
 // card's stored moment each time it is drawn, so it ages with the card, restarts included.
 import { pluralRu } from "./plural";
-import { formatDateRu, todayKey } from "@/lib/reminders";
+import { formatDateRu, todayKey } from "./dates";
 
 const minuteMs = 60_000;
 

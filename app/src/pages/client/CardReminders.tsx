@@ -15,14 +15,12 @@ import {
 } from "@/components/ui/select";
 import type { ClientCard } from "@/lib/clientCard";
 import { addReminder, completeReminder, deleteReminder } from "@/lib/clientStore";
+import { addMonths, formatDateRu, todayKey } from "@/lib/format/dates";
 import {
-  addMonths,
   buildIcs,
   downloadTextFile,
-  formatDateRu,
   reminderKinds,
   reminderPresets,
-  todayKey,
   type Reminder,
   type ReminderKind,
 } from "@/lib/reminders";

@@ -5,7 +5,8 @@ import { Link } from "react-router";
 import { X } from "lucide-react";
 
 import type { ClientCard } from "@/lib/clientCard";
-import { dueReminders, formatDateRu, reminderKinds, todayKey } from "@/lib/reminders";
+import { formatDateRu, todayKey } from "@/lib/format/dates";
+import { dueReminders, reminderKinds } from "@/lib/reminders";
 
 const bannerKeyPrefix = "vellumark-reminders-banner-";
 
