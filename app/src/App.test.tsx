@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { toast } from "sonner";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
-import type { UpdateManifest } from "@/lib/commandApi";
+import type { UpdateManifest } from "@/lib/bridge/commandApi";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 

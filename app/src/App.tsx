@@ -18,11 +18,11 @@ import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
 import { firstWord } from "@/lib/clientCard";
 import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
-import { errorText } from "@/lib/commandApi";
+import { errorText } from "@/lib/bridge/commandApi";
 import { todayKey } from "@/lib/format/dates";
 import { dueReminders } from "@/lib/reminders";
 import { flushSaves } from "@/lib/saveQueue";
-import { listenWindowDrops } from "@/lib/windowDrops";
+import { listenWindowDrops } from "@/lib/bridge/windowDrops";
 
 const remindersToastKeyPrefix = "vellumark-reminders-toast-";
 const remindersIntervalMs = 300_000;

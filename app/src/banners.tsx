@@ -15,9 +15,9 @@ import {
   syncBankpacks,
   type SyncedPack,
   type UpdateManifest,
-} from "@/lib/commandApi";
+} from "@/lib/bridge/commandApi";
 import { bankCatalogue } from "@/lib/domain";
-import { isObject } from "@/lib/json";
+import { isObject } from "@/lib/bridge/json";
 import { todayKey } from "@/lib/format/dates";
 
 const dismissedKeyPrefix = "vellumark-update-dismissed-";

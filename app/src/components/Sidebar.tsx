@@ -12,7 +12,7 @@ import {
 } from "lucide-react";
 
 import { Logo } from "@/components/Logo";
-import { getAppInfo } from "@/lib/commandApi";
+import { getAppInfo } from "@/lib/bridge/commandApi";
 import { cn } from "@/lib/format/classNames";
 
 interface NavItem {

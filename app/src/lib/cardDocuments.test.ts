@@ -7,7 +7,7 @@ import {
   guessDocumentOwner,
 } from "./cardDocuments";
 import type { Participant } from "./clientCard";
-import type { ImportResult } from "./commandApi";
+import type { ImportResult } from "./bridge/commandApi";
 
 const person = (id: string, role: Participant["role"], values: Record<string, string> = {}) => ({
   id,

@@ -2,7 +2,7 @@
 // made from an import's reply, how recognised values fill a card's fields, and the labels that
 // name a participant. Pure functions of the card's data.
 import type { CardDocument, Participant, ParticipantRole } from "./clientCard";
-import type { ImportResult } from "./commandApi";
+import type { ImportResult } from "./bridge/commandApi";
 import { fieldById } from "./fieldCatalogue";
 import { formatFieldValue } from "./format/fieldFormat";
 import { phoneDigits } from "./format/phone";

@@ -2,7 +2,7 @@
 // database stores it, and back to the profile that a save sends. The core keeps the profile as
 // opaque text, so whatever it holds is checked here before it becomes a card.
 import { isClientStage, type ClientStage } from "./domain";
-import { isObject, type JsonObject } from "./json";
+import { isObject, type JsonObject } from "./bridge/json";
 import type { Reminder } from "./reminders";
 
 /** One imported document of a card. */

@@ -10,9 +10,9 @@ import {
   type ParticipantRole,
   type StoredClient,
 } from "./clientCard";
-import { listClients } from "./commandApi";
+import { listClients } from "./bridge/commandApi";
 import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
-import { isObject } from "./json";
+import { isObject } from "./bridge/json";
 import { formatDateRu } from "./format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
 import {

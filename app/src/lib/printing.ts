@@ -7,7 +7,7 @@
 // The folder export writes a package's HTML files into a folder picked with the web platform's
 // directory picker and remembers that folder in IndexedDB. Where the web view offers no picker
 // (`canPickFolder` false, as in the program's own window) the export is simply not offered.
-import { getSetting, setDefaultPrinterCmd } from "./commandApi";
+import { getSetting, setDefaultPrinterCmd } from "./bridge/commandApi";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
 import { formatDateRu, pad2, todayKey } from "./format/dates";
 import { usageEventsSent } from "./usageEvents";

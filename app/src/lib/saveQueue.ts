@@ -13,7 +13,7 @@
 // every waiting card and then holds the queue: from then on until the page reloads nothing is
 // queued or sent, so no card of the old database can land on the restored one, not even through
 // the flush when the page goes away.
-import { changeClientStage, errorText, upsertClient } from "./commandApi";
+import { changeClientStage, errorText, upsertClient } from "./bridge/commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
 import type { ClientStage } from "./domain";
 

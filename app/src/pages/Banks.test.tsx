@@ -149,7 +149,7 @@ describe("opening a blank", () => {
     handlers.open_external_url = () => null;
     open();
     await waitFor(() => expect(bridge.count("open_external_url")).toBe(1));
-    const { packMirrorBase } = await import("@/lib/commandApi");
+    const { packMirrorBase } = await import("@/lib/bridge/commandApi");
     expect(bridge.calls.at(-1)?.args).toEqual({ url: `${packMirrorBase}/originals/tkb.pdf` });
     expect(toastError).not.toHaveBeenCalled();
 

@@ -492,7 +492,7 @@ describe("document dialog", () => {
 
 it("covers the window while files are dragged over it", async () => {
   await showCard();
-  const drops = await import("@/lib/windowDrops");
+  const drops = await import("@/lib/bridge/windowDrops");
   act(() =>
     drops.routeDropEvent({ type: "enter", paths: [], position: { x: 0, y: 0 } }, () => undefined),
   );

@@ -23,7 +23,7 @@ import {
   subscribeClients,
   updateCard,
 } from "@/lib/clientStore";
-import { errorText, openExternalUrl } from "@/lib/commandApi";
+import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { buildCardSummary } from "@/lib/documents";
 import { bankCatalogue } from "@/lib/domain";
 import { fieldById } from "@/lib/fieldCatalogue";
@@ -31,7 +31,7 @@ import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/printing";
 import { banksReadyCount, cardCounters } from "@/lib/readiness";
 import { trackEvent } from "@/lib/usageEvents";
-import { onWindowDrop } from "@/lib/windowDrops";
+import { onWindowDrop } from "@/lib/bridge/windowDrops";
 import { CardHistory } from "./client/CardHistory";
 import { CardReminders } from "./client/CardReminders";
 import { ClientNotFound } from "./client/ClientNotFound";

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { Toaster } from "@/components/ui/sonner";
 import { packFieldSet } from "@/lib/bankPacks";
 import { bankCatalogue } from "@/lib/domain";
-import type { GenerateClientPdfInput } from "@/lib/commandApi";
+import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { selectionKey } from "./generate/generateRules";
 

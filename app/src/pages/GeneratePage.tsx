@@ -18,7 +18,7 @@ import {
   setCardValues,
   subscribeClients,
 } from "@/lib/clientStore";
-import { errorText, generateClientPdf, openInExplorer } from "@/lib/commandApi";
+import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
 import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents";
 import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/domain";
 import {

@@ -19,7 +19,7 @@ import {
   listCards,
   updateCard,
 } from "@/lib/clientStore";
-import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
+import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
 import { formatTypedPhone } from "@/lib/format/phone";
 import { pluralRu } from "@/lib/format/plural";

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { CircleCheck, Inbox, ShieldCheck } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { errorText } from "@/lib/commandApi";
+import { errorText } from "@/lib/bridge/commandApi";
 import {
   Dialog,
   DialogContent,

@@ -2,10 +2,10 @@
 // window tests and benchmarks that run them inside the real web view (no page of the program
 // imports them yet).
 import * as bankPacks from "@/lib/bankPacks";
-import * as commandApi from "@/lib/commandApi";
+import * as commandApi from "@/lib/bridge/commandApi";
 import * as documents from "@/lib/documents";
 import * as domain from "@/lib/domain";
-import * as fileDrags from "@/lib/fileDrags";
+import * as fileDrags from "@/lib/bridge/fileDrags";
 import * as printing from "@/lib/printing";
 import * as readiness from "@/lib/readiness";
 

@@ -3,7 +3,12 @@
 import { toast } from "sonner";
 
 import { packOriginal } from "@/lib/bankPacks";
-import { errorText, openBankpackOriginal, openExternalUrl, packMirrorBase } from "@/lib/commandApi";
+import {
+  errorText,
+  openBankpackOriginal,
+  openExternalUrl,
+  packMirrorBase,
+} from "@/lib/bridge/commandApi";
 
 /** Opens the bank's blank; never rejects. */
 export async function openOriginal(bankId: string): Promise<void> {

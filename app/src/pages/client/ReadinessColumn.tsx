@@ -15,7 +15,7 @@ import {
 } from "@/components/ui/dialog";
 import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/bankPacks";
-import { openExternalUrl } from "@/lib/commandApi";
+import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { bankCatalogue, type BankInfo } from "@/lib/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/readiness";
 import { requestMailLink, requestText } from "@/lib/requestText";

@@ -32,10 +32,10 @@ import {
   takeDroppedFiles,
   type FileToken,
   type ImportResult,
-} from "@/lib/commandApi";
-import { isObject } from "@/lib/json";
+} from "@/lib/bridge/commandApi";
+import { isObject } from "@/lib/bridge/json";
 import { trackEvent } from "@/lib/usageEvents";
-import type { WindowDropEvent } from "@/lib/windowDrops";
+import type { WindowDropEvent } from "@/lib/bridge/windowDrops";
 
 /** Where recognised values go: the borrower, or one participant by id. */
 export type FillTarget = { participantId?: string };

@@ -3,10 +3,10 @@
 // package leads to, the PDF request of a bank and the pieces of a path the core answered with.
 import { packFieldSet } from "@/lib/bankPacks";
 import type { ClientCard } from "@/lib/clientCard";
-import type { GenerateClientPdfInput } from "@/lib/commandApi";
+import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { buildAnketaSections, editionLine } from "@/lib/documents";
 import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/domain";
-import { isObject } from "@/lib/json";
+import { isObject } from "@/lib/bridge/json";
 import type { ReadinessState } from "@/lib/readiness";
 
 /** Storage key of the selection store: client id → {selected, marked}. */

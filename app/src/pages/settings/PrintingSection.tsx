@@ -11,7 +11,7 @@ import {
   listPrinters,
   setSetting,
   type PrinterInfo,
-} from "@/lib/commandApi";
+} from "@/lib/bridge/commandApi";
 import { printTestPage } from "@/lib/printing";
 import { trackEvent } from "@/lib/usageEvents";
 import { SettingsSection } from "./SettingsSection";

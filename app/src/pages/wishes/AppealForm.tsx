@@ -6,7 +6,7 @@ import { LifeBuoy, MessageSquarePlus, Paperclip, Send, X } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { errorText } from "@/lib/commandApi";
+import { errorText } from "@/lib/bridge/commandApi";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import {

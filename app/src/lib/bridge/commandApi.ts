@@ -2,8 +2,8 @@
 // wrapper per command. Wrappers build the argument object and return the bridge's promise; they
 // neither check nor convert replies. A failure is the promise's rejection with the core's message
 // text, which callers show as text.
-import { shellBridge } from "@/lib/bridge";
-import { serverOrigin } from "@/lib/serverOrigin";
+import { shellBridge } from "./bridge";
+import { serverOrigin } from "./serverOrigin";
 
 /** The stage of a client's deal as the core stores and sends it, in board order. */
 export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";

@@ -1,7 +1,7 @@
 // Files dragged over the program's window, as the shell reports them. WebKit gives the page no
 // files of a desktop drag: the shell reads their paths and tells the page through its bridge
 // events, and at the drop it first queues the files for `takeDroppedFiles` and then tells the page.
-import { shellBridge } from "@/lib/bridge";
+import { shellBridge } from "./bridge";
 
 /** Where the pointer is, in the page's pixels from the window's top left corner. */
 export interface DragPosition {

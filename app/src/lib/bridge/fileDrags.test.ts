@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { BRIDGE_NAME } from "@/lib/bridge";
-import { listenFileDrags, type FileDragEvent } from "@/lib/fileDrags";
+import { BRIDGE_NAME } from "./bridge";
+import { listenFileDrags, type FileDragEvent } from "./fileDrags";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
 afterEach(removeFakeBridge);

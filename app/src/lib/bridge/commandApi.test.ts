@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import * as api from "@/lib/commandApi";
-import { BRIDGE_NAME } from "@/lib/bridge";
+import * as api from "./commandApi";
+import { BRIDGE_NAME } from "./bridge";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
 afterEach(removeFakeBridge);
