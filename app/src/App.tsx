@@ -15,7 +15,7 @@ import Kanban from "@/pages/Kanban";
 import Settings from "@/pages/Settings";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
-import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
+import { announcePacksReloaded, reloadPacks } from "@/lib/catalogue/bankPacks";
 import { firstWord } from "@/lib/clientCard";
 import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
 import { errorText } from "@/lib/bridge/commandApi";

@@ -3,7 +3,7 @@
 // name a participant. Pure functions of the card's data.
 import type { CardDocument, Participant, ParticipantRole } from "./clientCard";
 import type { ImportResult } from "./bridge/commandApi";
-import { fieldById } from "./fieldCatalogue";
+import { fieldById } from "./catalogue/fieldCatalogue";
 import { formatFieldValue } from "./format/fieldFormat";
 import { phoneDigits } from "./format/phone";
 

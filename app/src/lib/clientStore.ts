@@ -11,7 +11,7 @@ import {
   type StoredClient,
 } from "./clientCard";
 import { listClients } from "./bridge/commandApi";
-import { dealStages, isClientStage, stageLabel, type ClientStage } from "./domain";
+import { dealStages, isClientStage, stageLabel, type ClientStage } from "./catalogue/domain";
 import { isObject } from "./bridge/json";
 import { formatDateRu } from "./format/dates";
 import type { Reminder, ReminderKind } from "./reminders";

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 
 import { docText } from "@/test/docText";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { reloadPacks, type BankPack } from "./bankPacks";
+import { reloadPacks, type BankPack } from "./catalogue/bankPacks";
 import type { ClientCard, Participant } from "./clientCard";
 import {
   buildAnketa,
@@ -17,7 +17,7 @@ import {
   translitName,
   wrapDocHtml,
 } from "./documents";
-import { bankCatalogue, type BankInfo } from "./domain";
+import { bankCatalogue, type BankInfo } from "./catalogue/domain";
 
 const bank = (id: string): BankInfo => {
   const found = bankCatalogue.find((b) => b.id === id);

@@ -9,9 +9,9 @@ import {
   packInstanceMode,
   sectionRows,
   type PackRow,
-} from "./bankPacks";
+} from "./catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "./clientCard";
-import { coreFieldDefaults, dealStages, type BankInfo } from "./domain";
+import { coreFieldDefaults, dealStages, type BankInfo } from "./catalogue/domain";
 import {
   coreFields,
   fieldBlocks,
@@ -20,7 +20,7 @@ import {
   fieldsOfBlock,
   personFields,
   type FieldDef,
-} from "./fieldCatalogue";
+} from "./catalogue/fieldCatalogue";
 import { formatDateRu, todayKey } from "./format/dates";
 
 /** One printable document. */

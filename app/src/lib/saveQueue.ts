@@ -15,7 +15,7 @@
 // the flush when the page goes away.
 import { changeClientStage, errorText, upsertClient } from "./bridge/commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
-import type { ClientStage } from "./domain";
+import type { ClientStage } from "./catalogue/domain";
 
 /** Save state sent as the detail of the window event "vellumark-save". */
 export type SaveState = "saving" | "saved" | "error";

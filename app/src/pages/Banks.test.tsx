@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
-type Registry = typeof import("@/lib/bankPacks");
+type Registry = typeof import("@/lib/catalogue/bankPacks");
 
 let registry: Registry;
 let bridge: FakeBridge;
@@ -13,7 +13,7 @@ let handlers: Record<string, (args: Record<string, unknown>) => unknown>;
 /** A fresh registry, page and toast module, over a fake core answering through `handlers`. */
 async function renderPage() {
   vi.resetModules();
-  registry = await import("@/lib/bankPacks");
+  registry = await import("@/lib/catalogue/bankPacks");
   const { toast } = await import("sonner");
   toastError = vi.fn();
   vi.spyOn(toast, "error").mockImplementation(toastError as never);

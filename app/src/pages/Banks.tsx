@@ -3,8 +3,8 @@
 // and changes nothing; it draws itself again when the registry announces new packs.
 import { useEffect, useState } from "react";
 
-import { BANKPACKS_EVENT } from "@/lib/bankPacks";
-import { bankCatalogue } from "@/lib/domain";
+import { BANKPACKS_EVENT } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/domain";
 import { BankRow, isConnected } from "./banks/BankRow";
 import { ElectronicBanksGroup, electronicBankIds } from "./banks/ElectronicBanksGroup";
 

@@ -288,7 +288,7 @@ describe("questionnaire", () => {
     );
     const bankFields = () => screen.queryByTestId("bank-fields");
     expect(bankFields()).toBeNull();
-    const { announcePacksReloaded, reloadPacks } = await import("@/lib/bankPacks");
+    const { announcePacksReloaded, reloadPacks } = await import("@/lib/catalogue/bankPacks");
     await reloadPacks();
     act(() => announcePacksReloaded());
     expect(bankFields()?.textContent).toMatch(/^ПОЛЯ БАНКА ВБРР/);
@@ -416,7 +416,7 @@ describe("readiness and the request", () => {
   });
 
   it("says 'check' when every field is filled and one holds its sample value", async () => {
-    const { packFieldSet } = await import("@/lib/bankPacks");
+    const { packFieldSet } = await import("@/lib/catalogue/bankPacks");
     const values = Object.fromEntries(packFieldSet("psb")!.map((id) => [id, "значение"]));
     await showCard({ values: { ...values, credit_term: "240" } });
     fireEvent.click(document.querySelector('[data-bank="psb"]')!);

@@ -11,7 +11,7 @@ import { ArrowLeft, MessageSquare, Printer, Upload } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { BANKPACKS_EVENT, extraCardFields, packFieldSet } from "@/lib/bankPacks";
+import { BANKPACKS_EVENT, extraCardFields, packFieldSet } from "@/lib/catalogue/bankPacks";
 import type { ClientCard, Participant, ParticipantRole } from "@/lib/clientCard";
 import {
   addParticipant,
@@ -25,8 +25,8 @@ import {
 } from "@/lib/clientStore";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { buildCardSummary } from "@/lib/documents";
-import { bankCatalogue } from "@/lib/domain";
-import { fieldById } from "@/lib/fieldCatalogue";
+import { bankCatalogue } from "@/lib/catalogue/domain";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/printing";
 import { banksReadyCount, cardCounters } from "@/lib/readiness";

@@ -9,7 +9,7 @@ import { SearchField, SortButtons } from "@/components/ListControls";
 import { cardMatcher, compareNames } from "@/lib/cardSearch";
 import type { ClientCard } from "@/lib/clientCard";
 import { listCards } from "@/lib/clientStore";
-import { stageLabel, type ClientStage } from "@/lib/domain";
+import { stageLabel, type ClientStage } from "@/lib/catalogue/domain";
 import { cardCounters } from "@/lib/readiness";
 import { updatedLabel } from "@/lib/format/updatedLabel";
 import { useScrollBatches } from "@/lib/useScrollBatches";

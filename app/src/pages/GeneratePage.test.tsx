@@ -4,8 +4,8 @@ import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { packFieldSet } from "@/lib/bankPacks";
-import { bankCatalogue } from "@/lib/domain";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/domain";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { selectionKey } from "./generate/generateRules";

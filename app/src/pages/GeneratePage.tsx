@@ -9,7 +9,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
-import { BANKPACKS_EVENT } from "@/lib/bankPacks";
+import { BANKPACKS_EVENT } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard } from "@/lib/clientCard";
 import {
   appendHistory,
@@ -20,7 +20,7 @@ import {
 } from "@/lib/clientStore";
 import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
 import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents";
-import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/domain";
+import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/catalogue/domain";
 import {
   canPickFolder,
   forgetFolderHandle,

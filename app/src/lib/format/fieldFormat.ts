@@ -2,7 +2,7 @@
 // numbers grouped as printed on the document, amounts grouped in thousands, dates with points,
 // phone numbers with a blank and dashes. A text that does not look like such a value is left as
 // it is, so nothing the broker wrote on purpose is ever rewritten.
-import { fieldById } from "@/lib/fieldCatalogue";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { phoneDigits } from "./phone";
 
 /** Every Unicode white-space character. */

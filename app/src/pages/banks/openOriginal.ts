@@ -2,7 +2,7 @@
 // computer first, the copy on the pack mirror in the browser second. Failures only notify.
 import { toast } from "sonner";
 
-import { packOriginal } from "@/lib/bankPacks";
+import { packOriginal } from "@/lib/catalogue/bankPacks";
 import {
   errorText,
   openBankpackOriginal,

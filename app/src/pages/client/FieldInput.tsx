@@ -14,7 +14,7 @@ import {
   SelectValue,
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import type { FieldDef } from "@/lib/fieldCatalogue";
+import type { FieldDef } from "@/lib/catalogue/fieldCatalogue";
 import { formatFieldValue } from "@/lib/format/fieldFormat";
 import { cn } from "@/lib/format/classNames";
 

@@ -15,7 +15,7 @@ import {
   personFields,
   type FieldBlock,
   type FieldDef,
-} from "@/lib/fieldCatalogue";
+} from "@/lib/catalogue/fieldCatalogue";
 import { FieldInput } from "./FieldInput";
 
 type Values = Readonly<Record<string, string>>;

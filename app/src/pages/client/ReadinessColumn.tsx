@@ -14,9 +14,9 @@ import {
   DialogTitle,
 } from "@/components/ui/dialog";
 import { Textarea } from "@/components/ui/textarea";
-import { packInfo } from "@/lib/bankPacks";
+import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
-import { bankCatalogue, type BankInfo } from "@/lib/domain";
+import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/readiness";
 import { requestMailLink, requestText } from "@/lib/requestText";
 import { trackEvent } from "@/lib/usageEvents";

@@ -3,7 +3,7 @@
 import { Ban, Check, ChevronDown, ChevronRight, FileText } from "lucide-react";
 
 import type { GeneratedDoc } from "@/lib/documents";
-import type { BankInfo } from "@/lib/domain";
+import type { BankInfo } from "@/lib/catalogue/domain";
 import type { ReadinessState } from "@/lib/readiness";
 import { cn } from "@/lib/format/classNames";
 import { bankStateBadge, bankStateText } from "./generateRules";

@@ -1,11 +1,11 @@
 // The rules of the generation page that need no screen: the remembered bank selection per
 // client, the readiness texts, which banks a build works on, its progress, the stage a finished
 // package leads to, the PDF request of a bank and the pieces of a path the core answered with.
-import { packFieldSet } from "@/lib/bankPacks";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
 import type { ClientCard } from "@/lib/clientCard";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { buildAnketaSections, editionLine } from "@/lib/documents";
-import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/domain";
+import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/catalogue/domain";
 import { isObject } from "@/lib/bridge/json";
 import type { ReadinessState } from "@/lib/readiness";
 

@@ -3,7 +3,7 @@
 import { memo, useRef } from "react";
 
 import type { ClientCard } from "@/lib/clientCard";
-import type { DealStage } from "@/lib/domain";
+import type { DealStage } from "@/lib/catalogue/domain";
 import { useScrollBatches } from "@/lib/useScrollBatches";
 import { cn } from "@/lib/format/classNames";
 import { KanbanCard, type KanbanCardProps } from "./KanbanCard";

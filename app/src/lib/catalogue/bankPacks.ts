@@ -10,8 +10,8 @@ import vbrrPack from "./bankpacks/vbrr.json";
 import sovcomPack from "./bankpacks/sovcom.json";
 import tkbPack from "./bankpacks/tkb.json";
 import psbPack from "./bankpacks/psb.json";
-import { loadBankpacks, type LoadedPack } from "./bridge/commandApi";
-import { isObject, type JsonObject } from "./bridge/json";
+import { loadBankpacks, type LoadedPack } from "@/lib/bridge/commandApi";
+import { isObject, type JsonObject } from "@/lib/bridge/json";
 
 /** The input kinds a bank-specific card field may have (the catalogue's kinds). */
 export const fieldKinds: readonly FieldKind[] = [

@@ -2,7 +2,7 @@
 // catalogue in display order, and the core fields with their sample values.
 import { coreFields, type FieldSection } from "./fieldCatalogue";
 
-import type { ClientStage } from "./bridge/commandApi";
+import type { ClientStage } from "@/lib/bridge/commandApi";
 
 export type { ClientStage };
 
