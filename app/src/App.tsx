@@ -16,12 +16,17 @@ import Settings from "@/pages/Settings";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/catalogue/bankPacks";
-import { firstWord } from "@/lib/clientCard";
-import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
+import { firstWord } from "@/lib/clients/clientCard";
+import {
+  isClientsLoaded,
+  listCards,
+  loadClients,
+  subscribeClients,
+} from "@/lib/clients/clientStore";
 import { errorText } from "@/lib/bridge/commandApi";
 import { todayKey } from "@/lib/format/dates";
-import { dueReminders } from "@/lib/reminders";
-import { flushSaves } from "@/lib/saveQueue";
+import { dueReminders } from "@/lib/clients/reminders";
+import { flushSaves } from "@/lib/clients/saveQueue";
 import { listenWindowDrops } from "@/lib/bridge/windowDrops";
 
 const remindersToastKeyPrefix = "vellumark-reminders-toast-";

@@ -6,7 +6,7 @@ import {
   fillFromRecognised,
   guessDocumentOwner,
 } from "./cardDocuments";
-import type { Participant } from "./clientCard";
+import type { Participant } from "./clients/clientCard";
 import type { ImportResult } from "./bridge/commandApi";
 
 const person = (id: string, role: Participant["role"], values: Record<string, string> = {}) => ({

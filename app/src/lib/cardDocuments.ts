@@ -1,7 +1,7 @@
 // The documents of a client card without the page: whose document a file is, the card document
 // made from an import's reply, how recognised values fill a card's fields, and the labels that
 // name a participant. Pure functions of the card's data.
-import type { CardDocument, Participant, ParticipantRole } from "./clientCard";
+import type { CardDocument, Participant, ParticipantRole } from "./clients/clientCard";
 import type { ImportResult } from "./bridge/commandApi";
 import { fieldById } from "./catalogue/fieldCatalogue";
 import { formatFieldValue } from "./format/fieldFormat";

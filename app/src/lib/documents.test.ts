@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { docText } from "@/test/docText";
 import { installFakeBridge } from "@/test/fakeBridge";
 import { reloadPacks, type BankPack } from "./catalogue/bankPacks";
-import type { ClientCard, Participant } from "./clientCard";
+import type { ClientCard, Participant } from "./clients/clientCard";
 import {
   buildAnketa,
   buildAnketaSections,

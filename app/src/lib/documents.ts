@@ -10,7 +10,7 @@ import {
   sectionRows,
   type PackRow,
 } from "./catalogue/bankPacks";
-import { firstWord, type ClientCard, type Participant } from "./clientCard";
+import { firstWord, type ClientCard, type Participant } from "./clients/clientCard";
 import { coreFieldDefaults, dealStages, type BankInfo } from "./catalogue/domain";
 import {
   coreFields,

@@ -16,8 +16,8 @@ vi.mock("@/lib/usageEvents", () => ({
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
 let bridge: FakeBridge;
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue") | undefined;
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue") | undefined;
 
 const client = (profile: Record<string, unknown>, id = "c1") => ({
   id,
@@ -48,8 +48,8 @@ async function showCard(
     change_client_stage: () => null,
     ...handlers,
   });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: ClientPage } = await import("./ClientPage");
   await store.loadClients();
   return render(

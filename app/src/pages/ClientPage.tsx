@@ -12,7 +12,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { BANKPACKS_EVENT, extraCardFields, packFieldSet } from "@/lib/catalogue/bankPacks";
-import type { ClientCard, Participant, ParticipantRole } from "@/lib/clientCard";
+import type { ClientCard, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
   addParticipant,
   appendHistory,
@@ -22,14 +22,14 @@ import {
   setParticipantValues,
   subscribeClients,
   updateCard,
-} from "@/lib/clientStore";
+} from "@/lib/clients/clientStore";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { buildCardSummary } from "@/lib/documents";
 import { bankCatalogue } from "@/lib/catalogue/domain";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/printing";
-import { banksReadyCount, cardCounters } from "@/lib/readiness";
+import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
 import { trackEvent } from "@/lib/usageEvents";
 import { onWindowDrop } from "@/lib/bridge/windowDrops";
 import { CardHistory } from "./client/CardHistory";

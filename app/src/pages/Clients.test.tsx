@@ -41,7 +41,7 @@ function ClientRoute() {
 async function loadStore() {
   vi.resetModules();
   installFakeBridge({ list_clients: () => clients, upsert_client: () => null });
-  const store = await import("@/lib/clientStore");
+  const store = await import("@/lib/clients/clientStore");
   const { default: ClientsPage } = await import("./Clients");
   await store.loadClients();
   return { store, ClientsPage };

@@ -37,8 +37,8 @@ const client = (
 });
 
 let bridge: FakeBridge;
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue");
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue");
 
 function ClientSwitch() {
   const navigate = useNavigate();
@@ -63,8 +63,8 @@ async function showPage(rows: unknown[], handlers: Handlers = {}, path = "/clien
     open_in_explorer: () => null,
     ...handlers,
   });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: GeneratePage } = await import("./GeneratePage");
   await store.loadClients();
   return render(

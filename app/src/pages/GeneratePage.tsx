@@ -10,14 +10,14 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
 import { BANKPACKS_EVENT } from "@/lib/catalogue/bankPacks";
-import { firstWord, type ClientCard } from "@/lib/clientCard";
+import { firstWord, type ClientCard } from "@/lib/clients/clientCard";
 import {
   appendHistory,
   changeStage,
   findCard,
   setCardValues,
   subscribeClients,
-} from "@/lib/clientStore";
+} from "@/lib/clients/clientStore";
 import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
 import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents";
 import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/catalogue/domain";
@@ -31,7 +31,7 @@ import {
   writePackageToFolder,
   type ExportFolder,
 } from "@/lib/printing";
-import { allSelectedOk, bankReadiness } from "@/lib/readiness";
+import { allSelectedOk, bankReadiness } from "@/lib/clients/readiness";
 import { trackEvent } from "@/lib/usageEvents";
 import { cn } from "@/lib/format/classNames";
 import { ClientNotFound } from "./client/ClientNotFound";

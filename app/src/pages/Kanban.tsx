@@ -9,8 +9,8 @@ import { toast } from "sonner";
 
 import { SearchField, SortButtons } from "@/components/ListControls";
 import { Button } from "@/components/ui/button";
-import { cardMatcher, compareNames } from "@/lib/cardSearch";
-import { firstWord, type ClientCard } from "@/lib/clientCard";
+import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
+import { firstWord, type ClientCard } from "@/lib/clients/clientCard";
 import {
   appendHistory,
   changeStage,
@@ -18,7 +18,7 @@ import {
   findCard,
   listCards,
   updateCard,
-} from "@/lib/clientStore";
+} from "@/lib/clients/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
 import { formatTypedPhone } from "@/lib/format/phone";

@@ -7,7 +7,7 @@ import * as documents from "@/lib/documents";
 import * as domain from "@/lib/catalogue/domain";
 import * as fileDrags from "@/lib/bridge/fileDrags";
 import * as printing from "@/lib/printing";
-import * as readiness from "@/lib/readiness";
+import * as readiness from "@/lib/clients/readiness";
 
 (window as unknown as Record<string, unknown>).__pageModules = {
   bankPacks,

@@ -13,8 +13,8 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import type { ClientCard } from "@/lib/clientCard";
-import { addReminder, completeReminder, deleteReminder } from "@/lib/clientStore";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { addReminder, completeReminder, deleteReminder } from "@/lib/clients/clientStore";
 import { addMonths, formatDateRu, todayKey } from "@/lib/format/dates";
 import {
   buildIcs,
@@ -23,7 +23,7 @@ import {
   reminderPresets,
   type Reminder,
   type ReminderKind,
-} from "@/lib/reminders";
+} from "@/lib/clients/reminders";
 import { trackEvent } from "@/lib/usageEvents";
 import { cn } from "@/lib/format/classNames";
 

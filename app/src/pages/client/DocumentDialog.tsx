@@ -19,7 +19,7 @@ import {
   SelectValue,
 } from "@/components/ui/select";
 import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
-import type { CardDocument, ClientCard, Participant } from "@/lib/clientCard";
+import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
 import { buildDocumentPreview, checkAgainstCard, type CheckState } from "@/lib/documentPreview";
 import { trackEvent } from "@/lib/usageEvents";
 

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/cardDocuments";
-import type { CardDocument, ClientCard } from "@/lib/clientCard";
+import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { openInExplorer } from "@/lib/bridge/commandApi";
 import type { ImportState } from "./cardImports";
 

@@ -6,7 +6,7 @@ import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
 import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
-import type { Participant, ParticipantRole } from "@/lib/clientCard";
+import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
   coreFields,
   fieldBlocks,

@@ -17,8 +17,8 @@ import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
-import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/readiness";
-import { requestMailLink, requestText } from "@/lib/requestText";
+import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
+import { requestMailLink, requestText } from "@/lib/clients/requestText";
 import { trackEvent } from "@/lib/usageEvents";
 import { cn } from "@/lib/format/classNames";
 

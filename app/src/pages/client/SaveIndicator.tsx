@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import type { SaveState } from "@/lib/saveQueue";
+import type { SaveState } from "@/lib/clients/saveQueue";
 import { cn } from "@/lib/format/classNames";
 
 type ShownState = "idle" | SaveState;

@@ -33,7 +33,7 @@ interface FakeFile {
 }
 
 let fake: FakeClientCommands;
-let store: typeof import("@/lib/clientStore");
+let store: typeof import("@/lib/clients/clientStore");
 let imports: import("./cardImports").CardImports;
 /** Token → what the import of that file gives. */
 let files: Record<string, FakeFile>;

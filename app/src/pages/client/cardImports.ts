@@ -23,7 +23,7 @@ import {
   setParticipantValues,
   updateCard,
   whenCardStored,
-} from "@/lib/clientStore";
+} from "@/lib/clients/clientStore";
 import {
   errorText,
   importAndOcr,

@@ -4,7 +4,7 @@ import { Ban, Check, ChevronDown, ChevronRight, FileText } from "lucide-react";
 
 import type { GeneratedDoc } from "@/lib/documents";
 import type { BankInfo } from "@/lib/catalogue/domain";
-import type { ReadinessState } from "@/lib/readiness";
+import type { ReadinessState } from "@/lib/clients/readiness";
 import { cn } from "@/lib/format/classNames";
 import { bankStateBadge, bankStateText } from "./generateRules";
 

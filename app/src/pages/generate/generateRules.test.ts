@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { ClientCard } from "@/lib/clientCard";
+import type { ClientCard } from "@/lib/clients/clientCard";
 import { bankCatalogue, type ClientStage } from "@/lib/catalogue/domain";
 import {
   chosenBanks,

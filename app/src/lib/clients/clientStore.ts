@@ -10,10 +10,10 @@ import {
   type ParticipantRole,
   type StoredClient,
 } from "./clientCard";
-import { listClients } from "./bridge/commandApi";
-import { dealStages, isClientStage, stageLabel, type ClientStage } from "./catalogue/domain";
-import { isObject } from "./bridge/json";
-import { formatDateRu } from "./format/dates";
+import { listClients } from "@/lib/bridge/commandApi";
+import { dealStages, isClientStage, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { isObject } from "@/lib/bridge/json";
+import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
 import {
   expectFirstSave,

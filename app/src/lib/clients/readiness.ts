@@ -1,9 +1,9 @@
 // How ready a card is: the counters over the core fields shown on the board and in the client
 // table, and the state of the card for each bank's form as its pack asks for it.
-import { packFieldSet } from "./catalogue/bankPacks";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
 import type { ClientCard } from "./clientCard";
-import { bankCatalogue, coreFieldDefaults } from "./catalogue/domain";
-import { fieldById } from "./catalogue/fieldCatalogue";
+import { bankCatalogue, coreFieldDefaults } from "@/lib/catalogue/domain";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 
 /** Counters over the 29 core fields. */
 export interface CardCounters {

@@ -1,5 +1,5 @@
 // Searching and ordering client cards, shared by the board and the client table.
-import { phoneDigits } from "./format/phone";
+import { phoneDigits } from "@/lib/format/phone";
 
 /** What the search reads of a card. */
 export interface SearchableCard {

@@ -1,8 +1,8 @@
 // The client card as the interface holds it, and its two conversions: from a client as the
 // database stores it, and back to the profile that a save sends. The core keeps the profile as
 // opaque text, so whatever it holds is checked here before it becomes a card.
-import { isClientStage, type ClientStage } from "./catalogue/domain";
-import { isObject, type JsonObject } from "./bridge/json";
+import { isClientStage, type ClientStage } from "@/lib/catalogue/domain";
+import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
 
 /** One imported document of a card. */

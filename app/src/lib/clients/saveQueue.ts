@@ -13,9 +13,9 @@
 // every waiting card and then holds the queue: from then on until the page reloads nothing is
 // queued or sent, so no card of the old database can land on the restored one, not even through
 // the flush when the page goes away.
-import { changeClientStage, errorText, upsertClient } from "./bridge/commandApi";
+import { changeClientStage, errorText, upsertClient } from "@/lib/bridge/commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
-import type { ClientStage } from "./catalogue/domain";
+import type { ClientStage } from "@/lib/catalogue/domain";
 
 /** Save state sent as the detail of the window event "vellumark-save". */
 export type SaveState = "saving" | "saved" | "error";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { bankCatalogue, coreFieldDefaults } from "./catalogue/domain";
-import { fieldById } from "./catalogue/fieldCatalogue";
+import { bankCatalogue, coreFieldDefaults } from "@/lib/catalogue/domain";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { allSelectedOk, bankReadiness, banksReadyCount, cardCounters } from "./readiness";
 
 describe("readiness", () => {
