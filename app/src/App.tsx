@@ -5,7 +5,7 @@ import { toast } from "sonner";
 
 import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import Banks from "@/pages/Banks";
 import ClientPage from "@/pages/ClientPage";
 import Clients from "@/pages/Clients";

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
-import { trackEvent } from "./usageEvents";
+import { trackEvent } from "./support/usageEvents";
 import {
   buildTestPage,
   canPickFolder,

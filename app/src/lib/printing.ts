@@ -10,7 +10,7 @@
 import { getSetting, setDefaultPrinterCmd } from "./bridge/commandApi";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "./documents";
 import { formatDateRu, pad2, todayKey } from "./format/dates";
-import { usageEventsSent } from "./usageEvents";
+import { usageEventsSent } from "./support/usageEvents";
 
 /** The id of the print root element. */
 export const PRINT_ROOT_ID = "print-root";

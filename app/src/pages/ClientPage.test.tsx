@@ -7,7 +7,7 @@ import { Toaster } from "@/components/ui/sonner";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 const events = vi.hoisted(() => [] as string[]);
-vi.mock("@/lib/usageEvents", () => ({
+vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
   // Printing lets the page's usage posts end first; here none are under way.
   usageEventsSent: () => Promise.resolve(),

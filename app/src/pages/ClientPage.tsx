@@ -30,7 +30,7 @@ import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/printing";
 import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { onWindowDrop } from "@/lib/bridge/windowDrops";
 import { CardHistory } from "./client/CardHistory";
 import { CardReminders } from "./client/CardReminders";

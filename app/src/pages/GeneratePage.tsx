@@ -32,7 +32,7 @@ import {
   type ExportFolder,
 } from "@/lib/printing";
 import { allSelectedOk, bankReadiness } from "@/lib/clients/readiness";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";
 import { ClientNotFound } from "./client/ClientNotFound";
 import { BankRow } from "./generate/BankRow";

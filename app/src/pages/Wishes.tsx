@@ -14,7 +14,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { listAppeals, type Appeal, type AppealKind } from "@/lib/supportRelay";
+import { listAppeals, type Appeal, type AppealKind } from "@/lib/support/supportRelay";
 import { AppealForm } from "./wishes/AppealForm";
 import { AppealList } from "./wishes/AppealList";
 import { malformedListText, readAppeals } from "./wishes/supportRules";

@@ -24,7 +24,7 @@ import {
   type Reminder,
   type ReminderKind,
 } from "@/lib/clients/reminders";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";
 
 /** Open reminders before done ones, each group by date ascending. */

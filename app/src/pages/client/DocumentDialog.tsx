@@ -21,7 +21,7 @@ import {
 import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
 import { buildDocumentPreview, checkAgainstCard, type CheckState } from "@/lib/documentPreview";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 
 /** The file name's extension, lower-cased: the text after its last point. */
 export function fileExtension(name: string): string {

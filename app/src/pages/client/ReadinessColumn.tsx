@@ -19,7 +19,7 @@ import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
 import { requestMailLink, requestText } from "@/lib/clients/requestText";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";
 
 const badgeOf: Readonly<Record<ReadinessState, string>> = {

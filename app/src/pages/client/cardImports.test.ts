@@ -18,7 +18,7 @@ vi.mock("sonner", () => {
     toast: Object.assign(note("plain"), { success: note("success"), error: note("error") }),
   };
 });
-vi.mock("@/lib/usageEvents", () => ({
+vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
 }));
 

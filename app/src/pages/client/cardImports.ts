@@ -34,7 +34,7 @@ import {
   type ImportResult,
 } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import type { WindowDropEvent } from "@/lib/bridge/windowDrops";
 
 /** Where recognised values go: the borrower, or one participant by id. */

@@ -13,7 +13,7 @@ import {
   type PrinterInfo,
 } from "@/lib/bridge/commandApi";
 import { printTestPage } from "@/lib/printing";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { SettingsSection } from "./SettingsSection";
 
 /** The printer shown as chosen: the stored one, else the default printer, else none. */

@@ -17,8 +17,8 @@ import {
   SelectValue,
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { sendAppeal, type AppealKind } from "@/lib/supportRelay";
-import { trackEvent } from "@/lib/usageEvents";
+import { sendAppeal, type AppealKind } from "@/lib/support/supportRelay";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";
 import {
   attachmentAccept,

@@ -3,7 +3,7 @@
 import { Inbox, Paperclip, RefreshCw } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import type { Appeal, AppealAttachment } from "@/lib/supportRelay";
+import type { Appeal, AppealAttachment } from "@/lib/support/supportRelay";
 import { cn } from "@/lib/format/classNames";
 import { formatAppealTime, formatFileSize, wishTopicBadge } from "./supportRules";
 

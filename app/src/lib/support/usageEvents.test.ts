@@ -1,12 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import {
-  maxQueuedAgeMs,
-  queueKey,
-  sessionKey,
-  trackEvent,
-  type UsageEvent,
-} from "@/lib/usageEvents";
+import { maxQueuedAgeMs, queueKey, sessionKey, trackEvent, type UsageEvent } from "./usageEvents";
 
 // A fake server: records each posted body and answers with the status of `answer` (or fails).
 let posted: { url: string; init: RequestInit; body: UsageEvent }[];

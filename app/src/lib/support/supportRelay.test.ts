@@ -10,7 +10,7 @@ import {
   relayFetch,
   relayKey,
   sendAppeal,
-} from "@/lib/supportRelay";
+} from "./supportRelay";
 import { removeFakeBridge } from "@/test/fakeBridge";
 import { installFakeDevice, installFakeRelay, type FakeRelay } from "@/test/fakeRelay";
 

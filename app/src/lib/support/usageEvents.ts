@@ -1,8 +1,8 @@
 // Usage events: a name from a fixed list, a short detail that must match the event's pattern, a
 // random session id and the time. Each event is posted to the maker's server; events that could
 // not be delivered wait in local storage and go out with the next event. Every failure is silent.
-import { isObject } from "./bridge/json";
-import { serverOrigin } from "./bridge/serverOrigin";
+import { isObject } from "@/lib/bridge/json";
+import { serverOrigin } from "@/lib/bridge/serverOrigin";
 
 /** The JSON object posted for one event, keys in this order. */
 export interface UsageEvent {

@@ -1,7 +1,7 @@
 import { createHash } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { proofOfWorkFailed, solveProofOfWork, toHex } from "@/lib/proofOfWork";
+import { proofOfWorkFailed, solveProofOfWork, toHex } from "./proofOfWork";
 
 const sha256Hex = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
 

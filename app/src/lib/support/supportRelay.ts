@@ -2,10 +2,10 @@
 // straight from the web view, and the relay's answers come back as a list. The core only keeps
 // the device identity in the settings file. Every operation resolves with its value or rejects
 // with an Error whose message is the text the page shows.
-import { getAppInfo, getSetting, setSetting } from "./bridge/commandApi";
-import { isObject } from "./bridge/json";
-import { serverOrigin } from "./bridge/serverOrigin";
-import { proofOfWorkFailed, solveProofOfWork } from "@/lib/proofOfWork";
+import { getAppInfo, getSetting, setSetting } from "@/lib/bridge/commandApi";
+import { isObject } from "@/lib/bridge/json";
+import { serverOrigin } from "@/lib/bridge/serverOrigin";
+import { proofOfWorkFailed, solveProofOfWork } from "./proofOfWork";
 
 /** Where every relay path is appended. */
 export const relayBase = `${serverOrigin}/relay`;
