@@ -155,7 +155,7 @@ describe("header", () => {
       },
       { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
     );
-    const { printPage } = await import("@/lib/printing");
+    const { printPage } = await import("@/lib/documents/printing");
     let printed = "";
     printPage.print = () => {
       printed = document.getElementById("print-root")?.textContent ?? "";

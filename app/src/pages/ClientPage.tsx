@@ -24,11 +24,11 @@ import {
   updateCard,
 } from "@/lib/clients/clientStore";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
-import { buildCardSummary } from "@/lib/documents";
+import { buildCardSummary } from "@/lib/documents/generator";
 import { bankCatalogue } from "@/lib/catalogue/domain";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
-import { printDocuments } from "@/lib/printing";
+import { printDocuments } from "@/lib/documents/printing";
 import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { onWindowDrop } from "@/lib/bridge/windowDrops";

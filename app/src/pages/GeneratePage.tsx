@@ -19,18 +19,18 @@ import {
   subscribeClients,
 } from "@/lib/clients/clientStore";
 import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
-import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents";
+import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents/generator";
 import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/catalogue/domain";
 import {
   canPickFolder,
   forgetFolderHandle,
   loadFolderHandle,
   pickExportFolder,
-  printDocuments,
   saveFolderHandle,
   writePackageToFolder,
   type ExportFolder,
-} from "@/lib/printing";
+} from "@/lib/documents/folderExport";
+import { printDocuments } from "@/lib/documents/printing";
 import { allSelectedOk, bankReadiness } from "@/lib/clients/readiness";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";

@@ -36,7 +36,7 @@ let bridge: FakeBridge;
 let store: typeof import("@/lib/clients/clientStore");
 let saveQueue: typeof import("@/lib/clients/saveQueue");
 let restore: typeof import("./settings/restore");
-let printing: typeof import("@/lib/printing");
+let printing: typeof import("@/lib/documents/printing");
 
 async function showPage(handlers: Handlers = {}) {
   vi.resetModules();
@@ -44,7 +44,7 @@ async function showPage(handlers: Handlers = {}) {
   store = await import("@/lib/clients/clientStore");
   saveQueue = await import("@/lib/clients/saveQueue");
   restore = await import("./settings/restore");
-  printing = await import("@/lib/printing");
+  printing = await import("@/lib/documents/printing");
   const { default: Settings } = await import("./Settings");
   await store.loadClients();
   return render(

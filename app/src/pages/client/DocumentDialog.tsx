@@ -18,9 +18,13 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
+import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
-import { buildDocumentPreview, checkAgainstCard, type CheckState } from "@/lib/documentPreview";
+import {
+  buildDocumentPreview,
+  checkAgainstCard,
+  type CheckState,
+} from "@/lib/documents/documentPreview";
 import { trackEvent } from "@/lib/support/usageEvents";
 
 /** The file name's extension, lower-cased: the text after its last point. */

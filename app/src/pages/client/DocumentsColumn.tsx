@@ -5,7 +5,7 @@ import { FileText, FolderOpen, LoaderCircle, RefreshCw, Upload } from "lucide-re
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/cardDocuments";
+import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/documents/cardDocuments";
 import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { openInExplorer } from "@/lib/bridge/commandApi";
 import type { ImportState } from "./cardImports";

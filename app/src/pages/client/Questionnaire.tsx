@@ -5,7 +5,7 @@ import { memo, startTransition, useCallback, useEffect, useState } from "react";
 import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
+import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
 import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
   coreFields,

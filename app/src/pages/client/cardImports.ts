@@ -16,7 +16,7 @@ import {
   guessDocumentOwner,
   roleWord,
   type FillResult,
-} from "@/lib/cardDocuments";
+} from "@/lib/documents/cardDocuments";
 import {
   appendHistory,
   findCard,

@@ -13,7 +13,7 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents";
+import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents/generator";
 import { coreFieldDefaults } from "@/lib/catalogue/domain";
 
 // On screen the page gets the margins that paper gives it; printing keeps the document's own.

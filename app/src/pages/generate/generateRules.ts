@@ -4,7 +4,7 @@
 import { packFieldSet } from "@/lib/catalogue/bankPacks";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
-import { buildAnketaSections, editionLine } from "@/lib/documents";
+import { buildAnketaSections, editionLine } from "@/lib/documents/generator";
 import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/catalogue/domain";
 import { isObject } from "@/lib/bridge/json";
 import type { ReadinessState } from "@/lib/clients/readiness";

@@ -12,7 +12,7 @@ import {
   setSetting,
   type PrinterInfo,
 } from "@/lib/bridge/commandApi";
-import { printTestPage } from "@/lib/printing";
+import { printTestPage } from "@/lib/documents/printing";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { SettingsSection } from "./SettingsSection";
 

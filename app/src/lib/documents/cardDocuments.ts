@@ -1,11 +1,11 @@
 // The documents of a client card without the page: whose document a file is, the card document
 // made from an import's reply, how recognised values fill a card's fields, and the labels that
 // name a participant. Pure functions of the card's data.
-import type { CardDocument, Participant, ParticipantRole } from "./clients/clientCard";
-import type { ImportResult } from "./bridge/commandApi";
-import { fieldById } from "./catalogue/fieldCatalogue";
-import { formatFieldValue } from "./format/fieldFormat";
-import { phoneDigits } from "./format/phone";
+import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/clientCard";
+import type { ImportResult } from "@/lib/bridge/commandApi";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { phoneDigits } from "@/lib/format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */
 export interface DocumentOwner {

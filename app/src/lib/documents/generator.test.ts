@@ -2,8 +2,8 @@ import { beforeAll, describe, expect, it } from "vitest";
 
 import { docText } from "@/test/docText";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { reloadPacks, type BankPack } from "./catalogue/bankPacks";
-import type { ClientCard, Participant } from "./clients/clientCard";
+import { reloadPacks, type BankPack } from "@/lib/catalogue/bankPacks";
+import type { ClientCard, Participant } from "@/lib/clients/clientCard";
 import {
   buildAnketa,
   buildAnketaSections,
@@ -16,8 +16,8 @@ import {
   getBankDocMeta,
   translitName,
   wrapDocHtml,
-} from "./documents";
-import { bankCatalogue, type BankInfo } from "./catalogue/domain";
+} from "./generator";
+import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
 
 const bank = (id: string): BankInfo => {
   const found = bankCatalogue.find((b) => b.id === id);

@@ -1,17 +1,17 @@
 // The document generator: the HTML documents a broker prints, built from a client card, the
 // bank catalogue and the bank packs. For every bank the application form (anketa) and its
 // consents; for a client the card summary. Everything here is pure text building; printing and
-// the folder export live in printing.ts. Every text that comes from a card, a pack or a table is
-// escaped before it enters the HTML.
+// the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
+// from a card, a pack or a table is escaped before it enters the HTML.
 import {
   clientPseudoFields,
   getPack,
   packInstanceMode,
   sectionRows,
   type PackRow,
-} from "./catalogue/bankPacks";
-import { firstWord, type ClientCard, type Participant } from "./clients/clientCard";
-import { coreFieldDefaults, dealStages, type BankInfo } from "./catalogue/domain";
+} from "@/lib/catalogue/bankPacks";
+import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import { coreFieldDefaults, dealStages, type BankInfo } from "@/lib/catalogue/domain";
 import {
   coreFields,
   fieldBlocks,
@@ -20,8 +20,8 @@ import {
   fieldsOfBlock,
   personFields,
   type FieldDef,
-} from "./catalogue/fieldCatalogue";
-import { formatDateRu, todayKey } from "./format/dates";
+} from "@/lib/catalogue/fieldCatalogue";
+import { formatDateRu, todayKey } from "@/lib/format/dates";
 
 /** One printable document. */
 export interface GeneratedDoc {

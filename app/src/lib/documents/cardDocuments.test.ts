@@ -6,8 +6,8 @@ import {
   fillFromRecognised,
   guessDocumentOwner,
 } from "./cardDocuments";
-import type { Participant } from "./clients/clientCard";
-import type { ImportResult } from "./bridge/commandApi";
+import type { Participant } from "@/lib/clients/clientCard";
+import type { ImportResult } from "@/lib/bridge/commandApi";
 
 const person = (id: string, role: Participant["role"], values: Record<string, string> = {}) => ({
   id,

@@ -3,9 +3,9 @@
 // what the card holds for that document, so the broker can read it beside the scan and print
 // it. Only the card's own values are shown: a value the card lacks is a dash, never a sample or
 // made-up text, because an accepted preview value is written into the card as data.
-import type { CardDocument, ClientCard } from "./clients/clientCard";
+import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { sameDocumentNumber } from "./cardDocuments";
-import { escapeHtml } from "./documents";
+import { escapeHtml } from "./generator";
 
 /** One line of the reconciliation: a label, the preview's value and the field it belongs to. */
 export interface PreviewCheck {
