@@ -256,6 +256,20 @@ describe("a build", () => {
     expect(screen.getByTestId("build-progress").textContent).toContain("пакет готов100%");
   });
 
+  it("ends with the choices as they stand after the last step, not as they stood at the click", async () => {
+    await showPage([client("c1", "documents", filledValues())]);
+    chooseOnly("ВТБ");
+    fireEvent.click(bigButton());
+    await step(260);
+    fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Открыть папку" }));
+    await step(260);
+    const list = within(row("vtb")).getByRole("list", { name: "Документы: ВТБ" });
+    expect(within(list).getAllByText("с пометками")).toHaveLength(2);
+    await waitFor(() => expect(toastTexts()).toContain("PDF-бланков сохранено: 1blank-vtb.pdf"));
+    expect(calls("open_in_explorer")).toEqual([]);
+  });
+
   it("rebuilds the listed documents on a format change without sending the PDFs again", async () => {
     await showPage([client("c1", "new", filledValues())]);
     chooseOnly("ВТБ");
