@@ -1,6 +1,6 @@
 // The page's document, printing and folder-export modules and its file-drag registration, put on
-// `window` for window tests and benchmarks that run them inside the real web view (no page of the
-// program imports them yet).
+// `window` for window tests and benchmarks that call them directly inside the real web view,
+// without going through a page.
 import * as commandApi from "@/lib/bridge/commandApi";
 import * as fileDrags from "@/lib/bridge/fileDrags";
 import * as bankPacks from "@/lib/catalogue/bankPacks";
