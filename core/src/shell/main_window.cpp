@@ -4,6 +4,7 @@
 #include "json/json.h"
 #include "shell/app_address.h"
 #include "shell/app_view.h"
+#include "shell/page_scripts.h"
 
 namespace vellumark {
 namespace {
@@ -12,9 +13,6 @@ namespace {
 // before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
 constexpr guint kUnansweredCloseMs = 2000;
-// Tells the page it is going away, as leaving it does; the page sends its waiting edits then.
-constexpr const char* kPageLeavingScript =
-    "window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));";
 
 // The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
 // the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
