@@ -6,6 +6,7 @@
 
 #include "dispatch/bridge_message.h"
 #include "json/json.h"
+#include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
 #include "shell/page_scripts.h"
 
@@ -78,13 +79,7 @@ void post_to_main_thread(std::function<void()> fn) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
-        try {
-          (*static_cast<Fn*>(data))();
-        } catch (const std::exception& e) {
-          g_warning("main-thread task failed: %s", e.what());
-        } catch (...) {
-          g_warning("main-thread task failed");
-        }
+        guarded("a main-thread task", [data] { (*static_cast<Fn*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
@@ -133,33 +128,37 @@ bool Bridge::showing_app_page() const {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Bridge*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  try {
-    if (!jsc_value_is_string(value)) {
-      pending->answer(failure_envelope("invalid bridge message"));
-      return TRUE;
+  // A failure is the request's answer; should even that answer fail, the reply left unanswered
+  // answers on its own once it is dropped, so the page's promise still settles.
+  return guarded("a bridge message", TRUE, [&] {
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    try {
+      if (!jsc_value_is_string(value)) {
+        pending->answer(failure_envelope("invalid bridge message"));
+        return TRUE;
+      }
+      GCharPtr text(jsc_value_to_string(value));
+      Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
+      text.reset();
+      if (!request) {
+        pending->answer(failure_envelope(request.error()));
+        return TRUE;
+      }
+      // Only the application's own pages may reach the core.
+      if (!self->showing_app_page()) {
+        pending->answer(
+            failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
+        return TRUE;
+      }
+      self->handle_(std::move(*request),
+                    [pending](std::string text) { pending->answer(std::move(text)); });
+    } catch (const std::exception& e) {
+      pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
+    } catch (...) {
+      pending->answer(failure_envelope("bridge failure"));
     }
-    GCharPtr text(jsc_value_to_string(value));
-    Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
-    text.reset();
-    if (!request) {
-      pending->answer(failure_envelope(request.error()));
-      return TRUE;
-    }
-    // Only the application's own pages may reach the core.
-    if (!self->showing_app_page()) {
-      pending->answer(
-          failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
-      return TRUE;
-    }
-    self->handle_(std::move(*request),
-                  [pending](std::string text) { pending->answer(std::move(text)); });
-  } catch (const std::exception& e) {
-    pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
-  } catch (...) {
-    pending->answer(failure_envelope("bridge failure"));
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 void Bridge::emit(std::string_view event, const Json& payload) {
