@@ -29,10 +29,10 @@ const signingKey = testSigningKey();
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
 
 const builtInTkb = JSON.parse(
-  fs.readFileSync(path.join(appDir, "src/lib/bankpacks/tkb.json"), "utf8"),
+  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/tkb.json"), "utf8"),
 );
 const builtInPsb = JSON.parse(
-  fs.readFileSync(path.join(appDir, "src/lib/bankpacks/psb.json"), "utf8"),
+  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/psb.json"), "utf8"),
 );
 const newTkbVersion = "2026.12.15.1";
 // The newer tkb pack also asks for the place of birth.
