@@ -68,6 +68,14 @@ test("an unreadable database shows the error screen, and Повторить star
 });
 
 test("the sidebar moves between pages and marks the current one", async () => {
+  // The address changes first; the page marks the link when it has drawn the new page, which on
+  // a busy machine comes a while later.
+  const marked = (driver, title) =>
+    waitFor(
+      driver,
+      `a[title="${title}"][aria-current=page]`,
+      `the sidebar did not mark ${title} as the current page`,
+    );
   await runScenario("frame-sidebar", async ({ driver }) => {
     await waitForPage(driver);
     await waitFor(driver, "[data-testid=sidebar]", "the sidebar did not show");
@@ -77,10 +85,7 @@ test("the sidebar moves between pages and marks the current one", async () => {
       15_000,
       "no route change",
     );
-    assert.equal(
-      await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"),
-      "page",
-    );
+    await marked(driver, "Клиенты");
     assert.equal(
       await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"),
       null,
@@ -91,9 +96,10 @@ test("the sidebar moves between pages and marks the current one", async () => {
       15_000,
       "no route change",
     );
+    await marked(driver, "Инструкция");
     assert.equal(
-      await driver.findElement(css('a[title="Инструкция"]')).getAttribute("aria-current"),
-      "page",
+      await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"),
+      null,
     );
   });
 });
