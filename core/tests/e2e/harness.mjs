@@ -395,8 +395,15 @@ export async function runScenario(name, body, folders, browserOptions) {
     failure ??= error;
   }
   if (failure) {
-    if (failure instanceof Error)
-      failure.message += `\nThe last screen: ${lastScreen}\n${session.log()}`;
+    if (failure instanceof Error) {
+      const extra = `\nThe last screen: ${lastScreen}\n${session.log()}`;
+      const original = failure.message;
+      failure.message += extra;
+      // An assertion's report shows its stack, written out with the message it was made with.
+      if (typeof failure.stack === "string" && !failure.stack.includes(extra)) {
+        failure.stack = failure.stack.replace(original, original + extra);
+      }
+    }
     throw failure;
   }
 }
