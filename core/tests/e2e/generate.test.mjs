@@ -22,6 +22,7 @@ import {
   answerDialog,
   button,
   clickInWindow,
+  clickWhenShown,
   css,
   execFileAsync,
   findWindow,
@@ -63,19 +64,16 @@ async function storeClients(driver, clients) {
  */
 async function openWithBanks(driver, clientName, heading, banks) {
   await driver.findElement(css('a[title="Канбан"]')).click();
-  const card = await until(
-    () => driver.findElements(css(`article[aria-label="${clientName}"]`)).then((found) => found[0]),
+  await clickWhenShown(
+    driver,
+    css(`article[aria-label="${clientName}"]`),
     `the board did not show ${clientName}`,
   );
-  await card.click();
-  const link = await until(
-    () =>
-      driver
-        .findElements({ xpath: "//a[normalize-space()='Сгенерировать пакет']" })
-        .then((found) => found[0]),
+  await clickWhenShown(
+    driver,
+    { xpath: "//a[normalize-space()='Сгенерировать пакет']" },
     `the card of ${clientName} did not open`,
   );
-  await link.click();
   await waitForText(driver, heading);
   await driver.findElement(button("Сбросить")).click();
   for (const bank of banks)

@@ -341,10 +341,36 @@ export function waitFor(driver, selector, what, ms = 15_000) {
   );
 }
 
+// Clicks the element of `locator` once the page shows it; `what` names the failure. The page may
+// draw the element anew between its finding and the click (a busy machine widens that gap), so
+// an element gone by then is looked for again.
+export async function clickWhenShown(driver, locator, what, ms = 15_000) {
+  await until(
+    async () => {
+      const [element] = await driver.findElements(locator);
+      if (!element) return false;
+      try {
+        await element.click();
+        return true;
+      } catch (error) {
+        if (error.name === "NoSuchElementError" || error.name === "StaleElementReferenceError") {
+          return false;
+        }
+        throw error;
+      }
+    },
+    what,
+    ms,
+  );
+}
+
 // Opens a client's card by clicking its card on the board.
 export async function openFromBoard(driver, name) {
-  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
-  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await clickWhenShown(
+    driver,
+    css(`article[aria-label="${name}"]`),
+    `no card of ${name} on the board`,
+  );
   await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
 }
 
