@@ -63,7 +63,8 @@ async function storeClients(driver, clients) {
  * link, and chooses exactly these banks with the page's buttons.
  */
 async function openWithBanks(driver, clientName, heading, banks) {
-  await driver.findElement(css('a[title="Канбан"]')).click();
+  // After a reload the page shows its loading screen until the clients are read, the sidebar later.
+  await clickWhenShown(driver, css('a[title="Канбан"]'), "the sidebar did not show");
   await clickWhenShown(
     driver,
     css(`article[aria-label="${clientName}"]`),
