@@ -133,13 +133,15 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
-    if (!reply_) {
-      g_object_unref(context_);
-      return;
-    }
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
-    // The last owner may be a worker's leftover; WebKit objects are touched on the main thread.
+    // The last owner may be a worker: a picker's answer passes through the task pool, whose copy
+    // of it can outlive the main thread's. WebKit's and JavaScriptCore's objects are touched and
+    // released on the main thread only.
+    if (!reply) {
+      unref_on_main_thread(context);
+      return;
+    }
     post_to_main_thread([reply, context] {
       answer_now(reply, context, failure_envelope("the request was dropped"));
       webkit_script_message_reply_unref(reply);
@@ -192,6 +194,10 @@ void post_to_main_thread(std::function<void()> fn) {
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
   g_source_attach(source, nullptr);
   g_source_unref(source);
+}
+
+void unref_on_main_thread(gpointer object) {
+  post_to_main_thread([object] { g_object_unref(object); });
 }
 
 RequestHandler dispatch_to(Dispatcher& dispatcher) {

@@ -65,4 +65,10 @@ class Bridge {
 // Runs `fn` on the GTK main thread, at the loop's next turn (also when called there).
 void post_to_main_thread(std::function<void()> fn);
 
+// Drops one reference of the GObject `object` on the GTK main thread, at the loop's next turn,
+// from whatever thread it is called. A JavaScript context (the one a reply is made in) must end
+// on the thread that uses it: JavaScriptCore finalising it on a worker while the main thread
+// makes the next one crashes the program.
+void unref_on_main_thread(gpointer object);
+
 }  // namespace vellumark
