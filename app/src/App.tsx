@@ -13,6 +13,7 @@ import GeneratePage from "@/pages/GeneratePage";
 import Help from "@/pages/Help";
 import Kanban from "@/pages/Kanban";
 import Settings from "@/pages/Settings";
+import { RestoreFromStart } from "@/pages/settings/RestoreFromStart";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
@@ -83,6 +84,7 @@ function FailureScreen({ message }: { message: string }) {
       >
         Повторить
       </button>
+      <RestoreFromStart />
     </div>
   );
 }
