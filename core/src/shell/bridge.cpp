@@ -123,7 +123,11 @@ constexpr const char* kBridgeScript = R"JS((() => {
 })();)JS";
 
 // One request's answer. Answers at most once; dropping an unanswered one answers with a failure,
-// so the page's promise always settles.
+// so the page's promise always settles. The answer's value is made in `context`, the bridge's own
+// JavaScript context, never in the one the message came in: that one is WebKit's shared context,
+// which WebKit lets go after ten idle seconds and replaces with a new one, and a request answered
+// later than that (a dialog the broker keeps open) made its value in a context WebKit had given
+// up; JavaScriptCore then crashed the program when WebKit released the next one.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -210,7 +214,7 @@ RequestHandler dispatch_to(Dispatcher& dispatcher) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
-    : manager_(manager), handle_(std::move(handle)) {
+    : manager_(manager), handle_(std::move(handle)), reply_context_(jsc_context_new()) {
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::vellumark",
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
@@ -241,7 +245,7 @@ bool Bridge::showing_app_page() const {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Bridge*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply, self->reply_context_.get());
   try {
     if (!jsc_value_is_string(value)) {
       pending->answer(failure_envelope("invalid bridge message"));

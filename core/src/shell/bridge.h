@@ -20,6 +20,7 @@
 #include "dispatch/command_request.h"
 #include "dispatch/dispatcher.h"
 #include "json/json_fwd.h"
+#include "shell/gobject_ptr.h"
 
 namespace vellumark {
 
@@ -58,6 +59,9 @@ class Bridge {
 
   WebKitUserContentManager* manager_;
   RequestHandler handle_;
+  // The JavaScript context the answers' values are made in: the bridge's own, made and let go on
+  // the main thread, alive as long as an answer may still need it.
+  GObjectPtr<JSCContext> reply_context_;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
 };
