@@ -71,8 +71,7 @@ void post_to_main_thread(std::function<void()> fn);
 
 // Drops one reference of the GObject `object` on the GTK main thread, at the loop's next turn,
 // from whatever thread it is called. A JavaScript context (the one a reply is made in) must end
-// on the thread that uses it: JavaScriptCore finalising it on a worker while the main thread
-// makes the next one crashes the program.
+// on the thread that uses it: JavaScriptCore is not safe to use from two threads.
 void unref_on_main_thread(gpointer object);
 
 }  // namespace vellumark
