@@ -1,15 +1,31 @@
 // Lint rules of the interface: the recommended JavaScript and TypeScript rules and React's rules
-// of hooks. Formatting is Prettier's job; `npm run lint` runs both.
+// of hooks. Formatting is Prettier's job; `npm run lint` runs both. The core's own scripts (its
+// page scripts, listed in core/tests/interface/CMakeLists.txt) are held to the same rules, .mjs
+// modules among them.
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
+/** A no-restricted-imports pattern: `layer` imports no page, no frame, nothing in `more`. */
+function importsAbove(layer, ...more) {
+  return {
+    group: ["@/pages/*", "@/App", "@/banners", "@/main", ...more],
+    message: `${layer} imports nothing from a layer above it`,
+  };
+}
+
+// A lib module reaches another lib folder by its full name, so the folder it uses shows.
+const libSideways = {
+  group: ["../**"],
+  message: 'import another lib folder as "@/lib/<folder>/<module>"',
+};
+
 export default defineConfig(
   { ignores: ["dist/"] },
   {
-    files: ["**/*.{js,ts,tsx}"],
+    files: ["**/*.{js,mjs,ts,tsx}"],
     extends: [
       js.configs.recommended,
       tseslint.configs.recommended,
@@ -25,6 +41,33 @@ export default defineConfig(
         "error",
         { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" },
       ],
+    },
+  },
+  // Imports flow one way: the kit (which takes lib's class-name helper) and lib, then the shared
+  // components and the pages, then the app frame. lib uses no component, not even the kit's.
+  {
+    files: ["src/lib/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [importsAbove("lib", "@/components/*"), libSideways] },
+      ],
+    },
+  },
+  {
+    files: ["src/components/ui/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [importsAbove("the kit", "@/components/*", "!@/components/ui")] },
+      ],
+    },
+  },
+  {
+    files: ["src/pages/**", "src/components/**"],
+    ignores: ["src/components/ui/**"],
+    rules: {
+      "no-restricted-imports": ["error", { patterns: [importsAbove("pages and components")] }],
     },
   },
 );

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { toast } from "sonner";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
-import type { UpdateManifest } from "@/lib/commandApi";
+import type { UpdateManifest } from "@/lib/bridge/commandApi";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -167,7 +167,7 @@ describe("leaving the page", () => {
   it("sends the cards still waiting for their quiet time at once", async () => {
     const { bridge } = await startApp("/", { ...healthyCore(), upsert_client: () => null });
     await screen.findByTestId("kanban-board");
-    const store = await import("@/lib/clientStore");
+    const store = await import("@/lib/clients/clientStore");
     const card = store.createCard("Лебедев Павел", "телефон не указан");
     window.dispatchEvent(new Event("pagehide"));
     expect(bridge.calls.filter((c) => c.cmd === "upsert_client")).toMatchObject([

@@ -5,7 +5,7 @@ import { toast } from "sonner";
 
 import { Sidebar } from "@/components/Sidebar";
 import { Toaster } from "@/components/ui/sonner";
-import { trackEvent } from "@/lib/usageEvents";
+import { trackEvent } from "@/lib/support/usageEvents";
 import Banks from "@/pages/Banks";
 import ClientPage from "@/pages/ClientPage";
 import Clients from "@/pages/Clients";
@@ -16,13 +16,19 @@ import Settings from "@/pages/Settings";
 import { RestoreFromStart } from "@/pages/settings/RestoreFromStart";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
-import { announcePacksReloaded, reloadPacks } from "@/lib/bankPacks";
-import { firstWord } from "@/lib/clientCard";
-import { isClientsLoaded, listCards, loadClients, subscribeClients } from "@/lib/clientStore";
-import { errorText } from "@/lib/commandApi";
-import { dueReminders, todayKey } from "@/lib/reminders";
-import { flushSaves } from "@/lib/saveQueue";
-import { listenWindowDrops } from "@/lib/windowDrops";
+import { announcePacksReloaded, reloadPacks } from "@/lib/catalogue/bankPacks";
+import { firstWord } from "@/lib/clients/clientCard";
+import {
+  isClientsLoaded,
+  listCards,
+  loadClients,
+  subscribeClients,
+} from "@/lib/clients/clientStore";
+import { errorText } from "@/lib/bridge/commandApi";
+import { todayKey } from "@/lib/format/dates";
+import { dueReminders } from "@/lib/clients/reminders";
+import { flushSaves } from "@/lib/clients/saveQueue";
+import { listenWindowDrops } from "@/lib/bridge/windowDrops";
 
 const remindersToastKeyPrefix = "vellumark-reminders-toast-";
 const remindersIntervalMs = 300_000;

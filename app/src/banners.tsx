@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { Download, X } from "lucide-react";
 import { toast } from "sonner";
 
-import { announcePacksReloaded, knownVersions, reloadPacks } from "@/lib/bankPacks";
+import { announcePacksReloaded, knownVersions, reloadPacks } from "@/lib/catalogue/bankPacks";
 import {
   checkForUpdate,
   downloadUpdate,
@@ -15,10 +15,10 @@ import {
   syncBankpacks,
   type SyncedPack,
   type UpdateManifest,
-} from "@/lib/commandApi";
-import { bankCatalogue } from "@/lib/domain";
-import { isObject } from "@/lib/json";
-import { todayKey } from "@/lib/reminders";
+} from "@/lib/bridge/commandApi";
+import { bankCatalogue } from "@/lib/catalogue/domain";
+import { isObject } from "@/lib/bridge/json";
+import { todayKey } from "@/lib/format/dates";
 
 const dismissedKeyPrefix = "vellumark-update-dismissed-";
 const packNoticeKey = "vellumark-bankpack-notice";

@@ -35,7 +35,7 @@ std::vector<std::pair<std::string, std::string>> bench_packs() {
   const char* carried[] = {"bspb", "psb", "sber", "sovcom", "tkb", "vbrr", "vtb"};
   std::vector<std::pair<std::string, std::string>> packs;
   for (int i = 0; i < kBanks; ++i) {
-    std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/bankpacks" /
+    std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/catalogue/bankpacks" /
                        (std::string(carried[i % 7]) + ".json"));
     Json pack = Json::parse(file);
     const std::string bank = fmt::format("bank{:02}", i);

@@ -23,7 +23,7 @@ const fullName = "Аааев Бенчмарк Полнович";
 /** Every catalogue field with its kind and, for a drop-down, its first choice, read from the source. */
 function catalogueFields() {
   const source = fs.readFileSync(
-    path.join(process.env.VELLUMARK_APP_DIR ?? "app", "src/lib/fieldCatalogue.ts"),
+    path.join(process.env.VELLUMARK_APP_DIR ?? "app", "src/lib/catalogue/fieldCatalogue.ts"),
     "utf8",
   );
   const table = source.slice(source.indexOf("export const fieldCatalogue"));

@@ -3,7 +3,7 @@
 import { Search } from "lucide-react";
 
 import { Input } from "@/components/ui/input";
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 /** The search field of a client list. */
 function SearchField({ value, onChange }: { value: string; onChange(value: string): void }) {

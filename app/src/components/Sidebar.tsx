@@ -12,8 +12,8 @@ import {
 } from "lucide-react";
 
 import { Logo } from "@/components/Logo";
-import { getAppInfo } from "@/lib/commandApi";
-import { cn } from "@/lib/utils";
+import { getAppInfo } from "@/lib/bridge/commandApi";
+import { cn } from "@/lib/format/classNames";
 
 interface NavItem {
   to: string;

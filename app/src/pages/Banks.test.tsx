@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
-type Registry = typeof import("@/lib/bankPacks");
+type Registry = typeof import("@/lib/catalogue/bankPacks");
 
 let registry: Registry;
 let bridge: FakeBridge;
@@ -13,7 +13,7 @@ let handlers: Record<string, (args: Record<string, unknown>) => unknown>;
 /** A fresh registry, page and toast module, over a fake core answering through `handlers`. */
 async function renderPage() {
   vi.resetModules();
-  registry = await import("@/lib/bankPacks");
+  registry = await import("@/lib/catalogue/bankPacks");
   const { toast } = await import("sonner");
   toastError = vi.fn();
   vi.spyOn(toast, "error").mockImplementation(toastError as never);
@@ -149,7 +149,7 @@ describe("opening a blank", () => {
     handlers.open_external_url = () => null;
     open();
     await waitFor(() => expect(bridge.count("open_external_url")).toBe(1));
-    const { packMirrorBase } = await import("@/lib/commandApi");
+    const { packMirrorBase } = await import("@/lib/bridge/commandApi");
     expect(bridge.calls.at(-1)?.args).toEqual({ url: `${packMirrorBase}/originals/tkb.pdf` });
     expect(toastError).not.toHaveBeenCalled();
 

@@ -1,10 +1,8 @@
 // The bank library: every bank of the catalogue, whether its application form is connected, and,
 // unfolded, the pack's edition, the form's structure and its blank. It reads the pack registry
 // and changes nothing; it draws itself again when the registry announces new packs.
-import { useEffect, useState } from "react";
-
-import { BANKPACKS_EVENT } from "@/lib/bankPacks";
-import { bankCatalogue } from "@/lib/domain";
+import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
+import { bankCatalogue } from "@/lib/catalogue/domain";
 import { BankRow, isConnected } from "./banks/BankRow";
 import { ElectronicBanksGroup, electronicBankIds } from "./banks/ElectronicBanksGroup";
 
@@ -19,12 +17,7 @@ function SideCard({ title, children }: { title: string; children: string }) {
 
 /** The bank library page. */
 export default function BanksPage() {
-  const [, setRevision] = useState(0);
-  useEffect(() => {
-    const redraw = () => setRevision((value) => value + 1);
-    window.addEventListener(BANKPACKS_EVENT, redraw);
-    return () => window.removeEventListener(BANKPACKS_EVENT, redraw);
-  }, []);
+  usePacksReloaded();
 
   const connected = bankCatalogue.filter((bank) => isConnected(bank.id)).length;
   const regular = bankCatalogue.filter((bank) => !electronicBankIds.includes(bank.id));

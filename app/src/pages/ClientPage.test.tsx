@@ -7,7 +7,7 @@ import { Toaster } from "@/components/ui/sonner";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 const events = vi.hoisted(() => [] as string[]);
-vi.mock("@/lib/usageEvents", () => ({
+vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
   // Printing lets the page's usage posts end first; here none are under way.
   usageEventsSent: () => Promise.resolve(),
@@ -16,8 +16,8 @@ vi.mock("@/lib/usageEvents", () => ({
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
 let bridge: FakeBridge;
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue") | undefined;
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue") | undefined;
 
 const client = (profile: Record<string, unknown>, id = "c1") => ({
   id,
@@ -48,8 +48,8 @@ async function showCard(
     change_client_stage: () => null,
     ...handlers,
   });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: ClientPage } = await import("./ClientPage");
   await store.loadClients();
   return render(
@@ -155,7 +155,7 @@ describe("header", () => {
       },
       { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
     );
-    const { printPage } = await import("@/lib/printing");
+    const { printPage } = await import("@/lib/documents/printing");
     let printed = "";
     printPage.print = () => {
       printed = document.getElementById("print-root")?.textContent ?? "";
@@ -288,7 +288,7 @@ describe("questionnaire", () => {
     );
     const bankFields = () => screen.queryByTestId("bank-fields");
     expect(bankFields()).toBeNull();
-    const { announcePacksReloaded, reloadPacks } = await import("@/lib/bankPacks");
+    const { announcePacksReloaded, reloadPacks } = await import("@/lib/catalogue/bankPacks");
     await reloadPacks();
     act(() => announcePacksReloaded());
     expect(bankFields()?.textContent).toMatch(/^ПОЛЯ БАНКА ВБРР/);
@@ -416,7 +416,7 @@ describe("readiness and the request", () => {
   });
 
   it("says 'check' when every field is filled and one holds its sample value", async () => {
-    const { packFieldSet } = await import("@/lib/bankPacks");
+    const { packFieldSet } = await import("@/lib/catalogue/bankPacks");
     const values = Object.fromEntries(packFieldSet("psb")!.map((id) => [id, "значение"]));
     await showCard({ values: { ...values, credit_term: "240" } });
     fireEvent.click(document.querySelector('[data-bank="psb"]')!);
@@ -492,7 +492,7 @@ describe("document dialog", () => {
 
 it("covers the window while files are dragged over it", async () => {
   await showCard();
-  const drops = await import("@/lib/windowDrops");
+  const drops = await import("@/lib/bridge/windowDrops");
   act(() =>
     drops.routeDropEvent({ type: "enter", paths: [], position: { x: 0, y: 0 } }, () => undefined),
   );

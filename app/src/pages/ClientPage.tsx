@@ -5,14 +5,15 @@
 // The store owns the card. The page reads the card from the store on every store change and
 // writes each edit as one field into the store's current values; it keeps no copy of the values
 // that a later edit could write back over what a recognised scan has just filled in.
-import { useCallback, useEffect, useMemo, useReducer, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { Link, useParams } from "react-router";
 import { ArrowLeft, MessageSquare, Printer, Upload } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { BANKPACKS_EVENT, extraCardFields, packFieldSet } from "@/lib/bankPacks";
-import type { ClientCard, Participant, ParticipantRole } from "@/lib/clientCard";
+import { extraCardFields, packFieldSet } from "@/lib/catalogue/bankPacks";
+import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
+import type { ClientCard, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
   addParticipant,
   appendHistory,
@@ -22,16 +23,16 @@ import {
   setParticipantValues,
   subscribeClients,
   updateCard,
-} from "@/lib/clientStore";
-import { errorText, openExternalUrl } from "@/lib/commandApi";
-import { buildCardSummary } from "@/lib/documents";
-import { bankCatalogue } from "@/lib/domain";
-import { fieldById } from "@/lib/fieldCatalogue";
-import { isValidPhone, smsLink } from "@/lib/phone";
-import { printDocuments } from "@/lib/printing";
-import { banksReadyCount, cardCounters } from "@/lib/readiness";
-import { trackEvent } from "@/lib/usageEvents";
-import { onWindowDrop } from "@/lib/windowDrops";
+} from "@/lib/clients/clientStore";
+import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
+import { buildCardSummary } from "@/lib/documents/generator";
+import { bankCatalogue } from "@/lib/catalogue/domain";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { isValidPhone, smsLink } from "@/lib/format/phone";
+import { printDocuments } from "@/lib/documents/printing";
+import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
+import { trackEvent } from "@/lib/support/usageEvents";
+import { onWindowDrop } from "@/lib/bridge/windowDrops";
 import { CardHistory } from "./client/CardHistory";
 import { CardReminders } from "./client/CardReminders";
 import { ClientNotFound } from "./client/ClientNotFound";
@@ -46,19 +47,6 @@ import { SaveIndicator } from "./client/SaveIndicator";
 const noParticipants: readonly Participant[] = [];
 
 const packedBanks = () => bankCatalogue.filter((bank) => packFieldSet(bank.id)).length;
-
-/**
- * Draws the caller again whenever the frame announces a reload of the bank packs; returns a
- * number that changes with each reload, for what is worked out from the packs.
- */
-function usePacksReloaded(): number {
-  const [reloads, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    window.addEventListener(BANKPACKS_EVENT, redraw);
-    return () => window.removeEventListener(BANKPACKS_EVENT, redraw);
-  }, []);
-  return reloads;
-}
 
 function Column({
   label,

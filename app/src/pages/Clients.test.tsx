@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useParams } from "react-router";
 
-import { coreFieldDefaults } from "@/lib/domain";
+import { coreFieldDefaults } from "@/lib/catalogue/domain";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 import { clientInitials } from "./Clients";
 
@@ -41,7 +41,7 @@ function ClientRoute() {
 async function loadStore() {
   vi.resetModules();
   installFakeBridge({ list_clients: () => clients, upsert_client: () => null });
-  const store = await import("@/lib/clientStore");
+  const store = await import("@/lib/clients/clientStore");
   const { default: ClientsPage } = await import("./Clients");
   await store.loadClients();
   return { store, ClientsPage };

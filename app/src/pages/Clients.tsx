@@ -6,14 +6,14 @@ import { useNavigate } from "react-router";
 import { ChevronRight } from "lucide-react";
 
 import { SearchField, SortButtons } from "@/components/ListControls";
-import { cardMatcher, compareNames } from "@/lib/cardSearch";
-import type { ClientCard } from "@/lib/clientCard";
-import { listCards } from "@/lib/clientStore";
-import { stageLabel, type ClientStage } from "@/lib/domain";
-import { cardCounters } from "@/lib/readiness";
-import { updatedLabel } from "@/lib/updatedLabel";
-import { useScrollBatches } from "@/lib/useScrollBatches";
-import { cn } from "@/lib/utils";
+import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { listCards } from "@/lib/clients/clientStore";
+import { stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { cardCounters } from "@/lib/clients/readiness";
+import { updatedLabel } from "@/lib/format/updatedLabel";
+import { useScrollBatches } from "@/lib/clients/useScrollBatches";
+import { cn } from "@/lib/format/classNames";
 
 export type ClientsSort = "urgent" | "name" | "recent";
 

@@ -4,9 +4,9 @@ import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { packFieldSet } from "@/lib/bankPacks";
-import { bankCatalogue } from "@/lib/domain";
-import type { GenerateClientPdfInput } from "@/lib/commandApi";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/domain";
+import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { selectionKey } from "./generate/generateRules";
 
@@ -37,8 +37,8 @@ const client = (
 });
 
 let bridge: FakeBridge;
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue");
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue");
 
 function ClientSwitch() {
   const navigate = useNavigate();
@@ -63,8 +63,8 @@ async function showPage(rows: unknown[], handlers: Handlers = {}, path = "/clien
     open_in_explorer: () => null,
     ...handlers,
   });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: GeneratePage } = await import("./GeneratePage");
   await store.loadClients();
   return render(
@@ -254,6 +254,20 @@ describe("a build", () => {
     await step(520);
     expect(formed()).toEqual(["vbrr", "psb", "vtb"]);
     expect(screen.getByTestId("build-progress").textContent).toContain("пакет готов100%");
+  });
+
+  it("ends with the choices as they stand after the last step, not as they stood at the click", async () => {
+    await showPage([client("c1", "documents", filledValues())]);
+    chooseOnly("ВТБ");
+    fireEvent.click(bigButton());
+    await step(260);
+    fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Открыть папку" }));
+    await step(260);
+    const list = within(row("vtb")).getByRole("list", { name: "Документы: ВТБ" });
+    expect(within(list).getAllByText("с пометками")).toHaveLength(2);
+    await waitFor(() => expect(toastTexts()).toContain("PDF-бланков сохранено: 1blank-vtb.pdf"));
+    expect(calls("open_in_explorer")).toEqual([]);
   });
 
   it("rebuilds the listed documents on a format change without sending the PDFs again", async () => {

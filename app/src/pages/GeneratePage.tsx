@@ -1,64 +1,34 @@
 // The generation page: the broker chooses the banks and the format of a client's package, builds
 // it, reads and corrects the documents in a preview, prints the whole package on the chosen
 // printer and gets each bank's application form as a PDF in the client's output folder. A
-// complete package moves an early deal to "Пакет готов"; a draft leaves the stage alone.
-import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+// complete package moves an early deal to "Пакет готов"; a draft leaves the stage alone. Each job
+// has its hook under generate/; this component puts them together and draws the page.
+import { useState, useSyncExternalStore } from "react";
 import { Link, useParams } from "react-router";
 import { ArrowLeft, Printer } from "lucide-react";
-import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
-import { BANKPACKS_EVENT } from "@/lib/bankPacks";
-import { firstWord, type ClientCard } from "@/lib/clientCard";
-import {
-  appendHistory,
-  changeStage,
-  findCard,
-  setCardValues,
-  subscribeClients,
-} from "@/lib/clientStore";
-import { errorText, generateClientPdf, openInExplorer } from "@/lib/commandApi";
-import { buildPackage, docsPerBank, type GeneratedDoc } from "@/lib/documents";
-import { bankCatalogue, stageLabel, type BankInfo } from "@/lib/domain";
-import {
-  canPickFolder,
-  forgetFolderHandle,
-  loadFolderHandle,
-  pickExportFolder,
-  printDocuments,
-  saveFolderHandle,
-  writePackageToFolder,
-  type ExportFolder,
-} from "@/lib/printing";
-import { allSelectedOk, bankReadiness } from "@/lib/readiness";
-import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { bankCatalogue, stageLabel } from "@/lib/catalogue/domain";
+import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
+import { firstWord } from "@/lib/clients/clientCard";
+import { findCard, subscribeClients } from "@/lib/clients/clientStore";
+import { bankReadiness } from "@/lib/clients/readiness";
+import { docsPerBank } from "@/lib/documents/generator";
+import { printDocuments } from "@/lib/documents/printing";
+import { cn } from "@/lib/format/classNames";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { ClientNotFound } from "./client/ClientNotFound";
 import { BankRow } from "./generate/BankRow";
-import { FolderBox, type NamedFolder } from "./generate/FolderBox";
-import {
-  PROGRESS_STEP_MS,
-  buildSteps,
-  chosenBanks,
-  fileNameOf,
-  folderOf,
-  hasPack,
-  isFormed,
-  loadBankSelection,
-  packageHistoryLine,
-  pdfRequest,
-  progressPercent,
-  saveBankSelection,
-  stageAfterPackage,
-  type BankSelection,
-} from "./generate/generateRules";
+import { FolderBox } from "./generate/FolderBox";
+import { FormatOption } from "./generate/FormatOption";
+import { buildSteps, hasPack, isFormed, progressPercent } from "./generate/generateRules";
 import { PreviewDialog } from "./generate/PreviewDialog";
-
-type RunState = "idle" | "running" | "done";
-/** How a build ended: the stage was moved, kept (a deal further on), or left for a draft. */
-type Outcome = "moved" | "kept" | "blocked";
-type Folder = ExportFolder & NamedFolder;
+import { useBankSelection } from "./generate/useBankSelection";
+import { useBuildSteps } from "./generate/useBuildSteps";
+import { useFolderBinding } from "./generate/useFolderBinding";
+import { usePackageBuild } from "./generate/usePackageBuild";
+import { usePreviewEdits } from "./generate/usePreviewEdits";
 
 /** The route "/client/:id/generate": a fresh page state for every client. */
 export default function GeneratePage() {
@@ -66,284 +36,40 @@ export default function GeneratePage() {
   return <GenerateView key={id} clientId={id} />;
 }
 
-function FormatOption(props: { on: boolean; title: string; onSelect(): void }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={props.on}
-      onClick={props.onSelect}
-      className={cn(
-        "flex w-full items-center gap-2.5 rounded-md border px-3 py-2 text-left text-sm transition-colors",
-        props.on
-          ? "border-[#40c057] bg-[#ebfbee] font-semibold text-[#2b8a3e]"
-          : "border-border bg-card hover:bg-accent",
-      )}
-    >
-      <span
-        aria-hidden="true"
-        className={cn(
-          "flex size-4 shrink-0 items-center justify-center rounded-full border-2",
-          props.on ? "border-[#2b8a3e]" : "border-input",
-        )}
-      >
-        {props.on && <span className="size-2 rounded-full bg-[#2b8a3e]" />}
-      </span>
-      {props.title}
-    </button>
-  );
-}
-
-/** Sends the PDF requests of a build together and reports them once every answer is in. */
-async function writePdfs(card: ClientCard, banks: readonly BankInfo[], openFolder: boolean) {
-  const answers = await Promise.allSettled(
-    banks.map((bank) => generateClientPdf(pdfRequest(card, bank))),
-  );
-  const paths = answers.flatMap((a) => (a.status === "fulfilled" ? [String(a.value)] : []));
-  const failure = answers.find((a) => a.status === "rejected");
-  if (paths.length > 0) {
-    toast.success(`PDF-бланков сохранено: ${paths.length}`, {
-      description: paths.map(fileNameOf).join(", "),
-    });
-    const folder = openFolder ? folderOf(paths[0]) : null;
-    if (folder !== null) {
-      openInExplorer(folder).catch((reason: unknown) =>
-        toast.error("Папка не найдена", { description: errorText(reason) }),
-      );
-    }
-  }
-  if (failure) {
-    toast.error("PDF не сформирован", { description: errorText(failure.reason) });
-  }
-}
-
 function GenerateView({ clientId }: { clientId: string }) {
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
-  const [selection, setSelection] = useState<BankSelection>(() => loadBankSelection(clientId));
+  const card = useSyncExternalStore(subscribeClients, () => findCard(clientId));
+  usePacksReloaded();
+  const { selection, chosen, chooseFormat, toggleBank, selectWhere } = useBankSelection(clientId);
   const [openFolder, setOpenFolder] = useState(true);
-  const [runState, setRunState] = useState<RunState>("idle");
-  const [counter, setCounter] = useState(0);
-  const [docs, setDocs] = useState<GeneratedDoc[]>([]);
-  const [resultText, setResultText] = useState("");
-  const [outcome, setOutcome] = useState<Outcome | null>(null);
-  const [expanded, setExpanded] = useState<string | null>(null);
-  const [preview, setPreview] = useState<GeneratedDoc | null>(null);
-  const [edits, setEdits] = useState<Record<string, string> | null>(null);
-  const editStart = useRef<Record<string, string>>({});
-  const [folder, setFolder] = useState<Folder | null>(null);
-  const [awaiting, setAwaiting] = useState<Folder | null>(null);
-  const timer = useRef<number | undefined>(undefined);
-  const finished = useRef(false);
-  // What the build's end reads: the choices as they stand when the last step is over.
-  const latest = useRef({ selection, openFolder, folder });
-  useEffect(() => {
-    latest.current = { selection, openFolder, folder };
-  }, [selection, openFolder, folder]);
-
-  const card = findCard(clientId);
-  const chosen = chosenBanks(selection.selected);
-  const canPick = canPickFolder();
-
-  useEffect(() => {
-    const unsubscribe = subscribeClients(rerender);
-    window.addEventListener(BANKPACKS_EVENT, rerender);
-    return () => {
-      unsubscribe();
-      window.removeEventListener(BANKPACKS_EVENT, rerender);
-      window.clearInterval(timer.current);
-    };
-  }, []);
-
-  useEffect(() => {
-    if (!canPickFolder()) return;
-    let alive = true;
-    void loadFolderHandle().then((state) => {
-      if (!alive) return;
-      setFolder(state.handle as Folder | null);
-      setAwaiting(state.needPrompt as Folder | null);
-    });
-    return () => {
-      alive = false;
-    };
-  }, []);
-
-  const choose = (selected: Record<string, boolean>, marked: boolean) => {
-    setSelection({ selected, marked });
-    saveBankSelection(clientId, selected, marked);
-  };
-
-  const finishBuild = useCallback(() => {
-    const current = findCard(clientId);
-    if (!current) return;
-    const { selection: chosenNow, openFolder: openNow, folder: folderNow } = latest.current;
-    const banks = chosenBanks(chosenNow.selected);
-    const built = buildPackage(current, banks, chosenNow.marked);
-    setDocs(built);
-    setRunState("done");
-    setExpanded(banks[0]?.id ?? null);
-
-    const complete = allSelectedOk(banks.map((bank) => bankReadiness(current.values, bank)));
-    const stage = stageAfterPackage(current.stage);
-    setOutcome(complete ? (stage === current.stage ? "kept" : "moved") : "blocked");
-    if (complete && stage !== current.stage) changeStage(clientId, stage);
-    appendHistory(clientId, packageHistoryLine(complete, built.length, banks.length));
-    if (!complete) {
-      toast.warning("Черновой пакет — этап «Пакет готов» не выставлен", {
-        description:
-          "У выбранных банков не хватает обязательных полей. Заполните данные и сформируйте пакет заново.",
-      });
-    }
-
-    void writePdfs(findCard(clientId) ?? current, banks, openNow);
-
-    const surname = firstWord(current.name);
-    if (folderNow) {
-      writePackageToFolder(folderNow, surname, built).then(
-        (count) => {
-          if (count < 0) {
-            trackEvent("folder-denied");
-            setResultText("");
-            toast.error("Нет доступа к папке — разрешите запись и повторите");
-            return;
-          }
-          trackEvent("files-written", String(count));
-          setResultText(`${folderNow.name ?? ""}/Клиенты_${surname} — ${count} файлов`);
-          toast.success(
-            `Пакет записан в папку: ${count} файлов`,
-            openNow
-              ? { description: "В продукте сейчас открылся бы файловый менеджер на этой папке." }
-              : {},
-          );
-        },
-        () => undefined, // a failing write keeps what was written; the page says nothing
-      );
-    } else {
-      trackEvent("package-built", String(built.length));
-      setResultText(
-        `${built.length} документов готовы — нажмите на банк ниже, чтобы посмотреть (папка не привязана)`,
-      );
-      toast.success(`Пакет сформирован: ${built.length} документов`, {
-        description:
-          "Автоскачивания нет — разверните банк и откройте документ. Печать и запись в папку — по вашему нажатию.",
-      });
-    }
-  }, [clientId]);
+  const binding = useFolderBinding();
+  const built = usePackageBuild(clientId);
+  // The build's end reads the choices as they stand when the last step is over.
+  const steps = useBuildSteps(() =>
+    built.finish({ selection, openFolder, folder: binding.folder }),
+  );
+  const previewEdits = usePreviewEdits(clientId, () => built.rebuild(chosen, selection.marked));
 
   const startBuild = () => {
-    if (runState === "running" || chosen.length === 0) return;
+    if (steps.runState === "running" || chosen.length === 0) return;
     trackEvent("generate", chosen.map((bank) => bank.id).join(","));
-    finished.current = false;
-    setRunState("running");
-    setCounter(0);
-    const steps = buildSteps(chosen.length);
-    let count = 0;
-    window.clearInterval(timer.current);
-    timer.current = window.setInterval(() => {
-      count += 1;
-      setCounter(count);
-      if (count >= steps && !finished.current) {
-        finished.current = true;
-        window.clearInterval(timer.current);
-        finishBuild();
-      }
-    }, PROGRESS_STEP_MS);
+    steps.start(buildSteps(chosen.length));
   };
 
-  const chooseFormat = (marked: boolean) => {
-    choose(selection.selected, marked);
-    const current = findCard(clientId);
-    if (runState === "done" && current) setDocs(buildPackage(current, chosen, marked));
-  };
-
-  const toggleBank = (bank: BankInfo) =>
-    choose(
-      { ...selection.selected, [bank.id]: selection.selected[bank.id] !== true },
-      selection.marked,
-    );
-
-  const selectWhere = (test: (bank: BankInfo) => boolean) => {
-    const selected: Record<string, boolean> = {};
-    for (const bank of bankCatalogue) selected[bank.id] = test(bank);
-    choose(selected, selection.marked);
+  const chooseFormatAndRebuild = (marked: boolean) => {
+    chooseFormat(marked);
+    if (steps.runState === "done") built.rebuild(chosen, marked);
   };
 
   const printPackage = () => {
-    if (docs.length === 0) return;
-    trackEvent("print", String(docs.length));
-    void printDocuments(docs).catch(() => undefined);
-  };
-
-  const bindFolder = async () => {
-    const picked = (await pickExportFolder()) as Folder | null;
-    if (!picked) return;
-    setFolder(picked);
-    void saveFolderHandle(picked);
-    trackEvent("folder-bind");
-    toast.success(`Папка привязана: ${picked.name ?? ""}`, {
-      description:
-        "Файлы пакета будут записываться туда. Привязка сохранится после перезагрузки — доступ подтвердится одним кликом.",
-    });
-  };
-
-  const confirmFolder = async () => {
-    const handle = awaiting;
-    if (!handle) return;
-    let granted = false;
-    try {
-      granted =
-        typeof handle.requestPermission === "function" &&
-        (await handle.requestPermission({ mode: "readwrite" })) === "granted";
-    } catch {
-      granted = false;
-    }
-    setAwaiting(null);
-    if (granted) {
-      setFolder(handle);
-      toast.success(`Доступ к папке «${handle.name ?? ""}» подтверждён`);
-    } else {
-      toast.info("Доступ не подтверждён — привяжите папку заново");
-    }
-  };
-
-  const unbindFolder = () => {
-    setFolder(null);
-    void forgetFolderHandle();
-  };
-
-  const openDoc = (doc: GeneratedDoc) => {
-    trackEvent("gen-doc-open");
-    setEdits(null);
-    setPreview(doc);
-  };
-
-  const startEdit = () => {
-    const values = { ...(findCard(clientId)?.values ?? {}) };
-    editStart.current = values;
-    setEdits(values);
-  };
-
-  // Only the fields changed in the dialog are written, into the card as it stands now.
-  const saveDocEdits = () => {
-    if (!edits) return;
-    const changes: Record<string, string> = {};
-    for (const [fieldId, value] of Object.entries(edits)) {
-      if (value !== (editStart.current[fieldId] ?? "")) changes[fieldId] = value;
-    }
-    if (Object.keys(changes).length > 0) setCardValues(clientId, changes);
-    const current = findCard(clientId);
-    if (current) {
-      const rebuilt = buildPackage(current, chosen, selection.marked);
-      setDocs(rebuilt);
-      setPreview((shown) => rebuilt.find((d) => d.fileName === shown?.fileName) ?? shown);
-    }
-    setEdits(null);
-    trackEvent("doc-edited");
-    toast.success("Изменения сохранены — документы пересобраны", {
-      description: "Правка записана в карточку клиента и попала во все документы пакета.",
-    });
+    if (built.docs.length === 0) return;
+    trackEvent("print", String(built.docs.length));
+    void printDocuments(built.docs).catch(() => undefined);
   };
 
   if (!card) return <ClientNotFound />;
 
+  const { runState, counter } = steps;
+  const { docs, resultText, outcome } = built;
   const running = runState === "running";
   const done = runState === "done";
   const withPack = bankCatalogue.filter(hasPack);
@@ -395,22 +121,22 @@ function GenerateView({ clientId }: { clientId: string }) {
             <FormatOption
               on={!selection.marked}
               title="Веллумарк — для банка"
-              onSelect={() => chooseFormat(false)}
+              onSelect={() => chooseFormatAndRebuild(false)}
             />
             <FormatOption
               on={selection.marked}
               title="С пометками — для проверки"
-              onSelect={() => chooseFormat(true)}
+              onSelect={() => chooseFormatAndRebuild(true)}
             />
           </section>
 
           <FolderBox
-            canPick={canPick}
-            bound={folder}
-            awaiting={awaiting}
-            onBind={() => void bindFolder()}
-            onConfirm={() => void confirmFolder()}
-            onUnbind={unbindFolder}
+            canPick={binding.canPick}
+            bound={binding.folder}
+            awaiting={binding.awaiting}
+            onBind={() => void binding.bind()}
+            onConfirm={() => void binding.confirm()}
+            onUnbind={binding.unbind}
           />
 
           <section className="flex flex-col gap-2">
@@ -498,10 +224,10 @@ function GenerateView({ clientId }: { clientId: string }) {
                   available={hasPack(bank) && !running}
                   formed={position >= 0 && isFormed(runState, counter, position)}
                   docs={bankDocs}
-                  expanded={expanded === bank.id}
+                  expanded={built.expanded === bank.id}
                   onToggle={() => toggleBank(bank)}
-                  onExpand={() => setExpanded((shown) => (shown === bank.id ? null : bank.id))}
-                  onOpenDoc={openDoc}
+                  onExpand={() => built.toggleExpanded(bank.id)}
+                  onOpenDoc={previewEdits.open}
                 />
               );
             })}
@@ -545,18 +271,13 @@ function GenerateView({ clientId }: { clientId: string }) {
       </div>
 
       <PreviewDialog
-        doc={preview}
-        edits={edits}
-        onClose={() => {
-          setPreview(null);
-          setEdits(null);
-        }}
-        onStartEdit={startEdit}
-        onEdit={(fieldId, value) =>
-          setEdits((current) => ({ ...(current ?? {}), [fieldId]: value }))
-        }
-        onCancelEdit={() => setEdits(null)}
-        onSaveEdits={saveDocEdits}
+        doc={previewEdits.preview}
+        edits={previewEdits.edits}
+        onClose={previewEdits.close}
+        onStartEdit={previewEdits.startEdit}
+        onEdit={previewEdits.edit}
+        onCancelEdit={previewEdits.cancelEdit}
+        onSaveEdits={previewEdits.save}
         onPrinted={() => trackEvent("gen-doc-print")}
       />
     </div>

@@ -4,7 +4,7 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { serverOrigin } from "@/lib/serverOrigin";
+import { serverOrigin } from "@/lib/bridge/serverOrigin";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import Help from "./Help";
 

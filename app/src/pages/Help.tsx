@@ -17,7 +17,7 @@ import {
 } from "lucide-react";
 import { toast } from "sonner";
 
-import { openExternalUrl } from "@/lib/commandApi";
+import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { guideUrl, helpSteps, videoUrl, type HelpStep } from "./help/helpSteps";
 
 /** Opens the broker's guide in the system's browser; says so when that fails. */

@@ -62,8 +62,8 @@ const kanbanSortKey = "vellumark-kanban-sort";
 
 let bridge: FakeBridge;
 /** The client store behind the board drawn last. */
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue") | undefined;
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue") | undefined;
 const findCard = (id: string) => store.findCard(id);
 const listCards = () => store.listCards();
 
@@ -82,8 +82,8 @@ async function showBoard(handlers: Handlers = {}, rows: unknown[] = clients) {
     create_client_folder: (args) => `/home/broker/Клиенты/${String(args.baseName)}`,
     ...handlers,
   });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: KanbanPage } = await import("./Kanban");
   await store.loadClients();
   return render(

@@ -9,8 +9,8 @@ import { toast } from "sonner";
 
 import { SearchField, SortButtons } from "@/components/ListControls";
 import { Button } from "@/components/ui/button";
-import { cardMatcher, compareNames } from "@/lib/cardSearch";
-import { firstWord, type ClientCard } from "@/lib/clientCard";
+import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
+import { firstWord, type ClientCard } from "@/lib/clients/clientCard";
 import {
   appendHistory,
   changeStage,
@@ -18,11 +18,11 @@ import {
   findCard,
   listCards,
   updateCard,
-} from "@/lib/clientStore";
-import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/commandApi";
-import { dealStages, stageLabel, type ClientStage } from "@/lib/domain";
-import { formatTypedPhone } from "@/lib/phone";
-import { pluralRu } from "@/lib/plural";
+} from "@/lib/clients/clientStore";
+import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
+import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { formatTypedPhone } from "@/lib/format/phone";
+import { pluralRu } from "@/lib/format/plural";
 import { KanbanColumn } from "./kanban/KanbanColumn";
 import { NewClientDialog } from "./kanban/NewClientDialog";
 import { RemindersBanner } from "./kanban/RemindersBanner";

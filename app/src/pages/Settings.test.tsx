@@ -33,18 +33,18 @@ const healthyCore = (): Handlers => ({
 });
 
 let bridge: FakeBridge;
-let store: typeof import("@/lib/clientStore");
-let saveQueue: typeof import("@/lib/saveQueue");
+let store: typeof import("@/lib/clients/clientStore");
+let saveQueue: typeof import("@/lib/clients/saveQueue");
 let restore: typeof import("./settings/restore");
-let printing: typeof import("@/lib/printing");
+let printing: typeof import("@/lib/documents/printing");
 
 async function showPage(handlers: Handlers = {}) {
   vi.resetModules();
   bridge = installFakeBridge({ ...healthyCore(), ...handlers });
-  store = await import("@/lib/clientStore");
-  saveQueue = await import("@/lib/saveQueue");
+  store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   restore = await import("./settings/restore");
-  printing = await import("@/lib/printing");
+  printing = await import("@/lib/documents/printing");
   const { default: Settings } = await import("./Settings");
   await store.loadClients();
   return render(

@@ -4,7 +4,7 @@ import { MemoryRouter } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { noAccessText } from "@/lib/supportRelay";
+import { noAccessText } from "@/lib/support/supportRelay";
 import { removeFakeBridge } from "@/test/fakeBridge";
 import {
   installFakeDevice,

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { CircleCheck, Inbox, ShieldCheck } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { errorText } from "@/lib/commandApi";
+import { errorText } from "@/lib/bridge/commandApi";
 import {
   Dialog,
   DialogContent,
@@ -14,7 +14,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { listAppeals, type Appeal, type AppealKind } from "@/lib/supportRelay";
+import { listAppeals, type Appeal, type AppealKind } from "@/lib/support/supportRelay";
 import { AppealForm } from "./wishes/AppealForm";
 import { AppealList } from "./wishes/AppealList";
 import { malformedListText, readAppeals } from "./wishes/supportRules";

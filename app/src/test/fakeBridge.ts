@@ -1,6 +1,6 @@
 // A stand-in for the shell's script bridge: commands are answered by per-name handlers, and every
 // call is recorded. Tests install it on `window` under the bridge's name.
-import { BRIDGE_NAME, type ShellBridge } from "@/lib/bridge";
+import { BRIDGE_NAME, type ShellBridge } from "@/lib/bridge/bridge";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

@@ -2,7 +2,7 @@
 // `change_client_stage` is recorded, and a test decides when and how each save is answered.
 import { vi } from "vitest";
 
-import type { ClientProfile } from "@/lib/clientCard";
+import type { ClientProfile } from "@/lib/clients/clientCard";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "./fakeBridge";
 
 interface Upsert {
@@ -75,8 +75,8 @@ export async function freshStore(more: Parameters<typeof installFakeBridge>[0] =
   vi.setSystemTime(new Date(2025, 5, 10, 12, 0, 0));
   vi.resetModules();
   const fake = new FakeClientCommands(more);
-  const store = await import("@/lib/clientStore");
-  const queue = await import("@/lib/saveQueue");
+  const store = await import("@/lib/clients/clientStore");
+  const queue = await import("@/lib/clients/saveQueue");
   return { fake, store, queue };
 }
 

@@ -2,7 +2,7 @@
 // bridge): every request is recorded with its headers and body, replies are scripted per route.
 import { vi } from "vitest";
 
-import { relayBase } from "@/lib/supportRelay";
+import { relayBase } from "@/lib/support/supportRelay";
 import { installFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 /** A file part of a multipart body as the relay saw it. */

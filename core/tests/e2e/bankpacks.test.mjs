@@ -26,8 +26,8 @@ const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark
 const signingKey = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
 
-const builtInTkb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/bankpacks/tkb.json"), "utf8"));
-const builtInPsb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/bankpacks/psb.json"), "utf8"));
+const builtInTkb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/tkb.json"), "utf8"));
+const builtInPsb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/psb.json"), "utf8"));
 const newTkbVersion = "2026.12.15.1";
 // The newer tkb pack also asks for the place of birth.
 const newTkb = {

@@ -195,7 +195,7 @@ test("a print leaves the window's look alone, and the page offers no folder expo
     await loadPageModules(driver);
     const seen = await driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
-       const { documents, domain, printing } = window.__pageModules;
+       const { documents, domain, folderExport, printing } = window.__pageModules;
        const font = () => getComputedStyle(document.body).fontFamily;
        const before = font();
        const docs = documents.buildPackage(arguments[0], domain.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
@@ -207,13 +207,13 @@ test("a print leaves the window's look alone, and the page offers no folder expo
            during: font(),
            last: document.body.lastElementChild === root,
            pages: [...root.querySelectorAll(".print-page")].length,
-           canPick: printing.canPickFolder(),
+           canPick: folderExport.canPickFolder(),
          };
          // The remembered export folder lives in the web view's own IndexedDB.
-         await printing.saveFolderHandle({ name: "Клиенты" });
-         result.loaded = await printing.loadFolderHandle();
-         await printing.forgetFolderHandle();
-         result.forgotten = await printing.loadFolderHandle();
+         await folderExport.saveFolderHandle({ name: "Клиенты" });
+         result.loaded = await folderExport.loadFolderHandle();
+         await folderExport.forgetFolderHandle();
+         result.forgotten = await folderExport.loadFolderHandle();
          done(result);
        })().catch((e) => done(String(e)));`,
       lebedev,

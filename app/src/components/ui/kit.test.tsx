@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { toast } from "sonner";
 
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
 import {

@@ -1,6 +1,6 @@
 import * as React from "react";
 
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 function Textarea({ className, ...props }: React.ComponentProps<"textarea">) {
   return (

@@ -3,8 +3,14 @@
 import { FileText } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { getPack, localOriginal, packOriginal, sectionRows, type BankPack } from "@/lib/bankPacks";
-import type { BankInfo } from "@/lib/domain";
+import {
+  getPack,
+  localOriginal,
+  packOriginal,
+  sectionRows,
+  type BankPack,
+} from "@/lib/catalogue/bankPacks";
+import type { BankInfo } from "@/lib/catalogue/domain";
 import { openOriginal } from "./openOriginal";
 
 /** All rows of a pack and the rows without a card field (`field` null or absent). */

@@ -3,9 +3,9 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import { packFieldSet } from "@/lib/bankPacks";
-import type { BankInfo } from "@/lib/domain";
-import { cn } from "@/lib/utils";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
+import type { BankInfo } from "@/lib/catalogue/domain";
+import { cn } from "@/lib/format/classNames";
 import { BankPackDetails } from "./BankPackDetails";
 
 /** A bank is connected when its pack gives a readiness set. */

@@ -2,7 +2,7 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import type { BankInfo } from "@/lib/domain";
+import type { BankInfo } from "@/lib/catalogue/domain";
 import { BankRow } from "./BankRow";
 
 /** The ids of the electronic group, shown apart from the other banks. */

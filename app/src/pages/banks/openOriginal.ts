@@ -2,8 +2,13 @@
 // computer first, the copy on the pack mirror in the browser second. Failures only notify.
 import { toast } from "sonner";
 
-import { packOriginal } from "@/lib/bankPacks";
-import { errorText, openBankpackOriginal, openExternalUrl, packMirrorBase } from "@/lib/commandApi";
+import { packOriginal } from "@/lib/catalogue/bankPacks";
+import {
+  errorText,
+  openBankpackOriginal,
+  openExternalUrl,
+  packMirrorBase,
+} from "@/lib/bridge/commandApi";
 
 /** Opens the bank's blank; never rejects. */
 export async function openOriginal(bankId: string): Promise<void> {

@@ -1,5 +1,5 @@
 // The card's history, newest first.
-import type { HistoryEntry } from "@/lib/clientCard";
+import type { HistoryEntry } from "@/lib/clients/clientCard";
 
 /** A moment as the Russian locale writes day, month, hours and minutes: "10.06, 12:05". */
 export function historyTime(ts: number): string {

@@ -13,21 +13,19 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import type { ClientCard } from "@/lib/clientCard";
-import { addReminder, completeReminder, deleteReminder } from "@/lib/clientStore";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { addReminder, completeReminder, deleteReminder } from "@/lib/clients/clientStore";
+import { addMonths, formatDateRu, todayKey } from "@/lib/format/dates";
 import {
-  addMonths,
   buildIcs,
   downloadTextFile,
-  formatDateRu,
   reminderKinds,
   reminderPresets,
-  todayKey,
   type Reminder,
   type ReminderKind,
-} from "@/lib/reminders";
-import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+} from "@/lib/clients/reminders";
+import { trackEvent } from "@/lib/support/usageEvents";
+import { cn } from "@/lib/format/classNames";
 
 /** Open reminders before done ones, each group by date ascending. */
 export function sortReminders(reminders: readonly Reminder[]): Reminder[] {

@@ -18,10 +18,14 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
-import type { CardDocument, ClientCard, Participant } from "@/lib/clientCard";
-import { buildDocumentPreview, checkAgainstCard, type CheckState } from "@/lib/documentPreview";
-import { trackEvent } from "@/lib/usageEvents";
+import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
+import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import {
+  buildDocumentPreview,
+  checkAgainstCard,
+  type CheckState,
+} from "@/lib/documents/documentPreview";
+import { trackEvent } from "@/lib/support/usageEvents";
 
 /** The file name's extension, lower-cased: the text after its last point. */
 export function fileExtension(name: string): string {

@@ -5,9 +5,9 @@ import { FileText, FolderOpen, LoaderCircle, RefreshCw, Upload } from "lucide-re
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/cardDocuments";
-import type { CardDocument, ClientCard } from "@/lib/clientCard";
-import { openInExplorer } from "@/lib/commandApi";
+import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/documents/cardDocuments";
+import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
+import { openInExplorer } from "@/lib/bridge/commandApi";
 import type { ImportState } from "./cardImports";
 
 export interface DocumentsColumnProps {

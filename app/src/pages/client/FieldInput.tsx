@@ -14,9 +14,9 @@ import {
   SelectValue,
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import type { FieldDef } from "@/lib/fieldCatalogue";
-import { formatFieldValue } from "@/lib/fieldFormat";
-import { cn } from "@/lib/utils";
+import type { FieldDef } from "@/lib/catalogue/fieldCatalogue";
+import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { cn } from "@/lib/format/classNames";
 
 /** The drop-down's value for "не выбрано": the kit's select cannot hold an empty value. */
 const noChoice = "__none__";

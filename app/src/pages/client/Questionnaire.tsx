@@ -5,8 +5,8 @@ import { memo, startTransition, useCallback, useEffect, useState } from "react";
 import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { participantName, positionInRole, roleLabel } from "@/lib/cardDocuments";
-import type { Participant, ParticipantRole } from "@/lib/clientCard";
+import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
+import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
   coreFields,
   fieldBlocks,
@@ -15,7 +15,7 @@ import {
   personFields,
   type FieldBlock,
   type FieldDef,
-} from "@/lib/fieldCatalogue";
+} from "@/lib/catalogue/fieldCatalogue";
 import { FieldInput } from "./FieldInput";
 
 type Values = Readonly<Record<string, string>>;

@@ -14,13 +14,13 @@ import {
   DialogTitle,
 } from "@/components/ui/dialog";
 import { Textarea } from "@/components/ui/textarea";
-import { packInfo } from "@/lib/bankPacks";
-import { openExternalUrl } from "@/lib/commandApi";
-import { bankCatalogue, type BankInfo } from "@/lib/domain";
-import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/readiness";
-import { requestMailLink, requestText } from "@/lib/requestText";
-import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { packInfo } from "@/lib/catalogue/bankPacks";
+import { openExternalUrl } from "@/lib/bridge/commandApi";
+import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
+import { requestMailLink, requestText } from "@/lib/clients/requestText";
+import { trackEvent } from "@/lib/support/usageEvents";
+import { cn } from "@/lib/format/classNames";
 
 const badgeOf: Readonly<Record<ReadinessState, string>> = {
   ready: "badge-green",

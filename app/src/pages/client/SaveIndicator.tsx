@@ -4,8 +4,8 @@
 import { useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import type { SaveState } from "@/lib/saveQueue";
-import { cn } from "@/lib/utils";
+import type { SaveState } from "@/lib/clients/saveQueue";
+import { cn } from "@/lib/format/classNames";
 
 type ShownState = "idle" | SaveState;
 

@@ -18,7 +18,7 @@ vi.mock("sonner", () => {
     toast: Object.assign(note("plain"), { success: note("success"), error: note("error") }),
   };
 });
-vi.mock("@/lib/usageEvents", () => ({
+vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
 }));
 
@@ -33,7 +33,7 @@ interface FakeFile {
 }
 
 let fake: FakeClientCommands;
-let store: typeof import("@/lib/clientStore");
+let store: typeof import("@/lib/clients/clientStore");
 let imports: import("./cardImports").CardImports;
 /** Token → what the import of that file gives. */
 let files: Record<string, FakeFile>;

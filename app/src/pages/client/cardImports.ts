@@ -16,14 +16,14 @@ import {
   guessDocumentOwner,
   roleWord,
   type FillResult,
-} from "@/lib/cardDocuments";
+} from "@/lib/documents/cardDocuments";
 import {
   appendHistory,
   findCard,
   setParticipantValues,
   updateCard,
   whenCardStored,
-} from "@/lib/clientStore";
+} from "@/lib/clients/clientStore";
 import {
   errorText,
   importAndOcr,
@@ -32,10 +32,10 @@ import {
   takeDroppedFiles,
   type FileToken,
   type ImportResult,
-} from "@/lib/commandApi";
-import { isObject } from "@/lib/json";
-import { trackEvent } from "@/lib/usageEvents";
-import type { WindowDropEvent } from "@/lib/windowDrops";
+} from "@/lib/bridge/commandApi";
+import { isObject } from "@/lib/bridge/json";
+import { trackEvent } from "@/lib/support/usageEvents";
+import type { WindowDropEvent } from "@/lib/bridge/windowDrops";
 
 /** Where recognised values go: the borrower, or one participant by id. */
 export type FillTarget = { participantId?: string };

@@ -2,10 +2,10 @@
 // package holds and, after a build, its documents, each of which opens in the preview.
 import { Ban, Check, ChevronDown, ChevronRight, FileText } from "lucide-react";
 
-import type { GeneratedDoc } from "@/lib/documents";
-import type { BankInfo } from "@/lib/domain";
-import type { ReadinessState } from "@/lib/readiness";
-import { cn } from "@/lib/utils";
+import type { GeneratedDoc } from "@/lib/documents/generator";
+import type { BankInfo } from "@/lib/catalogue/domain";
+import type { ReadinessState } from "@/lib/clients/readiness";
+import { cn } from "@/lib/format/classNames";
 import { bankStateBadge, bankStateText } from "./generateRules";
 
 export interface BankRowProps {

@@ -13,8 +13,8 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents";
-import { coreFieldDefaults } from "@/lib/domain";
+import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents/generator";
+import { coreFieldDefaults } from "@/lib/catalogue/domain";
 
 // On screen the page gets the margins that paper gives it; printing keeps the document's own.
 const screenMargins = "<style>@media screen { body { padding: 28px 32px; } }</style>";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { ClientCard } from "@/lib/clientCard";
-import { bankCatalogue, type ClientStage } from "@/lib/domain";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { bankCatalogue, type ClientStage } from "@/lib/catalogue/domain";
 import {
   chosenBanks,
   defaultSelection,

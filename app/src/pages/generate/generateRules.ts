@@ -1,13 +1,13 @@
 // The rules of the generation page that need no screen: the remembered bank selection per
 // client, the readiness texts, which banks a build works on, its progress, the stage a finished
 // package leads to, the PDF request of a bank and the pieces of a path the core answered with.
-import { packFieldSet } from "@/lib/bankPacks";
-import type { ClientCard } from "@/lib/clientCard";
-import type { GenerateClientPdfInput } from "@/lib/commandApi";
-import { buildAnketaSections, editionLine } from "@/lib/documents";
-import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/domain";
-import { isObject } from "@/lib/json";
-import type { ReadinessState } from "@/lib/readiness";
+import { packFieldSet } from "@/lib/catalogue/bankPacks";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
+import { buildAnketaSections, editionLine } from "@/lib/documents/generator";
+import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/catalogue/domain";
+import { isObject } from "@/lib/bridge/json";
+import type { ReadinessState } from "@/lib/clients/readiness";
 
 /** Storage key of the selection store: client id → {selected, marked}. */
 export const selectionKey = "vellumark-proto-selection-v1";

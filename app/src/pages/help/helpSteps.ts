@@ -9,7 +9,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 
-import { serverOrigin } from "@/lib/serverOrigin";
+import { serverOrigin } from "@/lib/bridge/serverOrigin";
 
 /** One step of the broker's work. */
 export interface HelpStep {

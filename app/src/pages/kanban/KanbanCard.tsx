@@ -5,12 +5,12 @@ import { memo, useRef } from "react";
 import { ChevronLeft, ChevronRight, Phone } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import type { ClientCard } from "@/lib/clientCard";
-import { dealStages } from "@/lib/domain";
-import { isValidPhone } from "@/lib/phone";
-import { cardCounters } from "@/lib/readiness";
-import { updatedLabel } from "@/lib/updatedLabel";
-import { cn } from "@/lib/utils";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { dealStages } from "@/lib/catalogue/domain";
+import { isValidPhone } from "@/lib/format/phone";
+import { cardCounters } from "@/lib/clients/readiness";
+import { updatedLabel } from "@/lib/format/updatedLabel";
+import { cn } from "@/lib/format/classNames";
 import { useCardDrag, type CardDragHandlers } from "./useCardDrag";
 
 export interface KanbanCardProps extends CardDragHandlers {

@@ -2,10 +2,10 @@
 // cards in batches as its list is scrolled.
 import { memo, useRef } from "react";
 
-import type { ClientCard } from "@/lib/clientCard";
-import type { DealStage } from "@/lib/domain";
-import { useScrollBatches } from "@/lib/useScrollBatches";
-import { cn } from "@/lib/utils";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import type { DealStage } from "@/lib/catalogue/domain";
+import { useScrollBatches } from "@/lib/clients/useScrollBatches";
+import { cn } from "@/lib/format/classNames";
 import { KanbanCard, type KanbanCardProps } from "./KanbanCard";
 
 /**

@@ -13,7 +13,7 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { formatTypedPhone, phoneWhileTyping } from "@/lib/phone";
+import { formatTypedPhone, phoneWhileTyping } from "@/lib/format/phone";
 
 interface NewClientDialogProps {
   open: boolean;

@@ -4,8 +4,9 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { X } from "lucide-react";
 
-import type { ClientCard } from "@/lib/clientCard";
-import { dueReminders, formatDateRu, reminderKinds, todayKey } from "@/lib/reminders";
+import type { ClientCard } from "@/lib/clients/clientCard";
+import { formatDateRu, todayKey } from "@/lib/format/dates";
+import { dueReminders, reminderKinds } from "@/lib/clients/reminders";
 
 const bannerKeyPrefix = "vellumark-reminders-banner-";
 

@@ -5,7 +5,7 @@ import { ExternalLink, FolderOpen, FolderSearch } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { getSetting, openInExplorer, pickClientsFolder } from "@/lib/commandApi";
+import { getSetting, openInExplorer, pickClientsFolder } from "@/lib/bridge/commandApi";
 import { SettingsSection } from "./SettingsSection";
 
 /** Shown while no clients folder is chosen; "Открыть" then finds nothing. */

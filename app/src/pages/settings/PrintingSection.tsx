@@ -11,9 +11,9 @@ import {
   listPrinters,
   setSetting,
   type PrinterInfo,
-} from "@/lib/commandApi";
-import { printTestPage } from "@/lib/printing";
-import { trackEvent } from "@/lib/usageEvents";
+} from "@/lib/bridge/commandApi";
+import { printTestPage } from "@/lib/documents/printing";
+import { trackEvent } from "@/lib/support/usageEvents";
 import { SettingsSection } from "./SettingsSection";
 
 /** The printer shown as chosen: the stored one, else the default printer, else none. */

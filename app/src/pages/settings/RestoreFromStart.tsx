@@ -7,7 +7,7 @@ import { useState } from "react";
 import { Upload } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { errorText, pickRestoreFile } from "@/lib/commandApi";
+import { errorText, pickRestoreFile } from "@/lib/bridge/commandApi";
 import { restoreAndReload } from "./restore";
 
 export function RestoreFromStart() {

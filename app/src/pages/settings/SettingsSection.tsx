@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import type { LucideIcon } from "lucide-react";
 
-import { cn } from "@/lib/utils";
+import { cn } from "@/lib/format/classNames";
 
 export function SettingsSection(props: {
   icon: LucideIcon;

@@ -14,7 +14,7 @@ import {
   pickRestoreFile,
   type AppInfo,
   type StorageStatus,
-} from "@/lib/commandApi";
+} from "@/lib/bridge/commandApi";
 import { restoreAndReload, takeRestoredMark } from "./restore";
 import { SettingsSection } from "./SettingsSection";
 

@@ -2,8 +2,8 @@
 // over the restored database nor keep showing the old list. Every card still waiting is written
 // first (the safety copy of the restore then holds it), the save queue is held from then on, and
 // the page reloads itself onto the restored data; the reloaded settings page says it is done.
-import { restoreDatabase } from "@/lib/commandApi";
-import { holdSaves, releaseSaves } from "@/lib/saveQueue";
+import { restoreDatabase } from "@/lib/bridge/commandApi";
+import { holdSaves, releaseSaves } from "@/lib/clients/saveQueue";
 
 /** Session storage key: set just before the reload that follows a restore. */
 export const restoredMarkKey = "vellumark-restored";

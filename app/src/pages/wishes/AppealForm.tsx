@@ -6,7 +6,7 @@ import { LifeBuoy, MessageSquarePlus, Paperclip, Send, X } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { errorText } from "@/lib/commandApi";
+import { errorText } from "@/lib/bridge/commandApi";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import {
@@ -17,9 +17,9 @@ import {
   SelectValue,
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { sendAppeal, type AppealKind } from "@/lib/supportRelay";
-import { trackEvent } from "@/lib/usageEvents";
-import { cn } from "@/lib/utils";
+import { sendAppeal, type AppealKind } from "@/lib/support/supportRelay";
+import { trackEvent } from "@/lib/support/usageEvents";
+import { cn } from "@/lib/format/classNames";
 import {
   attachmentAccept,
   checkAttachments,

@@ -3,8 +3,8 @@
 import { Inbox, Paperclip, RefreshCw } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import type { Appeal, AppealAttachment } from "@/lib/supportRelay";
-import { cn } from "@/lib/utils";
+import type { Appeal, AppealAttachment } from "@/lib/support/supportRelay";
+import { cn } from "@/lib/format/classNames";
 import { formatAppealTime, formatFileSize, wishTopicBadge } from "./supportRules";
 
 /** Long words and addresses wrap instead of widening the column. */

@@ -1,8 +1,8 @@
 // What the support page checks before anything leaves the broker's computer (personal data in
 // texts and text files, the kinds and sizes of attachments), how it shows sizes and times, and how
 // it reads the relay's list, which comes from outside and is trusted in nothing.
-import { isObject } from "@/lib/json";
-import type { Appeal, AppealAttachment } from "@/lib/supportRelay";
+import { isObject } from "@/lib/bridge/json";
+import type { Appeal, AppealAttachment } from "@/lib/support/supportRelay";
 
 export const wishTopics = [
   "Добавить банк",

@@ -1,0 +1,283 @@
+// The client store: the one in-memory list of client cards. It is filled once from the database;
+// afterwards every change of a card passes through its operations, which build a new card, put
+// it in place of the old one, queue it for saving and tell the listeners. Cards are never changed
+// in place, so a caller may keep a card or a list it was given.
+import {
+  cardFromClient,
+  type ClientCard,
+  type ClientProfile,
+  type Participant,
+  type ParticipantRole,
+  type StoredClient,
+} from "./clientCard";
+import { listClients } from "@/lib/bridge/commandApi";
+import { dealStages, isClientStage, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { isObject } from "@/lib/bridge/json";
+import { formatDateRu } from "@/lib/format/dates";
+import type { Reminder, ReminderKind } from "./reminders";
+import {
+  expectFirstSave,
+  queueSave,
+  savesHeld,
+  sendStageChange,
+  whenFirstSaved,
+} from "./saveQueue";
+
+let cards: ClientCard[] = [];
+let loaded = false;
+const listeners = new Set<() => void>();
+
+// ---------------------------------------------------------------------------------------------
+// Loading and listening
+
+/** Loads every client from the database and replaces the list; rejects with the command's error. */
+export async function loadClients(): Promise<void> {
+  const reply = await listClients();
+  const rows = Array.isArray(reply) ? (reply as unknown[]).filter(isObject) : [];
+  cards = rows.map((row) => cardFromClient(row as unknown as StoredClient));
+  loaded = true;
+  notifyClients();
+}
+
+/** True once `loadClients` has succeeded. */
+export function isClientsLoaded(): boolean {
+  return loaded;
+}
+
+/** Adds a listener of list changes; returns the function that removes it. */
+export function subscribeClients(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+/** Calls every listener in the order of subscription. */
+function notifyClients(): void {
+  for (const listener of [...listeners]) listener();
+}
+
+/** The current list; cards are replaced, never changed, so callers may keep it. */
+export function listCards(): ClientCard[] {
+  return cards;
+}
+
+/** The card of an id, or undefined. */
+export function findCard(id: string): ClientCard | undefined {
+  return cards.find((c) => c.id === id);
+}
+
+/**
+ * Resolves once the database holds the client: at once for a loaded client, after its first
+ * save for one made on this page. Whatever the core records about a client waits for it.
+ */
+export function whenCardStored(id: string): Promise<void> {
+  return whenFirstSaved(id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changing cards
+
+/**
+ * Puts the new card in place of the old one (a new card goes to the front), queues and notifies.
+ * While the saves are held for a restore the list stays as it is: the page reloads with the
+ * restored clients, and a change kept now would be lost unseen.
+ */
+function commit(card: ClientCard): ClientCard {
+  if (savesHeld()) return findCard(card.id) ?? card;
+  const index = cards.findIndex((c) => c.id === card.id);
+  cards = index < 0 ? [card, ...cards] : cards.map((c, i) => (i === index ? card : c));
+  queueSave(card);
+  notifyClients();
+  return card;
+}
+
+/** A new card for a typed name and phone (the caller trims and formats them). */
+export function createCard(name: string, phone: string): ClientCard {
+  const now = Date.now();
+  // Two cards made within one millisecond must still get ids of their own: an equal id would
+  // make the second save overwrite the first client.
+  let stamp = now;
+  while (findCard(`c${stamp}`)) stamp += 1;
+  expectFirstSave(`c${stamp}`);
+  return commit({
+    id: `c${stamp}`,
+    stage: "new",
+    name,
+    phone,
+    object: "объект не указан",
+    updated: "только что",
+    updatedTs: now,
+    docs: [],
+    bankStates: {},
+    missing: {},
+    values: {},
+    history: [{ ts: now, text: "Карточка создана" }],
+  });
+}
+
+/** Shallow merge of the patch into the card, marked as changed now. */
+export function updateCard(id: string, patch: Partial<ClientProfile>): ClientCard | undefined {
+  const card = findCard(id);
+  if (!card) return undefined;
+  return commit({ ...card, ...patch, updated: "только что", updatedTs: Date.now() });
+}
+
+/**
+ * Writes the given field values into the card's CURRENT values, keeping every other value as the
+ * store holds it now. Pages write what the broker changed this way, never a copy of all values,
+ * so a value filled meanwhile by a recognised scan is not overwritten.
+ */
+export function setCardValues(id: string, changes: Readonly<Record<string, string>>): void {
+  const card = findCard(id);
+  if (!card) return;
+  updateCard(id, { values: { ...card.values, ...changes } });
+}
+
+/**
+ * Writes field values into one participant's current values; its name follows its trimmed full
+ * name, else keeps the name it had.
+ */
+export function setParticipantValues(
+  id: string,
+  participantId: string,
+  changes: Readonly<Record<string, string>>,
+): void {
+  const participant = findCard(id)?.instances?.find((p) => p.id === participantId);
+  if (!participant) return;
+  const values = { ...participant.values, ...changes };
+  const fullName = typeof values.full_name === "string" ? values.full_name.trim() : "";
+  updateParticipant(id, participantId, {
+    values,
+    name: fullName !== "" ? fullName : (participant.name ?? ""),
+  });
+}
+
+/** Appends a history line; the change marks stay. */
+export function appendHistory(id: string, text: string): ClientCard | undefined {
+  const card = findCard(id);
+  if (!card) return undefined;
+  return commit({ ...card, history: [...(card.history ?? []), { ts: Date.now(), text }] });
+}
+
+function uniqueId(base: string, taken: (id: string) => boolean): string {
+  if (!taken(base)) return base;
+  let n = 2;
+  while (taken(`${base}-${n}`)) n += 1;
+  return `${base}-${n}`;
+}
+
+/** Adds a co-borrower or mortgagor and writes it into the history. */
+export function addParticipant(id: string, role: ParticipantRole): Participant | undefined {
+  const card = findCard(id);
+  if (!card) return undefined;
+  const instances = card.instances ?? [];
+  const participant: Participant = {
+    id: uniqueId(`${role}-${Date.now().toString(36)}`, (pid) =>
+      instances.some((p) => p.id === pid),
+    ),
+    role,
+    name: "",
+    values: {},
+  };
+  const next = [...instances, participant];
+  updateCard(id, { instances: next });
+  const n = next.filter((p) => p.role === role).length;
+  appendHistory(
+    id,
+    role === "co_borrower" ? `Добавлен созаёмщик (${n})` : `Добавлен залогодатель (${n})`,
+  );
+  return participant;
+}
+
+/** Removes a participant; writes the history line when it existed. */
+export function removeParticipant(id: string, participantId: string): void {
+  const card = findCard(id);
+  if (!card) return;
+  const instances = card.instances ?? [];
+  const removed = instances.find((p) => p.id === participantId);
+  updateCard(id, { instances: instances.filter((p) => p.id !== participantId) });
+  if (removed) {
+    appendHistory(
+      id,
+      removed.role === "co_borrower"
+        ? "Созаёмщик удалён из карточки"
+        : "Залогодатель удалён из карточки",
+    );
+  }
+}
+
+/** Shallow merge of the patch into one participant. */
+export function updateParticipant(
+  id: string,
+  participantId: string,
+  patch: Partial<Omit<Participant, "id">>,
+): void {
+  const card = findCard(id);
+  if (!card) return;
+  const instances = (card.instances ?? []).map((p) =>
+    p.id === participantId ? { ...p, ...patch } : p,
+  );
+  updateCard(id, { instances });
+}
+
+/** Adds a reminder with a new id; returns it. */
+export function addReminder(
+  id: string,
+  input: { date: string; kind: ReminderKind; note: string },
+): Reminder | undefined {
+  const card = findCard(id);
+  if (!card) return undefined;
+  const reminders = card.reminders ?? [];
+  const base = `r${Date.now().toString(36)}${Math.floor(Math.random() * 10000)}`;
+  const reminder: Reminder = {
+    id: uniqueId(base, (rid) => reminders.some((r) => r.id === rid)),
+    date: input.date,
+    kind: input.kind,
+    note: input.note,
+  };
+  updateCard(id, { reminders: [...reminders, reminder] });
+  return reminder;
+}
+
+/** Marks an open reminder done and writes it into the history; nothing for a missing or done one. */
+export function completeReminder(id: string, reminderId: string): void {
+  const card = findCard(id);
+  const reminder = card?.reminders?.find((r) => r.id === reminderId);
+  if (!card || !reminder || reminder.done === true) return;
+  const doneTs = Date.now();
+  updateCard(id, {
+    reminders: (card.reminders ?? []).map((r) =>
+      r.id === reminderId ? { ...r, done: true, doneTs } : r,
+    ),
+  });
+  appendHistory(id, `Напоминание выполнено: ${reminder.note} (${formatDateRu(reminder.date)})`);
+}
+
+/** Removes a reminder. */
+export function deleteReminder(id: string, reminderId: string): void {
+  const card = findCard(id);
+  if (!card) return;
+  updateCard(id, { reminders: (card.reminders ?? []).filter((r) => r.id !== reminderId) });
+}
+
+function stageIndex(stage: string): number {
+  return dealStages.findIndex((s) => s.id === stage);
+}
+
+/** Moves the card to another stage, writes the history line and tells the core at once. */
+export function changeStage(id: string, stage: ClientStage): void {
+  const card = findCard(id);
+  if (!card || card.stage === stage || !isClientStage(stage)) return;
+  const from = card.stage;
+  const a = stageLabel(from);
+  const b = stageLabel(stage);
+  commit({ ...card, stage, updated: "только что", updatedTs: Date.now() });
+  appendHistory(
+    id,
+    stageIndex(stage) < stageIndex(from)
+      ? `Возвращён на этап «${b}» (был «${a}»)`
+      : `Этап «${a}» → «${b}»`,
+  );
+  sendStageChange(id, stage);
+}

@@ -1,0 +1,147 @@
+// The folder export: a package's HTML files written into a folder picked with the web platform's
+// directory picker, and that folder remembered in IndexedDB for the next exports. Where the web
+// view offers no picker (`canPickFolder` false, as in the program's own window) the export is
+// simply not offered.
+import { wrapDocHtml, type GeneratedDoc } from "./generator";
+
+/** What the export needs of a folder handle of the File System Access interface. */
+export interface ExportFolder {
+  queryPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
+  requestPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
+  getDirectoryHandle(name: string, options: { create: boolean }): Promise<ExportFolder>;
+  getFileHandle(
+    name: string,
+    options: { create: boolean },
+  ): Promise<{
+    createWritable(): Promise<{ write(data: string): Promise<void>; close(): Promise<void> }>;
+  }>;
+}
+
+/** The remembered folder: ready for writing, or needing a click to confirm write access. */
+export interface FolderHandleState {
+  handle: ExportFolder | null;
+  needPrompt: ExportFolder | null;
+}
+
+const FOLDER_DB = "vellumark-fs";
+const FOLDER_STORE = "handles";
+const FOLDER_KEY = "client-folder";
+
+type PickerWindow = Window & {
+  showDirectoryPicker?: (options: { mode: "readwrite" }) => Promise<ExportFolder>;
+};
+
+/** True when the web view offers the directory picker. */
+export function canPickFolder(): boolean {
+  return typeof (window as PickerWindow).showDirectoryPicker === "function";
+}
+
+/** Asks the user for a folder with write access; null when cancelled or failing. */
+export async function pickExportFolder(): Promise<ExportFolder | null> {
+  try {
+    const picker = (window as PickerWindow).showDirectoryPicker;
+    if (typeof picker !== "function") return null;
+    return await picker.call(window, { mode: "readwrite" });
+  } catch {
+    return null;
+  }
+}
+
+/** True when writing into the folder is allowed, asking the user when needed. */
+export async function ensureFolderWrite(handle: ExportFolder): Promise<boolean> {
+  if (
+    typeof handle.queryPermission !== "function" ||
+    typeof handle.requestPermission !== "function"
+  )
+    return true;
+  if ((await handle.queryPermission({ mode: "readwrite" })) === "granted") return true;
+  return (await handle.requestPermission({ mode: "readwrite" })) === "granted";
+}
+
+/**
+ * Writes the documents as HTML files into the sub-folder "Клиенты_" + surname of the folder,
+ * replacing files of the same names. Resolves with the number of files written, or -1 when
+ * write access is refused; a failing write rejects, and the files written until then stay.
+ */
+export async function writePackageToFolder(
+  handle: ExportFolder,
+  surname: string,
+  docs: readonly GeneratedDoc[],
+): Promise<number> {
+  if (!(await ensureFolderWrite(handle))) return -1;
+  const folder = await handle.getDirectoryHandle(`Клиенты_${surname}`, { create: true });
+  let written = 0;
+  for (const doc of docs) {
+    const file = await folder.getFileHandle(doc.fileName, { create: true });
+    const stream = await file.createWritable();
+    await stream.write(wrapDocHtml(doc));
+    await stream.close();
+    written++;
+  }
+  return written;
+}
+
+function openFolderStore(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(FOLDER_DB, 1);
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(FOLDER_STORE))
+        request.result.createObjectStore(FOLDER_STORE);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/** One request in a transaction of the folder store; the database is closed afterwards. */
+async function inFolderStore<T>(
+  mode: IDBTransactionMode,
+  work: (store: IDBObjectStore) => IDBRequest<T>,
+): Promise<T> {
+  const db = await openFolderStore();
+  try {
+    return await new Promise<T>((resolve, reject) => {
+      const transaction = db.transaction(FOLDER_STORE, mode);
+      const request = work(transaction.objectStore(FOLDER_STORE));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+/** Remembers the folder for the next exports; failures are ignored. */
+export async function saveFolderHandle(handle: ExportFolder): Promise<void> {
+  try {
+    await inFolderStore("readwrite", (store) => store.put(handle, FOLDER_KEY));
+  } catch {
+    // Nothing remembered; the broker picks the folder again next time.
+  }
+}
+
+/** Forgets the remembered folder; failures are ignored. */
+export async function forgetFolderHandle(): Promise<void> {
+  try {
+    await inFolderStore("readwrite", (store) => store.delete(FOLDER_KEY));
+  } catch {
+    // Nothing to forget, or no storage.
+  }
+}
+
+/** The remembered folder and whether its write access must be confirmed by a click. */
+export async function loadFolderHandle(): Promise<FolderHandleState> {
+  try {
+    const stored = (await inFolderStore("readonly", (store) => store.get(FOLDER_KEY))) as
+      ExportFolder | undefined;
+    if (!stored) return { handle: null, needPrompt: null };
+    if (typeof stored.queryPermission !== "function") return { handle: stored, needPrompt: null };
+    const state = await stored.queryPermission({ mode: "readwrite" });
+    if (state === "granted") return { handle: stored, needPrompt: null };
+    if (state === "prompt") return { handle: null, needPrompt: stored };
+    return { handle: null, needPrompt: null };
+  } catch {
+    return { handle: null, needPrompt: null };
+  }
+}

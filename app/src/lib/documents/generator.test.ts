@@ -1,0 +1,296 @@
+import { beforeAll, describe, expect, it } from "vitest";
+
+import { docText } from "@/test/docText";
+import { installFakeBridge } from "@/test/fakeBridge";
+import { reloadPacks, type BankPack } from "@/lib/catalogue/bankPacks";
+import type { ClientCard, Participant } from "@/lib/clients/clientCard";
+import {
+  buildAnketa,
+  buildAnketaSections,
+  buildCardSummary,
+  buildConsent,
+  buildPackage,
+  docsPerBank,
+  editionLine,
+  escapeHtml,
+  getBankDocMeta,
+  translitName,
+  wrapDocHtml,
+} from "./generator";
+import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+
+const bank = (id: string): BankInfo => {
+  const found = bankCatalogue.find((b) => b.id === id);
+  if (!found) throw new Error(`no bank ${id}`);
+  return found;
+};
+
+function card(overrides: Partial<ClientCard> = {}): ClientCard {
+  return {
+    id: "c-1",
+    stage: "documents",
+    name: "Лебедев Павел Ильич",
+    phone: "+7 (916) 123-45-67",
+    object: "квартира, вторичный рынок",
+    updated: "",
+    updatedTs: 0,
+    docs: [],
+    bankStates: {},
+    missing: {},
+    values: {},
+    history: [],
+    ...overrides,
+  };
+}
+
+const coBorrower: Participant = {
+  id: "co_borrower-1",
+  role: "co_borrower",
+  name: "Лебедева Анна",
+  values: { full_name: "Лебедева Анна Сергеевна", birth_date: "05.06.1990" },
+};
+
+// Packs that the tests register over the built-in ones, under bank ids of their own.
+const testBank = (id: string, name = "Тестбанк"): BankInfo => ({
+  id,
+  name,
+  composition: "анкета + согласие",
+  updated: "анкета 01.12",
+  wave: 3,
+  acceptsElectronic: false,
+  reason: "",
+});
+const testPacks: BankPack[] = [
+  {
+    bank_id: "numbered",
+    version: "1",
+    edition: "ред. 2025",
+    field_set: ["inn"],
+    instance: "name",
+    sections: [
+      { title: "Без номера", fields: [{ label: "Телефон", field: "client.phone" }] },
+      { title: "2. Доход", fields: [{ label: "Доход", field: "loan_amount", fallback: "income" }] },
+      { title: "IV. Кредит", fields: [{ label: "Стоимость", field: "object_price" }] },
+      { title: "  3.Сразу", fields: [{ label: "Вручную", field: null }] },
+    ],
+  },
+  {
+    bank_id: "nosections",
+    version: "1",
+    field_set: ["inn"],
+    instance: "full",
+    form_code: "Форма банка 7",
+    sections: [],
+  },
+];
+
+beforeAll(async () => {
+  installFakeBridge({
+    load_bankpacks: () =>
+      testPacks.map((pack) => ({
+        path: `/cache/${pack.bank_id}.json`,
+        payload: JSON.stringify(pack),
+        sha256: "",
+        original: null,
+      })),
+  });
+  expect(await reloadPacks()).toEqual({ loaded: 2, errors: 0 });
+});
+
+const now = new Date(2026, 11, 13, 9, 30);
+
+describe("printed documents, as text", () => {
+  it("a VTB package in the marked format with a co-borrower", () => {
+    const filled = card({
+      values: {
+        birth_date: "12.03.1985",
+        passport_series: "4501 445566",
+        income: "98 700 ₽/мес — расчёт из 2-НДФЛ",
+        employer: "ООО «Ромашка» <Север>",
+      },
+      instances: [coBorrower],
+    });
+    const docs = buildPackage(filled, [bank("vtb")], true);
+    expect(docs.map((d) => d.fileName)).toEqual([
+      "Lebedev_VTB_Anketa_zaemschika.html",
+      "Lebedev_VTB_Soglasie_na_obrabotku_personalnyh_dannyh_i_poluchenie_kreditnogo_otcheta_iz_byuro_kreditnyh_istoriy.html",
+    ]);
+    expect(docs.map((d) => d.title)).toMatchSnapshot();
+    for (const doc of docs) expect(docText(doc.bodyHtml)).toMatchSnapshot(doc.fileName);
+  });
+
+  it("a bank without a pack and with two consents", () => {
+    const docs = buildPackage(
+      card({ values: { inn: "770123456789", income: "   " } }),
+      [bank("metinv")],
+      false,
+    );
+    expect(docs.map((d) => d.fileName)).toEqual([
+      "Lebedev_Metallinvestbank_Anketa_zaemschika.html",
+      "Lebedev_Metallinvestbank_Soglasie_na_obrabotku_personalnyh_dannyh.html",
+      "Lebedev_Metallinvestbank_Soglasie_na_obrabotku_personalnyh_dannyh_2.html",
+    ]);
+    for (const doc of docs) expect(docText(doc.bodyHtml)).toMatchSnapshot(doc.fileName);
+  });
+
+  it("a card whose fields are all empty", () => {
+    const empty = card({ name: "", phone: "", object: "", stage: "new" });
+    expect(docText(buildCardSummary(empty, [], now).bodyHtml)).toMatchSnapshot("summary");
+    expect(
+      docText(buildAnketa(empty, bank("gpb"), true, "Анкета заёмщика").bodyHtml),
+    ).toMatchSnapshot("anketa");
+  });
+});
+
+describe("document rules", () => {
+  it("escapes every outside text and leaves the apostrophe alone", () => {
+    expect(escapeHtml(`<b>"Рога" & 'Копыта'</b>`)).toBe(
+      "&lt;b&gt;&quot;Рога&quot; &amp; 'Копыта'&lt;/b&gt;",
+    );
+    const doc = buildAnketa(
+      card({ name: "<b>Иван</b>" }),
+      testBank("x", "Банк 'Заря'"),
+      false,
+      "Анкета",
+    );
+    const shown = document.createElement("div");
+    shown.innerHTML = doc.bodyHtml;
+    expect(shown.querySelector("b")).toBeNull();
+    expect(shown.textContent).toContain("<b>Иван</b>");
+    expect(shown.textContent).toContain("Банк 'Заря'");
+  });
+
+  it.each([
+    ["Анкета заёмщика (полная)", "Anketa_zaemschika_polnaya_"],
+    ["Дом.РФ", "Dom_RF"],
+    ["Жук Щука Ъ", "Zhuk_Schuka_"],
+    ["ёлка Ё", "elka_E"],
+  ])("translitName(%s) is %s", (text, name) => {
+    expect(translitName(text)).toBe(name);
+  });
+
+  it("names files by the card's first word, which may be empty", () => {
+    const tkb = buildPackage(card(), [bank("tkb")], false)[0];
+    expect(tkb.fileName).toBe("Lebedev_TKB_Anketa_zaemschika_polnaya_.html");
+    expect(tkb.title).toBe("ТКБ — Анкета заёмщика (полная)");
+    expect(buildConsent(card({ name: " Лебедев" }), bank("tkb"), false, 1).fileName).toMatch(
+      /^_TKB_/,
+    );
+    expect(buildCardSummary(card(), [], now).fileName).toBe("Lebedev_svodka_kartochki.html");
+  });
+
+  it("keeps a pack section's own number and numbers the others by position", () => {
+    const text = docText(buildAnketa(card(), testBank("numbered"), false, "Анкета").bodyHtml);
+    const headings = text.split("\n").filter((line) => line.startsWith("## "));
+    expect(headings).toEqual([
+      "## 1. СВЕДЕНИЯ О ЗАЯВИТЕЛЕ",
+      "## 2. Без номера",
+      "## 2. Доход",
+      "## IV. Кредит",
+      "## 3.Сразу",
+    ]);
+    // Rows are numbered across the whole document.
+    expect(text).toContain("7. Вручную | ");
+  });
+
+  it("marks empty and sample values, comparing a fallback with the row's own field", () => {
+    const incomeSample = "98 700 ₽/мес — расчёт из 2-НДФЛ";
+    const sections = buildAnketaSections(
+      card({ values: { income: incomeSample } }),
+      testBank("numbered"),
+    );
+    // The card's phone has no sample value, so it is never blue.
+    expect(sections[1].rows[0]).toEqual({ label: "Телефон", value: "+7 (916) 123-45-67" });
+    // The empty loan amount prints the income, judged against the loan amount's own sample.
+    expect(sections[2].rows[0]).toEqual({ label: "Доход", value: incomeSample });
+    const marked = (values: Record<string, string>) =>
+      docText(buildAnketa(card({ values }), testBank("numbered"), true, "Анкета").bodyHtml);
+    const withSamples = marked({ income: incomeSample, object_price: "7 200 000 ₽" });
+    expect(withSamples).toContain(`5. Доход | ${incomeSample}\n`);
+    expect(withSamples).toContain("6. Стоимость | 7 200 000 ₽подставлено — проверить {f-default}");
+    expect(marked({})).toContain("5. Доход | нет данных — уточнить у клиента {f-empty}");
+    expect(withSamples).toContain(
+      "[legend] жёлтое — нет данных / голубое — подставлено, проверить",
+    );
+  });
+
+  it("prints the core sections, without participants, for a pack without sections", () => {
+    const sections = buildAnketaSections(card({ instances: [coBorrower] }), testBank("nosections"));
+    expect(sections.map((s) => s.title)).toEqual([
+      "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ",
+      "ПАСПОРТНЫЕ ДАННЫЕ",
+      "СВЕДЕНИЯ О ПРОЖИВАНИИ",
+      "КОНТАКТНЫЕ ДАННЫЕ",
+      "ИНН И СНИЛС",
+      "СВЕДЕНИЯ О РАБОТЕ И ДОХОДЕ",
+      "СВЕДЕНИЯ О КРЕДИТЕ",
+      "СВЕДЕНИЯ О СЕМЬЕ",
+    ]);
+    expect(sections.slice(1).flatMap((s) => s.rows)).toHaveLength(29);
+    // The pack's form code heads its anketa only; the consent keeps the default form line.
+    const anketa = docText(buildAnketa(card(), testBank("nosections"), false, "А").bodyHtml);
+    expect(anketa).toContain("[doc-form] Форма банка 7 / редакция: анкета 01.12");
+    expect(anketa).toContain("[doc-org] Ипотечное кредитование физических лиц\n");
+    const consent = docText(buildConsent(card(), testBank("nosections"), false, 2).bodyHtml);
+    expect(consent).toContain("[doc-form] Форма № ИП-01 / приложение к анкете · согласие 2");
+  });
+
+  it("titles a participant without a name by the role word twice", () => {
+    const nameless: Participant = { id: "m-1", role: "mortgagor", name: "", values: {} };
+    const sections = buildAnketaSections(
+      card({ instances: [nameless, coBorrower] }),
+      testBank("numbered"),
+    );
+    expect(sections.slice(-2)).toEqual([
+      { title: "ЗАЛОГОДАТЕЛЬ — Залогодатель", rows: [{ label: "ФИО", value: "" }] },
+      {
+        title: "СОЗАЁМЩИК — Лебедева Анна Сергеевна",
+        rows: [{ label: "ФИО", value: "Лебедева Анна Сергеевна" }],
+      },
+    ]);
+  });
+
+  it("prints a value of spaces in the anketa and leaves it out of the summary", () => {
+    const spaces = card({ values: { inn: "   " } });
+    expect(buildAnketa(spaces, bank("gpb"), false, "А").bodyHtml).toContain(
+      `<td class="fvalue">   </td>`,
+    );
+    expect(docText(buildCardSummary(spaces, [], now).bodyHtml)).toContain("core 0 из 29");
+  });
+
+  it("counts what the summary prints, participants only when one is printed", () => {
+    const summary = docText(
+      buildCardSummary(
+        card({ stage: "approved", values: { inn: "770123456789", children_count: "2" } }),
+        [coBorrower, { id: "m", role: "mortgagor", name: "Пустой", values: { full_name: " " } }],
+        now,
+      ).bodyHtml,
+    );
+    expect(summary).toMatch(/\[doc-form\] этап: Одобрено \/ 13\.12\.2026/);
+    expect(summary).toContain(
+      "[mark-note para-noindent] Печатаются только заполненные поля: core 1 из 29, / расширенных 1, участников сделки: 1.",
+    );
+    expect(summary).toContain("## 3. СОЗАЁМЩИК — Лебедева Анна Сергеевна");
+    expect(summary).not.toContain("ЗАЛОГОДАТЕЛЬ");
+  });
+
+  it("takes the edition from the pack, else from the catalogue's label", () => {
+    expect(editionLine(testBank("numbered"))).toBe("редакция: ред. 2025");
+    expect(editionLine(bank("metinv"))).toBe("редакция: анкета 01.12");
+    expect(editionLine({ id: "none", updated: "обновлено 12.11" })).toBe("редакция: 12.11");
+    expect(getBankDocMeta({ id: "toString" }).formCode).toBe("Форма № ИП-01");
+  });
+
+  it("counts the documents of a package and wraps each as a page", () => {
+    const banks = [bank("sber"), bank("metinv"), bank("gpb")];
+    const docs = buildPackage(card(), banks, false);
+    expect(docs).toHaveLength(banks.reduce((n, b) => n + docsPerBank(b), 0));
+    expect(docs).toHaveLength(7);
+    expect(new Set(docs.map((d) => d.fileName)).size).toBe(7);
+    const page = wrapDocHtml({ ...docs[0], title: "A & B" });
+    expect(page).toMatch(
+      /^<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>A &amp; B<\/title><style>@page/,
+    );
+    expect(page).toContain(`<body>${docs[0].bodyHtml}</body></html>`);
+  });
+});

@@ -1,0 +1,586 @@
+// The document generator: the HTML documents a broker prints, built from a client card, the
+// bank catalogue and the bank packs. For every bank the application form (anketa) and its
+// consents; for a client the card summary. Everything here is pure text building; printing and
+// the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
+// from a card, a pack or a table is escaped before it enters the HTML.
+import {
+  clientPseudoFields,
+  getPack,
+  packInstanceMode,
+  sectionRows,
+  type PackRow,
+} from "@/lib/catalogue/bankPacks";
+import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import { coreFieldDefaults, dealStages, type BankInfo } from "@/lib/catalogue/domain";
+import {
+  coreFields,
+  fieldBlocks,
+  fieldById,
+  fieldSections,
+  fieldsOfBlock,
+  personFields,
+  type FieldDef,
+} from "@/lib/catalogue/fieldCatalogue";
+import { formatDateRu, todayKey } from "@/lib/format/dates";
+
+/** One printable document. */
+export interface GeneratedDoc {
+  /** File name of the folder export and of the generation page's list. */
+  fileName: string;
+  /** Title of the preview and of the HTML page. */
+  title: string;
+  /** The bank's display name ("Веллумарк" for the card summary). */
+  bankName: string;
+  /** True for the format "С пометками — для проверки". */
+  marked: boolean;
+  /** The document's HTML: one root div of class "doc". */
+  bodyHtml: string;
+}
+
+/** One row of an anketa section. */
+export interface DocRow {
+  label: string;
+  value: string;
+  /** The field's sample value, for the marks of the HTML only (never sent to the core). */
+  def?: string;
+}
+
+/** One section of an anketa as built for a bank. */
+export interface DocSection {
+  title: string;
+  rows: DocRow[];
+}
+
+/** The printed identity of a bank. */
+export interface BankDocMeta {
+  /** Form line at the right of the head. */
+  formCode: string;
+  /** The anketa's title. */
+  docTitle: string;
+  /** Submission channel in the organisation line; empty for none. */
+  channel: string;
+  /** The consent's title. */
+  consentTitle: string;
+}
+
+/** The printed heading of each card section. */
+export const printedSectionTitles: Readonly<Record<string, string>> = {
+  ПАСПОРТ: "ПАСПОРТНЫЕ ДАННЫЕ",
+  ПРОЖИВАНИЕ: "СВЕДЕНИЯ О ПРОЖИВАНИИ",
+  КОНТАКТЫ: "КОНТАКТНЫЕ ДАННЫЕ",
+  ДОКУМЕНТЫ: "ИНН И СНИЛС",
+  "РАБОТА И ДОХОД": "СВЕДЕНИЯ О РАБОТЕ И ДОХОДЕ",
+  КРЕДИТ: "СВЕДЕНИЯ О КРЕДИТЕ",
+  СЕМЬЯ: "СВЕДЕНИЯ О СЕМЬЕ",
+};
+
+const CONSENT_PD = "Согласие на обработку персональных данных";
+const CONSENT_PD_BKI =
+  "Согласие на обработку персональных данных и запрос в бюро кредитных историй";
+
+/** The printed identity of the banks that have one of their own. */
+export const bankDocMeta: Readonly<Record<string, BankDocMeta>> = {
+  sber: {
+    formCode: "ПАО Сбербанк · форма анкеты заёмщика (Домклик)",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через Домклик",
+    consentTitle: "Согласие на обработку персональных данных (ПАО Сбербанк / Домклик)",
+  },
+  vtb: {
+    formCode: "Банк ВТБ · анкета заёмщика (ипотечное кредитование)",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через кабинет партнёра",
+    consentTitle:
+      "Согласие на обработку персональных данных и получение кредитного отчёта из бюро кредитных историй",
+  },
+  bspb: {
+    formCode: "БСПБ · анкета заёмщика",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через брокерский кабинет",
+    consentTitle: CONSENT_PD,
+  },
+  vbrr: {
+    formCode: "ВБРР · анкета заёмщика",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через брокерский портал",
+    consentTitle: CONSENT_PD_BKI,
+  },
+  sovcom: {
+    formCode: "Совкомбанк · анкета заёмщика",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через кабинет брокера",
+    consentTitle: CONSENT_PD,
+  },
+  tkb: {
+    formCode: "ТКБ · анкета заёмщика (полная)",
+    docTitle: "Анкета заёмщика (полная)",
+    channel: "подача через брокерский портал",
+    consentTitle: CONSENT_PD,
+  },
+  psb: {
+    formCode: "ПСБ · анкета заёмщика",
+    docTitle: "Анкета заёмщика",
+    channel: "подача через личный кабинет",
+    consentTitle: CONSENT_PD_BKI,
+  },
+};
+
+const defaultDocMeta: BankDocMeta = {
+  formCode: "Форма № ИП-01",
+  docTitle: "Анкета заёмщика",
+  channel: "",
+  consentTitle: CONSENT_PD,
+};
+
+/** The printed identity of a bank: its own row, else the default one. */
+export function getBankDocMeta(bank: Pick<BankInfo, "id">): BankDocMeta {
+  return Object.hasOwn(bankDocMeta, bank.id) ? bankDocMeta[bank.id] : defaultDocMeta;
+}
+
+/** The stylesheet of every printed document. */
+export const docStyles = `@page { size: A4; margin: 16mm 17mm; }
+* { box-sizing: border-box; }
+body { font-family: 'Times New Roman', 'Liberation Serif', serif; font-size: 11.5pt; line-height: 1.32; color: #000; margin: 0; }
+.doc-head { display: flex; justify-content: space-between; align-items: flex-end; border-bottom: 2.5px solid #000; padding-bottom: 6px; }
+.doc-bank { font-size: 16pt; font-weight: bold; letter-spacing: 0.04em; }
+.doc-org { font-size: 8.5pt; color: #444; margin-top: 2px; }
+.doc-form { text-align: right; font-size: 8.5pt; color: #333; line-height: 1.5; white-space: nowrap; padding-left: 12px; }
+.doc-title { text-align: center; font-size: 13pt; font-weight: bold; letter-spacing: 0.14em; margin: 12px 0 2px; text-transform: uppercase; }
+.doc-sub { text-align: center; font-size: 9pt; color: #444; }
+h3.sec { font-size: 10pt; letter-spacing: 0.06em; margin: 13px 0 4px; font-weight: bold; border-bottom: 1px solid #888; padding-bottom: 2px; }
+table.fields { width: 100%; border-collapse: collapse; }
+table.fields td { border: none; border-bottom: 1px solid #666; padding: 3.5px 4px 3.5px 0; vertical-align: bottom; }
+td.flabel { width: 36%; color: #222; font-size: 10.5pt; padding-left: 4px; }
+td.fvalue { font-size: 11.5pt; font-weight: 600; }
+.f-empty { background: #fff3bf; }
+.f-default { background: #d0ebff; }
+.mark-note { display: block; font-size: 8pt; color: #7a5b00; font-style: italic; font-weight: normal; }
+.legend { margin: 10px 0 0; font-size: 9pt; }
+.lg { display: inline-block; padding: 2px 6px; margin-right: 6px; border: 1px solid #999; }
+.l-yellow { background: #fff3bf; }
+.l-blue { background: #d0ebff; }
+.para { margin: 8px 0; text-align: justify; text-indent: 1.1cm; }
+.para-noindent { text-indent: 0; }
+table.sign { width: 100%; border-collapse: collapse; margin-top: 24px; }
+table.sign td { padding: 12px 6px 2px; vertical-align: bottom; font-size: 10pt; }
+td.sv { border-bottom: 1px solid #000; width: 32%; }
+td.sv-date { width: 14%; }
+td.sl { white-space: nowrap; padding-right: 8px; }
+.foot { margin-top: 18px; font-size: 8pt; color: #666; border-top: 1px solid #999; padding-top: 3px; }
+`;
+
+export const docFooter = "Сформировано «Веллумарком» · подписи и даты заполняются от руки";
+const orgLine = "Ипотечное кредитование физических лиц";
+const anketaSubtitle = "Заявка на предоставление ипотечного кредита";
+
+/** The text as HTML text: "&", "<", ">" and the double quote escaped; the apostrophe is not. */
+export function escapeHtml(text: string): string {
+  return text
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
+}
+
+// The Latin form of each lower-case Cyrillic letter; the hard and the soft sign have none.
+const cyrillicLetters = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+const latinLetters =
+  "a|b|v|g|d|e|e|zh|z|i|y|k|l|m|n|o|p|r|s|t|u|f|h|ts|ch|sh|sch||y||e|yu|ya".split("|");
+const latinOf: ReadonlyMap<string, string> = new Map(
+  [...cyrillicLetters].map((letter, i) => [letter, latinLetters[i]]),
+);
+
+/**
+ * The file-name form of a text: Cyrillic letters in Latin (an upper-case letter gives an
+ * upper-case first Latin letter), then every run of characters other than ASCII letters and
+ * digits as one "_".
+ */
+export function translitName(text: string): string {
+  let latin = "";
+  for (const ch of text) {
+    const lower = ch.toLowerCase();
+    const mapped = latinOf.get(lower);
+    if (mapped === undefined) latin += ch;
+    else if (ch !== lower && mapped !== "") latin += mapped[0].toUpperCase() + mapped.slice(1);
+    else latin += mapped;
+  }
+  return latin.replace(/[^A-Za-z0-9]+/g, "_");
+}
+
+/** The CSS class of a value cell: marks only in the marked format. */
+export function valueMarkClass(value: string, def: string | undefined, marked: boolean): string {
+  if (!marked) return "";
+  if (value === "") return "f-empty";
+  if (def !== undefined && def !== "" && value === def) return "f-default";
+  return "";
+}
+
+/** One numbered table row of a label and a value, with its marks in the marked format. */
+export function renderFieldRow(
+  label: string,
+  value: string,
+  marked: boolean,
+  number: number,
+  def?: string,
+): string {
+  const mark = valueMarkClass(value, def, marked);
+  let note = "";
+  if (marked && value === "")
+    note = `<span class="mark-note">нет данных — уточнить у клиента</span>`;
+  else if (marked && mark === "f-default")
+    note = `<span class="mark-note">подставлено — проверить</span>`;
+  return (
+    `<tr><td class="flabel">${number}. ${escapeHtml(label)}</td>` +
+    `<td class="fvalue${mark ? ` ${mark}` : ""}">${escapeHtml(value)}${note}</td></tr>`
+  );
+}
+
+/** A stored value as text; absent gives the empty text. */
+function textOf(value: unknown): string {
+  if (typeof value === "string") return value;
+  return value === undefined || value === null ? "" : String(value);
+}
+
+function cardValue(card: ClientCard, fieldId: string): string {
+  return textOf(card.values?.[fieldId]);
+}
+
+/** What a pack row prints for the card: its field (or a card text), else its fallback field. */
+export function packRowValue(card: ClientCard, row: PackRow): string {
+  let value = "";
+  const field = row.field;
+  if (typeof field === "string" && field !== "") {
+    if (field === "client.name") value = textOf(card.name);
+    else if (field === "client.phone") value = textOf(card.phone);
+    else if (field === "client.object") value = textOf(card.object);
+    else value = cardValue(card, field);
+  }
+  if (value === "" && typeof row.fallback === "string" && row.fallback !== "") {
+    value = cardValue(card, row.fallback);
+  }
+  return value;
+}
+
+/** The rows of a pack section for the card, each with its field's sample value. */
+export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
+  return rows.map((row) => {
+    const field = row.field;
+    const def =
+      typeof field === "string" && !clientPseudoFields.includes(field)
+        ? fieldById(field)?.defaultValue
+        : undefined;
+    const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
+    if (def !== undefined) docRow.def = def;
+    return docRow;
+  });
+}
+
+/** The name a participant is printed under: the full_name value, else the name, else empty. */
+function participantName(participant: Participant): string {
+  const fullName = textOf(participant.values?.full_name).trim();
+  return fullName || textOf(participant.name);
+}
+
+/** "Созаёмщик" for a co-borrower, "Залогодатель" for any other role. */
+function roleWord(participant: Participant): string {
+  return participant.role === "co_borrower" ? "Созаёмщик" : "Залогодатель";
+}
+
+/** The rows of one participant: the name alone in mode "name", every person field otherwise. */
+export function participantRows(participant: Participant, mode: string): DocRow[] {
+  if (mode === "name") return [{ label: "ФИО", value: participantName(participant) }];
+  return personFields.map((field) => {
+    const row: DocRow = { label: field.label, value: textOf(participant.values?.[field.id]) };
+    if (field.defaultValue !== undefined) row.def = field.defaultValue;
+    return row;
+  });
+}
+
+/**
+ * The sections of a bank's anketa: the applicant first, then the pack's sections and (when the
+ * pack prints them) the participants; without a pack with sections, the core fields by section.
+ */
+export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">): DocSection[] {
+  const sections: DocSection[] = [
+    {
+      title: "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ",
+      rows: [
+        { label: "ФИО", value: textOf(card.name) },
+        { label: "Телефон", value: textOf(card.phone) },
+        { label: "Объект кредитования", value: textOf(card.object) },
+      ],
+    },
+  ];
+  const pack = getPack(bank.id);
+  if (pack && pack.sections.length > 0) {
+    for (const section of pack.sections) {
+      sections.push({ title: section.title, rows: packSectionRows(card, sectionRows(section)) });
+    }
+    const mode = packInstanceMode(bank.id);
+    if (mode) {
+      for (const participant of card.instances ?? []) {
+        const word = roleWord(participant);
+        sections.push({
+          title: `${word.toUpperCase()} — ${participantName(participant) || word}`,
+          rows: participantRows(participant, mode),
+        });
+      }
+    }
+    return sections;
+  }
+  for (const sectionName of fieldSections) {
+    sections.push({
+      title: printedSectionTitles[sectionName] ?? sectionName,
+      rows: coreFieldDefaults
+        .filter((field) => field.section === sectionName)
+        .map((field) => {
+          const row: DocRow = { label: field.label, value: cardValue(card, field.id) };
+          if (field.defaultValue !== undefined) row.def = field.defaultValue;
+          return row;
+        }),
+    });
+  }
+  return sections;
+}
+
+/** The head's second line: the pack's edition, else the catalogue's status label. */
+export function editionLine(bank: Pick<BankInfo, "id" | "updated">): string {
+  const edition = getPack(bank.id)?.edition;
+  if (typeof edition === "string" && edition !== "") return `редакция: ${edition}`;
+  return `редакция: ${bank.updated.replace("обновлено ", "")}`;
+}
+
+/** The head: bank name and organisation line on the left, form line and second line right. */
+export function docHeader(
+  bank: Pick<BankInfo, "name">,
+  meta: BankDocMeta,
+  secondLine: string,
+): string {
+  const org = meta.channel ? `${orgLine} · ${escapeHtml(meta.channel)}` : orgLine;
+  return (
+    `<div class="doc-head"><div><div class="doc-bank">${escapeHtml(bank.name)}</div>` +
+    `<div class="doc-org">${org}</div></div>` +
+    `<div class="doc-form">${escapeHtml(meta.formCode)}<br>${escapeHtml(secondLine)}</div></div>`
+  );
+}
+
+/** Two rows of signature and date blanks, always left empty. */
+export function signatureTable(): string {
+  const row = (caption: string) =>
+    `<tr><td class="sl">${caption}</td><td class="sv"></td>` +
+    `<td class="sl">Дата</td><td class="sv sv-date"></td></tr>`;
+  return `<table class="sign">${row("Подпись клиента")}${row("Подпись сотрудника банка")}</table>`;
+}
+
+const numberedTitle = /^\s*(\d+|[IVX]+)\./;
+
+function legend(chips: string): string {
+  return `<div class="legend">${chips}</div>`;
+}
+
+/** The bank's anketa as one document, under the given title. */
+export function buildAnketa(
+  card: ClientCard,
+  bank: BankInfo,
+  marked: boolean,
+  title: string,
+): GeneratedDoc {
+  const meta = { ...getBankDocMeta(bank) };
+  const formCode = getPack(bank.id)?.form_code;
+  if (typeof formCode === "string" && formCode !== "") meta.formCode = formCode;
+  let number = 0;
+  const sections = buildAnketaSections(card, bank).map((section, index) => {
+    const heading = numberedTitle.test(section.title)
+      ? section.title
+      : `${index + 1}. ${section.title}`;
+    const rows = section.rows
+      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.def))
+      .join("");
+    return `<h3 class="sec">${escapeHtml(heading)}</h3><table class="fields">${rows}</table>`;
+  });
+  const parts = [
+    docHeader(bank, meta, editionLine(bank)),
+    `<div class="doc-title">${escapeHtml(title)}</div>`,
+    `<div class="doc-sub">${anketaSubtitle}</div>`,
+    sections.join("\n"),
+  ];
+  if (marked) {
+    parts.push(
+      legend(
+        `<span class="lg l-yellow">жёлтое — нет данных</span>` +
+          `<span class="lg l-blue">голубое — подставлено, проверить</span>`,
+      ),
+    );
+  }
+  parts.push(signatureTable(), `<div class="foot">${docFooter}</div>`);
+  return {
+    fileName: `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}.html`,
+    title: `${bank.name} — ${title}`,
+    bankName: bank.name,
+    marked,
+    bodyHtml: `<div class="doc anketa">${parts.join("")}</div>`,
+  };
+}
+
+/**
+ * Consent number k of a bank. Only the card's name enters it; birth date, passport and address
+ * stay blanks to fill by hand. Consents after the first carry "_k" in their file name, so every
+ * document of a package has a file of its own.
+ */
+export function buildConsent(
+  card: ClientCard,
+  bank: BankInfo,
+  marked: boolean,
+  number: number,
+): GeneratedDoc {
+  const meta = getBankDocMeta(bank);
+  const bankName = escapeHtml(bank.name);
+  const paragraphs = [
+    `<p class="para para-noindent">1. Я, <b>${escapeHtml(textOf(card.name))}</b>, дата рождения «___» ________ 20___ г., паспорт: серия и номер __________, код подразделения _____-_____,\n` +
+      "зарегистрированный(ая) по адресу: ________________________________________________,</p>",
+    `<p class="para">2. даю согласие ${bankName} на обработку моих персональных данных (включая сбор, запись, систематизацию,\n` +
+      "накопление, хранение, уточнение, извлечение, использование, передачу, обезличивание, блокирование, удаление,\n" +
+      "уничтожение), в целях рассмотрения настоящей заявки на ипотечный кредит и проверки сведений\n" +
+      "в бюро кредитных историй.</p>",
+    `<p class="para">3. Согласие действует в течение 5 (пяти) лет с даты подписания и может быть отозвано\n` +
+      "письменным заявлением.</p>",
+  ];
+  const parts = [
+    docHeader(bank, meta, `приложение к анкете · согласие ${number}`),
+    `<div class="doc-title">${escapeHtml(meta.consentTitle)}</div>`,
+    `<div class="doc-sub">Типовое согласие на обработку персональных данных</div>`,
+    ...paragraphs,
+  ];
+  if (marked) {
+    parts.push(
+      legend(
+        `<span class="lg l-yellow">дата рождения и паспорт не заполнены — проверить перед печатью</span>`,
+      ),
+    );
+  }
+  parts.push(signatureTable(), `<div class="foot">${docFooter} · стр. 1 из 1</div>`);
+  const suffix = number > 1 ? `_${number}` : "";
+  return {
+    fileName:
+      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_` +
+      `${translitName(meta.consentTitle)}${suffix}.html`,
+    title: `${bank.name} — ${meta.consentTitle}`,
+    bankName: bank.name,
+    marked,
+    bodyHtml: `<div class="doc">${parts.join("")}</div>`,
+  };
+}
+
+/** How many documents a bank's package holds: the anketa and its consents. */
+export function docsPerBank(bank: Pick<BankInfo, "consents">): number {
+  return 1 + (bank.consents ?? 1);
+}
+
+/** A package: for each bank in order its anketa, then its consents. */
+export function buildPackage(
+  card: ClientCard,
+  banks: readonly BankInfo[],
+  marked: boolean,
+): GeneratedDoc[] {
+  const docs: GeneratedDoc[] = [];
+  for (const bank of banks) {
+    docs.push(buildAnketa(card, bank, marked, getBankDocMeta(bank).docTitle));
+    for (let k = 1; k <= (bank.consents ?? 1); k++) docs.push(buildConsent(card, bank, marked, k));
+  }
+  return docs;
+}
+
+const isFilled = (value: string) => value.trim() !== "";
+
+/**
+ * The card summary: only the filled fields, core sections first, then extension blocks, then
+ * the given participants, with the counts of what was printed. `now` gives the date of the head.
+ */
+export function buildCardSummary(
+  card: ClientCard,
+  participants: readonly Participant[] = [],
+  now: Date = new Date(),
+): GeneratedDoc {
+  let rowNumber = 0;
+  let sectionNumber = 0;
+  const sections: string[] = [];
+  const addSection = (heading: string, rows: [string, string][]) => {
+    const html = rows
+      .map(([label, value]) => renderFieldRow(label, value, false, ++rowNumber))
+      .join("");
+    sections.push(
+      `<h3 class="sec">${++sectionNumber}. ${escapeHtml(heading)}</h3>` +
+        `<table class="fields">${html}</table>`,
+    );
+  };
+  const filledOf = (fields: readonly FieldDef[], values: Record<string, string> | undefined) =>
+    fields
+      .map((field) => [field.label, textOf(values?.[field.id])] as [string, string])
+      .filter(([, value]) => isFilled(value));
+
+  let coreCount = 0;
+  for (const sectionName of fieldSections) {
+    const rows = filledOf(
+      coreFields.filter((field) => field.section === sectionName),
+      card.values,
+    );
+    coreCount += rows.length;
+    if (rows.length > 0) addSection(printedSectionTitles[sectionName] ?? sectionName, rows);
+  }
+  let extendedCount = 0;
+  for (const block of fieldBlocks) {
+    const rows = filledOf(fieldsOfBlock(block.id), card.values);
+    extendedCount += rows.length;
+    if (rows.length > 0) addSection(block.title.toUpperCase(), rows);
+  }
+  let participantCount = 0;
+  for (const participant of participants) {
+    const rows: [string, string][] = [];
+    for (const sectionName of fieldSections) {
+      rows.push(
+        ...filledOf(
+          personFields.filter((field) => field.section === sectionName),
+          participant.values,
+        ),
+      );
+    }
+    if (rows.length === 0) continue;
+    participantCount++;
+    const word = roleWord(participant);
+    addSection(`${word.toUpperCase()} — ${participantName(participant) || word}`, rows);
+  }
+
+  const stage = dealStages.find((s) => s.id === card.stage)?.label ?? textOf(card.stage);
+  const plainRow = (label: string, value: string) =>
+    `<tr><td class="flabel">${label}</td><td class="fvalue">${escapeHtml(value)}</td></tr>`;
+  const participantsNote = participantCount > 0 ? `, участников сделки: ${participantCount}` : "";
+  const parts = [
+    `<div class="doc-head"><div><div class="doc-bank">ВЕЛЛУМАРК</div>` +
+      `<div class="doc-org">Сводка по карточке клиента — анкетные данные для заявки</div></div>` +
+      `<div class="doc-form">этап: ${escapeHtml(stage)}<br>${formatDateRu(todayKey(now))}</div></div>`,
+    `<div class="doc-title">СВОДКА ПО КАРТОЧКЕ</div>`,
+    `<div class="doc-sub">${escapeHtml(textOf(card.name))}</div>`,
+    `<table class="fields">${plainRow("Телефон", textOf(card.phone))}${plainRow("Объект", textOf(card.object))}</table>`,
+    ...sections,
+    `<p class="mark-note para-noindent">Печатаются только заполненные поля: core ${coreCount} из ${coreFields.length},<br>` +
+      `расширенных ${extendedCount}${participantsNote}.</p>`,
+    signatureTable(),
+    `<div class="foot">${docFooter}</div>`,
+  ];
+  return {
+    fileName: `${translitName(firstWord(card.name))}_svodka_kartochki.html`,
+    title: `Сводка по карточке — ${textOf(card.name)}`,
+    bankName: "Веллумарк",
+    marked: false,
+    bodyHtml: `<div class="doc anketa">${parts.join("")}</div>`,
+  };
+}
+
+/** A complete HTML page around a document, with the documents' stylesheet. */
+export function wrapDocHtml(doc: GeneratedDoc): string {
+  return (
+    `<!doctype html><html lang="ru"><head><meta charset="utf-8">` +
+    `<title>${escapeHtml(doc.title)}</title><style>${docStyles}</style></head>` +
+    `<body>${doc.bodyHtml}</body></html>`
+  );
+}

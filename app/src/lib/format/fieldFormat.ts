@@ -1,0 +1,67 @@
+// How a typed or recognised value of a card field is brought into its usual form: document
+// numbers grouped as printed on the document, amounts grouped in thousands, dates with points,
+// phone numbers with a blank and dashes. A text that does not look like such a value is left as
+// it is, so nothing the broker wrote on purpose is ever rewritten.
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { phoneDigits } from "./phone";
+
+/** Every Unicode white-space character. */
+const whiteSpace =
+  "\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
+
+/** True when the text holds nothing but digits, white space and the given extra characters. */
+function madeOf(text: string, extra = ""): boolean {
+  return new RegExp(`^[0-9${whiteSpace}${extra}]*$`).test(text);
+}
+
+/** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
+function groupThousands(digits: string): string {
+  return digits.replace(/\B(?=(\d{3})+$)/g, " ");
+}
+
+/** An amount typed as digits alone, more than three of them, grouped in thousands. */
+function formatAmount(text: string): string | undefined {
+  const trimmed = text.trim();
+  return /^[0-9]{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
+}
+
+/** A rule for one field id or one kind: the formatted text, or undefined to keep the text. */
+type Rule = (text: string, digits: string) => string | undefined;
+
+const byFieldId: Readonly<Record<string, Rule>> = {
+  passport_series: (text, d) =>
+    d.length === 10 && madeOf(text) ? `${d.slice(0, 2)} ${d.slice(2, 4)} ${d.slice(4)}` : undefined,
+  passport_code: (text, d) =>
+    d.length === 6 && madeOf(text, "-") ? `${d.slice(0, 3)}-${d.slice(3)}` : undefined,
+  snils: (text, d) =>
+    d.length === 11 && madeOf(text, "-")
+      ? `${d.slice(0, 3)}-${d.slice(3, 6)}-${d.slice(6, 9)} ${d.slice(9)}`
+      : undefined,
+  inn: (text, d) => ((d.length === 10 || d.length === 12) && madeOf(text) ? d : undefined),
+  income: (text) => formatAmount(text),
+};
+
+const byKind: Readonly<Record<string, Rule>> = {
+  date: (text, d) => {
+    if (d.length !== 8 || !madeOf(text, ".")) return undefined;
+    const day = Number(d.slice(0, 2));
+    const month = Number(d.slice(2, 4));
+    if (day < 1 || day > 31 || month < 1 || month > 12) return undefined;
+    return `${d.slice(0, 2)}.${d.slice(2, 4)}.${d.slice(4)}`;
+  },
+  money: (text) => formatAmount(text),
+  phone: (text, d) =>
+    d.length === 10 && madeOf(text, "()+\\-")
+      ? `${d.slice(0, 3)} ${d.slice(3, 6)}-${d.slice(6, 8)}-${d.slice(8)}`
+      : undefined,
+  number: (text, d) => (d.length > 0 && madeOf(text) ? d : undefined),
+};
+
+/**
+ * The usual form of a value of the field: the field's own rule first, else its kind's rule;
+ * a text that fails the rule's condition, or a field without a rule, is returned unchanged.
+ */
+export function formatFieldValue(fieldId: string, text: string): string {
+  const rule = byFieldId[fieldId] ?? byKind[fieldById(fieldId)?.kind ?? "text"];
+  return rule?.(text, phoneDigits(text)) ?? text;
+}
