@@ -50,6 +50,22 @@ const columnOf = (driver, name) =>
     name,
   );
 
+/**
+ * Restores `copy` through the button `label` and the program's open dialog, answered as a person
+ * would; waits until the page has reloaded and says that the database was restored.
+ */
+async function restoreFrom(driver, env, label, copy) {
+  await driver.executeScript("window.__beforeRestore = true;");
+  await driver.findElement(button(label)).click();
+  await answerDialog("Открыть", env, [{ key: "ctrl+l" }, { text: copy }, { key: "Return" }]);
+  await until(
+    () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
+    "the page did not reload after the restore",
+  );
+  await waitForPage(driver);
+  await waitForText(driver, "База восстановлена");
+}
+
 const sqlite = async (file, sql) => (await execFileAsync("sqlite3", [file, sql])).stdout.trim();
 
 const lebedev = "Лебедев Павел Ильич";
@@ -92,17 +108,8 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
         await driver.findElement(css(`article[aria-label="${lebedev}"] button[aria-label="Переместить вперёд"]`)).click();
         await until(async () => (await columnOf(driver, lebedev)) === "pack_ready", "the card did not move");
         await openFromSidebar(driver, "Настройки", "Локальная база");
-        await driver.executeScript("window.__beforeRestore = true;");
-        await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup }, { key: "Return" }]);
-
         // The page reloads itself onto the restored database and says so.
-        await until(
-          () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
-          "the page did not reload after the restore",
-        );
-        await waitForPage(driver);
-        await waitForText(driver, "База восстановлена");
+        await restoreFrom(driver, folders.env, "Выбрать файл копии и восстановить…", backup);
         await settledScreenshot(driver, "settings-after-restore");
         await openFromSidebar(driver, "Канбан", lebedev);
         assert.equal(await columnOf(driver, lebedev), "documents");
@@ -207,17 +214,8 @@ test("a database that cannot be opened is replaced from the start screen by a ba
         await waitForText(driver, "Не удалось открыть базу данных");
         await waitForText(driver, "file is not a database");
         await settledScreenshot(driver, "start-restore-offered");
-        await driver.executeScript("window.__beforeRestore = true;");
-        await driver.findElement(button("Восстановить из резервной копии…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup }, { key: "Return" }]);
-
         // The page reloads onto the settings page, which shows the restored database.
-        await until(
-          () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
-          "the page did not reload after the restore",
-        );
-        await waitForPage(driver);
-        await waitForText(driver, "База восстановлена");
+        await restoreFrom(driver, folders.env, "Восстановить из резервной копии…", backup);
         await screenshot(driver, "start-restore-settings");
         await waitForText(driver, database);
         assert.equal(await driver.executeScript("return location.hash;"), "#/settings");

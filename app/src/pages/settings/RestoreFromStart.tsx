@@ -7,8 +7,8 @@ import { useState } from "react";
 import { Upload } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { errorText, pickRestoreFile } from "@/lib/bridge/commandApi";
-import { restoreAndReload } from "./restore";
+import { errorText } from "@/lib/bridge/commandApi";
+import { pickAndRestore } from "./restore";
 
 export function RestoreFromStart() {
   const [busy, setBusy] = useState(false);
@@ -18,12 +18,7 @@ export function RestoreFromStart() {
     setBusy(true);
     setFailure(null);
     try {
-      const token = await pickRestoreFile();
-      if (!token) {
-        setBusy(false);
-        return;
-      }
-      await restoreAndReload(token, "/settings");
+      if (!(await pickAndRestore("/settings"))) setBusy(false);
     } catch (reason) {
       setFailure(errorText(reason));
       setBusy(false);

@@ -2,7 +2,7 @@
 // over the restored database nor keep showing the old list. Every card still waiting is written
 // first (the safety copy of the restore then holds it), the save queue is held from then on, and
 // the page reloads itself onto the restored data; the reloaded settings page says it is done.
-import { restoreDatabase } from "@/lib/bridge/commandApi";
+import { pickRestoreFile, restoreDatabase } from "@/lib/bridge/commandApi";
 import { holdSaves, releaseSaves } from "@/lib/clients/saveQueue";
 
 /** Session storage key: set just before the reload that follows a restore. */
@@ -41,6 +41,18 @@ export async function restoreAndReload(sourceToken: string, route?: string): Pro
     // The reload still shows the restored data, only without the notice.
   }
   restorePage.reload(route);
+}
+
+/**
+ * A restore button's action: the copy chosen in the program's open dialog, then
+ * `restoreAndReload` onto `route`. Resolves false when the dialog was closed without a choice;
+ * rejects as `restoreAndReload` does.
+ */
+export async function pickAndRestore(route?: string): Promise<boolean> {
+  const token = await pickRestoreFile();
+  if (!token) return false;
+  await restoreAndReload(token, route);
+  return true;
 }
 
 /** True once after the reload of a restore: the mark is taken away. */
