@@ -4,10 +4,14 @@
 # and, for the checks that take longer than a test run:
 #   make fuzz       runs every fuzz target (core/fuzz) for FUZZ_SECONDS, side by side
 #   make kill-bench runs the kill test (core/tests/kill) for KILL_TRIALS trials
+#   make asan       builds the program with AddressSanitizer and runs the window tests against it
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
+ASAN_DIR := build/asan
+# Where AddressSanitizer writes a report for each process of ours that had a fault.
+ASAN_REPORTS := $(abspath $(ASAN_DIR))/asan-reports
 FUZZ_SECONDS ?= 300
 KILL_TRIALS ?= 1000
 # npm's notice of a newer npm is noise in every build log; the recipes' npm runs stay quiet.
@@ -21,7 +25,7 @@ TEST_SERVER := https://127.0.0.1:8443
 # The support relay's access key of the test build; the tests' own relay expects it.
 TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 
-.PHONY: run test deps test-deps release test-build fuzz fuzz-build kill-bench clean
+.PHONY: run test deps test-deps release test-build fuzz fuzz-build kill-bench asan clean
 
 run: deps release
 	./$(RELEASE_DIR)/vellumark
@@ -63,6 +67,20 @@ fuzz: test-deps fuzz-build
 
 kill-bench: test-deps test-build
 	./$(TEST_DIR)/tests/kill/kill_test --trials $(KILL_TRIALS)
+
+# The program and the window tests' helpers built with GCC's AddressSanitizer (WebKit's processes
+# are not instrumented, only ours), then every window test against it, one at a time. Leaks are
+# not reported: GTK and WebKit keep what they allocate until the process ends. The run fails on a
+# failing test and on any report a process of ours left, even one whose test passed.
+# VELLUMARK_ROUND_TRIPS=N in the environment makes the round-trip test run N rounds.
+asan: test-deps app/node_modules
+	cmake -S core -B $(ASAN_DIR) -DVELLUMARK_SANITIZE=address -DVELLUMARK_SERVER=$(TEST_SERVER) \
+	  -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_BUILD_BENCH=OFF
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_DIR) -j$(JOBS) --target window_test_programs
+	rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)
+	cd $(ASAN_DIR) && { ASAN_OPTIONS=detect_leaks=0:log_path=$(ASAN_REPORTS)/asan \
+	  ctest --output-on-failure -L window; status=$$?; \
+	  if [ -n "$$(ls -A $(ASAN_REPORTS))" ]; then cat $(ASAN_REPORTS)/*; status=1; fi; exit $$status; }
 
 clean:
 	rm -rf build

@@ -109,6 +109,60 @@ describe("start gate", () => {
   });
 });
 
+describe("a restore from the start screen", () => {
+  const damaged = (): Handlers => ({
+    ...healthyCore(),
+    list_clients: () => {
+      throw "database disk image is malformed";
+    },
+  });
+
+  it("is offered when the database cannot be opened, and reloads onto the settings page", async () => {
+    const { bridge } = await startApp("/", {
+      ...damaged(),
+      pick_restore_file: () => "restore-token",
+      restore_database: () => null,
+    });
+    const restore = await import("@/pages/settings/restore");
+    const reload = vi.spyOn(restore.restorePage, "reload").mockImplementation(() => undefined);
+
+    await screen.findByText("Не удалось открыть базу данных");
+    fireEvent.click(screen.getByRole("button", { name: "Восстановить из резервной копии…" }));
+    await waitFor(() => expect(reload).toHaveBeenCalledWith("/settings"));
+    expect(bridge.calls.filter((c) => c.cmd === "restore_database")).toMatchObject([
+      { args: { input: { source_token: "restore-token" } } },
+    ]);
+    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe("1");
+  });
+
+  it("says why a refused copy was not restored, and a closed dialog restores nothing", async () => {
+    let answer: string | null = null;
+    const { bridge } = await startApp("/", {
+      ...damaged(),
+      pick_restore_file: () => answer,
+      restore_database: () => {
+        throw "это не резервная копия Веллумарка: лишний триггер «wipe»";
+      },
+    });
+    await screen.findByText("Не удалось открыть базу данных");
+    const button = screen.getByRole("button", { name: "Восстановить из резервной копии…" });
+
+    fireEvent.click(button);
+    await waitFor(() => expect(bridge.count("pick_restore_file")).toBe(1));
+    await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
+    expect(bridge.count("restore_database")).toBe(0);
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    answer = "restore-token";
+    fireEvent.click(button);
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "Восстановление не удалось: это не резервная копия Веллумарка: лишний триггер «wipe»",
+    );
+    expect((button as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.getByText("database disk image is malformed")).toBeTruthy();
+  });
+});
+
 describe("leaving the page", () => {
   it("sends the cards still waiting for their quiet time at once", async () => {
     const { bridge } = await startApp("/", { ...healthyCore(), upsert_client: () => null });

@@ -13,6 +13,7 @@ import GeneratePage from "@/pages/GeneratePage";
 import Help from "@/pages/Help";
 import Kanban from "@/pages/Kanban";
 import Settings from "@/pages/Settings";
+import { RestoreFromStart } from "@/pages/settings/RestoreFromStart";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
 import { announcePacksReloaded, reloadPacks } from "@/lib/catalogue/bankPacks";
@@ -89,6 +90,7 @@ function FailureScreen({ message }: { message: string }) {
       >
         Повторить
       </button>
+      <RestoreFromStart />
     </div>
   );
 }

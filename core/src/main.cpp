@@ -1,5 +1,5 @@
 // The program: clears the environment of what it must not inherit, makes sure it is the only
-// Vellumark of this user, starts GTK and runs the window until it closes. Start-up touches no
+// Vellumark on its data folder, starts GTK and runs the window until it closes. Start-up touches no
 // database, settings or network: everything after it happens because the page asks.
 
 #include <gtk/gtk.h>
@@ -56,9 +56,8 @@ int main(int argc, char** argv) {
 
   vellumark::AppFolders folders = vellumark::app_folders();
   // Held until the process ends; taken before anything can touch the data.
-  auto instance =
-      vellumark::claim_instance(vellumark::instance_lock_path(vellumark::process_env, folders),
-                                vellumark::raise_running_instance, kLockGrace);
+  auto instance = vellumark::claim_instance(vellumark::instance_lock_path(folders),
+                                            vellumark::raise_running_instance, kLockGrace);
   if (!instance) {
     std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().c_str());
     return vellumark::kStartFailure;

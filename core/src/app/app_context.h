@@ -1,9 +1,11 @@
 #pragma once
 // The application handle that command bodies receive: where the program keeps its files and the
 // services that touch the outside world. Built once by the program (or by a test) and shared by
-// all commands; every member is safe to use from the command worker and the task pool.
+// all commands; every member is safe to use from the command worker and the task pool. Neither
+// copied nor moved.
 
 #include <filesystem>
+#include <mutex>
 
 #include "app/app_folders.h"
 #include "app/exit_request.h"
@@ -47,6 +49,15 @@ struct AppContext {
   // (WindowExit, set by the shell while its window runs; FakeExitRequest in tests). Without one,
   // no command can end the program.
   ExitRequest* exit_request = nullptr;
+
+  // THREAD SAFETY: the two below order the program's own work on its folders between the command
+  // worker and the task pool.
+  // Whether this session has removed what killed writes of earlier sessions left in its folders;
+  // done once, at the first opening of storage (clear_leftovers in app/app_storage.h).
+  mutable std::once_flag leftovers_cleared;
+  // Held while an installer downloads into the updates folder, so that the clearing of leftovers
+  // never removes a download under way.
+  mutable std::mutex updates_lock;
 };
 
 }  // namespace vellumark

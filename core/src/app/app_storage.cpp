@@ -1,9 +1,14 @@
 #include "app/app_storage.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "app/app_context.h"
 #include "documents/client_folders.h"
+#include "documents/document_store.h"
+#include "files/stale_files.h"
+#include "formwriter/application_pdf.h"
+#include "net/http_client.h"
 #include "storage/database.h"
 
 namespace vellumark {
@@ -30,7 +35,37 @@ void close_storage(AppContext& app) {
   }
 }
 
+Result<fs::path> documents_folder(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return *folder / "documents";
+}
+
+Result<fs::path> forms_folder(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return *folder / "outputs";
+}
+
+Result<fs::path> updates_folder(const AppContext& app) {
+  if (app.local_data_dir.empty()) return fail("папка локальных данных не определена");
+  return app.local_data_dir / "updates";
+}
+
+void clear_leftovers(const AppContext& app) {
+  std::call_once(app.leftovers_cleared, [&app] {
+    if (auto documents = documents_folder(app)) {
+      remove_temporaries_below(*documents, is_document_copy_temporary);
+    }
+    if (auto forms = forms_folder(app)) remove_temporaries_below(*forms, is_form_temporary);
+    std::unique_lock no_download(app.updates_lock, std::try_to_lock);
+    if (!no_download.owns_lock()) return;
+    if (auto updates = updates_folder(app)) remove_temporaries_in(*updates, is_download_temporary);
+  });
+}
+
 Result<Connection> open_storage(const AppContext& app) {
+  clear_leftovers(app);
   auto path = database_file(app);
   if (!path) return fail(path.error());
   return open_and_migrate(*path);

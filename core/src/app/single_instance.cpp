@@ -28,11 +28,8 @@ Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const fs::path& pa
   return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
 }
 
-fs::path instance_lock_path(const EnvLookup& env, const AppFolders& folders) {
-  if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && runtime->starts_with('/')) {
-    return fs::path(*runtime) / (std::string(kAppIdentifier) + ".lock");
-  }
-  return folders.local_data_dir / "vellumark.lock";
+fs::path instance_lock_path(const AppFolders& folders) {
+  return folders.app_data_dir / "vellumark.lock";
 }
 
 Result<std::optional<InstanceLock>> claim_instance(const fs::path& lock_path,
@@ -55,7 +52,7 @@ Result<std::optional<InstanceLock>> claim_instance(const fs::path& lock_path,
     if (attempt && *attempt) return attempt;
   }
   return fail(fmt::format(
-      "another Vellumark is already running for this user (it holds {}), and its window "
+      "another Vellumark is already running on this data folder (it holds {}), and its window "
       "could not be brought to the front: {}",
       lock_path.string(), raised.error()));
 }

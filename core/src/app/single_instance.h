@@ -1,8 +1,10 @@
 #pragma once
-// One running program per user. Two programs writing one database and one settings file lose
-// data (a restore in one removes the write-ahead log under the other), so a start takes an
-// exclusive lock on a file before anything touches the data and holds it until the process
-// ends; the session bus alone cannot guard this, since there is not always one.
+// One running program per data folder. Two programs writing one database and one settings file
+// lose data (a restore in one removes the write-ahead log under the other), so a start takes an
+// exclusive lock on a file inside the application-data folder before anything touches the data,
+// and holds it until the process ends. The lock lives with the data it guards: whatever
+// XDG_RUNTIME_DIR a start sees, and whether or not a session bus exists, two starts on one data
+// folder meet at the same file.
 //
 // THREAD SAFETY: used once, by start-up on the main thread.
 
@@ -33,9 +35,8 @@ class InstanceLock {
   FileDescriptor fd_;  // the lock goes when its last descriptor is closed
 };
 
-// Where the lock file lives: "ru.vellumark.desktop.lock" in $XDG_RUNTIME_DIR when that is an
-// absolute path, else "vellumark.lock" in the local-data folder.
-std::filesystem::path instance_lock_path(const EnvLookup& env, const AppFolders& folders);
+// Where the lock file lives: "vellumark.lock" in the application-data folder.
+std::filesystem::path instance_lock_path(const AppFolders& folders);
 
 // Asks the program that holds the lock to bring its window to the front; fails with the reason
 // when it cannot be reached (no session bus, no answer).

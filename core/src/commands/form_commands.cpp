@@ -46,9 +46,9 @@ Result<Reply> generate_client_pdf_command(AppContext& app, const CommandArgs& ar
   if (Result<void> id = check_identifier(input->client_id); !id) return fail(id.error());
   if (!is_bank_id(input->bank_id)) return fail("bank_id обязателен (ascii-идентификатор банка)");
   if (input->sections.empty()) return fail("бланк без разделов не печатается");
-  Result<std::filesystem::path> data = app_data_folder(app);
-  if (!data) return fail(data.error());
-  const std::filesystem::path folder = *data / "outputs" / input->client_id;
+  Result<std::filesystem::path> forms = forms_folder(app);
+  if (!forms) return fail(forms.error());
+  const std::filesystem::path folder = *forms / input->client_id;
   if (Result<void> made = create_private_folders(folder); !made) return fail(made.error());
   const std::filesystem::path path = folder / ("blank-" + input->bank_id + ".pdf");
   if (Result<void> written = render_application_pdf(form_of(*input), path); !written) {

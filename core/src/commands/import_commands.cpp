@@ -80,9 +80,8 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
       generated_id ? fmt::format("doc-doc-{}", app.clock->now_unix_millis()) : *input->document_id;
   if (auto ok = check_identifier(document_id); !ok) return fail(ok.error());
 
-  auto data = app_data_folder(app);
-  if (!data) return fail(data.error());
-  const fs::path documents_root = *data / "documents";
+  auto documents_root = documents_folder(app);
+  if (!documents_root) return fail(documents_root.error());
   auto connection = open_storage(app);
   if (!connection) return fail(connection.error());
   if (generated_id) {
@@ -92,7 +91,8 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
     if (!unique) return fail(unique.error());
     document_id = std::move(*unique);
   }
-  auto stored = store_document(*connection, documents_root, input->client_id, document_id, *source);
+  auto stored =
+      store_document(*connection, *documents_root, input->client_id, document_id, *source);
   if (!stored) return fail(stored.error());
 
   // Recognition reads the user's own file, not the stored copy.

@@ -1,5 +1,9 @@
 #include "commands/update_commands.h"
 
+#include <mutex>
+
+#include "app/app_context.h"
+#include "app/app_storage.h"
 #include "base/text.h"
 #include "json/records_json.h"
 #include "updater/update_check.h"
@@ -29,13 +33,17 @@ Result<Reply> download_update_command(AppContext& app, const CommandArgs& args) 
   Result<PublicKey> key =
       decode_public_key(trim_unicode_space(kPublicKeyHex), kUpdateKeySizeMessage);
   if (!key) return fail(key.error());
-  if (app.local_data_dir.empty()) return fail("папка локальных данных не определена");
+  Result<std::filesystem::path> updates = updates_folder(app);
+  if (!updates) return fail(updates.error());
 
   InstallerDownload download;
   download.http = app.http;
-  download.updates_dir = app.local_data_dir / "updates";
+  download.updates_dir = *updates;
   download.key = *key;
-  Result<std::filesystem::path> installer = download_installer(*manifest, download);
+  Result<std::filesystem::path> installer = [&] {
+    std::lock_guard downloading(app.updates_lock);
+    return download_installer(*manifest, download);
+  }();
   if (!installer) return fail(installer.error());
 
   if (app.installer_starter == nullptr) {

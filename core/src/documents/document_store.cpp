@@ -12,12 +12,16 @@
 #include "base/hex.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
+#include "paths/identifier.h"
 
 namespace vellumark {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Appended to a copy's name while it is written; the copy gets its own name once it is checked.
+constexpr std::string_view kCopySuffix = ".part";
 
 constexpr std::string_view kUpsertDocument =
     "INSERT INTO documents (id, client_id, document_type, file_path, file_hash, ocr_status, "
@@ -107,6 +111,14 @@ Result<Document> read_document_row(const Statement& stmt) {
 
 }  // namespace
 
+bool is_document_copy_temporary(std::string_view name) {
+  if (!name.ends_with(kCopySuffix)) return false;
+  std::string_view copy = name.substr(0, name.size() - kCopySuffix.size());
+  const std::size_t stop = copy.rfind('.');
+  if (stop == std::string_view::npos || !is_importable_file_name(copy)) return false;
+  return check_identifier(copy.substr(0, stop)).has_value();
+}
+
 Result<Document> store_document(Connection& connection, const fs::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const fs::path& source) {
@@ -129,7 +141,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   fs::path folder = root / std::string(client_id);
   if (auto made = create_private_folders(folder); !made) return fail(made.error());
   fs::path copy = folder / fmt::format("{}.{}", document_id, extension);
-  fs::path temporary = folder / fmt::format("{}.{}.part", document_id, extension);
+  fs::path temporary = folder / fmt::format("{}.{}{}", document_id, extension, kCopySuffix);
 
   auto copied = copy_and_digest(source, temporary);
   if (!copied) return fail(copied.error());

@@ -44,6 +44,10 @@ Result<Document> select_document(Connection& connection, std::string_view docume
 // The client's documents in text order of their ids.
 Result<std::vector<Document>> select_documents(Connection& connection, std::string_view client_id);
 
+// True for the name a document's copy has while it is written: "{document id}.{extension}.part"
+// with an importable extension and an id that satisfies the identifier rule.
+bool is_document_copy_temporary(std::string_view name);
+
 // `base` when no document has that id yet, otherwise the first free "{base}-2", "{base}-3", ...
 // For ids the program makes up itself, so an import never silently replaces another document.
 Result<std::string> unique_document_id(Connection& connection, std::string_view base);

@@ -4,4 +4,5 @@ target_sources(vellumark_core PRIVATE
   src/files/file_rename.cpp
   src/files/folder_entries.cpp
   src/files/mapped_file.cpp
+  src/files/stale_files.cpp
 )

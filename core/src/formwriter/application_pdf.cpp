@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -61,6 +63,9 @@ Result<std::string> draw_document(const BlankForm& form, const FontSet& fonts) {
   return bytes;
 }
 
+// The random part mkostemp puts at the end of a temporary name.
+constexpr std::string_view kUniqueEnding = ".XXXXXX";
+
 // Writes `bytes` over `path` through a temporary file of a name no other writer uses.
 Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   // Formatted rather than prepended: GCC 12 wrongly warns (-Wrestrict) on `"." + std::string`.
@@ -76,6 +81,15 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool is_form_temporary(std::string_view name) {
+  if (name.size() <= 1 + kUniqueEnding.size() || name.front() != '.') return false;
+  std::string_view unique = name.substr(name.size() - kUniqueEnding.size());
+  std::string_view form = name.substr(1, name.size() - 1 - kUniqueEnding.size());
+  return unique.front() == '.' && form.size() > 4 && form.ends_with(".pdf") &&
+         std::all_of(unique.begin() + 1, unique.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 Result<void> render_application_pdf(const BlankForm& form, const fs::path& path) {
   if (form.sections.empty()) return fail(std::string(kNoSectionsMessage));

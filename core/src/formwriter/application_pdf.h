@@ -3,6 +3,7 @@
 // TrueType font, each line breaking by that font's own advances.
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/result.h"
 #include "formwriter/blank_form.h"
@@ -22,5 +23,9 @@ Result<void> render_application_pdf(const BlankForm& form, const std::filesystem
 // operating system's text otherwise. Nothing is left under the temporary name on failure.
 Result<void> render_application_pdf(const BlankForm& form, const std::filesystem::path& path,
                                     const FormFont& font);
+
+// True for the temporary name a form has while it is written: "." + the form's file name (ending
+// in ".pdf") + "." + six letters or digits.
+bool is_form_temporary(std::string_view name);
 
 }  // namespace vellumark

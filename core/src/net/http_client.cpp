@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -59,12 +61,15 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ta
   return sink->write(std::span<const char>(data, n)) ? n : 0;
 }
 
+// The start of a temporary download's name; mkostemp adds six letters or digits.
+constexpr std::string_view kDownloadPrefix = ".download-";
+
 // A temporary file being written, removed on every way out unless released.
 class TemporaryFile {
  public:
   // Makes a new file with mode 0600 and a unique name in `folder`.
   static Result<TemporaryFile> create(const fs::path& folder) {
-    std::string pattern = (folder / ".download-XXXXXX").string();
+    std::string pattern = (folder / (std::string(kDownloadPrefix) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail(os_error_text(errno));
     FILE* file = ::fdopen(fd, "wb");
@@ -205,6 +210,14 @@ Result<void> DownloadedFile::move_to(const fs::path& target) {
   if (Result<void> moved = rename_file(path_, target); !moved) return moved;
   path_.clear();
   return {};
+}
+
+bool is_download_temporary(std::string_view name) {
+  if (!name.starts_with(kDownloadPrefix) || name.size() != kDownloadPrefix.size() + 6) {
+    return false;
+  }
+  return std::all_of(name.begin() + kDownloadPrefix.size(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options) {

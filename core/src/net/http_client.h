@@ -92,6 +92,10 @@ struct HttpClientOptions {
   std::optional<std::filesystem::path> ca_bundle;
 };
 
+// True for the temporary name of a body that download() streams into a file: ".download-"
+// followed by six letters or digits.
+bool is_download_temporary(std::string_view name);
+
 // A new client with `options`, or the client library's error text.
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options = {});
 

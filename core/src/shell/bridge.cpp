@@ -22,7 +22,11 @@ constexpr const char* kHandlerName = "vellumark";
 constexpr const char* kBridgeWorld = "vellumark-bridge";
 
 // One request's answer. Answers at most once; dropping an unanswered one answers with a failure,
-// so the page's promise always settles.
+// so the page's promise always settles. The answer's value is made in `context`, the bridge's own
+// JavaScript context, never in the one the message came in: that one is WebKit's shared context,
+// which WebKit lets go after ten idle seconds and replaces with a new one, and a request answered
+// later than that (a dialog the broker keeps open) made its value in a context WebKit had given
+// up; JavaScriptCore then crashed the program when WebKit released the next one.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -32,13 +36,15 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
-    if (!reply_) {
-      g_object_unref(context_);
-      return;
-    }
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
-    // The last owner may be a worker's leftover; WebKit objects are touched on the main thread.
+    // The last owner may be a worker: a picker's answer passes through the task pool, whose copy
+    // of it can outlive the main thread's. WebKit's and JavaScriptCore's objects are touched and
+    // released on the main thread only.
+    if (!reply) {
+      unref_on_main_thread(context);
+      return;
+    }
     post_to_main_thread([reply, context] {
       answer_now(reply, context, failure_envelope("the request was dropped"));
       webkit_script_message_reply_unref(reply);
@@ -87,6 +93,10 @@ void post_to_main_thread(std::function<void()> fn) {
   g_source_unref(source);
 }
 
+void unref_on_main_thread(gpointer object) {
+  post_to_main_thread([object] { g_object_unref(object); });
+}
+
 RequestHandler dispatch_to(Dispatcher& dispatcher) {
   return [&dispatcher](CommandRequest request, AnswerFn answer) {
     dispatcher.handle_request(
@@ -97,7 +107,7 @@ RequestHandler dispatch_to(Dispatcher& dispatcher) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
-    : manager_(manager), handle_(std::move(handle)) {
+    : manager_(manager), handle_(std::move(handle)), reply_context_(jsc_context_new()) {
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::vellumark",
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
@@ -131,7 +141,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   // A failure is the request's answer; should even that answer fail, the reply left unanswered
   // answers on its own once it is dropped, so the page's promise still settles.
   return guarded("a bridge message", TRUE, [&] {
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    auto pending = std::make_shared<PendingReply>(reply, self->reply_context_.get());
     try {
       if (!jsc_value_is_string(value)) {
         pending->answer(failure_envelope("invalid bridge message"));

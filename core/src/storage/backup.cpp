@@ -1,6 +1,5 @@
 #include "storage/backup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -15,7 +14,9 @@
 #include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
+#include "files/stale_files.h"
 #include "paths/file_names.h"
+#include "storage/own_schema.h"
 
 namespace vellumark {
 
@@ -27,7 +28,12 @@ namespace {
 // ".part" appended.
 constexpr std::string_view kAutomaticBackupPrefix = "vellumark-";
 constexpr std::string_view kSafetyCopyPrefix = "vellumark-pre-restore-";
+// A live database that failed its check, kept aside as it was when a restore replaced it.
+constexpr std::string_view kDamagedPrefix = "vellumark-damaged-";
 constexpr std::string_view kPartSuffix = ".part";
+// The files SQLite keeps beside a database in write-ahead-log mode, by the ending of their names.
+constexpr std::string_view kLogEnding = "-wal";
+constexpr std::string_view kIndexEnding = "-shm";
 
 std::string stamped_name(std::string_view prefix, std::string_view ts) {
   return fmt::format("{}{}.db", prefix, ts);
@@ -37,9 +43,9 @@ std::string part_name(std::string_view final_name) {
   return std::string(final_name) + std::string(kPartSuffix);
 }
 
-// True for "{prefix}{digits}.db.part", the temporary name of a stamped copy.
-bool is_stamped_part(std::string_view name, std::string_view prefix) {
-  constexpr std::string_view suffix = ".db.part";
+// True for "{prefix}{digits}{suffix}", by default the temporary name of a stamped copy.
+bool is_stamped_part(std::string_view name, std::string_view prefix,
+                     std::string_view suffix = ".db.part") {
   if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
   if (name.size() <= prefix.size() + suffix.size()) return false;
   std::string_view stamp = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
@@ -61,38 +67,107 @@ std::string_view without_companion_ending(std::string_view name) {
   return name;
 }
 
-// Removes the entries directly in the open folder `folder` whose names `is_ours` accepts, and
-// SQLite's companion files of those names. A link at such a name is removed itself, never
-// followed; a folder is left (unlinkat refuses it). Failures are ignored: what cannot be removed
-// now is tried again at the next opening.
-template <class Accept>
-void remove_own_temporaries(int folder, Accept is_ours) {
-  int listing_fd = ::dup(folder);
-  if (listing_fd < 0) return;
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return;
-  }
-  // Names are gathered first: removing entries while reading the folder may skip others.
-  std::vector<std::string> found;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (is_ours(without_companion_ending(entry->d_name))) found.emplace_back(entry->d_name);
-  }
-  ::closedir(listing);
-  for (const std::string& name : found) ::unlinkat(folder, name.c_str(), 0);
+// Accepts a temporary copy's name, and the names of SQLite's files beside it.
+TemporaryName with_companions(TemporaryName is_ours) {
+  return [is_ours = std::move(is_ours)](std::string_view name) {
+    return is_ours(without_companion_ending(name));
+  };
 }
 
-// Opens a file for the checks: no schema steps, no journal or key settings.
+// Opens a file for the checks: no schema steps, no journal or key settings, and nothing of the
+// file's own schema trusted (a copy to restore may come from anywhere).
 Result<Connection> open_for_check(const fs::path& path) {
   auto connection = Connection::open(path);
-  if (connection) connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  if (!connection) return connection;
+  connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  if (auto distrusted = distrust_schema(*connection); !distrusted) {
+    return fail(distrusted.error());
+  }
   return connection;
 }
 
 bool is_busy(const Connection& connection) {
   int code = sqlite3_errcode(connection.handle()) & 0xFF;
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Folds the write-ahead log into the main file and empties it (wal_checkpoint(TRUNCATE)).
+// Fails with kDatabaseBusyMessage while another connection keeps the log in use, else with the
+// engine's text.
+Result<void> fold_log_now(Connection& connection) {
+  auto stmt = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!stmt) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : stmt.error());
+  auto row = stmt->step();
+  // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
+  // cannot finish.
+  if (!row) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : row.error());
+  if (!*row) return fail(std::string(kNoRowsMessage));
+  if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
+  return {};
+}
+
+// How a restore finds the live database.
+enum class LiveState {
+  sound,    // it passes its check
+  damaged,  // it fails its check, or cannot even be opened as a database
+};
+
+// Checks the live database without writing to it: the check's connection leaves the log as it
+// is when it closes, so a damaged database can still be kept aside exactly as it was. Fails only
+// with kDatabaseBusyMessage, when another connection keeps it from being read.
+Result<LiveState> examine_live_database(const fs::path& database) {
+  auto connection = open_for_check(database);
+  if (!connection) return LiveState::damaged;
+  if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
+  if (check_integrity(*connection)) return LiveState::sound;
+  if (is_busy(*connection)) return fail(std::string(kDatabaseBusyMessage));
+  return LiveState::damaged;
+}
+
+// Folds the live database's log into its main file, for a copy of it that needs no log.
+Result<void> fold_live_log(const fs::path& database) {
+  auto connection = open_for_check(database);
+  if (!connection) return fail(connection.error());
+  return fold_log_now(*connection);
+}
+
+// The path of a file SQLite keeps beside `database`: its path text with `ending` appended.
+fs::path companion_of(const fs::path& database, std::string_view ending) {
+  return fs::path(database.string() + std::string(ending));
+}
+
+// Keeps a damaged live database aside as it is, byte for byte, as "vellumark-damaged-{ts}.db"
+// beside it with its log and index under that name ("-wal", "-shm"), each written under ".part"
+// first. Then no other connection may be using it: a log that stays busy ends the restore with
+// kDatabaseBusyMessage and the copies are taken back. Folding the log is how that is found out,
+// so it comes after the copies; its other failures are those of the damage and change nothing.
+Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts) {
+  const fs::path folder = database.parent_path();
+  const std::string name = stamped_name(kDamagedPrefix, ts);
+  std::vector<fs::path> kept;
+  auto take_back = [&] {
+    for (const fs::path& path : kept) ::unlink(path.c_str());
+  };
+  // The main file first: a kill after it leaves a copy that lacks only the newest changes, while
+  // the live files are still all there.
+  for (std::string_view ending : {std::string_view(), kLogEnding, kIndexEnding}) {
+    const fs::path from = companion_of(database, ending);
+    const fs::path to = folder / (name + std::string(ending));
+    if (!ending.empty() && !regular_file_exists(from)) {
+      ::unlink(to.c_str());  // a log of an earlier copy of that name would be read into this one
+      continue;
+    }
+    if (auto copied = copy_file_atomically(from, part_name(to.string()), to); !copied) {
+      take_back();
+      return copied;
+    }
+    kept.push_back(to);
+  }
+  if (auto folded = fold_live_log(database); !folded && folded.error() == kDatabaseBusyMessage) {
+    take_back();
+    return folded;
+  }
+  return {};
 }
 
 // Copies the database to `part`, proves the copy sound and renames it to `target`. The part
@@ -140,15 +215,15 @@ Result<void> check_database_file(const fs::path& path) {
 Result<void> checkpoint_database(const fs::path& database) {
   auto connection = open_for_check(database);
   if (!connection) return fail(connection.error());
-  auto stmt = connection->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!stmt) return fail(is_busy(*connection) ? std::string(kDatabaseBusyMessage) : stmt.error());
-  auto row = stmt->step();
-  // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
-  // cannot finish.
-  if (!row) return fail(is_busy(*connection) ? std::string(kDatabaseBusyMessage) : row.error());
-  if (!*row) return fail(std::string(kNoRowsMessage));
-  if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
+  if (auto folded = fold_log_now(*connection); !folded) return folded;
   return check_integrity(*connection);
+}
+
+Result<void> check_backup_file(const fs::path& path) {
+  auto connection = open_for_check(path);
+  if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+  if (auto sound = check_integrity(*connection); !sound) return sound;
+  return check_own_schema(*connection);
 }
 
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
@@ -183,64 +258,74 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
   if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
   // The chosen file is judged before the live database is touched, so a bad choice is told as
   // such even when the live database is busy or damaged.
-  if (auto checked = check_database_file(source); !checked) return checked;
+  if (auto checked = check_backup_file(source); !checked) return checked;
   if (database.has_parent_path()) {
     if (auto made = create_private_folders(database.parent_path()); !made) {
       return fail(made.error());
     }
   }
-  // The log is folded in first, so that a source that is the live database itself is copied
-  // with its latest changes.
-  bool live_exists = regular_file_exists(database);
+  const bool live_exists = regular_file_exists(database);
+  LiveState live = LiveState::sound;
   if (live_exists) {
-    if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+    auto examined = examine_live_database(database);
+    if (!examined) return fail(examined.error());
+    live = *examined;
+    // The log of a sound database is folded in first, so that a source that is the live
+    // database itself is copied with its latest changes.
+    if (live == LiveState::sound) {
+      if (auto folded = fold_live_log(database); !folded) return folded;
+    }
   }
 
   // The copy beside the database is what gets installed, so that copy is checked again: a
   // source that changes after its first check can never slip in unchecked.
   fs::path staged = staged_restore_path(database);
   if (auto copied = copy_file_private(source, staged); !copied) return copied;
-  if (auto checked = check_database_file(staged); !checked) {
+  if (auto checked = check_backup_file(staged); !checked) {
     ::unlink(staged.c_str());
     return checked;
   }
 
   if (live_exists) {
     std::string ts = now_timestamp(clock);
-    fs::path folder = database.parent_path();
-    std::string name = stamped_name(kSafetyCopyPrefix, ts);
-    fs::path safety = folder / name;
-    fs::path part = folder / part_name(name);
-    if (auto ok = copy_file_atomically(database, part, safety); !ok) {
+    Result<void> kept;
+    if (live == LiveState::sound) {
+      fs::path folder = database.parent_path();
+      std::string name = stamped_name(kSafetyCopyPrefix, ts);
+      kept = copy_file_atomically(database, folder / part_name(name), folder / name);
+    } else {
+      kept = keep_damaged_aside(database, ts);
+    }
+    if (!kept) {
       ::unlink(staged.c_str());
-      return ok;
+      return kept;
     }
   }
 
+  // The old log goes before the copy takes the database's name: a log left beside the restored
+  // file would be read into it. A sound database's log is empty by now, and a damaged one's was
+  // kept aside.
+  ::unlink(companion_of(database, kLogEnding).c_str());
+  ::unlink(companion_of(database, kIndexEnding).c_str());
   if (auto moved = rename_file(staged, database); !moved) {
     ::unlink(staged.c_str());
     return moved;
   }
-  ::unlink((database.string() + "-wal").c_str());
-  ::unlink((database.string() + "-shm").c_str());
   return check_database_file(database);
 }
 
 void remove_stale_temporaries(const fs::path& database) {
   fs::path folder = database.has_parent_path() ? database.parent_path() : fs::path(".");
-  FileDescriptor data(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (data.get() < 0) return;
   const std::string staged = staged_restore_path(database.filename()).string();
-  remove_own_temporaries(data.get(), [&](std::string_view name) {
-    return name == staged || is_stamped_part(name, kSafetyCopyPrefix);
-  });
-  // A link in place of the backups folder is not the program's own folder: it is left alone.
-  FileDescriptor backups(
-      ::openat(data.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (backups.get() < 0) return;
-  remove_own_temporaries(backups.get(), [](std::string_view name) {
-    return is_stamped_part(name, kAutomaticBackupPrefix);
-  });
+  remove_temporaries_in(folder, with_companions([&](std::string_view name) {
+                          return name == staged || is_stamped_part(name, kSafetyCopyPrefix) ||
+                                 is_stamped_part(name, kDamagedPrefix) ||
+                                 is_stamped_part(name, kDamagedPrefix, ".db-wal.part") ||
+                                 is_stamped_part(name, kDamagedPrefix, ".db-shm.part");
+                        }));
+  remove_temporaries_in(folder / "backups", with_companions([](std::string_view name) {
+                          return is_stamped_part(name, kAutomaticBackupPrefix);
+                        }));
 }
 
 }  // namespace vellumark

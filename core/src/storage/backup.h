@@ -23,6 +23,11 @@ Result<void> check_integrity(Connection& connection);
 // be opened.
 Result<void> check_database_file(const std::filesystem::path& path);
 
+// What a copy to restore must be: it opens, passes check_integrity() and holds the program's own
+// schema (check_own_schema()), read with nothing of its schema trusted. Failures: "не
+// открывается: {}", the integrity check's and the schema check's messages.
+Result<void> check_backup_file(const std::filesystem::path& path);
+
 // Folds the live database's log into its main file (wal_checkpoint(TRUNCATE)) and checks its
 // integrity. A log that stays busy gives kDatabaseBusyMessage.
 Result<void> checkpoint_database(const std::filesystem::path& database);
@@ -39,22 +44,30 @@ Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& data
 Result<std::filesystem::path> backup_to_file(const std::filesystem::path& database,
                                              const std::filesystem::path& target);
 
-// Replaces the live database by the copy at `source`: the source is checked first, so its own
-// fault is the answer whatever state the live database is in; then the live database is
-// checkpointed, the source is copied beside it ("vellumark.restore-tmp") and that copy is checked
-// again, the live database is kept as "vellumark-pre-restore-{ts}.db", the copy is renamed over
-// it, its "-wal" and "-shm" files are removed and the result is checked once more.
+// Replaces the live database by the copy at `source`. The source must pass check_backup_file()
+// before anything changes. The live database is then checked without writing to it:
+//   - sound: its log is folded into its main file (a log in use by another connection gives
+//     kDatabaseBusyMessage and changes nothing), and it is kept as
+//     "vellumark-pre-restore-{ts}.db";
+//   - damaged (fails its check or is no database): it is kept aside byte for byte as
+//     "vellumark-damaged-{ts}.db" with its "-wal" and "-shm" beside it under that name; should
+//     another connection still use it, the copies are taken back and kDatabaseBusyMessage is
+//     the answer.
+// The source is copied beside the database ("vellumark.restore-tmp") and that copy checked
+// again, the live "-wal" and "-shm" files are removed, the copy is renamed over the database and
+// the result is checked once more.
 Result<void> restore_from_file(const std::filesystem::path& source,
                                const std::filesystem::path& database, const Clock& clock);
 
 // Removes what a backup or restore killed midway left beside the live database `database`:
 // the temporary restored copy ("vellumark.restore-tmp"), temporary safety copies
-// ("vellumark-pre-restore-{ts}.db.part") and, in the "backups" folder, temporary automatic
-// backups ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and "-journal" files that
-// SQLite made beside it for its check. Only entries of exactly these names go, folders excepted;
-// a link at such a name is removed, never followed, and a "backups" that is a link is not
-// entered. Never fails: what cannot be removed stays. Call it only while no backup or restore
-// runs, as opening storage on the command worker does.
+// ("vellumark-pre-restore-{ts}.db.part"), temporary copies of a damaged database
+// ("vellumark-damaged-{ts}.db.part", ".db-wal.part", ".db-shm.part") and, in the "backups" folder,
+// temporary automatic backups ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and
+// "-journal" files that SQLite made beside it for its check. Only entries of exactly these names
+// go, folders excepted; a link at such a name is removed, never followed, and a "backups" that is a
+// link is not entered. Never fails: what cannot be removed stays. Call it only while no backup or
+// restore runs, as opening storage on the command worker does.
 void remove_stale_temporaries(const std::filesystem::path& database);
 
 }  // namespace vellumark

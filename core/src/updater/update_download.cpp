@@ -1,6 +1,7 @@
 #include "updater/update_download.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,8 +20,10 @@ std::string installer_file_name(std::string_view version) {
   return "vellumark-" + sanitize_download_name(version) + "-setup.run";
 }
 
-Result<fs::path> download_installer(const UpdateManifest& manifest,
-                                    const InstallerDownload& settings) {
+namespace {
+
+Result<fs::path> download_into_folder(const UpdateManifest& manifest,
+                                      const InstallerDownload& settings) {
   HttpClientOptions options = settings.http;
   options.connect_timeout = 15s;
   options.timeout = 600s;
@@ -48,6 +51,19 @@ Result<fs::path> download_installer(const UpdateManifest& manifest,
   const fs::path target = settings.updates_dir / installer_file_name(manifest.version);
   if (Result<void> moved = body->move_to(target); !moved) return fail(moved.error());
   return target;
+}
+
+}  // namespace
+
+Result<fs::path> download_installer(const UpdateManifest& manifest,
+                                    const InstallerDownload& settings) {
+  std::error_code error;
+  const bool had_folder = fs::exists(fs::symlink_status(settings.updates_dir, error));
+  Result<fs::path> installer = download_into_folder(manifest, settings);
+  // A refused download leaves nothing behind, not even the folder it made for itself (rmdir
+  // removes only an empty one).
+  if (!installer && !had_folder) ::rmdir(settings.updates_dir.c_str());
+  return installer;
 }
 
 }  // namespace vellumark

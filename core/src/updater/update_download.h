@@ -36,7 +36,8 @@ struct InstallerDownload {
 // file of that name is replaced). Returns the installer's path. Failures: the system's text for
 // the folder or the file, the HTTP client's text (address, connection, TLS, time limit, a body
 // over `max_bytes`), "установщик недоступен: {code} {reason}" for a status outside 200..299, and
-// the verification's text; after any of them nothing new is left in the updates folder.
+// the verification's text; after any of them nothing new is left in the updates folder, and a
+// folder this call made is removed again.
 Result<std::filesystem::path> download_installer(const UpdateManifest& manifest,
                                                  const InstallerDownload& settings);
 

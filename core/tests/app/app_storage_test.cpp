@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "app/app_context.h"
+#include "commands/command_runner.h"
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
+
+namespace fs = std::filesystem;
+using test_support::CommandRunner;
+using test_support::read_file;
+using test_support::TestApp;
+using test_support::write_file;
 
 TEST(AppStorage, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
   AppContext app;
@@ -16,6 +28,77 @@ TEST(AppStorage, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
   auto root = clients_root(app);
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error(), message);
+}
+
+// What killed imports, forms and installer downloads leave, and what lies beside it that is
+// not theirs, in a data folder and a local-data folder of their own.
+struct Leftovers {
+  TestApp t;
+  fs::path documents = t.data() / "documents" / "c1";
+  fs::path forms = t.data() / "outputs" / "c1";
+  fs::path updates = t.app.local_data_dir / "updates";
+  fs::path outside = t.temp.path() / "outside";
+  const std::vector<fs::path> killed = {documents / "doc-doc-1700000000000.png.part",
+                                        documents / "d7.PDF.part", forms / ".blank-sber.pdf.a1B2c3",
+                                        updates / ".download-Xy12Zq"};
+  // Finished files, and names that no writer of the program uses.
+  const std::vector<fs::path> kept = {
+      documents / "doc-doc-1700000000000.png", documents / "notes.txt.part",
+      documents / "bad id.png.part",           forms / "blank-sber.pdf",
+      forms / ".blank-sber.pdf.a1B2c",         forms / ".blank-sber.txt.a1B2c3",
+      updates / "vellumark-0.3.0-setup.run",   updates / ".download-Xy12Z!"};
+
+  Leftovers() {
+    for (const fs::path& folder : {documents, forms, updates, outside}) {
+      fs::create_directories(folder);
+    }
+    for (const fs::path& file : killed) write_file(file, "half");
+    for (const fs::path& file : kept) write_file(file, "whole");
+    // A link at a temporary name goes; what it points to stays. A folder at one stays.
+    write_file(outside / "victim.pdf", "victim");
+    fs::create_symlink(outside / "victim.pdf", forms / ".blank-vtb.pdf.Q1w2E3");
+    fs::create_directory(documents / "d8.png.part");
+  }
+};
+
+TEST(Leftovers, KilledWritesOfDocumentsFormsAndDownloadsGoAtTheFirstOpening) {
+  Leftovers f;
+  CommandRunner runner(f.t.app);
+  ASSERT_TRUE(runner.call("list_clients").has_value());
+
+  for (const fs::path& file : f.killed) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : f.kept) EXPECT_EQ(read_file(file), "whole") << file;
+  EXPECT_FALSE(fs::is_symlink(f.forms / ".blank-vtb.pdf.Q1w2E3"));
+  EXPECT_EQ(read_file(f.outside / "victim.pdf"), "victim");
+  EXPECT_TRUE(fs::is_directory(f.documents / "d8.png.part"));
+}
+
+TEST(Leftovers, ADownloadUnderWayKeepsItsFile) {
+  Leftovers f;
+  CommandRunner runner(f.t.app);
+  {
+    // As download_update holds it while the installer streams in.
+    std::lock_guard downloading(f.t.app.updates_lock);
+    ASSERT_TRUE(runner.call("list_clients").has_value());
+  }
+  EXPECT_EQ(read_file(f.updates / ".download-Xy12Zq"), "half");
+  EXPECT_FALSE(fs::exists(f.documents / "d7.PDF.part"));
+}
+
+TEST(Leftovers, LinkedFoldersAreNotEntered) {
+  TestApp t;
+  const fs::path elsewhere = t.temp.path() / "elsewhere";
+  fs::create_directories(elsewhere / "c1");
+  fs::create_directories(t.data());
+  write_file(elsewhere / "c1" / "d1.png.part", "the user's");
+  write_file(elsewhere / "d2.png.part", "the user's");
+  fs::create_symlink(elsewhere, t.data() / "documents");
+  fs::create_directories(t.data() / "outputs");
+  fs::create_symlink(elsewhere, t.data() / "outputs" / "c2");
+  CommandRunner runner(t.app);
+  ASSERT_TRUE(runner.call("list_clients").has_value());
+  EXPECT_EQ(read_file(elsewhere / "c1" / "d1.png.part"), "the user's");
+  EXPECT_EQ(read_file(elsewhere / "d2.png.part"), "the user's");
 }
 
 }  // namespace

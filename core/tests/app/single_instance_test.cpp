@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <map>
 #include <thread>
 
 #include "base/temp_dir.h"
@@ -19,32 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    auto found = values.find(std::string(name));
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
-
-TEST(InstanceLockPath, LivesInTheRuntimeFolderElseInTheLocalDataFolder) {
+TEST(InstanceLockPath, LivesInTheDataFolderItGuards) {
   const AppFolders folders{"/home/u/.local/share/ru.vellumark.desktop",
                            "/home/u/.local/state/ru.vellumark.desktop"};
-  const fs::path local = "/home/u/.local/state/ru.vellumark.desktop/vellumark.lock";
-  const std::pair<std::map<std::string, std::string>, fs::path> cases[] = {
-      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}}, "/run/user/1000/ru.vellumark.desktop.lock"},
-      {{}, local},
-      {{{"XDG_RUNTIME_DIR", ""}}, local},
-      {{{"XDG_RUNTIME_DIR", "run/user/1000"}}, local},
-  };
-  for (const auto& [env, expected] : cases) {
-    EXPECT_EQ(instance_lock_path(env_of(env), folders), expected);
-  }
+  EXPECT_EQ(instance_lock_path(folders),
+            fs::path("/home/u/.local/share/ru.vellumark.desktop/vellumark.lock"));
 }
 
 TEST(InstanceLock, OneHolderAtATimeAndFreedWhenReleased) {
   TempDir temp("instance");
-  const fs::path path = temp.path() / "state" / "ru.vellumark.desktop" / "vellumark.lock";
+  const fs::path path = temp.path() / "data" / "ru.vellumark.desktop" / "vellumark.lock";
   auto first = InstanceLock::try_acquire(path);
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(first->has_value());
@@ -123,7 +106,7 @@ TEST_F(ClaimInstance, WithoutAWayToRaiseItTheStartEndsWithTheReason) {
   auto running = InstanceLock::try_acquire(path_);
   auto claim = claim_instance(path_, raise(fail("no session bus")), 200ms);
   ASSERT_FALSE(claim.has_value());
-  EXPECT_EQ(claim.error(), "another Vellumark is already running for this user (it holds " +
+  EXPECT_EQ(claim.error(), "another Vellumark is already running on this data folder (it holds " +
                                path_.string() +
                                "), and its window could not be brought to the front: no "
                                "session bus");

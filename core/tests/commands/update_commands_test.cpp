@@ -293,9 +293,14 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
     Result<Json> reply = download(c.manifest);
     ASSERT_FALSE(reply) << c.what;
     EXPECT_NE(reply.error().find(c.error), std::string::npos) << c.what << ": " << reply.error();
-    EXPECT_EQ(names_in(updates()), std::vector<std::string>{}) << c.what;
+    EXPECT_FALSE(fs::exists(updates())) << c.what << ": a refused download made its folder";
     EXPECT_EQ(journal_.entries(), std::vector<std::string>{}) << c.what;
   }
+  // A folder that was there before stays, with what it held.
+  fs::create_directories(updates());
+  test_support::write_file(updates() / "vellumark-0.2.11-setup.run", "earlier");
+  ASSERT_FALSE(download(cases[0].manifest));
+  EXPECT_EQ(names_in(updates()), std::vector<std::string>{"vellumark-0.2.11-setup.run"});
 }
 
 TEST_F(DownloadUpdate, KeepsTheProgramRunningWhenTheInstallerCannotStart) {

@@ -1,4 +1,4 @@
-// One running program per user without a session bus (with one, window.test.mjs sees the second
+// One running program per data folder without a session bus (with one, window.test.mjs sees the second
 // start raise the first window), and how a start that cannot run ends: with
 // "error while running Vellumark: ..." and exit code 101.
 
@@ -31,41 +31,53 @@ async function visibleWindows(env) {
   }
 }
 
-// Two real programs of one user, without a session bus: where the lock file lives depends on
-// XDG_RUNTIME_DIR, and the guard holds either way.
-for (const [setting, lockFile] of [
+// Two real programs on one data folder, without a session bus: the lock lives in the data folder
+// itself, so it holds whatever XDG_RUNTIME_DIR each start sees, or whether it sees one at all.
+for (const [setting, runtimeOf] of [
   [
-    "with XDG_RUNTIME_DIR",
-    (folders) => path.join(folders.env.XDG_RUNTIME_DIR, "ru.vellumark.desktop.lock"),
+    "two different XDG_RUNTIME_DIR",
+    (folders, which) => path.join(folders.root, `runtime-${which}`),
   ],
   [
-    "without XDG_RUNTIME_DIR",
-    (folders) => path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "vellumark.lock"),
+    "XDG_RUNTIME_DIR for the first start only",
+    (folders, which) => (which === "first" ? folders.env.XDG_RUNTIME_DIR : undefined),
   ],
+  ["no XDG_RUNTIME_DIR", () => undefined],
 ]) {
-  test(`without a session bus a second start ends with code 101 and the first runs on (${setting})`, async () => {
+  test(`without a session bus a second start on the same data ends with code 101 and the first runs on (${setting})`, async () => {
     const folders = makeFolders();
-    const env = { ...folders.env };
-    if (setting.startsWith("without")) delete env.XDG_RUNTIME_DIR;
+    const envOf = (which) => {
+      const env = { ...folders.env };
+      const runtime = runtimeOf(folders, which);
+      if (runtime === undefined) {
+        delete env.XDG_RUNTIME_DIR;
+      } else {
+        fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
+        env.XDG_RUNTIME_DIR = runtime;
+      }
+      return env;
+    };
+    const lockFile = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.lock");
     try {
-      const first = startProgram(env);
-      const id = await findWindow(title, env);
-      const second = await startProgram(env).exited;
+      const first = startProgram(envOf("first"));
+      const id = await findWindow(title, folders.env);
+      const second = await startProgram(envOf("second")).exited;
       assert.equal(second.code, 101, second.stderr);
       assert.match(
         second.stderr,
-        /^error while running Vellumark: another Vellumark is already running for this user \(it holds (.+)\), and its window could not be brought to the front: .+$/m,
+        /^error while running Vellumark: another Vellumark is already running on this data folder \(it holds (.+)\), and its window could not be brought to the front: .+$/m,
       );
-      assert.ok(second.stderr.includes(`(it holds ${lockFile(folders)})`), second.stderr);
-      assert.deepEqual(await visibleWindows(env), [id]);
+      assert.ok(second.stderr.includes(`(it holds ${lockFile})`), second.stderr);
+      assert.equal((fs.statSync(lockFile).mode & 0o777).toString(8), "600");
+      assert.deepEqual(await visibleWindows(folders.env), [id]);
       assert.equal(first.child.exitCode, null, "the first program ended");
 
       // A program that dies leaves no lock behind.
       first.child.kill("SIGKILL");
       await first.exited;
-      const third = startProgram(env);
-      const thirdId = await findWindow(title, env);
-      await closeWindow(thirdId, env);
+      const third = startProgram(envOf("second"));
+      const thirdId = await findWindow(title, folders.env);
+      await closeWindow(thirdId, folders.env);
       assert.equal((await third.exited).code, 0);
     } finally {
       folders.remove();

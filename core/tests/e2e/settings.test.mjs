@@ -1,7 +1,8 @@
 // The settings page in the real window: a backup into a file chosen in the program's own GTK
 // dialog, a change, and a restore that reloads the page onto the old data, which stays after two
-// seconds and after a restart; the printer drop-down over a private CUPS server; and the A4 test
-// page printed from the real window through WebKit's print dialog on the chosen queue.
+// seconds and after a restart; a database that cannot be opened replaced from the start screen;
+// the printer drop-down over a private CUPS server; and the A4 test page printed from the real
+// window through WebKit's print dialog on the chosen queue.
 //
 // WebKit ignores window.print in a window driven by WebDriver, so the print runs in the program
 // started on its own and driven like a person with the pointer: the first scenario part, under
@@ -26,6 +27,7 @@ import {
   makeFolders,
   reloadPage,
   runScenario,
+  screenshot,
   settledScreenshot,
   startProgram,
   until,
@@ -50,6 +52,22 @@ const columnOf = (driver, name) =>
     `return document.querySelector('article[aria-label="' + arguments[0] + '"]')?.closest("[data-stage]")?.dataset.stage ?? null;`,
     name,
   );
+
+/**
+ * Restores `copy` through the button `label` and the program's open dialog, answered as a person
+ * would; waits until the page has reloaded and says that the database was restored.
+ */
+async function restoreFrom(driver, env, label, copy) {
+  await driver.executeScript("window.__beforeRestore = true;");
+  await driver.findElement(button(label)).click();
+  await answerDialog("Открыть", env, [{ key: "ctrl+l" }, { text: copy }, { key: "Return" }]);
+  await until(
+    () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
+    "the page did not reload after the restore",
+  );
+  await waitForPage(driver);
+  await waitForText(driver, "База восстановлена");
+}
 
 const sqlite = async (file, sql) => (await execFileAsync("sqlite3", [file, sql])).stdout.trim();
 
@@ -112,22 +130,8 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           "the card did not move",
         );
         await openFromSidebar(driver, "Настройки", "Локальная база");
-        await driver.executeScript("window.__beforeRestore = true;");
-        await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [
-          { key: "ctrl+l" },
-          { text: backup },
-          { key: "Return" },
-        ]);
-
         // The page reloads itself onto the restored database and says so.
-        await until(
-          () =>
-            driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
-          "the page did not reload after the restore",
-        );
-        await waitForPage(driver);
-        await waitForText(driver, "База восстановлена");
+        await restoreFrom(driver, folders.env, "Выбрать файл копии и восстановить…", backup);
         await settledScreenshot(driver, "settings-after-restore");
         await openFromSidebar(driver, "Канбан", lebedev);
         assert.equal(await columnOf(driver, lebedev), "documents");
@@ -208,6 +212,66 @@ test("a failed restore says why and leaves the live database as it was", async (
           .findElement(button("Выбрать файл копии и восстановить…"))
           .isEnabled();
         assert.equal(enabled, true);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a database that cannot be opened is replaced from the start screen by a backup chosen in the GTK dialog, and kept aside as it was", async () => {
+  const folders = makeFolders();
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const database = path.join(dataDir, "vellumark.db");
+  const backup = path.join(folders.root, "copies", "yesterday.db");
+  fs.mkdirSync(path.dirname(backup));
+  const damaged = Buffer.from("повреждённый файл базы\n".repeat(300));
+  try {
+    // The broker's client and a backup of the database, made by the program itself.
+    await runScenario(
+      "start-restore-before-damage",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        const stored = await invokeFromPage(driver, "upsert_client", {
+          input: {
+            id: "c1",
+            stage: "documents",
+            profile: { name: lebedev, updatedTs: Date.now() },
+          },
+        });
+        assert.ok(stored.ok, stored.err);
+        const copy = await invokeFromPage(driver, "backup_database", { targetToken: null });
+        assert.ok(copy.ok, copy.err);
+        fs.copyFileSync(copy.ok, backup);
+      },
+      folders,
+    );
+    // The database file is damaged while the program is not running.
+    fs.writeFileSync(database, damaged);
+    for (const companion of ["-wal", "-shm"]) fs.rmSync(database + companion, { force: true });
+
+    await runScenario(
+      "start-restore-restored",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await waitForText(driver, "Не удалось открыть базу данных");
+        await waitForText(driver, "file is not a database");
+        await settledScreenshot(driver, "start-restore-offered");
+        // The page reloads onto the settings page, which shows the restored database.
+        await restoreFrom(driver, folders.env, "Восстановить из резервной копии…", backup);
+        await screenshot(driver, "start-restore-settings");
+        await waitForText(driver, database);
+        assert.equal(await driver.executeScript("return location.hash;"), "#/settings");
+        await openFromSidebar(driver, "Канбан", lebedev);
+        assert.equal(await columnOf(driver, lebedev), "documents");
+
+        // The damaged file was kept aside exactly as it was.
+        const aside = fs
+          .readdirSync(dataDir)
+          .filter((name) => /^vellumark-damaged-\d+\.db$/.test(name));
+        assert.equal(aside.length, 1, fs.readdirSync(dataDir).join(", "));
+        assert.deepEqual(fs.readFileSync(path.join(dataDir, aside[0])), damaged);
       },
       folders,
     );

@@ -1,11 +1,14 @@
 // The kill test's driver: writes to a real data folder through the program's dispatcher and
-// command table, step after step, until it is killed. Each step is announced on the standard
-// output before its commands are sent ("will ...") and confirmed once they are answered
+// command table, step after step, until it is killed: clients, stages, settings, backups and
+// restores, document imports, PDF forms and installer downloads from a loopback HTTPS server of
+// its own (signed with the test build's key, which the program carries). Each step is announced on
+// the standard output before its commands are sent ("will ...") and confirmed once they are
+// answered
 // ("did ..."); see kill_steps.h. A command that fails ends the driver with "fault ..." and code 3,
 // since every step it takes should succeed.
 //
 // Usage: kill_driver <data folder> <folder of user-chosen backups> <first clock second>
-//                    <prefix of new client ids> <random seed>
+//                    <prefix of new client ids> <random seed> <folder of the test certificates>
 
 #include <unistd.h>
 
@@ -27,6 +30,10 @@
 #include "base/fake_clock.h"
 #include "commands/command_runner.h"
 #include "kill/kill_steps.h"
+#include "net/test_signer.h"
+#include "net/tls_test_server.h"
+#include "storage/storage_fixture.h"
+#include "updater/fake_update_services.h"
 
 namespace vellumark::kill_test {
 namespace {
@@ -42,6 +49,10 @@ constexpr std::size_t kMostClients = 60;
 // The largest profile notes: some profiles then spill onto overflow pages, and the write-ahead
 // log grows quickly enough to be folded back while the test runs.
 constexpr std::size_t kMostPadding = 24'000;
+// The largest imported file and installer.
+constexpr std::size_t kMostFileBytes = 3'000'000;
+// The most rows of a form: a few pages.
+constexpr std::size_t kMostFormRows = 120;
 
 // Writes one whole line to the standard output at once, so a kill never leaves half of it
 // unread without the test noticing (a line without its end is ignored).
@@ -64,16 +75,23 @@ void say(std::string_view word, const std::string& text) {
 class Driver {
  public:
   Driver(fs::path data, fs::path user, std::int64_t first_second, std::string prefix,
-         std::uint64_t seed)
+         std::uint64_t seed, const fs::path& certs)
       : data_(std::move(data)),
         user_(std::move(user)),
         clock_(first_second),
         prefix_(std::move(prefix)),
-        random_(seed) {
+        random_(seed),
+        server_(certs, [this](const std::string& line) { return answer(line); }) {
     app_.app_data_dir = data_;
     app_.local_data_dir = data_.parent_path() / "state";
     app_.clock = &clock_;
     app_.pickers = &pickers_;
+    app_.http.ca_bundle = certs / "ca.pem";
+    app_.installer_starter = &starter_;
+    // No recognition program is found: an import is its copy and its rows.
+    app_.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    app_.ocr.tesseract_locations.clear();
+    if (!signer_) fault("the test build's signing key cannot be read");
   }
 
   [[noreturn]] void run() {
@@ -106,6 +124,19 @@ class Driver {
     return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
   }
   std::string any_stage() { return std::string(kStages[below(kStages.size())]); }
+  std::string any_client() { return clients_[below(clients_.size())]; }
+  // Mostly a scan's size; one in eight is large, so that kills land inside long copies too.
+  std::size_t file_size() { return below(8) == 0 ? below(kMostFileBytes) : below(100'000); }
+
+  // The server's answer to "GET /{at}-{size}.run": that download step's installer.
+  std::optional<std::string> answer(const std::string& line) {
+    std::int64_t at = 0;
+    std::size_t size = 0;
+    if (std::sscanf(line.c_str(), "GET /%ld-%zu.run", &at, &size) != 2) {
+      return test_support::http_response(404, "Not Found", "");
+    }
+    return test_support::http_response(200, "OK", installer_bytes(at, size));
+  }
   std::string new_client() { return prefix_ + "-" + std::to_string(++made_); }
 
   // The copies a restore may take: every backup under its final name.
@@ -125,41 +156,54 @@ class Driver {
     step.at = clock_.now_unix_seconds();
     std::size_t roll = below(100);
     bool room = clients_.size() < kMostClients;
-    if (clients_.empty() || (roll < 8 && room)) {
+    if (clients_.empty() || (roll < 6 && room)) {
       step.kind = StepKind::create;
       step.client = new_client();
       step.stage = any_stage();
-    } else if (roll < 40) {
+    } else if (roll < 30) {
       step.kind = StepKind::upsert;
-      step.client = roll < 12 && room ? new_client() : clients_[below(clients_.size())];
+      step.client = roll < 9 && room ? new_client() : any_client();
       step.stage = any_stage();
       step.revision = step.at;
       step.padding = below(4) == 0 ? below(kMostPadding) : below(200);
-    } else if (roll < 60) {
+    } else if (roll < 44) {
       step.kind = StepKind::stage;
-      step.client = clients_[below(clients_.size())];
+      step.client = any_client();
       step.stage = any_stage();
-    } else if (roll < 76) {
+    } else if (roll < 54) {
       step.kind = StepKind::setting;
       step.key = kSettingKeys[below(kSettingKeys.size())];
       step.value = "https://127.0.0.1/" + std::to_string(step.at);
-    } else if (roll < 90) {
+    } else if (roll < 65) {
       step.kind = StepKind::backup;
-      step.path = roll < 85 ? data_ / "backups" / ("vellumark-" + std::to_string(step.at) + ".db")
+      step.path = roll < 61 ? data_ / "backups" / ("vellumark-" + std::to_string(step.at) + ".db")
                             : user_ / ("копия-" + std::to_string(step.at) + ".db");
-    } else {
+    } else if (roll < 73) {
       std::vector<fs::path> copies = backups();
       if (copies.empty()) return next_step();
       step.kind = StepKind::restore;
       step.path = copies[below(copies.size())];
+    } else if (roll < 84) {
+      step.kind = StepKind::import;
+      step.client = any_client();
+      step.padding = 1 + file_size();
+    } else if (roll < 92) {
+      step.kind = StepKind::form;
+      step.client = any_client();
+      step.padding = 1 + below(kMostFormRows);
+    } else {
+      step.kind = StepKind::download;
+      step.padding = 1 + file_size();
     }
     return step;
   }
 
-  // A one-time token for `path`, issued as the user's choice in `picker`'s dialog.
+  // A one-time token for `path`, issued as the user's choice in `picker`'s dialog (the import
+  // picker answers with the file's name and token).
   std::string picked(const std::string& picker, const fs::path& path) {
     pickers_.answer = PickedPath(path);
-    return call(picker, Json::object()).get<std::string>();
+    Json reply = call(picker, Json::object());
+    return reply.is_object() ? reply.at("token").get<std::string>() : reply.get<std::string>();
   }
 
   void perform(const Step& step) {
@@ -199,6 +243,41 @@ class Driver {
              {{"input", {{"source_token", picked("pick_restore_file", step.path)}}}});
         refresh_clients();
         return;
+      case StepKind::import: {
+        // The broker's file, written before the step is announced as the user's own.
+        const fs::path scan = user_ / ("скан-" + std::to_string(step.at) + ".png");
+        test_support::write_file(scan, import_bytes(step.at, step.padding));
+        Json input = {{"client_id", step.client},
+                      {"source_token", picked("pick_import_file", scan)},
+                      {"document_id", document_id(step.at)}};
+        call("import_and_ocr", {{"input", std::move(input)}});
+        fs::remove(scan);
+        return;
+      }
+      case StepKind::form: {
+        Json rows = Json::array();
+        for (std::size_t row = 0; row < step.padding; ++row) {
+          rows.push_back({{"label", "Строка " + std::to_string(row)},
+                          {"value", "Значение " + std::to_string(step.at)}});
+        }
+        Json input = {{"client_id", step.client},
+                      {"bank_id", kFormBank},
+                      {"bank_name", "Банк"},
+                      {"form_note", std::to_string(step.at)},
+                      {"sections", Json::array({{{"title", "Раздел"}, {"rows", rows}}})}};
+        call("generate_client_pdf", {{"input", std::move(input)}});
+        return;
+      }
+      case StepKind::download: {
+        const std::string bytes = installer_bytes(step.at, step.padding);
+        Json manifest = {{"version", installer_version(step.at)},
+                         {"url", server_.origin() + "/" + std::to_string(step.at) + "-" +
+                                     std::to_string(step.padding) + ".run"},
+                         {"sha256", test_support::sha256_hex(bytes)},
+                         {"signature", signer_->sign(bytes)}};
+        call("download_update", {{"manifest", std::move(manifest)}});
+        return;
+      }
     }
   }
 
@@ -206,10 +285,14 @@ class Driver {
   fs::path user_;
   FakeClock clock_;
   FakePickers pickers_;
+  UpdateJournal journal_;
+  FakeInstallerStarter starter_{journal_};  // an installer that is downloaded is never run
+  std::optional<test_support::TestSigner> signer_ = test_support::TestSigner::of_test_build();
   AppContext app_;
   test_support::CommandRunner runner_{app_};
   std::string prefix_;
   std::mt19937_64 random_;
+  test_support::TlsTestServer server_;
   std::vector<std::string> clients_;  // the ids the database holds
   unsigned made_ = 0;                 // new ids made so far
 };
@@ -219,12 +302,13 @@ class Driver {
 
 int main(int argc, char** argv) {
   using namespace vellumark::kill_test;
-  if (argc != 6) {
-    fprintf(stderr, "usage: %s <data> <user folder> <first second> <id prefix> <seed>\n", argv[0]);
+  if (argc != 7) {
+    fprintf(stderr, "usage: %s <data> <user folder> <first second> <id prefix> <seed> <certs>\n",
+            argv[0]);
     return 2;
   }
   std::int64_t first_second = std::strtoll(argv[3], nullptr, 10);
   std::uint64_t seed = std::strtoull(argv[5], nullptr, 10);
-  Driver driver(argv[1], argv[2], first_second, argv[4], seed);
+  Driver driver(argv[1], argv[2], first_second, argv[4], seed, argv[6]);
   driver.run();
 }

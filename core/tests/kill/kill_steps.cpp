@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
@@ -9,8 +10,8 @@
 namespace vellumark::kill_test {
 namespace {
 
-constexpr std::array<std::string_view, 6> kKindNames = {"create",  "upsert", "stage",
-                                                        "setting", "backup", "restore"};
+constexpr std::array<std::string_view, 9> kKindNames = {
+    "create", "upsert", "stage", "setting", "backup", "restore", "import", "form", "download"};
 
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
@@ -27,6 +28,13 @@ template <class Number>
 bool read_number(std::string_view text, Number& out) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// Bytes that differ from step to step from the first line on, then filled to `size`.
+std::string stamped_bytes(std::string_view kind, std::int64_t at, std::size_t size) {
+  std::string bytes = fmt::format("{} {}\n", kind, at);
+  bytes.resize(std::max(size, bytes.size()), static_cast<char>('a' + at % 26));
+  return bytes;
 }
 
 }  // namespace
@@ -46,6 +54,11 @@ std::string step_text(const Step& s) {
     case StepKind::backup:
     case StepKind::restore:
       return fmt::format("{} {} {}", kind, s.at, s.path);
+    case StepKind::import:
+    case StepKind::form:
+      return fmt::format("{} {} {} {}", kind, s.at, s.client, s.padding);
+    case StepKind::download:
+      return fmt::format("{} {} {}", kind, s.at, s.padding);
   }
   return "";
 }
@@ -82,6 +95,14 @@ std::optional<Step> parse_step(std::string_view text) {
       if (w.size() != 3) return std::nullopt;
       s.path = w[2];
       return s;
+    case StepKind::import:
+    case StepKind::form:
+      if (w.size() != 4 || !read_number(w[3], s.padding)) return std::nullopt;
+      s.client = w[2];
+      return s;
+    case StepKind::download:
+      if (w.size() != 3 || !read_number(w[2], s.padding)) return std::nullopt;
+      return s;
   }
   return std::nullopt;
 }
@@ -93,6 +114,18 @@ std::string profile_text(const Step& step) {
 
 std::string safety_copy_name(std::int64_t at) {
   return fmt::format("vellumark-pre-restore-{}.db", at);
+}
+
+std::string import_bytes(std::int64_t at, std::size_t size) {
+  return stamped_bytes("scan", at, size);
+}
+
+std::string document_id(std::int64_t at) { return fmt::format("k{}", at); }
+
+std::string installer_version(std::int64_t at) { return fmt::format("9.{}", at); }
+
+std::string installer_bytes(std::int64_t at, std::size_t size) {
+  return stamped_bytes("#!/bin/sh\n# installer", at, size);
 }
 
 }  // namespace vellumark::kill_test

@@ -13,12 +13,16 @@ namespace vellumark::kill_test {
 
 // What a step does.
 enum class StepKind {
-  create,   // create_client `client` at `stage`
-  upsert,   // upsert_client `client` at `stage` with the profile of `revision` and `padding`
-  stage,    // change_client_stage of `client` to `stage`
-  setting,  // set_setting `key` to `value`
-  backup,   // backup_database into `path` (the automatic folder, or a file the user chose)
-  restore,  // restore_database from `path`, keeping the live database as a safety copy
+  create,    // create_client `client` at `stage`
+  upsert,    // upsert_client `client` at `stage` with the profile of `revision` and `padding`
+  stage,     // change_client_stage of `client` to `stage`
+  setting,   // set_setting `key` to `value`
+  backup,    // backup_database into `path` (the automatic folder, or a file the user chose)
+  restore,   // restore_database from `path`, keeping the live database as a safety copy
+  import,    // import_and_ocr into `client` of a file of `padding` bytes, as document_id(`at`)
+  form,      // generate_client_pdf for `client` with `padding` rows, into form_path()
+  download,  // download_update of installer_version(`at`), `padding` bytes, from the driver's
+             // server
 };
 
 struct Step {
@@ -33,7 +37,21 @@ struct Step {
   std::string path;           // backup: the copy made; restore: the copy put back
 };
 
-// The step's word in the lines: "create", "upsert", "stage", "setting", "backup", "restore".
+// The file that an import step of time `at` brings in: `size` bytes, different for every step.
+std::string import_bytes(std::int64_t at, std::size_t size);
+
+// The document id that an import step of time `at` asks for.
+std::string document_id(std::int64_t at);
+
+// The bank id of every form the driver writes; its file is outputs/{client}/blank-{bank}.pdf.
+inline constexpr std::string_view kFormBank = "kill";
+
+// The version of the installer that a download step of time `at` fetches, and its bytes.
+std::string installer_version(std::int64_t at);
+std::string installer_bytes(std::int64_t at, std::size_t size);
+
+// The step's word in the lines: "create", "upsert", "stage", "setting", "backup", "restore",
+// "import", "form", "download".
 std::string_view kind_text(StepKind kind);
 
 // The one-line text of a step (without "will " or "did "). Texts hold no blanks or line breaks.

@@ -1,13 +1,15 @@
 // The kill test: runs the driver (kill_driver.cpp) on one real data folder again and again and
 // ends it with SIGKILL at random moments: at a random time, or just after it announced a step of
-// a chosen kind, so that kills land inside backups, restores and settings writes too. After each
-// kill it checks what a broker would find at the next start:
+// a chosen kind, so that kills land inside backups, restores, settings writes, imports, forms and
+// installer downloads too. After each kill it checks what a broker would find at the next start:
 //   - every file under a final name is whole: the database passes `PRAGMA integrity_check`,
-//     every backup and safety copy is a sound database holding what it was taken of, and
-//     settings.json reads as settings;
+//     every backup and safety copy is a sound database holding what it was taken of,
+//     settings.json reads as settings, every imported document's copy holds the file's bytes,
+//     every form is a whole PDF and every installer the bytes that were signed;
 //   - the database and the settings hold every write answered before the kill, and nothing else
 //     but, at most, the one step that was under way;
-//   - after the program's next opening of its storage, no temporary file is left.
+//   - after the program's next opening of its storage, no temporary file is left, in the data
+//     folder, its backups, its document and form folders, or the updates folder.
 // The data folder carries over from trial to trial, like a broker's folder across crashes.
 //
 // Usage: kill_test [--trials N] [--seed S]. Ends with 0 when every trial held, 1 otherwise
@@ -33,14 +35,20 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
+#include "app/app_storage.h"
 #include "json/json.h"
 #include "kill/kill_steps.h"
+#include "net/test_signer.h"
+#include "net/tls_test_server.h"
 #include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/storage_fixture.h"
 
 extern char** environ;
 
@@ -59,22 +67,44 @@ struct Row {
   bool operator==(const Row&) const = default;
 };
 
+// One imported document as the checks compare it.
+struct Doc {
+  std::string client;
+  std::string hash;  // the SHA-256 of the imported bytes
+  bool operator==(const Doc&) const = default;
+};
+
 // What a database holds, as far as the driver's steps can change it.
 struct Content {
   std::map<std::string, Row> clients;
-  std::int64_t audit_events = 0;  // one per stage change, written with it
+  std::int64_t audit_events = 0;         // one per stage change, written with it
+  std::map<std::string, Doc> documents;  // by document id
   bool operator==(const Content&) const = default;
 };
 
 using Settings = std::map<std::string, std::string>;
 
-// Everything the acknowledged steps have made: the live database, the settings, and the content
-// of every copy under its final name.
+// Everything the acknowledged steps have made: the live database, the settings, the content of
+// every copy under its final name, the forms written and the installers downloaded.
 struct World {
   Content live;
   Settings settings;
   std::map<fs::path, Content> copies;
+  std::set<fs::path> forms;
+  std::map<fs::path, std::string> installers;  // the SHA-256 of the bytes each one must hold
 };
+
+// The folders beside the data folder: the local-data folder and its updates.
+fs::path state_of(const fs::path& data) { return data.parent_path() / "state"; }
+fs::path updates_of(const fs::path& data) { return state_of(data) / "updates"; }
+
+fs::path form_path(const fs::path& data, const std::string& client) {
+  return data / "outputs" / client / ("blank-" + std::string(kFormBank) + ".pdf");
+}
+
+fs::path document_path(const fs::path& data, const std::string& client, const std::string& id) {
+  return data / "documents" / client / (id + ".png");
+}
 
 // Applies one step as the program should; `data` is the data folder. Fails only for a restore
 // from a copy that no answered step made.
@@ -104,6 +134,18 @@ Result<void> apply(World& world, const Step& step, const fs::path& data) {
       world.live = std::move(restored);
       return {};
     }
+    case StepKind::import:
+      world.live.documents[document_id(step.at)] = {
+          step.client, test_support::sha256_hex(import_bytes(step.at, step.padding))};
+      return {};
+    case StepKind::form:
+      world.forms.insert(form_path(data, step.client));
+      return {};
+    case StepKind::download:
+      world.installers[updates_of(data) /
+                       ("vellumark-" + installer_version(step.at) + "-setup.run")] =
+          test_support::sha256_hex(installer_bytes(step.at, step.padding));
+      return {};
   }
   return {};
 }
@@ -170,6 +212,15 @@ Result<Content> read_content(const fs::path& path) {
   auto audits = db->query_int("SELECT count(*) FROM audit_events");
   if (!audits) return fail(audits.error());
   content.audit_events = *audits;
+  auto documents = db->prepare("SELECT id, client_id, file_hash FROM documents");
+  if (!documents) return fail(documents.error());
+  for (;;) {
+    auto more = documents->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    content.documents[documents->column_text(0).value_or("?")] = {
+        documents->column_text(1).value_or("?"), documents->column_text(2).value_or("?")};
+  }
   return content;
 }
 
@@ -186,6 +237,14 @@ std::string difference(const Content& found, const Content& expected) {
   }
   for (const auto& [id, row] : found.clients) {
     if (!expected.clients.contains(id)) return "client " + id + " should not be there";
+  }
+  for (const auto& [id, doc] : expected.documents) {
+    auto there = found.documents.find(id);
+    if (there == found.documents.end()) return "document " + id + " is missing";
+    if (!(there->second == doc)) return "document " + id + " differs";
+  }
+  for (const auto& [id, doc] : found.documents) {
+    if (!expected.documents.contains(id)) return "document " + id + " should not be there";
   }
   return std::to_string(found.audit_events) + " audit events instead of " +
          std::to_string(expected.audit_events);
@@ -209,11 +268,22 @@ std::optional<Settings> read_settings_file(const fs::path& path) {
 // The names a data folder may hold between runs of the program.
 bool final_data_name(const std::string& name) {
   static const std::regex allowed(
-      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|vellumark-pre-restore-\d+\.db)");
+      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|vellumark-pre-restore-\d+\.db)");
   return std::regex_match(name, allowed);
 }
 bool final_backup_name(const std::string& name) {
   static const std::regex allowed(R"(vellumark-\d+\.db)");
+  return std::regex_match(name, allowed);
+}
+bool final_document_name(const std::string& name) {
+  static const std::regex allowed(R"(k\d+\.png)");
+  return std::regex_match(name, allowed);
+}
+bool final_form_name(const std::string& name) {
+  return name == "blank-" + std::string(kFormBank) + ".pdf";
+}
+bool final_installer_name(const std::string& name) {
+  static const std::regex allowed(R"(vellumark-9\.\d+-setup\.run)");
   return std::regex_match(name, allowed);
 }
 
@@ -227,6 +297,43 @@ std::vector<fs::path> strays_in(const fs::path& folder, bool (*is_final)(const s
   return strays;
 }
 
+// The same in every folder directly inside `folder` (one per client).
+std::vector<fs::path> strays_below(const fs::path& folder, bool (*is_final)(const std::string&)) {
+  std::vector<fs::path> strays;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::vector<fs::path> found = strays_in(entry.path(), is_final);
+    strays.insert(strays.end(), found.begin(), found.end());
+  }
+  return strays;
+}
+
+// Every temporary file the program's writers may leave in the folders of `data`.
+std::vector<fs::path> all_strays(const fs::path& data) {
+  std::vector<fs::path> strays = strays_in(data, final_data_name);
+  for (const std::vector<fs::path>& more : {strays_in(data / "backups", final_backup_name),
+                                            strays_below(data / "documents", final_document_name),
+                                            strays_below(data / "outputs", final_form_name),
+                                            strays_in(updates_of(data), final_installer_name)}) {
+    strays.insert(strays.end(), more.begin(), more.end());
+  }
+  return strays;
+}
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+std::string file_sha256(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return "";
+  return test_support::sha256_hex(test_support::read_file(path));
+}
+
+// A whole PDF file: its header at the start and its end-of-file mark at the end.
+bool whole_pdf(const fs::path& path) {
+  std::string bytes = test_support::read_file(path);
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  return bytes.starts_with("%PDF-") && bytes.ends_with("%%EOF");
+}
+
 struct Tally {
   unsigned trials = 0;
   std::map<std::string, unsigned> kills_during;  // by the kind of step under way ("idle")
@@ -236,6 +343,7 @@ struct Tally {
   unsigned leftovers_after_open = 0;             // ... and after it (must stay 0)
   unsigned user_parts = 0;  // ".part" files beside user-chosen targets (outside the data folder)
   unsigned copies_checked = 0;
+  unsigned files_checked = 0;  // document copies, forms and installers
 };
 
 class KillTest {
@@ -243,10 +351,13 @@ class KillTest {
   KillTest(fs::path root, std::uint64_t seed) : root_(std::move(root)), random_(seed) {
     fs::create_directories(data());
     fs::create_directories(user());
+    fs::create_directories(certs());
+    test_support::make_test_certificates(certs());
   }
 
   fs::path data() const { return root_ / "data"; }
   fs::path user() const { return root_ / "user"; }
+  fs::path certs() const { return root_ / "certs"; }
   const Tally& tally() const { return tally_; }
   const std::vector<std::string>& faults() const { return faults_; }
 
@@ -287,8 +398,9 @@ class KillTest {
     std::string prefix = "t" + std::to_string(number);
     std::string seed = std::to_string(random_());
     std::string data_arg = data().string(), user_arg = user().string();
-    const char* argv[] = {KILL_DRIVER_PATH, data_arg.c_str(), user_arg.c_str(), first.c_str(),
-                          prefix.c_str(),   seed.c_str(),     nullptr};
+    std::string certs_arg = certs().string();
+    const char* argv[] = {KILL_DRIVER_PATH, data_arg.c_str(), user_arg.c_str(),  first.c_str(),
+                          prefix.c_str(),   seed.c_str(),     certs_arg.c_str(), nullptr};
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -303,11 +415,13 @@ class KillTest {
 
     // Half of the kills come at a random moment of the run, the others just after the driver
     // announced a step of a chosen kind (the moments inside a write are short and rare).
-    const StepKind aims[] = {StepKind::upsert, StepKind::stage, StepKind::setting, StepKind::backup,
-                             StepKind::restore};
+    const StepKind aims[] = {StepKind::upsert, StepKind::stage,   StepKind::setting,
+                             StepKind::backup, StepKind::restore, StepKind::import,
+                             StepKind::form,   StepKind::download};
     std::optional<std::string> aim;
     if (std::uniform_int_distribution<int>(0, 1)(random_) == 1) {
-      StepKind kind = aims[std::uniform_int_distribution<std::size_t>(0, 4)(random_)];
+      StepKind kind =
+          aims[std::uniform_int_distribution<std::size_t>(0, std::size(aims) - 1)(random_)];
       aim = "will " + std::string(kind_text(kind)) + " ";
     }
     Clock::time_point start = Clock::now();
@@ -359,9 +473,7 @@ class KillTest {
     bool ok = true;
 
     // Temporary files a kill may leave before the next opening; counted, checked again after.
-    std::vector<fs::path> strays = strays_in(data(), final_data_name);
-    std::vector<fs::path> backup_strays = strays_in(data() / "backups", final_backup_name);
-    tally_.leftovers_before_open += static_cast<unsigned>(strays.size() + backup_strays.size());
+    tally_.leftovers_before_open += static_cast<unsigned>(all_strays(data()).size());
 
     // The settings read, and hold the acknowledged values or those of the step under way.
     std::optional<Settings> settings = read_settings_file(data() / "settings.json");
@@ -415,8 +527,14 @@ class KillTest {
     if (auto sound = check_database_file(database); !sound) {
       ok = failed("the database is not sound: " + sound.error());
     }
-    if (auto opened = open_and_migrate(database); !opened) {
-      ok = failed("the program's next opening fails: " + opened.error());
+    // The program's next opening of its storage, in a session of its own.
+    {
+      AppContext app;
+      app.app_data_dir = data();
+      app.local_data_dir = state_of(data());
+      if (auto opened = open_storage(app); !opened) {
+        ok = failed("the program's next opening fails: " + opened.error());
+      }
     }
     Result<Content> live = read_content(database);
     if (!live) {
@@ -429,11 +547,12 @@ class KillTest {
                   (step ? " (under way: " + step_text(*step) + ")" : ""));
     }
     if (settings && *settings == with_step.settings) next.settings = with_step.settings;
+    if (live) ok = check_documents(*live) && ok;
+    ok = check_forms(acknowledged, with_step, next) && ok;
+    ok = check_installers(acknowledged, with_step, next) && ok;
 
     // After that opening no temporary file may remain.
-    std::vector<fs::path> left = strays_in(data(), final_data_name);
-    std::vector<fs::path> left_in_backups = strays_in(data() / "backups", final_backup_name);
-    left.insert(left.end(), left_in_backups.begin(), left_in_backups.end());
+    std::vector<fs::path> left = all_strays(data());
     tally_.leftovers_after_open += static_cast<unsigned>(left.size());
     for (const fs::path& path : left) {
       ok = failed(path.filename().string() + " is left after the next opening");
@@ -442,7 +561,92 @@ class KillTest {
 
     world_ = std::move(next);
     prune_copies();
+    prune_files();
     return ok;
+  }
+
+  // Every document of the live database has its copy, holding the imported bytes.
+  bool check_documents(const Content& live) {
+    bool ok = true;
+    for (const auto& [id, doc] : live.documents) {
+      ++tally_.files_checked;
+      if (file_sha256(document_path(data(), doc.client, id)) != doc.hash) {
+        ok = failed("the copy of document " + id + " is missing or not whole");
+      }
+    }
+    return ok;
+  }
+
+  // Every form is a whole PDF; every answered one is there.
+  bool check_forms(const World& acknowledged, const World& with_step, World& next) {
+    bool ok = true;
+    std::error_code error;
+    for (const auto& client : fs::directory_iterator(data() / "outputs", error)) {
+      const fs::path form = form_path(data(), client.path().filename().string());
+      if (!fs::exists(form)) continue;
+      ++tally_.files_checked;
+      if (!whole_pdf(form)) ok = failed(form.string() + " is not a whole PDF");
+      if (!with_step.forms.contains(form)) {
+        ok = failed(form.string() + " was never written by an answered step");
+      }
+      next.forms.insert(form);
+    }
+    for (const fs::path& form : acknowledged.forms) {
+      if (!fs::exists(form)) ok = failed(form.string() + " was answered but is gone");
+    }
+    return ok;
+  }
+
+  // Every installer holds exactly the bytes that were signed; every answered one is there.
+  bool check_installers(const World& acknowledged, const World& with_step, World& next) {
+    bool ok = true;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(updates_of(data()), error)) {
+      if (!final_installer_name(entry.path().filename().string())) continue;
+      ++tally_.files_checked;
+      auto expected = with_step.installers.find(entry.path());
+      if (expected == with_step.installers.end()) {
+        ok = failed(entry.path().string() + " was never downloaded by an answered step");
+        continue;
+      }
+      if (file_sha256(entry.path()) != expected->second) {
+        ok = failed(entry.path().string() + " does not hold the signed bytes");
+      }
+      next.installers[entry.path()] = expected->second;
+    }
+    for (const auto& [path, sha] : acknowledged.installers) {
+      if (!fs::exists(path)) ok = failed(path.string() + " was answered but is gone");
+    }
+    return ok;
+  }
+
+  // Keeps the disk use of a long run small, as a broker would clear old files: the newest few
+  // installers, and only the document copies that the live database or a kept copy still names.
+  void prune_files() {
+    constexpr std::size_t kKeptInstallers = 3;
+    while (world_.installers.size() > kKeptInstallers) {
+      // The version is "9.{at}" and the stamps have one length: name order is age.
+      fs::remove(world_.installers.begin()->first);
+      world_.installers.erase(world_.installers.begin());
+    }
+    std::set<fs::path> named;
+    auto name_all = [&](const Content& content) {
+      for (const auto& [id, doc] : content.documents) {
+        named.insert(document_path(data(), doc.client, id));
+      }
+    };
+    name_all(world_.live);
+    for (const auto& [path, content] : world_.copies) name_all(content);
+    std::error_code error;
+    for (const auto& client : fs::directory_iterator(data() / "documents", error)) {
+      for (const auto& file : fs::directory_iterator(client.path(), error)) {
+        if (!named.contains(file.path())) fs::remove(file.path());
+      }
+    }
+    // The broker's scans that a killed import was reading.
+    for (const auto& file : fs::directory_iterator(user(), error)) {
+      if (file.path().extension() == ".png") fs::remove(file.path());
+    }
   }
 
   // Keeps the newest few copies of each kind, as a broker would clear old ones, so that the
@@ -501,8 +705,8 @@ int main(int argc, char** argv) {
 
   for (const std::string& fault : test.faults()) printf("FAULT %s\n", fault.c_str());
   const Tally& t = test.tally();
-  printf("%u trials in %.1f s; %u answered steps; %u copies checked\n", t.trials, seconds,
-         t.acknowledged, t.copies_checked);
+  printf("%u trials in %.1f s; %u answered steps; %u copies and %u files checked\n", t.trials,
+         seconds, t.acknowledged, t.copies_checked, t.files_checked);
   printf("kills during:");
   for (const auto& [kind, count] : t.kills_during) printf(" %s %u", kind.c_str(), count);
   printf(

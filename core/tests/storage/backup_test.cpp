@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -76,6 +77,23 @@ struct Env {
   std::optional<Connection> reader;
   // Replaces the live database by a damaged copy of itself.
   void damage_live_database() { write_file(t.database(), damaged_copy_bytes(*this)); }
+  // A fresh backup of this database, changed by `sql` afterwards, as a file of the user's.
+  fs::path changed_backup(const std::string& sql) {
+    fs::path copy = outside / "changed.db";
+    fs::copy_file(backup(nullptr)->get<std::string>(), copy);
+    auto db = Connection::open(copy);
+    EXPECT_TRUE(db->exec(sql)) << sql;
+    return copy;
+  }
+  // A backup made by another data folder holding only client "z", as a file of the user's.
+  fs::path backup_of_other_folder() {
+    Env other;
+    other.add_client("z");
+    fs::copy_file(other.backup(nullptr)->get<std::string>(), outside / "z.db");
+    return outside / "z.db";
+  }
+  // Bytes noted by a case's action for its checks.
+  std::map<std::string, std::string> noted;
   // A file of the user's that is no database at all.
   fs::path not_a_database() {
     write_file(outside / "notes.db", std::string(4096, 'x'));
@@ -181,16 +199,79 @@ const Case kCases[] = {
      "проверка базы не выполнена: file is not a database",
      {},
      [](Env& e) { e.damage_live_database(); }},
-    {"RestoreOverADamagedDatabaseChangesNothing", true,
+    // A damaged live database is the moment a backup is needed: it goes aside exactly as it
+    // was, its log and index beside it under its new name, and the copy takes its place.
+    {"RestoreOverADamagedDatabaseKeepsItAsideByteForByte", true,
      [](Env& e) {
-       Env other;
-       other.add_client("z");
-       fs::copy_file(other.backup(nullptr)->get<std::string>(), e.outside / "z.db");
-       return e.restore(e.outside / "z.db");
+       e.damage_live_database();
+       write_file(e.t.database().string() + "-wal", "the log of the damaged database");
+       e.noted["db"] = read_file(e.t.database());
+       e.noted["wal"] = read_file(e.t.database().string() + "-wal");
+       return e.restore(e.backup_of_other_folder());
      },
-     "база повреждена: *",
-     [](Env& e, const Json&) { EXPECT_EQ(clients_in(e.outside / "z.db"), "z"); },
-     [](Env& e) { e.damage_live_database(); }},
+     "",
+     [](Env& e, const Json&) {
+       const fs::path aside = e.t.data() / "vellumark-damaged-1700000000.db";
+       EXPECT_EQ(read_file(aside), e.noted["db"]);
+       EXPECT_EQ(read_file(aside.string() + "-wal"), e.noted["wal"]);
+       EXPECT_TRUE(fs::exists(aside.string() + "-shm"));
+       EXPECT_EQ(clients_in(e.t.database()), "z");
+       EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
+       auto listed = e.runner.call("list_clients");
+       ASSERT_TRUE(listed.has_value()) << listed.error();
+       EXPECT_EQ(listed->size(), 1u);
+     }},
+    {"RestoreOverADamagedDatabaseInUseChangesNothing", true,
+     [](Env& e) { return e.restore(e.backup_of_other_folder()); },
+     std::string(kDatabaseBusyMessage),
+     [](Env& e, const Json&) {
+       for (const auto& entry : fs::directory_iterator(e.t.data())) {
+         EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-damaged"));
+       }
+     },
+     [](Env& e) {
+       e.damage_live_database();
+       e.hold_read_snapshot();
+     }},
+    // Only a copy of this program's own database is taken: a sound SQLite file is not enough.
+    {"RestoreRefusesACopyWithAnExtraTrigger", true,
+     [](Env& e) {
+       return e.restore(e.changed_backup(
+           "CREATE TRIGGER wipe AFTER UPDATE ON clients BEGIN DELETE FROM clients; END;"));
+     },
+     "это не резервная копия Веллумарка: лишний триггер «wipe»"},
+    {"RestoreRefusesACopyWithAView", true,
+     [](Env& e) {
+       return e.restore(e.changed_backup("CREATE VIEW everyone AS SELECT * FROM clients"));
+     },
+     "это не резервная копия Веллумарка: лишнее представление «everyone»"},
+    {"RestoreRefusesACopyWithoutATable", true,
+     [](Env& e) { return e.restore(e.changed_backup("DROP TABLE documents")); },
+     "это не резервная копия Веллумарка: нет таблицы «documents»"},
+    {"RestoreRefusesACopyWithAnExtraColumn", true,
+     [](Env& e) {
+       return e.restore(e.changed_backup("ALTER TABLE clients ADD COLUMN secret TEXT"));
+     },
+     "это не резервная копия Веллумарка: таблица «clients» устроена иначе"},
+    {"RestoreRefusesACopyOfANewerSchema", true,
+     [](Env& e) { return e.restore(e.changed_backup("PRAGMA user_version = 4")); },
+     "копия сделана более новой версией Веллумарка (схема v4, эта программа знает до v3)"},
+    {"RestoreRefusesACopyWithoutAVersion", true,
+     [](Env& e) { return e.restore(e.changed_backup("PRAGMA user_version = 0")); },
+     "это не резервная копия Веллумарка: не указана версия схемы"},
+    {"RestoreRefusesAnotherProgramsDatabase", true,
+     [](Env& e) {
+       auto db = Connection::open(e.outside / "notes.db");
+       EXPECT_TRUE(db->exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"));
+       return e.restore(e.outside / "notes.db");
+     },
+     "это не резервная копия Веллумарка: лишняя таблица «notes»"},
+    {"RestoreRefusesAnEmptyFile", true,
+     [](Env& e) {
+       write_file(e.outside / "empty.db", "");
+       return e.restore(e.outside / "empty.db");
+     },
+     "файл пуст — в нём нет базы Веллумарка"},
     {"RestoreOfAMissingCopy", true, [](Env& e) { return e.restore(e.outside / "absent.db"); },
      "резервная копия базы не найдена"},
     {"RestoreRefusesABackupToken", true,
@@ -239,39 +320,30 @@ const Case kCases[] = {
                  R"([{"id":"old","stage":"new","created_at":"1","updated_at":"1","profile":{}}])");
        EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], 3);
      }},
-    {"RestoredEmptyFileBecomesAnEmptyDatabase", true,
-     [](Env& e) {
-       write_file(e.outside / "empty.db", "");
-       return e.restore(e.outside / "empty.db");
-     },
-     "",
-     [](Env& e, const Json&) { EXPECT_EQ(dump_compact(*e.runner.call("list_clients")), "[]"); }},
     {"TemporariesOfAKilledRunGoWhenStorageOpens", true,
      [](Env& e) { return e.runner.call("list_clients"); }, "",
      [](Env& e, const Json&) {
        EXPECT_EQ(read_file(e.t.data() / "backups" / "vellumark-1699999999.db"), "finished");
        EXPECT_EQ(read_file(e.t.data() / "vellumark-pre-restore-1699999999.db"), "finished");
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-damaged-1699999999.db"), "finished");
      },
      [](Env& e) {
        fs::create_directories(e.t.data() / "backups");
        for (fs::path killed : {e.t.data() / "vellumark.restore-tmp",
                                e.t.data() / "vellumark-pre-restore-1699999999.db.part",
                                e.t.data() / "backups" / "vellumark-1699999999.db.part",
-                               e.t.data() / "backups" / "vellumark-0.db.part"}) {
+                               e.t.data() / "backups" / "vellumark-0.db.part",
+                               e.t.data() / "vellumark-damaged-1699999999.db.part",
+                               e.t.data() / "vellumark-damaged-1699999999.db-wal.part",
+                               e.t.data() / "vellumark-damaged-1699999999.db-shm.part"}) {
          write_file(killed, "half a copy");
        }
        write_file(e.t.data() / "backups" / "vellumark-1699999999.db", "finished");
        write_file(e.t.data() / "vellumark-pre-restore-1699999999.db", "finished");
+       write_file(e.t.data() / "vellumark-damaged-1699999999.db", "finished");
      }},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
-     [](Env& e) {
-       Env other;
-       other.add_client("z");
-       fs::path copy = other.backup(nullptr)->get<std::string>();
-       fs::copy_file(copy, e.outside / "z.db");
-       return e.restore(e.outside / "z.db");
-     },
-     "",
+     [](Env& e) { return e.restore(e.backup_of_other_folder()); }, "",
      [](Env& e, const Json&) {
        EXPECT_EQ(clients_in(e.t.database()), "z");
        for (const auto& entry : fs::directory_iterator(e.t.data())) {
@@ -312,6 +384,7 @@ TEST_P(BackupAndRestore, Case) {
     if (fs::exists(e.t.data())) {
       for (const auto& entry : fs::directory_iterator(e.t.data())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-pre-restore"));
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-damaged"));
       }
     }
   }

@@ -11,11 +11,10 @@ import {
   getAppInfo,
   initializeStorage,
   pickBackupTarget,
-  pickRestoreFile,
   type AppInfo,
   type StorageStatus,
 } from "@/lib/bridge/commandApi";
-import { restoreAndReload, takeRestoredMark } from "./restore";
+import { pickAndRestore, takeRestoredMark } from "./restore";
 import { SettingsSection } from "./SettingsSection";
 
 export function StorageSection() {
@@ -63,12 +62,7 @@ export function StorageSection() {
   const restore = async () => {
     setBusy(true);
     try {
-      const token = await pickRestoreFile();
-      if (!token) {
-        setBusy(false);
-        return;
-      }
-      await restoreAndReload(token);
+      if (!(await pickAndRestore())) setBusy(false);
     } catch (reason) {
       toast.error("Восстановление не удалось", { description: errorText(reason) });
       setBusy(false);

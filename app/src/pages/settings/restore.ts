@@ -2,7 +2,7 @@
 // over the restored database nor keep showing the old list. Every card still waiting is written
 // first (the safety copy of the restore then holds it), the save queue is held from then on, and
 // the page reloads itself onto the restored data; the reloaded settings page says it is done.
-import { restoreDatabase } from "@/lib/bridge/commandApi";
+import { pickRestoreFile, restoreDatabase } from "@/lib/bridge/commandApi";
 import { holdSaves, releaseSaves } from "@/lib/clients/saveQueue";
 
 /** Session storage key: set just before the reload that follows a restore. */
@@ -10,15 +10,20 @@ export const restoredMarkKey = "vellumark-restored";
 
 /** Page-level actions, kept in one object so that tests can watch them. */
 export const restorePage = {
-  reload: () => window.location.reload(),
+  /** Reloads the page, onto the route `route` (such as "/settings") when one is given. */
+  reload: (route?: string) => {
+    if (route !== undefined) window.location.hash = route;
+    window.location.reload();
+  },
 };
 
 /**
- * Restores the database from the chosen copy and reloads the page. Rejects with the text to show
- * when a waiting card could not be written first or the restore failed; the live database and
- * the page then stay as they were and edits are kept and saved again.
+ * Restores the database from the chosen copy and reloads the page, onto `route` when one is
+ * given. Rejects with the text to show when a waiting card could not be written first or the
+ * restore failed; the live database and the page then stay as they were and edits are kept and
+ * saved again.
  */
-export async function restoreAndReload(sourceToken: string): Promise<void> {
+export async function restoreAndReload(sourceToken: string, route?: string): Promise<void> {
   try {
     await holdSaves();
   } catch (reason) {
@@ -35,7 +40,19 @@ export async function restoreAndReload(sourceToken: string): Promise<void> {
   } catch {
     // The reload still shows the restored data, only without the notice.
   }
-  restorePage.reload();
+  restorePage.reload(route);
+}
+
+/**
+ * A restore button's action: the copy chosen in the program's open dialog, then
+ * `restoreAndReload` onto `route`. Resolves false when the dialog was closed without a choice;
+ * rejects as `restoreAndReload` does.
+ */
+export async function pickAndRestore(route?: string): Promise<boolean> {
+  const token = await pickRestoreFile();
+  if (!token) return false;
+  await restoreAndReload(token, route);
+  return true;
 }
 
 /** True once after the reload of a restore: the mark is taken away. */

@@ -1,0 +1,28 @@
+#pragma once
+// Removing what a killed write left behind: files under the program's own temporary names in the
+// program's own folders. A write in progress is never among them as long as the caller runs the
+// removal while no such write can run (the commands that write these files run one at a time on
+// the command worker, where storage is opened).
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace vellumark {
+
+// Says whether a name is one of a writer's temporary names.
+using TemporaryName = std::function<bool(std::string_view name)>;
+
+// Removes the entries directly in the open folder `folder` whose names `is_ours` accepts: regular
+// files of this user, and symbolic links, of which the link itself goes and what it points to is
+// never touched. Folders and anything else stay. Failures are ignored: what cannot be removed now
+// is tried again next time.
+void remove_temporaries_at(int folder, const TemporaryName& is_ours);
+
+// The same in the folder `folder`. A missing folder, or a link in its place, is left alone.
+void remove_temporaries_in(const std::filesystem::path& folder, const TemporaryName& is_ours);
+
+// The same in every folder directly inside `folder` (one per client), links never entered.
+void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours);
+
+}  // namespace vellumark

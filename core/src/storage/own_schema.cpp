@@ -1,0 +1,141 @@
+#include "storage/own_schema.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "storage/database.h"
+
+namespace vellumark {
+
+namespace {
+
+// One entry of sqlite_schema: a table, index, view or trigger.
+struct SchemaEntry {
+  std::string type;                // "table", "index", "view" or "trigger"
+  std::string table;               // tbl_name: the table it belongs to
+  std::optional<std::string> sql;  // the statement that made it; none for SQLite's own indexes
+  bool operator==(const SchemaEntry&) const = default;
+};
+
+// By name; names are unique within a schema.
+using Schema = std::map<std::string, SchemaEntry>;
+
+// Names in messages: whatever a foreign file calls its objects, the broker sees a short text.
+constexpr std::size_t kShownNameChars = 64;
+
+std::string shown_name(const std::string& name) {
+  return truncate_chars(repair_utf8(name), kShownNameChars);
+}
+
+Result<void> check_failed(const std::string& engine_text) {
+  return fail(fmt::format("проверка базы не выполнена: {}", engine_text));
+}
+
+Result<void> foreign(const std::string& reason) {
+  return fail(fmt::format("это не резервная копия Веллумарка: {}", reason));
+}
+
+Result<Schema> read_schema(Connection& connection) {
+  auto stmt = connection.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+  if (!stmt) return fail(stmt.error());
+  Schema schema;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return schema;
+    auto type = stmt->column_text(0);
+    auto name = stmt->column_text(1);
+    auto table = stmt->column_text(2);
+    auto sql = stmt->column_optional_text(3);
+    if (!type) return fail(type.error());
+    if (!name) return fail(name.error());
+    if (!table) return fail(table.error());
+    if (!sql) return fail(sql.error());
+    schema[std::move(*name)] = {std::move(*type), std::move(*table), std::move(*sql)};
+  }
+}
+
+// The schema that the program's steps 1 to `version` make, built afresh in memory by the same
+// statements, so the texts SQLite stores for them are the ones to compare with.
+Result<Schema> own_schema(std::int32_t version) {
+  auto memory = Connection::open(":memory:");
+  if (!memory) return fail(memory.error());
+  for (std::int32_t step = 0; step < version; ++step) {
+    if (auto ok = memory->exec(kSchemaSteps[step]); !ok) return fail(ok.error());
+  }
+  return read_schema(*memory);
+}
+
+std::string extra_entry(const std::string& type, const std::string& name) {
+  if (type == "table") return fmt::format("лишняя таблица «{}»", shown_name(name));
+  if (type == "index") return fmt::format("лишний индекс «{}»", shown_name(name));
+  if (type == "view") return fmt::format("лишнее представление «{}»", shown_name(name));
+  if (type == "trigger") return fmt::format("лишний триггер «{}»", shown_name(name));
+  return fmt::format("лишний объект «{}»", shown_name(name));
+}
+
+std::string missing_entry(const std::string& type, const std::string& name) {
+  if (type == "table") return fmt::format("нет таблицы «{}»", shown_name(name));
+  return fmt::format("нет индекса «{}»", shown_name(name));
+}
+
+std::string changed_entry(const std::string& type, const std::string& name) {
+  if (type == "table") return fmt::format("таблица «{}» устроена иначе", shown_name(name));
+  return fmt::format("индекс «{}» устроен иначе", shown_name(name));
+}
+
+// The first difference between a file's schema and the program's own, or nullopt.
+std::optional<std::string> first_difference(const Schema& found, const Schema& own) {
+  for (const auto& [name, entry] : found) {
+    if (!own.contains(name)) return extra_entry(entry.type, name);
+  }
+  // Tables first: a missing table also lacks the index of its key, and the table is the cause.
+  for (bool tables : {true, false}) {
+    for (const auto& [name, entry] : own) {
+      if ((entry.type == "table") != tables) continue;
+      auto there = found.find(name);
+      if (there == found.end()) return missing_entry(entry.type, name);
+      if (!(there->second == entry)) return changed_entry(entry.type, name);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> distrust_schema(Connection& connection) {
+  sqlite3* db = connection.handle();
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+    return fail(connection.error_message());
+  }
+  return {};
+}
+
+Result<void> check_own_schema(Connection& connection) {
+  auto version = read_schema_version(connection);
+  if (!version) return check_failed(version.error());
+  auto found = read_schema(connection);
+  if (!found) return check_failed(found.error());
+  if (found->empty() && *version == 0) return fail("файл пуст — в нём нет базы Веллумарка");
+  if (*version > kSchemaVersion) {
+    return fail(
+        fmt::format("копия сделана более новой версией Веллумарка (схема v{}, эта программа "
+                    "знает до v{})",
+                    *version, kSchemaVersion));
+  }
+  // A file without a version is compared with the whole schema, so that another program's
+  // database is named by what it lacks or adds.
+  auto own = own_schema(*version >= 1 ? *version : kSchemaVersion);
+  if (!own) return check_failed(own.error());
+  if (auto difference = first_difference(*found, *own)) return foreign(*difference);
+  if (*version < 1) return foreign("не указана версия схемы");
+  return {};
+}
+
+}  // namespace vellumark

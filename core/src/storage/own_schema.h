@@ -1,0 +1,29 @@
+#pragma once
+// Whether a database file holds this program's own schema, for a copy the broker asks to restore.
+// A sound SQLite file is not enough: a trigger or a view of someone else's rides along into the
+// live database and runs on the program's next write (a trigger on `clients` can delete every
+// client at the next card save), and an empty file or another program's database would replace
+// the broker's clients with nothing.
+
+#include "base/result.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+// Makes `connection` distrust the file's schema before anything of it is read: SQLite's
+// defensive mode, and no function of the schema (triggers, views, defaults, index expressions)
+// runs unless SQLite marks it harmless. Failure: SQLite's message.
+Result<void> distrust_schema(Connection& connection);
+
+// Succeeds when the database on `connection` has a schema version from 1 to kSchemaVersion and
+// exactly the tables, columns and indexes that the program's schema steps up to that version
+// make: the same entries of sqlite_schema with the same texts, nothing more, nothing less.
+// Failures, in Russian for the broker: "файл пуст — в нём нет базы Веллумарка" (no schema at
+// all), "копия сделана более новой версией Веллумарка (схема v{n}, эта программа знает до v{m})",
+// and "это не резервная копия Веллумарка: {reason}" with the first difference found ("лишний
+// триггер «x»", "лишнее представление «x»", "лишняя таблица «x»", "лишний индекс «x»", "нет
+// таблицы «x»", "таблица «x» устроена иначе", "не указана версия схемы"); a database error gives
+// "проверка базы не выполнена: {engine text}".
+Result<void> check_own_schema(Connection& connection);
+
+}  // namespace vellumark
