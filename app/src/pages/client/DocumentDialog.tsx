@@ -219,7 +219,8 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
           </DialogTitle>
         </DialogHeader>
         <DocumentDialog {...props} frameRef={frameRef} />
-        <DialogFooter>
+        {/* Stays in view while the dialog, taller than a small window, scrolls beneath it. */}
+        <DialogFooter className="sticky -bottom-6 -mx-6 -mb-6 rounded-b-lg border-t border-border bg-background px-6 py-3">
           <Button variant="outline" onClick={onClose}>
             Закрыть
           </Button>
