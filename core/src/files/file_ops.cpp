@@ -100,14 +100,23 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path&
   return copied;
 }
 
+Result<FileDescriptor> open_refusing_link(const fs::path& path) {
+  tl::expected<OpenedFile, int> opened = open_regular_file(path);
+  if (!opened) return os_fail(opened.error());
+  return std::move(opened->descriptor);
+}
+
+Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer) {
+  return for_each_chunk(file.get(), [&](std::span<const unsigned char> chunk) -> Result<void> {
+    observer(chunk);
+    return {};
+  });
+}
+
 Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
-  tl::expected<OpenedFile, int> in = open_regular_file(path);
-  if (!in) return os_fail(in.error());
-  return for_each_chunk(in->descriptor.get(),
-                        [&](std::span<const unsigned char> chunk) -> Result<void> {
-                          observer(chunk);
-                          return {};
-                        });
+  Result<FileDescriptor> in = open_refusing_link(path);
+  if (!in) return fail(in.error());
+  return read_chunks(*in, observer);
 }
 
 Result<void> create_private_folders(const fs::path& folder) {

@@ -36,8 +36,15 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
                                              const std::filesystem::path& destination,
                                              const ChunkObserver& observer = {});
 
-// Reads the regular file at `path` (open_regular_file: a link at that name is refused) from
-// start to end, handing every chunk to `observer`. Failure: the operating system's error text.
+// Opens the regular file at `path` for reading as open_regular_file() does: without blocking,
+// a link at that name refused. Failure: the operating system's error text.
+Result<FileDescriptor> open_refusing_link(const std::filesystem::path& path);
+
+// Reads the open `file` from where it stands to its end in bounded chunks, handing every chunk to
+// `observer`. Failure: the operating system's error text.
+Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer);
+
+// open_refusing_link(), then read_chunks() from the start to the end.
 Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
 // Copies the regular file `source` (links followed) to `temporary` and renames that over `target`.

@@ -4,5 +4,6 @@ target_sources(vellumark_core PRIVATE
   src/files/file_rename.cpp
   src/files/file_safety.cpp
   src/files/folder_entries.cpp
+  src/files/mapped_file.cpp
   src/files/regular_file.cpp
 )
