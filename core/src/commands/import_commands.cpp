@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/app_context.h"
@@ -26,6 +27,8 @@ namespace {
 
 // A failure text longer than this many characters is cut in the message.
 constexpr std::size_t kLongestFailureText = 300;
+// The part of an import's time kept for recording the outcome once recognition has been stopped.
+constexpr std::chrono::milliseconds kRecordingReserve{2000};
 
 // How one recognition ends up in the document and the reply.
 struct Recorded {
@@ -53,9 +56,10 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
   return {"failed", fmt::format("OCR не прошёл: {}", shown), "", "none"};
 }
 
-// What recognition reads of the outside world, for this call, which must be over by `deadline`.
-OcrEnvironment ocr_environment(const AppContext& app,
-                               std::chrono::steady_clock::time_point deadline) {
+// What recognition reads of the outside world, for an import that began at `start`. Recognition
+// must be over a little before the import's own deadline: recording the outcome, and the answer,
+// come after it.
+OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock::time_point start) {
   OcrEnvironment env;
   env.resources_dir = ocr_resources_dir(app.ocr.resource_dir, own_program_file());
   env.path_variable = app.env("PATH");
@@ -67,8 +71,9 @@ OcrEnvironment ocr_environment(const AppContext& app,
   std::optional<std::string> tmpdir = app.env("TMPDIR");
   env.temp_root = tmpdir && tmpdir->starts_with('/') ? fs::path(*tmpdir) : fs::path("/tmp");
   env.time_limit = app.ocr.time_limit;
-  env.deadline = deadline;
-  env.deadline_length = app.ocr.import_limit;
+  env.deadline_length =
+      std::max(app.ocr.import_limit - kRecordingReserve, std::chrono::milliseconds(0));
+  env.deadline = start + env.deadline_length;
   env.now_unix_seconds = app.clock->now_unix_seconds();
   return env;
 }
@@ -102,7 +107,7 @@ Result<OpenedFile> open_source(const fs::path& source) {
 }  // namespace
 
 Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
-  const auto deadline = std::chrono::steady_clock::now() + app.ocr.import_limit;
+  const auto start = std::chrono::steady_clock::now();
   auto input = read_input<ImportAndOcrInput>(args);
   if (!input) return fail(input.error());
   if (auto ok = check_identifier(input->client_id); !ok) return fail(ok.error());
@@ -135,7 +140,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
 
   // Recognition reads the stored copy, checked against what was read from the source: the text
   // kept with the document is the text of the file kept.
-  const OcrEnvironment env = ocr_environment(app, deadline);
+  const OcrEnvironment env = ocr_environment(app, start);
   Recorded recorded = record_outcome(ocr_file(stored->file_path, env));
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {

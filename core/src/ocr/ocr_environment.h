@@ -30,9 +30,9 @@ struct OcrSettings {
   // core/bench/ocr_bench.cpp).
   std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
-  // How long one whole import may recognise, all its program runs together: a PDF that keeps
-  // each of three programs busy up to its own limit must not hold the command worker three times
-  // as long.
+  // How long one whole import may take until its answer, all its program runs together: a PDF
+  // that keeps each of three programs busy up to its own limit must not hold the command worker
+  // three times as long.
   std::chrono::milliseconds import_limit{std::chrono::seconds(120)};
 };
 

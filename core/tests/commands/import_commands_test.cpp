@@ -336,7 +336,7 @@ TEST_F(ImportCommand, AnImportAnswersWithinItsDeadline) {
   const fs::path bin = t.temp.path() / "bin";
   variables["TESSERACT_PATH"] = (bin / "tesseract").string();
   write_fake_program(bin, "tesseract", "exec /bin/sleep 600");
-  t.app.ocr.import_limit = std::chrono::milliseconds(500);
+  t.app.ocr.import_limit = std::chrono::milliseconds(2500);  // 0.5 s of it for recognition
   write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
   Json reply = imported(in() / "scan.png");
   EXPECT_EQ(reply["document"]["ocr_status"], "failed");
