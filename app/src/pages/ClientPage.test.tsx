@@ -527,7 +527,7 @@ describe("document dialog", () => {
     expect(dialog.textContent).toContain("нет распознанных данных");
     expect(dialog.querySelector("[data-check]")).toBeNull();
     expect(dialog.querySelector("iframe")!.getAttribute("srcdoc")).toContain(
-      "показать его здесь нельзя",
+      "Показать документ здесь нельзя",
     );
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());

@@ -45,10 +45,16 @@ describe("the document's own picture", () => {
     const picture = scanPageHtml("Документ: a", "vellumark://app/document-files/c1/d1.png", "x");
     expect(picture).toContain('<img src="vellumark://app/document-files/c1/d1.png"');
     expect(picture).not.toContain("Распознанный текст");
+    // Under the picture, seen only when it cannot be loaded.
+    expect(picture).toContain(
+      "Картинку документа не удалось загрузить из папки документов программы.",
+    );
     const text = scanPageHtml("Документ: a", undefined, "Серия <b>4509</b>");
     expect(text).toContain("Распознанный текст");
     expect(text).toContain("Серия &lt;b&gt;4509&lt;/b&gt;");
-    expect(scanPageHtml("<t>", undefined, "  ")).toMatch(/показать его здесь нельзя.*не распознан/);
+    expect(scanPageHtml("<t>", undefined, "  ")).toMatch(
+      /Показать документ здесь нельзя.*не распознан/,
+    );
     expect(scanPageHtml("<t>", undefined, "")).not.toMatch(/<t>|<script/);
   });
 });

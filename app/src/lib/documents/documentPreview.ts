@@ -58,7 +58,8 @@ export function documentPictureUrl(clientId: string, fileName: string): string {
 const pageStyle = `@page { size: A4; margin: 12mm; }
 * { box-sizing: border-box; }
 body { margin: 0; background: #fff; color: #111; font-family: "Golos Text", "DejaVu Sans", sans-serif; font-size: 13px; }
-img { display: block; max-width: 100%; height: auto; margin: 0 auto; }
+img { display: block; position: relative; z-index: 1; background: #fff; max-width: 100%; height: auto; margin: 0 auto; }
+.missing { position: absolute; top: 48px; left: 0; right: 0; text-align: center; }
 h1 { font-size: 12px; font-weight: 600; color: #555; margin: 10px 12px 6px; }
 pre { margin: 0 12px 12px; white-space: pre-wrap; word-break: break-word; font-family: "DejaVu Sans Mono", monospace; font-size: 12px; line-height: 1.45; }
 p { margin: 16px 12px; color: #555; }`;
@@ -71,11 +72,15 @@ p { margin: 16px 12px; color: #555; }`;
 export function scanPageHtml(title: string, pictureUrl: string | undefined, text: string): string {
   let body: string;
   if (pictureUrl !== undefined) {
-    body = `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
+    // Drawn under the picture, which covers it; it shows only when the picture cannot be loaded
+    // (the file gone from the program's folder), and the frame runs no script to find that out.
+    body =
+      `<p class="missing">Картинку документа не удалось загрузить из папки документов программы.</p>` +
+      `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
   } else if (text.trim() !== "") {
     body = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
   } else {
-    body = `<p>Файл сохранён, но показать его здесь нельзя: это не картинка, и текст в нём не распознан.</p>`;
+    body = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
   }
   return (
     `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>` +

@@ -210,7 +210,7 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
     <Dialog open onOpenChange={(open) => !open && onClose()}>
       <DialogContent
         aria-describedby={undefined}
-        className="max-h-[94vh] overflow-y-auto sm:max-w-3xl"
+        className="max-h-[94vh] overflow-y-auto overflow-x-hidden sm:max-w-3xl"
       >
         <DialogHeader>
           <DialogTitle className="flex flex-wrap items-center gap-2 pr-6 text-base">
