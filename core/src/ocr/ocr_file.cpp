@@ -108,8 +108,8 @@ Result<std::vector<fs::path>> page_images(const fs::path& folder) {
   return pages;
 }
 
-// A text that is all there is: each page's text was read whole, or the text it holds beyond the
-// cap shows in the text's own length.
+// The text of a picture or of page images. Each Tesseract run's output was read up to one byte
+// past the cap, so a text longer than the cap shows in its own length.
 FoundText whole_text(std::string text) { return {std::move(text), false}; }
 
 // True when pdftoppm's picture of a page fills the whole crop: the page is at least that large,
