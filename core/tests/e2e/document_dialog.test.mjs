@@ -15,6 +15,7 @@ import {
   invokeFromPage,
   makeFoldersWithClientsRoot,
   openFromBoard,
+  patience,
   runScenario,
   screenshot,
   settle,
@@ -63,7 +64,10 @@ async function framePicture(driver) {
   await driver.switchTo().frame(frame);
   try {
     await driver.wait(
-      () => driver.executeScript("const img = document.querySelector('img'); return !!img && img.complete;"),
+      () =>
+        driver.executeScript(
+          "const img = document.querySelector('img'); return !!img && img.complete;",
+        ),
       15_000,
       "the frame's picture did not load",
     );
@@ -87,15 +91,20 @@ test("a passport scan shows itself in the document dialog, and a value the card 
     await runScenario(
       "document-dialog",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await createClientOnBoard(driver, { name });
         const folder = path.join(clientsRoot, "Петрова А.С");
         await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
-        await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, ["passport-pdf", path.join(folder, "Паспорт скан.pdf")]);
+        await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [
+          "passport-pdf",
+          path.join(folder, "Паспорт скан.pdf"),
+        ]);
 
         await openFromBoard(driver, name);
         await driver.wait(
-          async () => JSON.stringify(await documentRows(driver)) === JSON.stringify([["Паспорт скан.pdf", "ok"]]),
+          async () =>
+            JSON.stringify(await documentRows(driver)) ===
+            JSON.stringify([["Паспорт скан.pdf", "ok"]]),
           90_000,
           "the scan was not imported and recognised",
         );
@@ -124,7 +133,10 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         const picture = await framePicture(driver);
         const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
         const documentId = (await storedProfile(driver)).docs[0].id;
-        assert.equal(picture.src, `vellumark://app/document-files/${clientId}/${documentId}.preview.png`);
+        assert.equal(
+          picture.src,
+          `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
+        );
         // The first page of an A4 scan, drawn at the preview's size.
         assert.equal(picture.height, 1400, JSON.stringify(picture));
         assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
@@ -139,13 +151,19 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         const differing = await driver.executeScript(
           `return document.querySelector('[role=dialog] [data-check="passport_series"]').textContent;`,
         );
-        assert.equal(differing, "Серия и номер45 09 123456в карточке: 45 01 445566Принять из документа");
+        assert.equal(
+          differing,
+          "Серия и номер45 09 123456в карточке: 45 01 445566Принять из документа",
+        );
         const dialogText = await driver.findElement(css("[role=dialog]")).getText();
         assert.doesNotMatch(dialogText, /В продукте|Краснодар/);
         const offer = await driver.findElement(
           css('[role=dialog] [data-check="passport_code"] button'),
         );
-        assert.equal(await driver.executeScript("return arguments[0].textContent;", offer), "Подставить в карточку");
+        assert.equal(
+          await driver.executeScript("return arguments[0].textContent;", offer),
+          "Подставить в карточку",
+        );
         // In the middle of the dialog's view, clear of its footer that stays at the bottom.
         await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", offer);
         await settle(driver);
