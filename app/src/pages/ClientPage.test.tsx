@@ -440,23 +440,110 @@ describe("document dialog", () => {
     filePath: "/x/d1.jpg",
     role: "borrower",
   };
+  const recognised = {
+    passport_series: "4509 123456",
+    passport_code: "770-093",
+    birth_place: "гор. Тула",
+    phone_hint: "+7 912 345-67-89",
+  };
+  const line = (dialog: HTMLElement, fieldId: string) =>
+    dialog.querySelector<HTMLElement>(`[data-check="${fieldId}"]`)!;
+  const openFirstDocument = async () => {
+    fireEvent.click(screen.getAllByTitle("Открыть документ для чтения и сверки")[0]);
+    return openDialog();
+  };
 
-  it("previews a passport from the card without inventing a birth place", async () => {
-    await showCard({ docs: [passport], values: { passport_series: "45 01 445566" } });
-    fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
+  it("shows the stored scan and compares what was recognised in it with the card", async () => {
+    await showCard({
+      docs: [{ ...passport, status: "ok", note: "Распознано", extracted: recognised }],
+      values: { passport_series: "45 01 445566", passport_code: "770-093" },
+    });
+    const dialog = await openFirstDocument();
     expect(events).toContain("doc-open:jpg");
-    const dialog = await openDialog();
     const frame = dialog.querySelector("iframe")!;
-    expect(frame.getAttribute("srcdoc")).toContain("СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ");
-    expect(frame.getAttribute("srcdoc")).not.toContain("Краснодар");
-    const birth = dialog.querySelector('[data-check="Место рождения"]')!;
-    expect(birth.textContent).toContain("—");
-    expect(birth.querySelector("button")).toBeNull();
-    expect(dialog.querySelector('[data-check="Серия и номер"]')!.textContent).toContain(
-      "совпадает с карточкой",
+    expect(frame.getAttribute("srcdoc")).toContain(
+      '<img src="http://localhost:3000/document-files/c1/d1.jpg"',
+    );
+    expect(dialog.textContent).not.toMatch(/В продукте|Краснодар|96 300|Работодатель»/);
+    // Equal, differing and missing values; the phone hint fills no field and has no line.
+    expect(
+      [...dialog.querySelectorAll("[data-check]")].map((l) => l.getAttribute("data-check")),
+    ).toEqual(["passport_series", "passport_code", "birth_place"]);
+    expect(line(dialog, "passport_code").textContent).toContain("совпадает с карточкой");
+    expect(line(dialog, "passport_code").querySelector("button")).toBeNull();
+    expect(line(dialog, "passport_series").textContent).toContain("в карточке: 45 01 445566");
+    fireEvent.click(button("Подставить в карточку", line(dialog, "birth_place")));
+    expect(card().values.birth_place).toBe("гор. Тула");
+    expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
+    await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
+    fireEvent.click(button("Принять из документа", line(dialog, "passport_series")));
+    expect(card().values.passport_series).toBe("45 09 123456");
+    await waitFor(() =>
+      expect(toastTexts().join()).toContain("«Серия и номер» обновлено из документа"),
+    );
+    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("ok");
+    fireEvent.click(button("Закрыть", dialog));
+    await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+  });
+
+  it("compares a co-borrower's document with the co-borrower and fills the co-borrower", async () => {
+    await showCard({
+      docs: [
+        {
+          ...passport,
+          role: "co_borrower",
+          personRef: "p1",
+          extracted: { inn: "500100732259", snils: "112-233-445 95" },
+        },
+      ],
+      values: { inn: "330500938709" },
+      instances: [{ id: "p1", role: "co_borrower", name: "", values: { inn: "500100732259" } }],
+    });
+    const dialog = await openFirstDocument();
+    expect(dialog.querySelector('[data-testid="document-checks"]')!.textContent).toContain(
+      "Сверка с карточкой · Созаёмщик 1",
+    );
+    expect(line(dialog, "inn").getAttribute("data-state")).toBe("ok");
+    fireEvent.click(button("Подставить в карточку", line(dialog, "snils")));
+    expect(card().instances![0].values.snils).toBe("112-233-445 95");
+    expect(card().values.snils).toBeUndefined();
+    expect(card().values.inn).toBe("330500938709");
+  });
+
+  it("says when a document gave no values, and shows its text when it has no picture", async () => {
+    await showCard({
+      docs: [
+        { ...passport, id: "d2", name: "Скан.tif", filePath: "/x/d2.tif" },
+        {
+          ...passport,
+          id: "d3",
+          name: "Справка.pdf",
+          filePath: "/x/d3.pdf",
+          ocrText: "Справка о доходах",
+        },
+      ],
+    });
+    let dialog = await openFirstDocument();
+    expect(dialog.textContent).toContain("нет распознанных данных");
+    expect(dialog.querySelector("[data-check]")).toBeNull();
+    expect(dialog.querySelector("iframe")!.getAttribute("srcdoc")).toContain(
+      "Показать документ здесь нельзя",
     );
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+    fireEvent.click(screen.getAllByTitle("Открыть документ для чтения и сверки")[1]);
+    dialog = await openDialog();
+    const page = dialog.querySelector("iframe")!.getAttribute("srcdoc")!;
+    expect(page).toContain("Распознанный текст");
+    expect(page).toContain("Справка о доходах");
+    expect(page).not.toContain("<img");
+  });
+
+  it("fills nothing from a document marked as other", async () => {
+    await showCard({ docs: [{ ...passport, role: "other", extracted: recognised }] });
+    const dialog = await openFirstDocument();
+    expect(line(dialog, "birth_place").textContent).toContain("не подставляется");
+    expect(dialog.querySelector("[data-check] button")).toBeNull();
   });
 
   it("lists the participants as owners and moves the document to the one chosen", async () => {

@@ -130,9 +130,11 @@ function ClientCardView({ card }: { card: ClientCard }) {
     [id],
   );
 
-  const acceptFromDocument = (fieldId: string, value: string) => {
+  // A value recognised in a document goes into the field of the document's owner.
+  const acceptFromDocument = (fieldId: string, value: string, participantId?: string) => {
     const label = fieldById(fieldId)?.label ?? fieldId;
-    setCardValues(id, { [fieldId]: value });
+    if (participantId === undefined) setCardValues(id, { [fieldId]: value });
+    else setParticipantValues(id, participantId, { [fieldId]: value });
     appendHistory(id, `Поле «${label}» принято из документа`);
     toast.success(`«${label}» обновлено из документа`);
   };

@@ -8,10 +8,11 @@
 #include "bankpack/envelope.h"
 #include "bankpack/pack_files.h"
 #include "base/utf8.h"
-#include "files/file_ops.h"
 #include "files/folder_entries.h"
+#include "files/regular_file.h"
 #include "json/json_messages.h"
 #include "json/records_json.h"
+#include "net/http_client.h"
 
 namespace vellumark {
 
@@ -40,9 +41,10 @@ std::vector<fs::path> candidate_files(const fs::path& root) {
   return found;
 }
 
-// The whole file as UTF-8 text, or the rejection reason.
+// The whole file as UTF-8 text, or the rejection reason. A cached pack was a downloaded text, so
+// it is never longer than one; a FIFO, device or link at its name is refused without waiting.
 Result<std::string> read_text(const fs::path& path) {
-  Result<std::string> text = read_whole_file(path);
+  Result<std::string> text = read_own_file(path, kMaxTextBytes);
   if (!text) return text;
   if (!is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;

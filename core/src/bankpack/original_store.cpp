@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "files/file_ops.h"
 #include "files/folder_entries.h"
+#include "files/regular_file.h"
 
 namespace vellumark {
 
@@ -21,6 +22,8 @@ namespace {
 // Hidden names, so that a half-written file is never taken for the form or the marker.
 constexpr std::string_view kFormTemporary = ".original.part";
 constexpr std::string_view kMarkerTemporary = ".shelf.part";
+// The marker holds one shelf file name (at most 255 bytes); room to spare for a line end.
+constexpr std::uint64_t kMaxMarkerBytes = 4096;
 
 // Success when `folder` itself is a folder and not a link to one.
 Result<void> require_real_folder(const fs::path& folder) {
@@ -55,7 +58,8 @@ Result<void> write_in_place(const fs::path& folder, std::string_view temporary,
 }  // namespace
 
 bool original_is_current(const fs::path& folder, std::string_view shelf_name) {
-  Result<std::string> marker = read_whole_file(folder / kShelfMarker);
+  // Anything longer than a name, or not a regular file, is no marker: never waited on.
+  Result<std::string> marker = read_own_file(folder / kShelfMarker, kMaxMarkerBytes);
   if (!marker || trim_unicode_space(*marker) != shelf_name) return false;
   Result<std::vector<fs::path>> files = list_visible_files(folder);
   return files && !files->empty();

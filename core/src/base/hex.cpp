@@ -1,7 +1,5 @@
 #include "base/hex.h"
 
-#include <fmt/format.h>
-
 #include "base/text.h"
 
 namespace vellumark {
@@ -32,9 +30,8 @@ Result<std::vector<std::uint8_t>> hex_decode(std::string_view text) {
   for (std::size_t i = 0; i < trimmed.size(); i += 2) {
     const int high = hex_digit_value(trimmed[i]);
     const int low = hex_digit_value(trimmed[i + 1]);
-    if (high < 0 || low < 0) {
-      return fail(fmt::format("hex: недопустимый символ в позиции {}", high < 0 ? i : i + 1));
-    }
+    // One fixed text for any bad pair; the built-in key's failure passes it on unchanged.
+    if (high < 0 || low < 0) return fail("hex: invalid digit found in string");
     out.push_back(static_cast<std::uint8_t>(high << 4 | low));
   }
   return out;

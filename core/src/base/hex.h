@@ -19,7 +19,8 @@ std::string to_hex(std::span<const std::uint8_t> bytes);
 
 // The bytes written in `text` after trimming white space at both ends: pairs of hexadecimal
 // digits (either case). Fails with "нечётная длина hex-строки" for an odd length and with
-// "hex: {}" at the first pair that is not two hexadecimal digits. A blank text gives no bytes.
+// "hex: invalid digit found in string" at the first pair that is not two hexadecimal digits (a
+// pair that cuts a multi-byte character in two is not). A blank text gives no bytes.
 Result<std::vector<std::uint8_t>> hex_decode(std::string_view text);
 
 }  // namespace vellumark

@@ -87,20 +87,29 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads what is there now; closes `fd` at the end of its stream or on a read error.
-void read_available(Fd& fd, std::string& sink) {
+// Reads what is there now, at most a few chunks at a time so that the caller keeps an eye on the
+// clock even while a program writes without pause. Keeps at most `cap` bytes in `sink` and drops
+// the rest; closes `fd` at the end of its stream or on a read error. Gives true when bytes past
+// the cap came.
+bool read_available(Fd& fd, std::string& sink, std::size_t cap) {
+  constexpr int kChunksPerTurn = 16;
   char buffer[65536];
-  for (;;) {
+  bool over = false;
+  for (int chunk = 0; chunk < kChunksPerTurn;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      sink.append(buffer, static_cast<std::size_t>(n));
+      std::size_t room = cap - std::min(cap, sink.size());
+      sink.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      over = over || static_cast<std::size_t>(n) > room;
+      ++chunk;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return over;
     fd.reset();
-    return;
+    return over;
   }
+  return over;
 }
 
 // True once `pid` has ended. The child is left as a zombie (not reaped), so its process id, which
@@ -201,8 +210,13 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
     // A short tick while the program runs: its end is noticed without a signal handler.
     int tick = reading ? 50 : 5;
     ::poll(fds, 2, tick);
-    if (out_read.get() >= 0) read_available(out_read, outcome.out);
-    if (err_read.get() >= 0) read_available(err_read, outcome.err);
+    if (out_read.get() >= 0 && read_available(out_read, outcome.out, request.output_cap) &&
+        !outcome.output_capped) {
+      // Whatever it says further is more than the caller takes: the group is stopped now.
+      ::killpg(pid, SIGKILL);
+      outcome.output_capped = true;
+    }
+    if (err_read.get() >= 0) read_available(err_read, outcome.err, request.output_cap);
   }
 
   // An ending that cannot be collected leaves both unset: the callers count that as a failure.

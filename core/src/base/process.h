@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct ProcessRequest {
   std::vector<std::pair<std::string, std::optional<std::string>>> env_changes{};
   // How long the program may run. When it is over, the program's whole process group is killed.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // The most bytes kept of each output. A program whose standard output goes past it is stopped
+  // (its group killed) and its output kept up to the cap; standard error past it is read and
+  // dropped, so the program never blocks on it.
+  std::size_t output_cap = std::numeric_limits<std::size_t>::max();
 };
 
 // How a started program ended and what it printed.
@@ -37,6 +42,7 @@ struct ProcessOutcome {
   std::optional<int> exit_code;  // the exit status of a normal exit
   std::optional<int> signal;     // the signal that ended it otherwise
   bool timed_out = false;        // the time limit was reached and the group was killed
+  bool output_capped = false;    // standard output passed the cap and the group was killed
   std::string out;               // everything it wrote to standard output (raw bytes)
   std::string err;               // everything it wrote to standard error (raw bytes)
 };
@@ -44,7 +50,8 @@ struct ProcessOutcome {
 // Starts `request.program` and waits until it has ended, reading both outputs at the same time
 // (a program that fills one pipe while we wait on the other never blocks). When the program
 // itself has ended, whatever is left of its process group (a grandchild it left behind) is
-// killed, so the call never waits on a leftover holding the pipes. Fails only when the program
+// killed, so the call never waits on a leftover holding the pipes. Memory stays within the output
+// cap of each stream, whatever the program prints. Fails only when the program
 // cannot be started, with the operating system's error text ("... (os error N)"); every ending
 // after a start, the time limit included, is an outcome.
 Result<ProcessOutcome> run_process(const ProcessRequest& request);

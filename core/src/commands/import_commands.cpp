@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/app_context.h"
 #include "app/app_storage.h"
 #include "base/text.h"
@@ -13,6 +16,7 @@
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_tools.h"
+#include "ocr/page_preview.h"
 #include "paths/identifier.h"
 
 namespace vellumark {
@@ -23,6 +27,8 @@ namespace {
 
 // A failure text longer than this many characters is cut in the message.
 constexpr std::size_t kLongestFailureText = 300;
+// The part of an import's time kept for recording the outcome once recognition has been stopped.
+constexpr std::chrono::milliseconds kRecordingReserve{2000};
 
 // How one recognition ends up in the document and the reply.
 struct Recorded {
@@ -36,7 +42,10 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
   if (outcome) {
     std::string text(trim_unicode_space(outcome->text));
     if (text.empty()) return {"empty", "Файл распознан, но текст не найден", "", outcome->engine};
-    return {"done", "Распознано", std::move(text), outcome->engine};
+    std::string message = outcome->cut ? fmt::format("Распознано (сохранено начало текста: {} КБ)",
+                                                     kRecognisedTextCap / 1024)
+                                       : "Распознано";
+    return {"done", std::move(message), std::move(text), outcome->engine};
   }
   const std::string& error = outcome.error();
   if (is_not_found_error(error)) {
@@ -47,8 +56,10 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
   return {"failed", fmt::format("OCR не прошёл: {}", shown), "", "none"};
 }
 
-// What recognition reads of the outside world, for this call.
-OcrEnvironment ocr_environment(const AppContext& app) {
+// What recognition reads of the outside world, for an import that began at `start`. Recognition
+// must be over a little before the import's own deadline: recording the outcome, and the answer,
+// come after it.
+OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock::time_point start) {
   OcrEnvironment env;
   env.resources_dir = ocr_resources_dir(app.ocr.resource_dir, own_program_file());
   env.path_variable = app.env("PATH");
@@ -60,20 +71,51 @@ OcrEnvironment ocr_environment(const AppContext& app) {
   std::optional<std::string> tmpdir = app.env("TMPDIR");
   env.temp_root = tmpdir && tmpdir->starts_with('/') ? fs::path(*tmpdir) : fs::path("/tmp");
   env.time_limit = app.ocr.time_limit;
+  env.deadline_length =
+      std::max(app.ocr.import_limit - kRecordingReserve, std::chrono::milliseconds(0));
+  env.deadline = start + env.deadline_length;
   env.now_unix_seconds = app.clock->now_unix_seconds();
   return env;
+}
+
+// The picture the page shows for a stored document: a PNG or JPEG copy itself, or the first page
+// of a PDF rendered beside it (a failed rendering leaves none, and the page shows the text). A
+// TIFF has none: the web view cannot draw one.
+std::string preview_file(const Document& document, const OcrEnvironment& env) {
+  const fs::path copy(document.file_path);
+  const std::string extension = ascii_lower(copy.extension().string());
+  if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+    return copy.filename().string();
+  }
+  if (document.document_type != "pdf") return "";
+  const std::string name = page_preview_name(document.id);
+  if (!render_page_preview(copy, copy.parent_path() / name, env)) return "";
+  return name;
+}
+
+// The source behind the token, opened once: without blocking and only when it is a regular file
+// (links followed: the broker may pick a link). Everything later reads this descriptor or the
+// copy made from it, never the path again, so a file swapped in meanwhile is never read.
+Result<OpenedFile> open_source(const fs::path& source) {
+  Result<OpenedFile> opened = open_for_reading(source);
+  if (opened) return opened;
+  // A name that no longer names a file (gone, a folder, a FIFO) is the broker's to pick again.
+  if (!regular_file_exists(source)) return fail("файл не найден — выберите его заново");
+  return opened;
 }
 
 }  // namespace
 
 Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
+  const auto start = std::chrono::steady_clock::now();
   auto input = read_input<ImportAndOcrInput>(args);
   if (!input) return fail(input.error());
   if (auto ok = check_identifier(input->client_id); !ok) return fail(ok.error());
   // From here on the token is spent, whatever happens later.
   auto source = consume_token(input->source_token, TokenKind::import_file, *app.clock);
   if (!source) return fail(source.error());
-  if (!regular_file_exists(*source)) return fail("файл не найден — выберите его заново");
+  auto opened = open_source(*source);
+  if (!opened) return fail(opened.error());
 
   const bool generated_id = !input->document_id || trim_unicode_space(*input->document_id).empty();
   std::string document_id =
@@ -91,12 +133,14 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
     if (!unique) return fail(unique.error());
     document_id = std::move(*unique);
   }
-  auto stored =
-      store_document(*connection, *documents_root, input->client_id, document_id, *source);
+  auto stored = store_document(*connection, *documents_root, input->client_id, document_id,
+                               source->filename().string(), *opened);
   if (!stored) return fail(stored.error());
 
-  // Recognition reads the user's own file, not the stored copy.
-  Recorded recorded = record_outcome(ocr_file(*source, ocr_environment(app)));
+  // Recognition reads the stored copy, checked against what was read from the source: the text
+  // kept with the document is the text of the file kept.
+  const OcrEnvironment env = ocr_environment(app, start);
+  Recorded recorded = record_outcome(ocr_file(stored->file_path, env));
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {
     return fail(ok.error());
@@ -109,6 +153,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   if (recorded.status == "done") result.extracted = parse_ocr_fields(recorded.text);
   result.ocr_engine = std::move(recorded.engine);
   result.ocr_message = std::move(recorded.message);
+  result.preview_file = preview_file(result.document, env);
   return to_json(result);
 }
 

@@ -6,10 +6,14 @@
 namespace vellumark {
 
 // `import_and_ocr` (`input`: ImportAndOcrInput {client_id, source_token, document_id}): spends the
-// "import" token, copies the file into the client's document store as "pending", recognises the
-// user's own file, records the outcome and replies ImportResult {document, extracted, ocr_engine,
-// ocr_message}. A recognition failure is a status of the reply, never a rejection; everything up
-// to the stored copy, and the database steps after it, reject with their own message.
+// "import" token, opens the file once (without blocking; a regular file only), copies it from
+// that descriptor into the client's document store as "pending", recognises the stored copy
+// (stopped 2 s before the import's deadline, OcrSettings::import_limit from the command's start,
+// so that the answer comes within it), records the
+// outcome (at most kRecognisedTextCap bytes of text), renders a PDF's first page as its picture
+// and replies ImportResult {document, extracted, ocr_engine, ocr_message, preview_file}. A
+// recognition failure is a status of the reply, never a rejection; everything up to the stored
+// copy, and the database steps after it, reject with their own message.
 Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

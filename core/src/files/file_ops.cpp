@@ -85,11 +85,9 @@ Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destin
 }  // namespace
 
 Result<OpenedFile> open_for_reading(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return os_fail(errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return os_fail(errno);
-  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
+  tl::expected<OpenedFile, int> opened = open_regular_file(path, LinkRule::follow);
+  if (!opened) return os_fail(opened.error());
+  return std::move(*opened);
 }
 
 Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path& destination,
@@ -103,9 +101,9 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path&
 }
 
 Result<FileDescriptor> open_refusing_link(const fs::path& path) {
-  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.get() < 0) return os_fail(errno);
-  return in;
+  tl::expected<OpenedFile, int> opened = open_regular_file(path);
+  if (!opened) return os_fail(opened.error());
+  return std::move(opened->descriptor);
 }
 
 Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer) {
@@ -119,20 +117,6 @@ Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observe
   Result<FileDescriptor> in = open_refusing_link(path);
   if (!in) return fail(in.error());
   return read_chunks(*in, observer);
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-  Result<OpenedFile> opened = open_for_reading(path);
-  if (!opened) return fail(opened.error());
-  std::string text;
-  text.reserve(static_cast<std::size_t>(opened->size));
-  Result<void> read = for_each_chunk(
-      opened->descriptor.get(), [&text](std::span<const unsigned char> chunk) -> Result<void> {
-        text.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-        return {};
-      });
-  if (!read) return fail(read.error());
-  return text;
 }
 
 Result<void> create_private_folders(const fs::path& folder) {

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "files/file_descriptor.h"
+#include "files/regular_file.h"
 
 namespace vellumark {
 
@@ -23,14 +24,8 @@ Result<void> create_private_folders(const std::filesystem::path& folder);
 // Receives each chunk of a streamed copy, in order, before it is written.
 using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
 
-// A file opened for reading, with the size it had when it was opened.
-struct OpenedFile {
-  FileDescriptor descriptor;
-  std::uint64_t size = 0;
-};
-
-// Opens `path` for reading (links followed) and notes its size. Failure: the operating system's
-// error text.
+// open_regular_file() with links followed, the failure as the operating system's error text: a
+// FIFO, device or folder at the name is refused at once instead of blocking the caller.
 Result<OpenedFile> open_for_reading(const std::filesystem::path& path);
 
 // Streams what is left of `source` into `destination`, made afresh (mode 0600, never through a
@@ -41,26 +36,21 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
                                              const std::filesystem::path& destination,
                                              const ChunkObserver& observer = {});
 
-// Opens the file at `path` for reading; a link at that name is refused. Failure: the operating
-// system's error text.
+// Opens the regular file at `path` for reading as open_regular_file() does: without blocking,
+// a link at that name refused. Failure: the operating system's error text.
 Result<FileDescriptor> open_refusing_link(const std::filesystem::path& path);
 
 // Reads the open `file` from where it stands to its end in bounded chunks, handing every chunk to
 // `observer`. Failure: the operating system's error text.
 Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer);
 
-// Reads the file at `path` from start to end, handing every chunk to `observer`; a link at that
-// name is refused. Failure: the operating system's error text.
+// open_refusing_link(), then read_chunks() from the start to the end.
 Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
-// The whole content of the file at `path` (links followed). Failure: the operating system's
-// error text (a folder gives EISDIR).
-Result<std::string> read_whole_file(const std::filesystem::path& path);
-
-// Copies `source` (links followed) to `temporary` and renames that over `target`. The temporary
-// file is made afresh with mode 0600 and never through a symbolic link: whatever is at its name
-// is removed first, and the open refuses links. The data is streamed in bounded chunks, flushed
-// to disk before the rename, and `observer` (when given) sees every chunk. On failure the
+// Copies the regular file `source` (links followed) to `temporary` and renames that over `target`.
+// The temporary file is made afresh with mode 0600 and never through a symbolic link: whatever is
+// at its name is removed first, and the open refuses links. The data is streamed in bounded chunks,
+// flushed to disk before the rename, and `observer` (when given) sees every chunk. On failure the
 // temporary file is removed and the operating system's error text is returned; `target` is
 // then unchanged.
 Result<void> copy_file_atomically(const std::filesystem::path& source,

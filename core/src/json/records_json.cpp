@@ -95,7 +95,8 @@ Json to_json(const ImportResult& r) {
   return {{"document", to_json(r.document)},
           {"extracted", to_json(r.extracted)},
           {"ocr_engine", r.ocr_engine},
-          {"ocr_message", r.ocr_message}};
+          {"ocr_message", r.ocr_message},
+          {"preview_file", r.preview_file}};
 }
 
 Json to_json(const std::vector<ExtractedField>& fields) {

@@ -57,6 +57,9 @@ struct ImportResult {
   std::vector<ExtractedField> extracted;  // in the order found; each field id at most once
   std::string ocr_engine;
   std::string ocr_message;
+  // The name, in the client's documents folder, of the picture that shows the document (the
+  // stored copy of a PNG or JPEG, the first-page picture of a PDF); empty when there is none.
+  std::string preview_file;
 };
 
 struct AppInfo {

@@ -30,6 +30,10 @@ struct OcrSettings {
   // core/bench/ocr_bench.cpp).
   std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // How long one whole import may take until its answer, all its program runs together: a PDF
+  // that keeps each of three programs busy up to its own limit must not hold the command worker
+  // three times as long.
+  std::chrono::milliseconds import_limit{std::chrono::seconds(120)};
 };
 
 struct OcrEnvironment {
@@ -48,6 +52,10 @@ struct OcrEnvironment {
   std::filesystem::path temp_root;
   // How long one program run may take before it is killed.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // When the whole recognition must be over (steady clock), and how long it was given: a run
+  // gets at most what is left, and none starts once it has passed.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::milliseconds deadline_length = std::chrono::hours(24);
   // The present moment in whole Unix seconds, for the age of stale temporary folders.
   std::int64_t now_unix_seconds = 0;
 };

@@ -15,8 +15,15 @@ namespace vellumark {
 // The values found, field ids in the order they are tried: snils, inn,
 // passport_series, passport_code, passport_issue_date, birth_place, email, phone_hint, employer,
 // position, income, marital_status. A field is present only when its rule found a value; none
-// for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD.
+// for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD. `inn` is the
+// first run of exactly 12 digits whose check digits hold, else the last such run of 10. Memory
+// is a small multiple of the text's length (the text and its lower-cased copy).
 std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
+
+// True when `digits` is 10 or 12 ASCII digits whose INN check digits hold: the tenth of ten, or
+// the eleventh and twelfth of twelve, each the weighted sum of the digits before it modulo 11,
+// then modulo 10.
+bool inn_check_digits_hold(std::string_view digits);
 
 // The value after the first label (tried in order) that has one: the rest of the label's line
 // after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to

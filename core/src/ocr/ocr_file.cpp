@@ -1,9 +1,7 @@
 #include "ocr/ocr_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -13,6 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "documents/document_store.h"
+#include "files/regular_file.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scratch_folder.h"
@@ -44,21 +43,27 @@ std::size_t count_non_space(std::string_view text) {
   return count;
 }
 
-// The first bytes of a file; an unreadable file gives an empty text.
-std::string read_head(const fs::path& path, std::size_t size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string head(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, head.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+// The width and height a PNG file's header gives; nullopt when it is no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(const fs::path& path) {
+  std::string head = read_file_head(path, 24);
+  if (head.size() < 24 || !head.starts_with("\x89PNG\r\n\x1A\n") || head.substr(12, 4) != "IHDR") {
+    return std::nullopt;
   }
-  ::close(fd);
-  head.resize(got);
-  return head;
+  auto number = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      value = value << 8 | static_cast<unsigned char>(head[i]);
+    return value;
+  };
+  return std::pair{number(16), number(20)};
+}
+
+// `text` cut to at most `cap` bytes, at the end of a character.
+std::string_view cut_to(std::string_view text, std::size_t cap) {
+  if (text.size() <= cap) return text;
+  std::size_t end = cap;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // Tesseract reads any file that is not a picture as a list of picture paths, one per line, and
@@ -66,12 +71,19 @@ std::string read_head(const fs::path& path, std::size_t size) {
 // client's passport) into this card. Only real pictures reach it.
 Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
                                       const OcrEnvironment& env) {
-  if (!looks_like_picture(read_head(picture, 8))) return fail(std::string(kNotAPicture));
+  if (!looks_like_picture(read_file_head(picture, 8))) return fail(std::string(kNotAPicture));
   return run_tesseract(setup, picture, env);
 }
 
-// The text layer, when pdftotext is there and finds enough text in it.
-std::optional<std::string> text_layer(const fs::path& pdf, const OcrEnvironment& env) {
+// A text and whether it is the beginning of a longer one.
+struct FoundText {
+  std::string text;
+  bool cut = false;
+};
+
+// The text layer, when pdftotext is there and finds enough text in it. A layer longer than the
+// cap has stopped pdftotext at the cap: its beginning is the text.
+std::optional<FoundText> text_layer(const fs::path& pdf, const OcrEnvironment& env) {
   std::optional<fs::path> pdftotext = find_pdf_tool("pdftotext", env);
   if (!pdftotext) return std::nullopt;
   auto text = run_external(*pdftotext, {"-enc", "UTF-8", "-nopgbrk", pdf.string(), "-"},
@@ -79,7 +91,7 @@ std::optional<std::string> text_layer(const fs::path& pdf, const OcrEnvironment&
   if (!text) return std::nullopt;
   std::string_view layer = trim_unicode_space(*text);
   if (count_non_space(layer) <= kTextLayerMinimum) return std::nullopt;
-  return std::string(layer);
+  return FoundText{std::string(layer), text->size() > kRecognisedTextCap};
 }
 
 // The page images pdftoppm wrote, in path order.
@@ -96,8 +108,22 @@ Result<std::vector<fs::path>> page_images(const fs::path& folder) {
   return pages;
 }
 
+// The text of a picture or of page images. Each Tesseract run's output was read up to one byte
+// past the cap, so a text longer than the cap shows in its own length.
+FoundText whole_text(std::string text) { return {std::move(text), false}; }
+
+// True when pdftoppm's picture of a page fills the whole crop: the page is at least that large,
+// and the picture holds only a corner of it.
+bool page_too_large(const fs::path& picture) {
+  auto size = png_size(picture);
+  return size && (size->first >= static_cast<std::uint32_t>(kLargestPagePixels) ||
+                  size->second >= static_cast<std::uint32_t>(kLargestPagePixels));
+}
+
 // Renders pages 1 to 3 at 200 dpi and recognises each; a failing page among several is skipped.
-// pdftoppm writes at most three page images, so at most three recognitions run at once.
+// pdftoppm writes at most three page images, so at most three recognitions run at once. The
+// crop keeps each picture, and pdftoppm's memory, within kLargestPagePixels on both sides
+// whatever size a page claims; a page that fills the crop is left out.
 Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs::path& pdf,
                                           const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
@@ -105,18 +131,24 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
   remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
   auto scratch = ScratchFolder::create(env.temp_root);
   if (!scratch) return fail(scratch.error());
+  const std::string crop = std::to_string(kLargestPagePixels);
   auto rendered = run_external(*pdftoppm,
-                               {"-png", "-r", "200", "-f", "1", "-l", "3", pdf.string(),
-                                (scratch->path() / "page").string()},
+                               {"-png", "-r", "200", "-f", "1", "-l", "3", "-W", crop, "-H", crop,
+                                pdf.string(), (scratch->path() / "page").string()},
                                pdftoppm->parent_path(), env);
   if (!rendered) return fail(rendered.error());
   auto pages = page_images(scratch->path());
   if (!pages) return fail(pages.error());
+  std::vector<fs::path> readable;
+  for (const fs::path& page : *pages) {
+    if (!page_too_large(page)) readable.push_back(page);
+  }
+  const bool some_too_large = readable.size() < pages->size();
 
   // The pages are recognised at the same time, each by a one-thread Tesseract (a few pages at
   // most), and their texts taken in page order.
   std::vector<std::future<Result<std::string>>> runs;
-  for (const fs::path& page : *pages) {
+  for (const fs::path& page : readable) {
     runs.push_back(std::async(std::launch::async,
                               [&setup, &env, page] { return run_tesseract(setup, page, env); }));
   }
@@ -132,7 +164,7 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
     joined += *text;
   }
   std::string_view whole = trim_unicode_space(joined);
-  if (whole.empty()) return fail(std::string(kEmptyScan));
+  if (whole.empty()) return fail(std::string(some_too_large ? kPageTooLarge : kEmptyScan));
   return std::string(whole);
 }
 
@@ -151,20 +183,20 @@ Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env)
   fs::path absolute = fs::absolute(document, ignored);
   const fs::path& file = absolute.empty() ? document : absolute;
 
+  Result<FoundText> found;
+  std::optional<FoundText> layer;
+  if (!is_pdf_name(file.filename().string())) {
+    found = recognise_picture(*setup, file, env).transform(whole_text);
+  } else if ((layer = text_layer(file, env))) {
+    found = std::move(*layer);
+  } else {
+    found = recognise_scanned_pdf(*setup, file, env).transform(whole_text);
+  }
+  if (!found) return fail(found.error());
   OcrOutcome outcome;
   outcome.engine = repair_utf8(setup->exe.string());
-  Result<std::string> text;
-  if (is_pdf_name(file.filename().string())) {
-    if (auto layer = text_layer(file, env)) {
-      outcome.text = std::move(*layer);
-      return outcome;
-    }
-    text = recognise_scanned_pdf(*setup, file, env);
-  } else {
-    text = recognise_picture(*setup, file, env);
-  }
-  if (!text) return fail(text.error());
-  outcome.text = std::move(*text);
+  outcome.cut = found->cut || found->text.size() > kRecognisedTextCap;
+  outcome.text = std::string(cut_to(found->text, kRecognisedTextCap));
   return outcome;
 }
 

@@ -32,17 +32,55 @@ std::string trimmed(const std::string& bytes) {
   return std::string(trim_unicode_space(repair_utf8(bytes)));
 }
 
+// How long the next run may take: its own limit, or what is left of the deadline when that is
+// less (`by_deadline` then says so).
+struct RunTime {
+  std::chrono::milliseconds limit;
+  bool by_deadline = false;
+};
+
+// The time of the next run, or the deadline text when no time is left.
+Result<RunTime> next_run_time(const OcrEnvironment& env) {
+  using namespace std::chrono;
+  const steady_clock::time_point now = steady_clock::now();
+  if (now >= env.deadline) return fail(deadline_text(env));
+  if (env.deadline - now >= env.time_limit) return RunTime{env.time_limit, false};
+  return RunTime{ceil<milliseconds>(env.deadline - now), true};
+}
+
+// The request for `program` with the run's limits.
+ProcessRequest request_for(const fs::path& program, std::vector<std::string> args,
+                           const RunTime& time) {
+  ProcessRequest request{program, std::move(args), std::nullopt, {}, time.limit};
+  request.output_cap = kRecognisedTextCap + 1;
+  return request;
+}
+
+// The failure text of a run the time limit or the deadline ended.
+std::string ended_by_time(std::string_view program, const RunTime& time,
+                          const OcrEnvironment& env) {
+  return time.by_deadline ? deadline_text(env) : timeout_text(program, time.limit);
+}
+
 }  // namespace
+
+std::string deadline_text(const OcrEnvironment& env) {
+  return fmt::format("распознавание не уложилось в {} с и было остановлено",
+                     std::chrono::ceil<std::chrono::seconds>(env.deadline_length).count());
+}
 
 Result<std::string> run_external(const fs::path& program, const std::vector<std::string>& args,
                                  const std::optional<fs::path>& program_dir,
                                  const OcrEnvironment& env) {
   const std::string program_text = repair_utf8(program.string());
-  ProcessRequest request{program, args, std::nullopt, {}, env.time_limit};
+  auto time = next_run_time(env);
+  if (!time) return fail(time.error());
+  ProcessRequest request = request_for(program, args, *time);
   if (program_dir) put_folder_first(request, *program_dir, env);
   auto run = run_process(request);
   if (!run) return fail(fmt::format("не удалось запустить {}: {}", program_text, run.error()));
-  if (run->timed_out) return fail(timeout_text(program_text, env.time_limit));
+  if (run->output_capped) return repair_utf8(run->out);
+  if (run->timed_out) return fail(ended_by_time(program_text, *time, env));
   if (!run->exit_code) {
     return fail(fmt::format("{} прерван сигналом {}", program_text, run->signal.value_or(0)));
   }
@@ -59,12 +97,15 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     args.push_back("--tessdata-dir");
     args.push_back(setup.tessdata_dir->string());
   }
-  ProcessRequest request{setup.exe, std::move(args), std::nullopt, {}, env.time_limit};
+  auto time = next_run_time(env);
+  if (!time) return fail(time.error());
+  ProcessRequest request = request_for(setup.exe, std::move(args), *time);
   if (setup.exe_dir) put_folder_first(request, *setup.exe_dir, env);
   for (const auto& [name, value] : env.tesseract_env) request.env_changes.emplace_back(name, value);
   auto run = run_process(request);
   if (!run) return fail(fmt::format("не удалось запустить Tesseract: {}", run.error()));
-  if (run->timed_out) return fail(timeout_text("Tesseract", env.time_limit));
+  if (run->output_capped) return repair_utf8(run->out);
+  if (run->timed_out) return fail(ended_by_time("Tesseract", *time, env));
   if (!run->exit_code) {
     return fail(fmt::format("Tesseract прерван сигналом {}", run->signal.value_or(0)));
   }

@@ -14,6 +14,11 @@
 
 namespace vellumark {
 
+// The longest recognised text that is kept, in bytes: stored with the document, sent to the page
+// and searched for card values. A program's standard output is read up to one byte more (so a
+// longer text is known to be cut) and the program is stopped there.
+inline constexpr std::size_t kRecognisedTextCap = 256 * 1024;
+
 // How Tesseract is run, worked out once per recognition.
 struct TesseractSetup {
   std::filesystem::path exe;                          // the Tesseract program
@@ -23,21 +28,29 @@ struct TesseractSetup {
 };
 
 // Runs `program` with `args`. With `program_dir` the child runs in that folder and finds it first
-// on its PATH. Success: exit code 0, or anything but white space on standard output whatever the
-// code; the result is the whole standard output (invalid UTF-8 replaced). Failures: "не удалось
-// запустить {program}: {os error}", the timeout text, "{program} прерван сигналом {N}" (also when
-// it printed), the trimmed standard error, else "{program} завершился с ошибкой (код {N})".
+// on its PATH. Each run is given its own time limit or what is left of the environment's
+// deadline, whichever is less; once the deadline has passed nothing starts. Success: exit code
+// 0, or anything but white space on standard output whatever the code, or standard output past
+// the cap (the program is then stopped and its output kept up to the cap); the result is the
+// standard output (invalid UTF-8 replaced). Failures: "не удалось запустить {program}: {os
+// error}", the timeout text, the deadline text, "{program} прерван сигналом {N}" (also when it
+// printed), the trimmed standard error, else "{program} завершился с ошибкой (код {N})".
 Result<std::string> run_external(const std::filesystem::path& program,
                                  const std::vector<std::string>& args,
                                  const std::optional<std::filesystem::path>& program_dir,
                                  const OcrEnvironment& env);
 
 // Runs Tesseract on one picture: "{picture} stdout -l {lang} [--tessdata-dir {dir}]", in its own
-// folder, with the environment's extra variables. Success only with exit code 0 (warnings on
-// standard error do not matter); the result is the whole standard output. Failures: "не удалось
-// запустить Tesseract: {os error}", the timeout text, "Tesseract прерван сигналом {N}", the
-// trimmed standard error, the trimmed standard output, else "Tesseract завершился с ошибкой".
+// folder, with the environment's extra variables, under the same limits as run_external. Success
+// only with exit code 0 (warnings on standard error do not matter), or standard output past the
+// cap; the result is the standard output. Failures: "не удалось запустить Tesseract: {os
+// error}", the timeout text, the deadline text, "Tesseract прерван сигналом {N}", the trimmed
+// standard error, the trimmed standard output, else "Tesseract завершился с ошибкой".
 Result<std::string> run_tesseract(const TesseractSetup& setup, const std::filesystem::path& picture,
                                   const OcrEnvironment& env);
+
+// The failure text of a recognition whose deadline has passed: "распознавание не уложилось в
+// {N} с и было остановлено", N being the deadline's length in whole seconds.
+std::string deadline_text(const OcrEnvironment& env);
 
 }  // namespace vellumark

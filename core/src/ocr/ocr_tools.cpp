@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "files/file_ops.h"
+#include "files/file_safety.h"
 
 namespace vellumark {
 
@@ -14,8 +15,15 @@ namespace {
 constexpr std::string_view kTesseract = "tesseract";
 constexpr std::string_view kNoTesseract = "Tesseract не найден (встроенный ресурс отсутствует)";
 
+// A program shipped in a resources folder runs with the broker's rights, so it counts only when
+// no other user can change it or any folder on its way (see file_safety.h); one that others may
+// write is passed over as if it were not there.
+bool shipped_program(const fs::path& program) {
+  return regular_file_exists(program) && safe_from_other_users(program);
+}
+
 bool holds_tesseract(const fs::path& folder) {
-  return regular_file_exists(folder / kTesseract / kTesseract);
+  return shipped_program(folder / kTesseract / kTesseract);
 }
 
 bool holds_russian_data(const fs::path& folder) {
@@ -116,7 +124,7 @@ Result<TesseractSetup> find_tesseract(const OcrEnvironment& env) {
 std::optional<fs::path> find_pdf_tool(std::string_view name, const OcrEnvironment& env) {
   if (env.resources_dir) {
     fs::path shipped = *env.resources_dir / "poppler" / name;
-    if (regular_file_exists(shipped)) return shipped;
+    if (shipped_program(shipped)) return shipped;
   }
   if (env.path_variable) return find_on_path(name, *env.path_variable);
   return std::nullopt;

@@ -12,6 +12,9 @@
 
 namespace vellumark {
 
+// A shipped program (tesseract/tesseract, poppler/pdftotext, poppler/pdftoppm) counts only when
+// no other user can write it or any folder on its way; otherwise it is passed over as absent.
+
 // The folder of recognition tools shipped with the program, or nullopt. `resource_dir` is the
 // program's resource folder when the caller knows one: it qualifies when it holds
 // tesseract/tesseract or tessdata/rus.traineddata, else its "resources" sub-folder when that holds

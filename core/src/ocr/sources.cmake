@@ -3,5 +3,6 @@ target_sources(vellumark_core PRIVATE
   src/ocr/ocr_file.cpp
   src/ocr/ocr_runners.cpp
   src/ocr/ocr_tools.cpp
+  src/ocr/page_preview.cpp
   src/ocr/scratch_folder.cpp
 )

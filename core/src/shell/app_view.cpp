@@ -10,6 +10,7 @@
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
 #include "web/asset_server.h"
+#include "web/document_files.h"
 #include "web/network_trust.h"
 
 namespace vellumark {
@@ -47,7 +48,8 @@ void trust_test_servers(WebKitWebContext* context) {
 
 }  // namespace
 
-CarriedPages::CarriedPages() : policy_(content_security_policy(kServerOrigin)) {}
+CarriedPages::CarriedPages(std::optional<std::filesystem::path> documents_root)
+    : policy_(content_security_policy(kServerOrigin)), documents_root_(std::move(documents_root)) {}
 
 void CarriedPages::serve_in(WebKitWebContext* context) {
   const std::string scheme(kAppScheme);
@@ -79,7 +81,10 @@ void CarriedPages::finish(WebKitURISchemeRequest* request) const {
     g_error_free(error);
     return;
   }
-  AssetResponse answer = serve_asset(assets_, uri, kAppOrigin, policy_);
+  const std::string path = request_path(uri);
+  AssetResponse answer = documents_root_ && is_document_file_path(path)
+                             ? serve_document_file(*documents_root_, path, kAppOrigin)
+                             : serve_asset(assets_, uri, kAppOrigin, policy_);
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); },
@@ -97,6 +102,9 @@ void CarriedPages::finish(WebKitURISchemeRequest* request) const {
   if (answer.content_security_policy) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 answer.content_security_policy->c_str());
+  }
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());

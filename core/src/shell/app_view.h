@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "web/embedded_assets.h"
@@ -17,10 +18,12 @@
 namespace vellumark {
 
 // The carried user interface, answered on the application's scheme with the page's headers
-// (content type, the page's origin, and its content security policy with the pages' hashes).
+// (content type, the page's origin, and its content security policy with the pages' hashes), and
+// with a documents folder the stored document pictures under "/document-files/".
 class CarriedPages {
  public:
-  CarriedPages();
+  // Without a documents folder (the benchmarks' floor window) no document picture is served.
+  explicit CarriedPages(std::optional<std::filesystem::path> documents_root = std::nullopt);
   CarriedPages(const CarriedPages&) = delete;
   CarriedPages& operator=(const CarriedPages&) = delete;
 
@@ -35,6 +38,7 @@ class CarriedPages {
 
   EmbeddedAssets assets_{carried_asset_table()};
   std::string policy_;
+  std::optional<std::filesystem::path> documents_root_;
 };
 
 // A new web context whose storage (the page's localStorage, its caches) lives under

@@ -66,7 +66,10 @@ bool lets_through(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
                        const ShellOptions& options)
-    : automation_(options.automation) {
+    : pages_(app.app_data_dir.empty()
+                 ? std::nullopt
+                 : std::optional<std::filesystem::path>(app.app_data_dir / "documents")),
+      automation_(options.automation) {
   context_.reset(new_app_web_context(app.local_data_dir));
   pages_.serve_in(context_.get());
 

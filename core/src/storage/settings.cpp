@@ -12,9 +12,9 @@
 
 #include "base/os_error.h"
 #include "base/text.h"
-#include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
+#include "files/regular_file.h"
 #include "json/json.h"
 
 namespace vellumark {
@@ -36,6 +36,9 @@ struct ReadSettings {
   SettingsMap settings;
   std::string error;  // the system's text when unreadable
 };
+
+// Six short keys fit in a few hundred bytes; a file beyond this is nothing the program wrote.
+constexpr std::uint64_t kMaxSettingsBytes = 1024 * 1024;
 
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
 fs::path temporary_path(const fs::path& folder) { return folder / "settings.json.tmp"; }
@@ -59,20 +62,16 @@ ReadSettings unreadable(int error_number) {
 }
 
 ReadSettings read_settings(const fs::path& folder) {
-  fs::path path = settings_path(folder);
-  // Non-blocking, so that something other than a file at that name cannot hold the worker.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return errno == ENOENT ? ReadSettings{} : unreadable(errno);
-  std::string text;
-  char buffer[16 * 1024];
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return unreadable(errno);  // a folder at the name gives EISDIR here
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+  // Not blocking and not following a link: something other than a file at that name (a FIFO, a
+  // device) is refused at once instead of holding the worker, and is no settings file.
+  tl::expected<std::string, int> text = read_capped_file(settings_path(folder), kMaxSettingsBytes);
+  if (!text) {
+    if (text.error() == ENOENT) return {};
+    // Far longer than any settings file the program writes: read as malformed, kept aside.
+    if (text.error() == EFBIG) return {FileState::malformed, {}, {}};
+    return unreadable(text.error());
   }
-  auto settings = parse_settings(text);
+  auto settings = parse_settings(*text);
   if (!settings) return {FileState::malformed, {}, {}};
   return {FileState::usable, std::move(*settings), {}};
 }

@@ -20,7 +20,8 @@ namespace vellumark {
 using SettingsMap = std::map<std::string, std::string>;
 
 // The settings in `folder`. A missing, unreadable or malformed file (not UTF-8, a byte-order
-// mark, not one object, a value that is not a string, text after the object) reads as empty.
+// mark, not one object, a value that is not a string, text after the object, longer than 1 MiB)
+// reads as empty. The file is opened without blocking and without following a link.
 SettingsMap load_settings(const std::filesystem::path& folder);
 
 // The file text of `settings`: two-space indentation, one member per line, "{}" when empty.
@@ -43,7 +44,8 @@ void remove_stale_settings_temporary(const std::filesystem::path& folder);
 // Under the settings lock: loads the settings, sets `key` to `value` and saves them. A file whose
 // content is no settings file is first kept aside under a name of its own ("settings.json.bad",
 // then "settings.json.2.bad", ...). A file that cannot be opened or read (a passing fault of the
-// system, a folder at that name) refuses the change with the system's text and stays as it is.
+// system; a folder, FIFO, device or link at that name) refuses the change with the system's text
+// and stays as it is.
 Result<void> update_setting(const std::filesystem::path& folder, std::string_view key,
                             std::string_view value);
 

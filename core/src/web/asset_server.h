@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "web/embedded_assets.h"
@@ -21,6 +22,7 @@ struct AssetResponse {
   std::string body;          // the uncompressed file, or the failure text
   std::optional<std::string> content_security_policy;  // set for HTML answers only
   std::string allow_origin;  // Access-Control-Allow-Origin: the page's own origin
+  std::vector<std::pair<std::string, std::string>> headers;  // further headers, in order
 };
 
 // The page's content security policy: twelve directives in their fixed order, with the maker's

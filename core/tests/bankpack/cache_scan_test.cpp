@@ -8,6 +8,7 @@
 
 #include "bankpack/pack_files.h"
 #include "bankpack/shelf_fixture.h"
+#include "net/http_client.h"
 
 namespace vellumark {
 namespace {
@@ -123,6 +124,13 @@ TEST_F(CacheScan, RejectsEveryFileThatIsNotAVerifiedEnvelopeAndKeepsTheRest) {
   put_cached_pack(root(), "e-stranger", envelope_text(TestSigner(), pack_payload("tkb", "1")));
   fs::create_directories(root() / "f-folder" / "x.json");
   put_cached_pack(root(), "g-good", good);
+  // Neither may hold the scan: a FIFO waits for a writer, /dev/zero never ends.
+  fs::create_directories(root() / "fifo");
+  ASSERT_EQ(::mkfifo((root() / "fifo" / "fields.signed.json").c_str(), 0600), 0);
+  fs::create_directories(root() / "zero");
+  fs::create_symlink("/dev/zero", root() / "zero" / "fields.signed.json");
+  // Longer than any text the shelf may send.
+  put_cached_pack(root(), "huge", std::string(kMaxTextBytes + 1, ' '));
   // A verified payload that is no pack is still handed on: the page judges packs.
   put_cached_pack(root(), "h-no-json", envelope_text(signer_, "not json"));
 
@@ -143,6 +151,9 @@ TEST_F(CacheScan, RejectsEveryFileThatIsNotAVerifiedEnvelopeAndKeepsTheRest) {
                 at("d-latin1") + "stream did not contain valid UTF-8",
                 at("e-stranger") + "подпись артефакта не прошла проверку",
                 at("f-folder", "x.json") + "Is a directory (os error 21)",
+                at("fifo") + "Invalid argument (os error 22)",
+                at("huge") + "File too large (os error 27)",
+                at("zero") + "Too many levels of symbolic links (os error 40)",
             }));
 }
 

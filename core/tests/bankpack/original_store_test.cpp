@@ -1,6 +1,7 @@
 #include "bankpack/original_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -40,6 +41,13 @@ TEST_F(OriginalStore, JudgesTheBlankCurrentOnlyByItsMarkerBesideAVisibleFile) {
   EXPECT_FALSE(original_is_current(folder(), "orig/tkb-2.signed.json"));
   // The entry's own text is not trimmed: blanks around it never match.
   EXPECT_FALSE(original_is_current(folder(), " orig/tkb.signed.json"));
+  // A marker that is no regular file is never waited on, and means no current blank.
+  fs::remove(folder() / ".shelf");
+  fs::create_symlink("/dev/zero", folder() / ".shelf");
+  EXPECT_FALSE(original_is_current(folder(), "orig/tkb.signed.json"));
+  fs::remove(folder() / ".shelf");
+  ASSERT_EQ(::mkfifo((folder() / ".shelf").c_str(), 0600), 0);
+  EXPECT_FALSE(original_is_current(folder(), "orig/tkb.signed.json"));
 }
 
 TEST_F(OriginalStore, PutsTheNewFormInPlaceThenClearsTheRestAndWritesTheMarkerLast) {

@@ -104,6 +104,31 @@ TEST_F(Process, HowTheProgramEndedIsReported) {
   }
 }
 
+// Memory stays within the cap whatever a program prints: one that prints without end is stopped
+// once its output passes the cap; what it writes to standard error past the cap is dropped.
+TEST_F(Process, OutputPastTheCapStopsTheProgramAndIsKeptUpToTheCap) {
+  ProcessRequest endless{program("yes 'строка'"), {}, dir.path(), {}, std::chrono::minutes(10)};
+  endless.output_cap = 100'000;
+  ProcessOutcome stopped = run(endless);
+  EXPECT_TRUE(stopped.output_capped);
+  EXPECT_FALSE(stopped.timed_out);
+  EXPECT_EQ(stopped.signal, SIGKILL);
+  EXPECT_EQ(stopped.out.size(), 100'000u);
+  EXPECT_TRUE(stopped.out.starts_with("строка\nстрока\n"));
+
+  ProcessRequest noisy{program("head -c 1000000 /dev/zero >&2; echo done"),
+                       {},
+                       dir.path(),
+                       {},
+                       std::chrono::minutes(10)};
+  noisy.output_cap = 1000;
+  ProcessOutcome drained = run(noisy);
+  EXPECT_FALSE(drained.output_capped);
+  EXPECT_EQ(drained.exit_code, 0);
+  EXPECT_EQ(drained.out, "done\n");
+  EXPECT_EQ(drained.err, std::string(1000, '\0'));
+}
+
 TEST_F(Process, TheTimeLimitKillsTheProgramWithItsWholeGroup) {
   fs::path prog = program("sleep 60 & echo $! > child.pid; echo started; sleep 60");
   ProcessRequest request{prog, {}, dir.path(), {}, milliseconds(700)};

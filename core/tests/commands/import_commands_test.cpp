@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/fake_programs.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "net/test_signer.h"
+#include "ocr/ocr_runners.h"
 #include "ocr/scan_fixtures.h"
 #include "storage/storage_fixture.h"
 
@@ -239,6 +241,108 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
   }
   EXPECT_EQ(stored_documents().size(), 2u);
   for (const Json& row : stored_documents()) EXPECT_EQ(row["ocr_status"], "failed");
+}
+
+// The broker's file is opened once; a FIFO or a device put at its name is refused at once
+// instead of holding the command worker (and every command behind it) for ever.
+TEST_F(ImportCommand, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((in() / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", in() / "zero.png");
+  for (const char* name : {"fifo.png", "zero.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(refused(import_args(token_for(in() / name))), "файл не найден — выберите его заново");
+  }
+  EXPECT_FALSE(fs::exists(documents() / "c1"));
+  // A link to a regular file is the file the broker chose.
+  test_support::write_png_page(in() / "real.png", {});
+  fs::create_symlink(in() / "real.png", in() / "link.png");
+  EXPECT_EQ(imported(in() / "link.png")["document"]["ocr_status"], "empty");
+}
+
+// What recognition reads is the stored copy, checked against what was read from the source, so
+// the text kept with a document is the text of the file kept.
+TEST_F(ImportCommand, RecognitionReadsTheStoredCopyAndNamesThePictureThatShowsIt) {
+  const fs::path bin = t.temp.path() / "bin";
+  variables["TESSERACT_PATH"] = (bin / "tesseract").string();
+  write_fake_program(bin, "tesseract",
+                     fmt::format("echo \"$1\" >> {}; echo 'ИНН 500100732259'",
+                                 (t.temp.path() / "calls.log").string()));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* extension;  // of the stored copy
+    bool picture;           // the copy itself is the picture the page shows
+  } cases[] = {
+      {"скан.png", "\x89PNG\r\n\x1A\n....", "png", true},
+      {"фото.JPEG", "\xFF\xD8\xFF\xE0..JFIF", "JPEG", true},
+      {"скан.tiff", std::string("II*\0....", 8), "tiff", false},  // the web view draws no TIFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(t.temp.path() / "calls.log");
+    write_file(in() / c.name, c.bytes);
+    Json reply = imported(in() / c.name);
+    const std::string id = reply["document"]["id"];
+    const fs::path copy = documents() / "c1" / (id + "." + c.extension);
+    EXPECT_EQ(read_file(t.temp.path() / "calls.log"), copy.string() + "\n");
+    EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
+    EXPECT_EQ(reply["preview_file"], c.picture ? copy.filename().string() : "");
+  }
+}
+
+// A PDF is shown by a picture of its first page, made at import beside the copy.
+TEST_F(ImportCommand, APdfGetsAPictureOfItsFirstPage) {
+  test_support::write_text_pdf(in() / "справка.pdf", {test_support::passport_page()});
+  Json reply = imported(in() / "справка.pdf");
+  const std::string id = reply["document"]["id"];
+  EXPECT_EQ(reply["preview_file"], id + ".preview.png");
+  const std::string picture = read_file(documents() / "c1" / (id + ".preview.png"));
+  ASSERT_TRUE(picture.starts_with("\x89PNG\r\n\x1A\n"));
+  // Width and height from the header: the long side is the bound, the page keeps its shape.
+  auto number = [&](std::size_t at) {
+    return (static_cast<unsigned char>(picture[at]) << 24) |
+           (static_cast<unsigned char>(picture[at + 1]) << 16) |
+           (static_cast<unsigned char>(picture[at + 2]) << 8) |
+           static_cast<unsigned char>(picture[at + 3]);
+  };
+  EXPECT_EQ(number(20), 1400);
+  EXPECT_LT(number(16), 1400);
+  EXPECT_FALSE(fs::exists(documents() / "c1" / (id + ".preview.png.part")));
+  // Without pdftoppm there is no picture, and the import is none the worse.
+  variables["PATH"] = "/nowhere";
+  variables["TESSERACT_PATH"] = "/usr/bin/tesseract";
+  Json bare = imported(in() / "справка.pdf");
+  EXPECT_EQ(bare["preview_file"], "");
+  EXPECT_EQ(bare["document"]["ocr_status"], "unavailable");
+}
+
+// A text layer of hundreds of pages keeps its beginning: the stored text, the reply and the
+// values come from at most the cap, and the message says so.
+TEST_F(ImportCommand, AVeryLongTextIsCutAtTheCapAndSaysSo) {
+  test_support::write_long_text_pdf(in() / "договор.pdf", test_support::passport_page(), 2000);
+  Json reply = imported(in() / "договор.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  EXPECT_EQ(reply["ocr_message"], "Распознано (сохранено начало текста: 256 КБ)");
+  const std::string text = reply["document"]["ocr_text"];
+  EXPECT_LE(text.size(), kRecognisedTextCap);
+  EXPECT_GT(text.size(), kRecognisedTextCap / 2);
+  EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
+  EXPECT_EQ(stored_documents()[0]["ocr_text"], text);
+}
+
+// One deadline for the whole import: a recogniser that never ends is stopped when it is over,
+// and the document is kept with the failure.
+TEST_F(ImportCommand, AnImportAnswersWithinItsDeadline) {
+  const fs::path bin = t.temp.path() / "bin";
+  variables["TESSERACT_PATH"] = (bin / "tesseract").string();
+  write_fake_program(bin, "tesseract", "exec /bin/sleep 600");
+  t.app.ocr.import_limit = std::chrono::milliseconds(2500);  // 0.5 s of it for recognition
+  write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
+  Json reply = imported(in() / "scan.png");
+  EXPECT_EQ(reply["document"]["ocr_status"], "failed");
+  EXPECT_EQ(reply["ocr_message"],
+            "OCR не прошёл: распознавание не уложилось в 1 с и было остановлено");
+  EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {

@@ -14,6 +14,7 @@ import {
   openFromBoard,
   runScenario,
   screenshot,
+  settle,
   startSessionBus,
   waitFor,
   waitForFile,
@@ -275,14 +276,19 @@ test("a reminder dated today shows on the board's banner", async () => {
   });
 });
 
-test("the document dialog of a passport shows only what the card holds", async () => {
+test("the document dialog reconciles what was recognised in a document with the card and invents nothing", async () => {
   const passport = {
     id: "d1",
     name: "Паспорт Лебедев.jpg",
-    status: "warn",
-    note: "Tesseract завершился с ошибкой",
-    ocrText: "",
-    extracted: {},
+    status: "ok",
+    note: "Распознано · OCR · 96 симв.",
+    ocrText: "Серия и номер 4501 445566 Код подразделения 500-002 Место рождения: гор. Тула",
+    extracted: {
+      passport_series: "4501 445566",
+      passport_code: "500-002",
+      birth_place: "гор. Тула",
+    },
+    // The stored copy is gone: the frame says so instead of showing anything else.
     filePath: "/nowhere/d1.jpg",
     role: "borrower",
   };
@@ -290,8 +296,11 @@ test("the document dialog of a passport shows only what the card holds", async (
     ...passport,
     id: "d2",
     name: "Справка 2-НДФЛ.pdf",
-    status: "ok",
-    note: "Распознано · OCR · 812 симв.",
+    status: "warn",
+    note: "OCR не прошёл: PDF распознан пустым (скан без текста)",
+    ocrText: "",
+    extracted: {},
+    filePath: "/nowhere/d2.pdf",
   };
   await runScenario("card-document-dialog", async ({ driver }) => {
     await waitForPage(driver);
@@ -308,16 +317,48 @@ test("the document dialog of a passport shows only what the card holds", async (
     await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
     const checks = await driver.executeScript(
       `return Object.fromEntries([...document.querySelectorAll("[data-check]")].map((c) =>
-         [c.getAttribute("data-check"), c.innerText.replace(/\\s+/g, " ")]));`,
+         [c.getAttribute("data-check"), [c.getAttribute("data-state"), c.textContent]]));`,
     );
-    assert.match(checks["Серия и номер"], /4501445566 совпадает с карточкой/);
-    assert.match(checks["Место рождения"], /— нет данных/);
-    const preview = await driver.executeScript(
+    assert.deepEqual(checks, {
+      passport_series: ["ok", "Серия и номер45 01 445566совпадает с карточкой"],
+      passport_code: ["diff", "Код подразделения500-002в карточке: 500-001Принять из документа"],
+      birth_place: ["empty", "Место рождениягор. ТулаПодставить в карточку"],
+    });
+    const frame = await driver.executeScript(
+      `const page = document.querySelector('[role=dialog] iframe').contentDocument;
+       const img = page.querySelector("img");
+       return { src: img?.getAttribute("src"), alt: img?.alt, text: page.body.innerText };`,
+    );
+    assert.match(frame.src, /^vellumark:\/\/app\/document-files\/c1\/d1\.jpg$/);
+    assert.equal(frame.alt, "Не удалось показать файл документа");
+    assert.match(
+      frame.text,
+      /Картинку документа не удалось загрузить из папки документов программы\./,
+    );
+    assert.doesNotMatch(frame.text, /Краснодар|СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
+    await settle(driver);
+    await screenshot(driver, "card-document-dialog-missing-file");
+
+    await driver.findElement({ xpath: "//button[normalize-space()='Закрыть']" }).click();
+    await driver.wait(
+      async () =>
+        !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
+      15_000,
+      "the dialog did not close",
+    );
+    await driver
+      .findElement({ xpath: "//button[.//*[normalize-space()='Справка 2-НДФЛ.pdf']]" })
+      .click();
+    await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+    const dialogText = await driver.executeScript(
+      "return document.querySelector('[role=dialog]').textContent;",
+    );
+    assert.match(dialogText, /нет распознанных данных/);
+    assert.doesNotMatch(dialogText, /96 300|Работодатель»|В продукте/);
+    const page = await driver.executeScript(
       "return document.querySelector('[role=dialog] iframe').contentDocument.body.innerText;",
     );
-    assert.match(preview, /СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
-    assert.match(preview, /Место рождения\s+—/);
-    assert.doesNotMatch(preview, /Краснодар/);
+    assert.match(page, /Показать документ здесь нельзя/);
   });
 });
 

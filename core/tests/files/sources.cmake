@@ -1,4 +1,6 @@
 target_sources(core_tests PRIVATE
   files/file_rename_test.cpp
+  files/file_safety_test.cpp
   files/mapped_file_test.cpp
+  files/regular_file_test.cpp
 )

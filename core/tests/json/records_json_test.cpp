@@ -237,8 +237,11 @@ TEST(CommandArguments, UnknownKeysAreSkippedAndValuesCopiedAsGiven) {
 TEST(RecordWriters, WriteEveryFieldInItsFixedOrderCompactly) {
   Document document{"d1", "c1",   "pdf",        "/data/d1.pdf",
                     "ab", "done", std::nullopt, "Паспорт\tсерия\x1f/\x7f"};
-  ImportResult imported{
-      document, {{"passport", "4510"}, {"name", "Иван"}}, "tesseract", "Распознано"};
+  ImportResult imported{document,
+                        {{"passport", "4510"}, {"name", "Иван"}},
+                        "tesseract",
+                        "Распознано",
+                        "d1.preview.png"};
   struct Case {
     Json written;
     std::string expected;
@@ -257,7 +260,8 @@ TEST(RecordWriters, WriteEveryFieldInItsFixedOrderCompactly) {
        R"({"id":"a2","client_id":"c1","action":"created","details":"{}","created_at":"18"})"},
       {to_json(imported),
        R"({"document":)" + dump_compact(to_json(document)) +
-           R"(,"extracted":{"passport":"4510","name":"Иван"},"ocr_engine":"tesseract","ocr_message":"Распознано"})"},
+           R"(,"extracted":{"passport":"4510","name":"Иван"},"ocr_engine":"tesseract","ocr_message":"Распознано",)"
+           R"("preview_file":"d1.preview.png"})"},
       {to_json(AppInfo{"Веллумарк", "0.2.10", "linux"}),
        R"({"name":"Веллумарк","version":"0.2.10","platform":"linux"})"},
       {to_json(StorageStatus{"/data/vellumark.db", 3}),

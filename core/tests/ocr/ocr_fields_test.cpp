@@ -23,16 +23,57 @@ TEST(OcrFields, DocumentNumbers) {
       {"", "{}"},
       {"СНИЛС 123-456-789\t01", R"({"snils":"123-456-789 01"})"},
       {"СНИЛС 123-456-78901", "{}"},
-      // A 12-digit run wins as INN; among 10-digit runs the last one.
-      {"ИНН 1234567890 и 123456789012",
-       R"({"inn":"123456789012","passport_series":"1234 567890"})"},
-      {"1111111111 2222222222", R"({"inn":"2222222222","passport_series":"1111 111111"})"},
-      {"4509123456", R"({"inn":"4509123456","passport_series":"4509 123456"})"},
       {"Серия 4509\n123456 выдан", R"({"passport_series":"4509 123456"})"},
       {"Серия 14509 123456", "{}"},
       {"код 770-093.", R"({"passport_code":"770-093"})"},
       {"код 770-0931", "{}"},
       {"код 1770-093", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+TEST(OcrFields, InnCheckDigits) {
+  const std::pair<const char*, bool> cases[] = {
+      {"500100732259", true},   // a person's INN
+      {"330500938709", true},   //
+      {"7707083893", true},     // an organisation's INN
+      {"7736207543", true},     //
+      {"500100732258", false},  // the last check digit wrong
+      {"500100732269", false},  // the first check digit wrong
+      {"7707083894", false},    //
+      {"4512345678", false},    // a passport's series and number
+      {"4509123456", false},    //
+      {"123456789012", false},  //
+      {"50010073225", false},   // eleven digits
+      {"77070838930", false},   // an INN with a digit too many
+      {"77O7083893", false},    // a letter among the digits
+      {"", false},
+  };
+  for (const auto& [digits, holds] : cases)
+    EXPECT_EQ(inn_check_digits_hold(digits), holds) << digits;
+}
+
+// Only a run whose check digits hold is an INN: a passport's number is a run of ten digits too.
+// The passport rule itself is unchanged and still takes the first run of ten.
+TEST(OcrFields, InnIsARunWhoseCheckDigitsHold) {
+  const FieldsCase cases[] = {
+      {"ИНН 500100732259", R"({"inn":"500100732259"})"},
+      {"ИНН 500100732258", "{}"},
+      {"ИНН 7707083893", R"({"inn":"7707083893","passport_series":"7707 083893"})"},
+      {"Паспорт 4512345678", R"({"passport_series":"4512 345678"})"},
+      {"Серия и номер 4509123456, ИНН 500100732259",
+       R"({"inn":"500100732259","passport_series":"4509 123456"})"},
+      // The machine-readable line of a passport: a ten-digit run before "RUS".
+      {"PNRUSIVANOV<<IVAN<<IVANOVICH<<<<<<<<<<<<<<<<<<<<\n"
+       "4512345678RUS8001019M<<<<<<<5150312770093<24",
+       R"({"passport_series":"4512 345678"})"},
+      // The first twelve-digit run that holds, whatever stands before it.
+      {"123456789012 500100732259 330500938709", R"({"inn":"500100732259"})"},
+      {"7707083893 и 330500938709", R"({"inn":"330500938709","passport_series":"7707 083893"})"},
+      // Among ten-digit runs the last that holds, not the last run.
+      {"7707083893 7736207543 4512345678",
+       R"({"inn":"7736207543","passport_series":"7707 083893"})"},
+      {"1234567890 и 123456789012", R"({"passport_series":"1234 567890"})"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }

@@ -9,6 +9,7 @@
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "files/regular_file.h"
 #include "json/records_json.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_runners.h"
@@ -54,11 +55,16 @@ class OcrFile : public ::testing::Test {
     write_file(dir.path() / "layer.txt", layer);
     fake("pdftotext", "echo pdftotext >> {log}; /bin/cat " + (dir.path() / "layer.txt").string());
   }
-  // A pdftoppm that writes one page image per name into the folder of its last argument.
+  // A pdftoppm that writes one page image per name into the folder of its last argument; a
+  // name holding "large" gets a PNG header of a picture that fills the render's crop.
   void page_images(const std::vector<std::string>& names) {
-    std::string body = "echo pdftoppm >> {log}; root=\"$9\"\n";
+    std::string body = "echo pdftoppm >> {log}; for root; do :; done\n";
     for (const std::string& name : names) {
-      body += "printf '\\211PNG\\r\\n\\032\\n' > \"${root%/*}/" + name + "\"\n";
+      const char* header =
+          name.find("large") != std::string::npos
+              ? "\\211PNG\\r\\n\\032\\n\\0\\0\\0\\rIHDR\\0\\0\\017\\240\\0\\0\\0\\144"
+              : "\\211PNG\\r\\n\\032\\n";
+      body += fmt::format("printf '{}' > \"${{root%/*}}/{}\"\n", header, name);
     }
     fake("pdftoppm", body);
   }
@@ -182,15 +188,77 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
 TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
   text_layer("");
   fake("pdftoppm",
-       "printf '%s|' \"$@\" > {log}; /usr/bin/stat -c %a \"${9%/*}\" >> {log}\n"
-       "printf '\\211PNG\\r\\n\\032\\n' > \"$9-1.png\"");
+       "for root; do :; done; printf '%s|' \"$@\" > {log}; /usr/bin/stat -c %a \"${root%/*}\" >> "
+       "{log}\nprintf '\\211PNG\\r\\n\\032\\n' > \"$root-1.png\"");
   const fs::path pdf = document("-leading dash скан.pdf");
   EXPECT_EQ(recognised(pdf), "text of page-1.png");
   std::string line = read_file(log());
-  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|{}|{}/vellumark-ocr-", pdf.string(),
-                                         env.temp_root.string());
+  // Pages are cropped to 4000 pixels a side: a page of any claimed size takes bounded memory.
+  const std::string prefix =
+      fmt::format("-png|-r|200|-f|1|-l|3|-W|4000|-H|4000|{}|{}/vellumark-ocr-", pdf.string(),
+                  env.temp_root.string());
   EXPECT_TRUE(line.starts_with(prefix)) << line;
   EXPECT_TRUE(line.ends_with("/page|700\ntesseract page-1.png\n")) << line;
+}
+
+TEST_F(OcrFile, APageThatFillsTheRenderIsNotRecognisedAndSaysWhy) {
+  text_layer("");
+  const fs::path pdf = document("scan.pdf");
+  const struct {
+    std::vector<std::string> pages;
+    std::string text;
+  } cases[] = {
+      {{"page-1-large.png"}, std::string("error: ") + std::string(kPageTooLarge)},
+      {{"page-1-large.png", "page-2-blank.png"},
+       std::string("error: ") + std::string(kPageTooLarge)},
+      {{"page-1-large.png", "page-2.png"}, "text of page-2.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.pages));
+    page_images(c.pages);
+    calls();
+    EXPECT_EQ(recognised(pdf), c.text);
+    EXPECT_EQ(calls().find("tesseract page-1-large"), std::string::npos);
+  }
+}
+
+// Programs that print without end: each is stopped once its output passes the cap, and the text
+// kept is the cap's worth, ending with a whole character.
+TEST_F(OcrFile, TextBeyondTheCapIsCutAndTheProgramStopped) {
+  const std::string endless = "/usr/bin/yes 'Серия и номер 4509 123456 строка текста'";
+  fake("pdftotext", endless);
+  fake("tesseract", endless);
+  for (const fs::path& file : {document("layer.pdf"), document("scan.png", kPngHead)}) {
+    SCOPED_TRACE(file.filename());
+    auto outcome = ocr_file(file, env);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_TRUE(outcome->cut);
+    EXPECT_LE(outcome->text.size(), kRecognisedTextCap);
+    EXPECT_GT(outcome->text.size(), kRecognisedTextCap - 64);
+    EXPECT_TRUE(is_valid_utf8(outcome->text));
+    EXPECT_TRUE(outcome->text.starts_with("Серия и номер 4509 123456"));
+  }
+  text_layer("A text layer with more than twenty letters");
+  auto whole = ocr_file(document("layer.pdf"), env);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  EXPECT_FALSE(whole->cut);
+}
+
+// One deadline covers every program of a recognition: a pdftotext that hangs uses it up, and the
+// page images that would follow do not start.
+TEST_F(OcrFile, OneDeadlineCoversEveryRun) {
+  fake("pdftotext", "echo pdftotext >> {log}; exec /bin/sleep 600");
+  page_images({"page-1.png"});
+  env.deadline_length = std::chrono::milliseconds(300);
+  env.deadline = std::chrono::steady_clock::now() + env.deadline_length;
+  EXPECT_EQ(recognised(document("scan.pdf")),
+            "error: распознавание не уложилось в 1 с и было остановлено");
+  EXPECT_EQ(calls(), "pdftotext\n");
+  EXPECT_EQ(scratch_folders(), 0);
+  // Once it has passed, nothing starts at all.
+  EXPECT_EQ(recognised(document("scan.png", kPngHead)),
+            "error: распознавание не уложилось в 1 с и было остановлено");
+  EXPECT_EQ(calls(), "");
 }
 
 TEST_F(OcrFile, StaleScratchFoldersOfOursAreRemovedBeforeAPageRun) {
@@ -326,6 +394,15 @@ TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
   auto scan = recognise(pdf);
   ASSERT_FALSE(scan.has_value()) << scan->text;
   EXPECT_EQ(scan.error(), kEmptyScan);
+}
+
+TEST_F(OcrWithRealPrograms, APageOfNineThousandPointsIsRefusedAsTooLarge) {
+  // 125 inches a side: at 200 dpi its picture alone would take 1.9 GB.
+  const fs::path pdf = dir.path() / "huge.pdf";
+  test_support::write_drawing_pdf(pdf, 9000, 9000);
+  auto outcome = recognise(pdf);
+  ASSERT_FALSE(outcome.has_value()) << outcome->text;
+  EXPECT_EQ(outcome.error(), kPageTooLarge);
 }
 
 TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {

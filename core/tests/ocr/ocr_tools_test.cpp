@@ -121,6 +121,32 @@ TEST_F(OcrTools, ResourcesAreFoundInTheResourceFolderOrBesideTheProgram) {
   EXPECT_EQ(ocr_resources_dir(shell, program), shell);
 }
 
+// A program shipped beside Vellumark runs with the broker's rights: one that another user could
+// change, or put in place through a folder on its way, is passed over as if it were not there.
+TEST_F(OcrTools, AShippedProgramOthersCouldWriteIsPassedOver) {
+  const fs::path program = dir.path() / "opt" / "app" / "bin" / "vellumark";
+  const fs::path above = dir.path() / "opt" / "resources";
+  const fs::path shipped = tesseract_in(above / "tesseract");
+  write_fake_program(above / "poppler", "pdftoppm", "exit 0");
+  write_fake_program(dir.path() / "bin", "tesseract", "exit 0");
+  write_fake_program(dir.path() / "bin", "pdftoppm", "exit 0");
+  env.resources_dir = above;
+  EXPECT_EQ(find_resources_dir(program), fs::canonical(above));
+  EXPECT_EQ(exe(), shipped.string());
+  EXPECT_EQ(find_pdf_tool("pdftoppm", env), above / "poppler" / "pdftoppm");
+
+  for (const fs::path& open : {shipped, above / "tesseract", above, dir.path() / "opt"}) {
+    SCOPED_TRACE(open);
+    fs::permissions(open, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(find_resources_dir(program), std::nullopt);
+    EXPECT_EQ(exe(), (dir.path() / "bin" / "tesseract").string());
+    fs::permissions(open, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  fs::permissions(above / "poppler", fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(find_pdf_tool("pdftoppm", env), dir.path() / "bin" / "pdftoppm");
+}
+
 TEST_F(OcrTools, PdfUtilitiesComeFromTheResourcesElsePath) {
   write_fake_program(dir.path() / "bin", "pdftoppm", "exit 0");
   EXPECT_EQ(find_pdf_tool("pdftoppm", env), dir.path() / "bin" / "pdftoppm");

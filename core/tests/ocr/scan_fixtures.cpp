@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -53,6 +54,23 @@ Surface rendered_page(const PageLines& lines) {
   return surface;
 }
 
+// Writes `count` A4 pages, page i carrying `page(i)` as real text.
+void write_text_pages(const std::filesystem::path& path, std::size_t count,
+                      const std::function<const PageLines&(std::size_t)>& page) {
+  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPointWidth, kPointHeight),
+              &cairo_surface_destroy);
+  check(cairo_surface_status(pdf.get()), "PDF surface");
+  Context cr(cairo_create(pdf.get()), &cairo_destroy);
+  for (std::size_t i = 0; i < count; ++i) {
+    draw_page(cr.get(), page(i), kPointWidth, kPointHeight);
+    cairo_show_page(cr.get());
+  }
+  check(cairo_status(cr.get()), "drawing the PDF");
+  cr.reset();
+  cairo_surface_finish(pdf.get());
+  check(cairo_surface_status(pdf.get()), "writing the PDF");
+}
+
 }  // namespace
 
 PageLines passport_page() {
@@ -92,14 +110,22 @@ void write_scanned_pdf(const std::filesystem::path& path, const std::vector<Page
 }
 
 void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages) {
-  Surface pdf(cairo_pdf_surface_create(path.c_str(), kPointWidth, kPointHeight),
-              &cairo_surface_destroy);
+  write_text_pages(path, pages.size(), [&](std::size_t i) -> const PageLines& { return pages[i]; });
+}
+
+void write_long_text_pdf(const std::filesystem::path& path, const PageLines& lines, int count) {
+  write_text_pages(path, static_cast<std::size_t>(count),
+                   [&](std::size_t) -> const PageLines& { return lines; });
+}
+
+void write_drawing_pdf(const std::filesystem::path& path, double width, double height) {
+  Surface pdf(cairo_pdf_surface_create(path.c_str(), width, height), &cairo_surface_destroy);
   check(cairo_surface_status(pdf.get()), "PDF surface");
   Context cr(cairo_create(pdf.get()), &cairo_destroy);
-  for (const PageLines& lines : pages) {
-    draw_page(cr.get(), lines, kPointWidth, kPointHeight);
-    cairo_show_page(cr.get());
-  }
+  cairo_set_source_rgb(cr.get(), 0.2, 0.2, 0.2);
+  cairo_rectangle(cr.get(), width / 10, height / 10, width / 2, height / 20);
+  cairo_fill(cr.get());
+  cairo_show_page(cr.get());
   check(cairo_status(cr.get()), "drawing the PDF");
   cr.reset();
   cairo_surface_finish(pdf.get());

@@ -23,4 +23,10 @@ void write_scanned_pdf(const std::filesystem::path& path, const std::vector<Page
 // Writes a PDF whose pages carry `pages` as real text. Throws on failure.
 void write_text_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
 
+// Writes a PDF of `count` pages, each carrying `lines` as real text. Throws on failure.
+void write_long_text_pdf(const std::filesystem::path& path, const PageLines& lines, int count);
+
+// Writes a one-page PDF `width` by `height` points with a drawing and no text. Throws on failure.
+void write_drawing_pdf(const std::filesystem::path& path, double width, double height);
+
 }  // namespace vellumark::test_support

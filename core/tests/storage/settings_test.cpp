@@ -64,6 +64,8 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
       {"an array", R"(["P"])"},
       {"invalid UTF-8", "{\"printer\": \"\xFF\"}"},
       {"an empty file", ""},
+      {"a file longer than 1 MiB",
+       "{\"printer\": \"P\", \"note\": \"" + std::string(1024 * 1024, 'a') + "\"}"},
   };
   for (const auto& [what, content] : cases) {
     SCOPED_TRACE(what);
@@ -111,6 +113,19 @@ TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
        [](const fs::path& file) { fs::permissions(file, fs::perms::owner_write); },
        "Permission denied (os error 13)", true},
       {"no descriptor left", [](const fs::path&) {}, "Too many open files (os error 24)"},
+      // Neither may hold the worker: a FIFO waits for a writer, /dev/zero never ends.
+      {"a FIFO at that name",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       "Invalid argument (os error 22)"},
+      {"a link to /dev/zero at that name",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/dev/zero", file);
+       },
+       "Too many levels of symbolic links (os error 40)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

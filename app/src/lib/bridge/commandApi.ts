@@ -34,6 +34,8 @@ export interface ImportResult {
   extracted: Record<string, string>;
   ocr_engine: string;
   ocr_message: string;
+  /** The picture that shows the document in the client's documents folder; "" when none. */
+  preview_file?: string;
 }
 
 export interface AppInfo {

@@ -97,6 +97,7 @@ describe("a stored client as a card", () => {
       ocrText: "текст",
       extracted: { inn: "7701234567" },
       filePath: "/x/d1.pdf",
+      previewFile: "d1.preview.png",
       role: "co_borrower",
       personRef: "co_borrower-1",
     };
@@ -111,6 +112,7 @@ describe("a stored client as a card", () => {
             extracted: "inn",
             role: "boss",
             personRef: 3,
+            previewFile: 4,
             own: 1,
           },
           "not a document",

@@ -21,6 +21,11 @@ export interface CardDocument {
   extracted: Record<string, string>;
   /** Path of the stored copy. */
   filePath: string;
+  /**
+   * The name, in the client's documents folder, of the picture that shows the document (the
+   * copy of a PNG or JPEG, a PDF's first page); absent when the import made none.
+   */
+  previewFile?: string;
   /** Whose document it is. */
   role: "borrower" | "co_borrower" | "mortgagor" | "object" | "other";
   /** Participant id the document belongs to. */
@@ -141,6 +146,7 @@ function documentsOf(value: unknown): CardDocument[] {
         : "borrower",
     };
     if (typeof d.personRef !== "string") delete doc.personRef;
+    if (typeof d.previewFile !== "string") delete doc.previewFile;
     return doc;
   });
 }

@@ -191,6 +191,20 @@ describe("whenCardStored", () => {
     await wait(2000);
     expect(stored).toBe(true);
   });
+
+  it("gives up after a bounded wait with the last failure's text", async () => {
+    fake.autoSettle = "reject";
+    const card = store.createCard("Новый", "");
+    let failure: unknown;
+    void store.whenCardStored(card.id).catch((reason: unknown) => (failure = reason));
+    await wait(store.cardStoredWaitMs - 1);
+    expect(failure).toBeUndefined();
+    await wait(1);
+    expect(failure).toBe(
+      "Карточка клиента ещё не сохранена (database or disk is full) — файл не добавлен. " +
+        "Повторите импорт, когда карточка сохранится.",
+    );
+  });
 });
 
 it("loads through list_clients and saves through upsert_client and change_client_stage", async () => {

@@ -17,6 +17,7 @@ import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
 import {
   expectFirstSave,
+  FirstSaveLate,
   queueSave,
   savesHeld,
   sendStageChange,
@@ -67,12 +68,23 @@ export function findCard(id: string): ClientCard | undefined {
   return cards.find((c) => c.id === id);
 }
 
+/** How long an import waits for the first save of a card made on this page. */
+export const cardStoredWaitMs = 30_000;
+
 /**
  * Resolves once the database holds the client: at once for a loaded client, after its first
- * save for one made on this page. Whatever the core records about a client waits for it.
+ * save for one made on this page. Whatever the core records about a client waits for it. When
+ * that save has not come within `cardStoredWaitMs` (it keeps failing), rejects with a text that
+ * says so and why, for the broker to act on; the save queue goes on trying.
  */
-export function whenCardStored(id: string): Promise<void> {
-  return whenFirstSaved(id);
+export async function whenCardStored(id: string): Promise<void> {
+  try {
+    await whenFirstSaved(id, cardStoredWaitMs);
+  } catch (reason) {
+    if (!(reason instanceof FirstSaveLate)) throw reason;
+    const why = reason.lastFailure ? ` (${reason.lastFailure})` : "";
+    throw `Карточка клиента ещё не сохранена${why} — файл не добавлен. Повторите импорт, когда карточка сохранится.`;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

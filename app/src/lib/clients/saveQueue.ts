@@ -49,6 +49,8 @@ const confirmedChanges = new Map<string, number>();
 const movesBeforeFirstSave = new Map<string, ClientStage[]>();
 /** New clients whose first save is not confirmed yet, with those who wait for it. */
 const firstSaveWaiters = new Map<string, (() => void)[]>();
+/** Client id → the text of its last failed save, until a save of it succeeds. */
+const lastFailures = new Map<string, string>();
 
 /** Sends the save state as the window event "vellumark-save". */
 function emitSaveState(state: SaveState): void {
@@ -62,6 +64,7 @@ function superseded(card: ClientCard): boolean {
 
 /** After a confirmed save: remembers the card as saved and sends the moves that waited for it. */
 function savedInCore(card: ClientCard): void {
+  lastFailures.delete(card.id);
   const number = changeNumbers.get(card) ?? 0;
   if (number > (confirmedChanges.get(card.id) ?? 0)) confirmedChanges.set(card.id, number);
   const waiters = firstSaveWaiters.get(card.id) ?? [];
@@ -79,15 +82,36 @@ export function expectFirstSave(id: string): void {
   firstSaveWaiters.set(id, []);
 }
 
+/** Why a client's first save did not come within the wait: the last save failure's text, if any. */
+export class FirstSaveLate {
+  constructor(readonly lastFailure: string | undefined) {}
+}
+
 /**
  * Resolves once the core stores the client: at once for a client it already had, else when the
  * first save of a client made on this page is confirmed. Anything the core records for a client
- * (an imported document) must wait for it, or the database refuses the unknown client.
+ * (an imported document) must wait for it, or the database refuses the unknown client. With
+ * `limitMs`, rejects with a FirstSaveLate when the save has not come by then (the queue keeps
+ * trying; a later call waits afresh).
  */
-export function whenFirstSaved(id: string): Promise<void> {
+export function whenFirstSaved(id: string, limitMs?: number): Promise<void> {
   const waiters = firstSaveWaiters.get(id);
   if (!waiters) return Promise.resolve();
-  return new Promise((resolve) => waiters.push(resolve));
+  return new Promise((resolve, reject) => {
+    const timer =
+      limitMs === undefined
+        ? undefined
+        : setTimeout(() => {
+            const index = waiters.indexOf(resume);
+            if (index >= 0) waiters.splice(index, 1);
+            reject(new FirstSaveLate(lastFailures.get(id)));
+          }, limitMs);
+    const resume = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    waiters.push(resume);
+  });
 }
 
 /**
@@ -149,6 +173,7 @@ async function saveEveryQueuedCard(): Promise<string | null> {
       // Nothing is lost when the core already holds a newer card of the client.
       if (superseded(card)) continue;
       if (!saveQueue.has(id)) saveQueue.set(id, card);
+      lastFailures.set(id, errorText(reason));
       emitSaveState("error");
       return errorText(reason);
     }
@@ -180,9 +205,10 @@ export function flushSaves(): void {
         if (saveQueue.get(id) === card) saveQueue.delete(id);
         if (saveQueue.size === 0 && !draining) emitSaveState("saved");
       },
-      () => {
+      (reason: unknown) => {
         flushing.delete(card);
         if (superseded(card)) return;
+        lastFailures.set(id, errorText(reason));
         emitSaveState("error");
         if (saveTimer === undefined && !draining) scheduleSave(saveRetryMs);
       },

@@ -197,5 +197,8 @@ export function cardDocumentFromImport(
     role: owner.role,
   };
   if (owner.personRef !== undefined) doc.personRef = owner.personRef;
+  if (typeof reply.preview_file === "string" && reply.preview_file !== "") {
+    doc.previewFile = reply.preview_file;
+  }
   return doc;
 }

@@ -1,99 +1,123 @@
 import { describe, expect, it } from "vitest";
 
-import { buildDocumentPreview, checkAgainstCard, previewPageHtml } from "./documentPreview";
+import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
+import {
+  checkAgainstCard,
+  documentChecks,
+  documentOwnerValues,
+  documentPictureName,
+  documentPictureUrl,
+  scanPageHtml,
+} from "./documentPreview";
 
-const doc = (name: string, status: "ok" | "warn" = "ok", note = "") => ({ name, status, note });
-const card = (values: Record<string, string>, name = "Лебедев Павел Ильич") => ({ name, values });
+const doc = (patch: Partial<CardDocument>): CardDocument => ({
+  id: "d1",
+  name: "Паспорт.png",
+  status: "ok",
+  note: "",
+  ocrText: "",
+  extracted: {},
+  filePath: "/data/documents/c1/d1.png",
+  role: "borrower",
+  ...patch,
+});
 
-/** The preview's table as label → value, read from its HTML. */
-function rows(html: string): Record<string, string> {
-  const page = new DOMParser().parseFromString(html, "text/html");
-  return Object.fromEntries(
-    [...page.querySelectorAll("table.rows tr")].map((tr) => {
-      const [label, value] = [...tr.querySelectorAll("td")].map((td) => td.textContent ?? "");
-      return [label, value];
-    }),
-  );
-}
-
-describe("buildDocumentPreview", () => {
-  it("greys and tilts a passport without a text layer, and reconciles the series by its digits", () => {
-    const owner = card({ passport_series: "45 01 445566", passport_code: "770-102" });
-    const preview = buildDocumentPreview(doc("Паспорт_скан.jpg", "warn"), owner);
-    expect(preview.html).toContain("СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ");
-    expect(rows(preview.html)["Серия и номер"]).toBe("4501445566");
-    const series = preview.checks.find((c) => c.label === "Серия и номер")!;
-    expect(checkAgainstCard(series, owner)).toBe("ok");
-    expect(buildDocumentPreview(doc("паспорт.pdf"), owner).html).not.toContain("СКАН");
+describe("the document's own picture", () => {
+  it.each([
+    [{ previewFile: "d1.preview.png", filePath: "/x/d1.pdf" }, "d1.preview.png"],
+    [{ filePath: "/x/d1.pdf" }, undefined],
+    [{ filePath: "/x/d1.JPG" }, "d1.JPG"],
+    [{ filePath: "/x/d1.jpeg" }, "d1.jpeg"],
+    [{ filePath: "/x/d1.tif" }, undefined],
+    [{ filePath: "" }, undefined],
+  ] as const)("%j shows %s", (patch, name) => {
+    expect(documentPictureName(doc(patch))).toBe(name);
   });
 
-  it("never shows a value the card does not hold: a missing birth place or income is a dash", () => {
-    const empty = card({});
-    const passport = buildDocumentPreview(doc("паспорт.pdf"), empty);
-    expect(rows(passport.html)["Место рождения"]).toBe("—");
-    expect(passport.checks.find((c) => c.label === "Место рождения")!.docValue).toBe("");
-
-    const income = buildDocumentPreview(doc("Справка 2-НДФЛ.pdf"), empty);
-    expect(rows(income.html)["Средний доход"]).toBe("—");
-    expect(income.html).not.toMatch(/96 300|98 700|Работодатель»/);
-    expect(income.html).toContain("Главный бухгалтер");
-
-    // The card's own sample income is shown as the card holds it, not as another number.
-    const sample = card({ income: "98 700 ₽/мес — расчёт из 2-НДФЛ" });
-    expect(rows(buildDocumentPreview(doc("ндфл.pdf"), sample).html)["Средний доход"]).toBe(
-      "98 700 ₽/мес — расчёт из 2-НДФЛ",
+  it("is served from the page's own origin, the names escaped", () => {
+    expect(documentPictureUrl("c1", "d1.preview.png")).toBe(
+      new URL("/document-files/c1/d1.preview.png", document.baseURI).href,
     );
+    expect(documentPictureUrl("c/1", "a b.png")).toMatch(/\/document-files\/c%2F1\/a%20b\.png$/);
   });
 
-  it("shows the card's own INN and SNILS, never made-up digits, and never compares them", () => {
-    const owner = card({ inn: "770123456789", snils: "123-456-789 01" });
-    const inn = buildDocumentPreview(doc("ИНН.pdf"), owner);
-    expect(rows(inn.html).ИНН).toBe("770123456789");
-    expect(inn.checks.every((c) => c.fieldId === undefined)).toBe(true);
-    expect(rows(buildDocumentPreview(doc("снилс.png"), owner).html)["Номер СНИЛС"]).toBe(
-      "123-456-789 01",
+  it("fills the frame with the picture, else the recognised text, else says why there is none", () => {
+    const picture = scanPageHtml("Документ: a", "vellumark://app/document-files/c1/d1.png", "x");
+    expect(picture).toContain('<img src="vellumark://app/document-files/c1/d1.png"');
+    expect(picture).not.toContain("Распознанный текст");
+    // Under the picture, seen only when it cannot be loaded.
+    expect(picture).toContain(
+      "Картинку документа не удалось загрузить из папки документов программы.",
     );
-    expect(rows(buildDocumentPreview(doc("ИНН.pdf"), card({})).html).ИНН).toBe("—");
-  });
-
-  it("shows any other document with its note, under its own name", () => {
-    const preview = buildDocumentPreview(doc("выписка.pdf", "ok", "OCR · 10 симв."), card({}));
-    expect(rows(preview.html)).toEqual({
-      ФИО: "Лебедев Павел Ильич",
-      Примечание: "OCR · 10 симв.",
-    });
-    expect(preview.checks).toEqual([{ label: "ФИО", docValue: "Лебедев Павел Ильич" }]);
+    const text = scanPageHtml("Документ: a", undefined, "Серия <b>4509</b>");
+    expect(text).toContain("Распознанный текст");
+    expect(text).toContain("Серия &lt;b&gt;4509&lt;/b&gt;");
+    expect(scanPageHtml("<t>", undefined, "  ")).toMatch(
+      /Показать документ здесь нельзя.*не распознан/,
+    );
+    expect(scanPageHtml("<t>", undefined, "")).not.toMatch(/<t>|<script/);
   });
 });
 
-describe("previewPageHtml", () => {
-  it("writes every outside text as text", () => {
-    const html = previewPageHtml('<b>"x" & y</b>', "<i>", [["<l>", "<script>1</script>"]], false);
-    expect(html).not.toMatch(/<b>|<i>|<l>|<script>/);
-    expect(html).toContain("&lt;b&gt;&quot;x&quot; &amp; y&lt;/b&gt;");
+describe("documentChecks", () => {
+  it("has one line per recognised catalogue value, in the form the card takes it", () => {
+    const checks = documentChecks(
+      doc({
+        extracted: {
+          passport_series: "4509 123456",
+          phone_hint: "+7 912 345-67-89",
+          unknown_key: "x",
+          marital_status: "состоит в браке",
+          inn: "  ",
+          passport_issue_date: "15032012",
+        },
+      }),
+    );
+    expect(checks).toEqual([
+      { label: "Серия и номер", docValue: "45 09 123456", fieldId: "passport_series" },
+      { label: "Семейное положение", docValue: "Женат/Замужем", fieldId: "marital_status" },
+      { label: "Дата выдачи", docValue: "15.03.2012", fieldId: "passport_issue_date" },
+    ]);
+    expect(documentChecks(doc({ extracted: {} }))).toEqual([]);
+  });
+});
+
+describe("whose values a document is compared with", () => {
+  const card: Pick<ClientCard, "values" | "instances"> = {
+    values: { inn: "borrower" },
+    instances: [{ id: "p1", role: "co_borrower", name: "", values: { inn: "co" } }],
+  };
+  it.each([
+    [{ role: "borrower" }, { values: { inn: "borrower" }, fills: true }],
+    [{ role: "object" }, { values: { inn: "borrower" }, fills: true }],
+    [{ role: "other" }, { values: { inn: "borrower" }, fills: false }],
+    [
+      { role: "co_borrower", personRef: "p1" },
+      { values: { inn: "co" }, participantId: "p1", fills: true },
+    ],
+    // A participant removed since: the borrower, as the owner select then shows.
+    [
+      { role: "mortgagor", personRef: "gone" },
+      { values: { inn: "borrower" }, fills: true },
+    ],
+  ] as const)("%j", (owner, expected) => {
+    expect(documentOwnerValues(owner, card)).toEqual(expected);
   });
 });
 
 describe("checkAgainstCard", () => {
+  const check = (fieldId: string, docValue: string) => ({ label: fieldId, docValue, fieldId });
   it.each([
-    [{ label: "ФИО", docValue: "x" }, {}, "ok"],
-    [{ label: "Код", docValue: "770-102", fieldId: "passport_code" }, {}, "empty"],
-    [
-      { label: "Код", docValue: " 770-102 ", fieldId: "passport_code" },
-      { passport_code: "770-102" },
-      "ok",
-    ],
-    [
-      { label: "Код", docValue: "770-103", fieldId: "passport_code" },
-      { passport_code: "770-102" },
-      "diff",
-    ],
-    [
-      { label: "Серия", docValue: "4501445566", fieldId: "passport_series" },
-      { passport_series: "45 01 445567" },
-      "diff",
-    ],
-  ] as const)("%j against %j is %s", (check, values, state) => {
-    expect(checkAgainstCard(check, { values })).toBe(state);
+    [check("passport_code", "770-102"), {}, "empty"],
+    [check("passport_code", "770-102"), { passport_code: "  " }, "empty"],
+    [check("passport_code", " 770-102 "), { passport_code: "770-102" }, "ok"],
+    [check("passport_code", "770-103"), { passport_code: "770-102" }, "diff"],
+    [check("passport_series", "45 01 445566"), { passport_series: "4501 445566" }, "ok"],
+    [check("passport_series", "45 01 445566"), { passport_series: "45 01 445567" }, "diff"],
+    [check("income", "85 000 ₽/мес"), { income: "85000" }, "ok"],
+    [check("income", "85 000 ₽/мес"), { income: "98 700 ₽/мес — расчёт из 2-НДФЛ" }, "diff"],
+    [check("inn", "500100732259"), { inn: "500100732258" }, "diff"],
+  ] as const)("%j against %j is %s", (line, values, state) => {
+    expect(checkAgainstCard(line, values)).toBe(state);
   });
 });

@@ -1,180 +1,153 @@
-// The preview page of a card document and its reconciliation with the card. The preview shows,
-// in the layout of the document's kind (passport, SNILS, INN, income statement, anything else),
-// what the card holds for that document, so the broker can read it beside the scan and print
-// it. Only the card's own values are shown: a value the card lacks is a dash, never a sample or
-// made-up text, because an accepted preview value is written into the card as data.
-import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
-import { sameDocumentNumber } from "./cardDocuments";
+// What the document dialog shows of one card document: the document itself (its picture as the
+// program stored it, else the text recognised in it) and the reconciliation of the values
+// recognised in that document with the card values of the document's owner. Nothing here is
+// made up: a line exists only for a value the import found in the file, and an accepted value is
+// exactly the value the import would have written into the card.
+import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { phoneDigits } from "@/lib/format/phone";
+import { recognisedValue, sameDocumentNumber } from "./cardDocuments";
 import { escapeHtml } from "./generator";
 
-/** One line of the reconciliation: a label, the preview's value and the field it belongs to. */
+/** One line of the reconciliation: a recognised value and the card field it belongs to. */
 export interface PreviewCheck {
+  /** The field's catalogue label. */
   label: string;
+  /** The value recognised in the document, in the form the card takes it. */
   docValue: string;
-  /** Catalogue field compared with; a check without one is shown but never compared. */
-  fieldId?: string;
-}
-
-/** A preview page and its reconciliation lines. */
-export interface DocumentPreview {
-  html: string;
-  checks: PreviewCheck[];
+  fieldId: string;
 }
 
 /** State of one reconciliation line. */
 export type CheckState = "ok" | "empty" | "diff";
 
-const pageStyle = `@page { size: A4; margin: 18mm 16mm; }
-* { box-sizing: border-box; }
-body { font-family: "Times New Roman", "Liberation Serif", serif; font-size: 12.5pt; color: #111; margin: 0; }
-.head { border-bottom: 2px solid #111; padding-bottom: 8px; margin-bottom: 14px; }
-.issuer { font-size: 15pt; font-weight: bold; letter-spacing: .02em; }
-.title { font-size: 12.5pt; margin-top: 2px; }
-.sub { font-size: 9pt; color: #555; }
-table.rows { width: 100%; border-collapse: collapse; }
-table.rows td { border: 1px solid #999; padding: 5px 8px; vertical-align: top; }
-table.rows td.l { width: 40%; color: #333; font-size: 11pt; }
-table.rows td.v { font-size: 12pt; }
-.foot { margin-top: 26px; font-size: 8.5pt; color: #777; border-top: 1px solid #bbb; padding-top: 4px; }`;
+/** Whose card values a document is compared with, and whether values may go there. */
+export interface DocumentOwnerValues {
+  values: Readonly<Record<string, string>>;
+  /** The participant whose values these are; absent for the borrower. */
+  participantId?: string;
+  /** False for a document marked "Прочее (не подставлять)": compared, never filled from. */
+  fills: boolean;
+}
 
-const scanStyle = `
-body { filter: grayscale(1); background: #e8e6e0; }
-.sheet { transform: rotate(-0.6deg); background: #fdfcf7; padding: 24px 20px; }
-.watermark { position: fixed; top: 42%; left: 8%; transform: rotate(-18deg); font-size: 22pt; color: rgba(90,90,90,.25); letter-spacing: .15em; pointer-events: none; z-index: 1; }`;
+/** The request path under which the program serves a client's stored document pictures. */
+const documentFilesPath = "/document-files/";
+/** Stored copies the web view can show as they are. */
+const pictureExtension = /\.(png|jpe?g)$/i;
 
 /**
- * A whole HTML page of a document preview: the head with issuer and title, a table of the rows
- * (an empty value shows "—"), the extra HTML (inserted as it is; callers pass fixed markup only)
- * and the foot. The scan look greys and tilts the sheet and lays a watermark over it.
+ * The name, in the client's documents folder, of the picture that shows the document: the one
+ * the import named, else (documents imported before pictures were named) a PNG or JPEG copy
+ * itself; undefined when there is none (a TIFF, a PDF without its first-page picture).
  */
-export function previewPageHtml(
-  title: string,
-  issuer: string,
-  rows: readonly [string, string][],
-  scan: boolean,
-  extraHtml = "",
-): string {
-  const cells = rows
-    .map(
-      ([label, value]) =>
-        `<tr><td class="l">${escapeHtml(label)}</td><td class="v">${escapeHtml(value === "" ? "—" : value)}</td></tr>`,
-    )
-    .join("");
+export function documentPictureName(
+  doc: Pick<CardDocument, "previewFile" | "filePath">,
+): string | undefined {
+  if (typeof doc.previewFile === "string" && doc.previewFile !== "") return doc.previewFile;
+  const name = (doc.filePath ?? "").split(/[\\/]/).pop() ?? "";
+  return pictureExtension.test(name) ? name : undefined;
+}
+
+/** The address of a stored document picture, on the page's own origin. */
+export function documentPictureUrl(clientId: string, fileName: string): string {
+  const path = `${documentFilesPath}${encodeURIComponent(clientId)}/${encodeURIComponent(fileName)}`;
+  return new URL(path, document.baseURI).href;
+}
+
+const pageStyle = `@page { size: A4; margin: 12mm; }
+* { box-sizing: border-box; }
+body { margin: 0; background: #fff; color: #111; font-family: "Golos Text", "DejaVu Sans", sans-serif; font-size: 13px; }
+img { display: block; position: relative; z-index: 1; background: #fff; max-width: 100%; height: auto; margin: 0 auto; }
+.missing { position: absolute; top: 48px; left: 0; right: 0; text-align: center; }
+h1 { font-size: 12px; font-weight: 600; color: #555; margin: 10px 12px 6px; }
+pre { margin: 0 12px 12px; white-space: pre-wrap; word-break: break-word; font-family: "DejaVu Sans Mono", monospace; font-size: 12px; line-height: 1.45; }
+p { margin: 16px 12px; color: #555; }`;
+
+/**
+ * The page of the preview frame: the document's picture, else the text recognised in it under
+ * the heading "Распознанный текст", else a line that says why nothing can be shown. Every text
+ * is escaped; the page holds no script.
+ */
+export function scanPageHtml(title: string, pictureUrl: string | undefined, text: string): string {
+  let body: string;
+  if (pictureUrl !== undefined) {
+    // Drawn under the picture, which covers it; it shows only when the picture cannot be loaded
+    // (the file gone from the program's folder), and the frame runs no script to find that out.
+    body =
+      `<p class="missing">Картинку документа не удалось загрузить из папки документов программы.</p>` +
+      `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
+  } else if (text.trim() !== "") {
+    body = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
+  } else {
+    body = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
+  }
   return (
     `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>` +
-    `<style>${pageStyle}${scan ? scanStyle : ""}</style></head><body>` +
-    (scan ? `<div class="watermark">СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ</div>` : "") +
-    `<div class="sheet"><div class="head"><div class="issuer">${escapeHtml(issuer)}</div>` +
-    `<div class="title">${escapeHtml(title)}</div>` +
-    `<div class="sub">Предпросмотр документа · данные сформированы для карточки</div></div>` +
-    `<table class="rows">${cells}</table>${extraHtml}` +
-    `<div class="foot">Сформировано в «Веллумарке» · подпись и печать проставляются на оригинале</div>` +
-    `</div></body></html>`
+    `<style>${pageStyle}</style></head><body>${body}</body></html>`
   );
 }
 
-const incomeExtraHtml =
-  `<p style="font-size:11pt;margin-top:14px">Доходы за период: январь — октябрь. Ставка 13%. ` +
-  `Основание: справки работодателя по запросу.</p>` +
-  `<table style="width:100%;margin-top:30px;border-collapse:collapse"><tr>` +
-  `<td style="width:30%;font-size:10.5pt">Главный бухгалтер</td>` +
-  `<td style="width:30%;border-bottom:1px solid #111"></td><td style="width:5%"></td>` +
-  `<td style="font-size:10.5pt">М.П.</td></tr></table>`;
-
-/** The preview of a card document, built from the card's values and the document's name. */
-export function buildDocumentPreview(
-  doc: Pick<CardDocument, "name" | "note" | "status">,
-  card: Pick<ClientCard, "name" | "values">,
-): DocumentPreview {
-  const values = card.values ?? {};
-  const value = (id: string): string => (typeof values[id] === "string" ? values[id] : "");
-  const name = typeof doc.name === "string" ? doc.name : "";
-  const lower = name.toLowerCase();
-  const upper = name.toUpperCase();
-  const scan = doc.status !== "ok";
-  const fio: [string, string] = ["ФИО", card.name];
-  const page = (
-    title: string,
-    issuer: string,
-    rows: [string, string][],
-    checks: PreviewCheck[],
-    extra = "",
-  ): DocumentPreview => ({
-    html: previewPageHtml(title, issuer, rows, scan, extra),
-    checks: [{ label: "ФИО", docValue: card.name }, ...checks],
-  });
-
-  if (lower.includes("паспорт")) {
-    const series = value("passport_series").replace(/\s/g, "");
-    return page(
-      "Паспорт гражданина РФ — выборочные данные",
-      "МВД России",
-      [
-        fio,
-        ["Серия и номер", series],
-        ["Код подразделения", value("passport_code")],
-        ["Место рождения", value("birth_place")],
-      ],
-      [
-        { label: "Серия и номер", docValue: series, fieldId: "passport_series" },
-        { label: "Код подразделения", docValue: value("passport_code"), fieldId: "passport_code" },
-        { label: "Место рождения", docValue: value("birth_place"), fieldId: "birth_place" },
-      ],
-    );
+/**
+ * The reconciliation lines of a document: one per value the import recognised in it that belongs
+ * to a catalogue field (never the phone hint, which fills no field), in the order found, each in
+ * the form the import writes into the card (a marital phrase as its option, numbers and dates
+ * formatted).
+ */
+export function documentChecks(doc: Pick<CardDocument, "extracted">): PreviewCheck[] {
+  const checks: PreviewCheck[] = [];
+  for (const [fieldId, raw] of Object.entries(doc.extracted ?? {})) {
+    const field = fieldById(fieldId);
+    if (!field || fieldId === "phone_hint" || typeof raw !== "string" || raw.trim() === "")
+      continue;
+    const docValue = formatFieldValue(fieldId, recognisedValue(fieldId, raw.trim()));
+    checks.push({ label: field.label, docValue, fieldId });
   }
-  if (upper.includes("СНИЛС")) {
-    const snils = value("snils");
-    return page(
-      "Страховое свидетельство обязательного пенсионного страхования",
-      "СФР России",
-      [fio, ["Номер СНИЛС", snils]],
-      [{ label: "СНИЛС", docValue: snils }],
-    );
-  }
-  if (upper.includes("ИНН")) {
-    const inn = value("inn");
-    return page(
-      "Свидетельство о постановке на учёт в налоговом органе",
-      "ФНС России",
-      [fio, ["ИНН", inn]],
-      [{ label: "ИНН", docValue: inn }],
-    );
-  }
-  if (upper.includes("НДФЛ")) {
-    const income = value("income");
-    return page(
-      "Справка о доходах физического лица (2-НДФЛ)",
-      value("employer") || "работодатель не указан",
-      [
-        fio,
-        ["Работодатель", value("employer")],
-        ["Должность", value("position")],
-        ["Средний доход", income],
-      ],
-      [
-        { label: "Работодатель", docValue: value("employer"), fieldId: "employer" },
-        { label: "Средний доход", docValue: income, fieldId: "income" },
-      ],
-      incomeExtraHtml,
-    );
-  }
-  return page(name, "Документы по сделке", [fio, ["Примечание", doc.note ?? ""]], []);
+  return checks;
 }
 
 /**
- * How a preview line stands against the card's borrower values: "ok" without a field or when
- * both agree (document numbers by their digits), "empty" when the card lacks the value, "diff"
- * otherwise.
+ * The card values a document is compared with: those of the participant its role and
+ * `personRef` name, else (the borrower's own, the object's, a participant since removed) the
+ * borrower's. A document marked "other" is compared with the borrower's values and fills none.
+ */
+export function documentOwnerValues(
+  doc: Pick<CardDocument, "role" | "personRef">,
+  card: Pick<ClientCard, "values" | "instances">,
+): DocumentOwnerValues {
+  if (doc.role === "co_borrower" || doc.role === "mortgagor") {
+    const participant: Participant | undefined = (card.instances ?? []).find(
+      (p) => p.id === doc.personRef,
+    );
+    if (participant) {
+      return { values: participant.values ?? {}, participantId: participant.id, fills: true };
+    }
+  }
+  return { values: card.values ?? {}, fills: doc.role !== "other" };
+}
+
+/**
+ * True when a card value and a recognised value say the same: equal texts, a passport's series
+ * and number by its digits (the card writes "45 01 445566", a page "4501 445566"), an amount of
+ * money by its digits ("85000" and "85 000 ₽/мес").
+ */
+export function sameFieldValue(fieldId: string, a: string, b: string): boolean {
+  if (sameDocumentNumber(fieldId, a, b)) return true;
+  if (fieldById(fieldId)?.kind !== "money") return false;
+  const digits = phoneDigits(a);
+  return digits !== "" && digits === phoneDigits(b);
+}
+
+/**
+ * How a recognised value stands against the owner's card value: "empty" when the card lacks it,
+ * "ok" when both say the same (after trimming), "diff" otherwise.
  */
 export function checkAgainstCard(
   check: PreviewCheck,
-  card: Pick<ClientCard, "values">,
+  values: Readonly<Record<string, string>>,
 ): CheckState {
-  if (!check.fieldId) return "ok";
-  const raw = card.values?.[check.fieldId];
-  const cardValue = typeof raw === "string" ? raw : "";
+  const raw = values[check.fieldId];
+  const cardValue = typeof raw === "string" ? raw.trim() : "";
   if (cardValue === "") return "empty";
-  const a = cardValue.trim();
-  const b = check.docValue.trim();
-  return a === b || sameDocumentNumber(check.fieldId, a, b) ? "ok" : "diff";
+  return sameFieldValue(check.fieldId, cardValue, check.docValue.trim()) ? "ok" : "diff";
 }

@@ -1,5 +1,6 @@
-// The dialog of one card document: whose document it is, a preview page built from the card's
-// values, the reconciliation of the preview with the card, and printing of the preview.
+// The dialog of one card document: whose document it is, the document itself (its stored picture,
+// else its recognised text), the reconciliation of the values recognised in it with the card
+// values of its owner, and printing of what the frame shows.
 import { useMemo, useRef, type RefObject } from "react";
 import { Check, CircleAlert, Printer, X } from "lucide-react";
 
@@ -21,8 +22,12 @@ import {
 import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
 import {
-  buildDocumentPreview,
   checkAgainstCard,
+  documentChecks,
+  documentOwnerValues,
+  documentPictureName,
+  documentPictureUrl,
+  scanPageHtml,
   type CheckState,
 } from "@/lib/documents/documentPreview";
 import { trackEvent } from "@/lib/support/usageEvents";
@@ -59,7 +64,8 @@ export interface DocumentDialogProps {
   doc: CardDocument;
   card: ClientCard;
   frameRef: RefObject<HTMLIFrameElement | null>;
-  onAccept(fieldId: string, value: string): void;
+  /** Writes a recognised value into the field of the borrower, or of the participant named. */
+  onAccept(fieldId: string, value: string, participantId?: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
@@ -72,7 +78,18 @@ export function DocumentDialog({
   onRoleChange,
 }: DocumentDialogProps) {
   const participants = card.instances ?? [];
-  const preview = useMemo(() => buildDocumentPreview(doc, card), [doc, card]);
+  const picture = documentPictureName(doc);
+  const pageHtml = useMemo(
+    () =>
+      scanPageHtml(
+        `Документ: ${doc.name}`,
+        picture === undefined ? undefined : documentPictureUrl(card.id, picture),
+        doc.ocrText ?? "",
+      ),
+    [doc.name, doc.ocrText, card.id, picture],
+  );
+  const checks = useMemo(() => documentChecks(doc), [doc]);
+  const owner = documentOwnerValues(doc, card);
   const value = ownerValue(doc);
   const options: [string, string][] = [
     ["borrower", "Заёмщик"],
@@ -85,6 +102,7 @@ export function DocumentDialog({
   ];
   // A participant that has gone keeps the document's value selectable, so the select shows it.
   const known = options.some(([v]) => v === value);
+  const ownerText = options.find(([v]) => v === (known ? value : "borrower"))![1];
 
   return (
     <div className="flex min-w-0 flex-col gap-3">
@@ -113,48 +131,61 @@ export function DocumentDialog({
       <iframe
         ref={frameRef}
         title={`Документ: ${doc.name}`}
-        srcDoc={preview.html}
+        srcDoc={pageHtml}
         className="h-[46vh] w-full rounded-md border border-border bg-white"
       />
 
-      <div className="rounded-md border border-border p-3">
-        <div className="mb-2 text-xs font-semibold">Сверка с карточкой</div>
-        <ul className="flex flex-col gap-1.5">
-          {preview.checks.map((check) => {
-            const state = checkAgainstCard(check, card);
-            // A value the preview lacks is never offered for the card: it would write a dash.
-            const offer =
-              check.fieldId !== undefined && state !== "ok" && check.docValue.trim() !== "";
-            return (
-              <li
-                key={check.label}
-                data-check={check.label}
-                className="flex items-center gap-2 text-[13px]"
-              >
-                {stateIcons[state]}
-                <span className="w-[150px] shrink-0 text-muted-foreground">{check.label}</span>
-                <span className="min-w-0 flex-1 truncate">{check.docValue || "—"}</span>
-                {offer ? (
-                  <Button
-                    size="sm"
-                    variant="outline"
-                    onClick={() => onAccept(check.fieldId!, check.docValue)}
-                  >
-                    {state === "empty" ? "Подставить в карточку" : "Принять из документа"}
-                  </Button>
-                ) : (
-                  <span className="text-xs text-muted-foreground">
-                    {state === "ok" ? "совпадает с карточкой" : "нет данных"}
+      <div className="rounded-md border border-border p-3" data-testid="document-checks">
+        <div className="mb-2 text-xs">
+          <span className="font-semibold">Сверка с карточкой</span>
+          <span className="text-muted-foreground">{` · ${ownerText}`}</span>
+        </div>
+        {checks.length === 0 ? (
+          <p className="text-[13px] text-muted-foreground">нет распознанных данных</p>
+        ) : (
+          <ul className="flex flex-col gap-1.5">
+            {checks.map((check) => {
+              const state = checkAgainstCard(check, owner.values);
+              const cardValue = owner.values[check.fieldId] ?? "";
+              return (
+                <li
+                  key={check.fieldId}
+                  data-check={check.fieldId}
+                  data-state={state}
+                  className="flex items-center gap-2 text-[13px]"
+                >
+                  {stateIcons[state]}
+                  <span className="w-[150px] shrink-0 text-muted-foreground">{check.label}</span>
+                  <span className="flex min-w-0 flex-1 flex-col">
+                    <span className="truncate">{check.docValue}</span>
+                    {state === "diff" && (
+                      <span className="truncate text-xs text-muted-foreground">
+                        {`в карточке: ${cardValue}`}
+                      </span>
+                    )}
                   </span>
-                )}
-              </li>
-            );
-          })}
-        </ul>
+                  {state === "ok" ? (
+                    <span className="text-xs text-muted-foreground">совпадает с карточкой</span>
+                  ) : owner.fills ? (
+                    <Button
+                      size="sm"
+                      variant="outline"
+                      onClick={() => onAccept(check.fieldId, check.docValue, owner.participantId)}
+                    >
+                      {state === "empty" ? "Подставить в карточку" : "Принять из документа"}
+                    </Button>
+                  ) : (
+                    <span className="text-xs text-muted-foreground">не подставляется</span>
+                  )}
+                </li>
+              );
+            })}
+          </ul>
+        )}
       </div>
       <p className="text-xs text-muted-foreground">
-        В продукте сюда лягут поля, распознанные из реального файла: брокер подтверждает или правит
-        — и карточка обновляется одним кликом.
+        Здесь значения, распознанные в этом файле, сверяются с карточкой владельца документа:
+        недостающее можно подставить, отличающееся — принять из документа одним кликом.
       </p>
     </div>
   );
@@ -179,7 +210,7 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
     <Dialog open onOpenChange={(open) => !open && onClose()}>
       <DialogContent
         aria-describedby={undefined}
-        className="max-h-[94vh] overflow-y-auto sm:max-w-3xl"
+        className="max-h-[94vh] overflow-y-auto overflow-x-hidden sm:max-w-3xl"
       >
         <DialogHeader>
           <DialogTitle className="flex flex-wrap items-center gap-2 pr-6 text-base">
@@ -188,7 +219,8 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
           </DialogTitle>
         </DialogHeader>
         <DocumentDialog {...props} frameRef={frameRef} />
-        <DialogFooter>
+        {/* Stays in view while the dialog, taller than a small window, scrolls beneath it. */}
+        <DialogFooter className="sticky -bottom-6 -mx-6 -mb-6 rounded-b-lg border-t border-border bg-background px-6 py-3">
           <Button variant="outline" onClick={onClose}>
             Закрыть
           </Button>

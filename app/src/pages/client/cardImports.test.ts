@@ -30,6 +30,8 @@ interface FakeFile {
   extracted?: Record<string, string>;
   /** The import is refused with this text. */
   refuse?: string;
+  /** The picture the core names for the document. */
+  preview?: string;
 }
 
 let fake: FakeClientCommands;
@@ -82,6 +84,7 @@ async function setUp(profile: Record<string, unknown> = {}) {
         extracted: status === "done" ? (file.extracted ?? {}) : {},
         ocr_engine: "tesseract",
         ocr_message: file.message ?? "Текст распознан",
+        preview_file: file.preview ?? "",
       };
     },
     take_dropped_files: () => dropQueue.shift() ?? [],
@@ -118,6 +121,7 @@ describe("one import", () => {
         employer: "ООО Вектор",
         phone_hint: "+7 912 000-11-22",
       },
+      preview: "doc-1.jpg",
     };
     await imports.pickAndImport();
     expect(events).toEqual(["doc-import"]);
@@ -128,6 +132,7 @@ describe("one import", () => {
         status: "ok",
         note: "Текст распознан · OCR · 31 симв.",
         role: "borrower",
+        previewFile: "doc-1.jpg",
       }),
     ]);
     expect(card().values).toEqual({
@@ -171,6 +176,7 @@ describe("one import", () => {
     files["t-scan.tif"] = { status: "unavailable", message: "Tesseract не найден" };
     await imports.pickAndImport();
     expect(card().docs[0]).toMatchObject({ status: "warn", note: "Tesseract не найден" });
+    expect(card().docs[0]).not.toHaveProperty("previewFile");
     expect(notices).toEqual(["plain: Tesseract не найден | scan.tif"]);
     expect(imports.getState().lastExtraction).toBeUndefined();
   });
@@ -242,6 +248,36 @@ it("imports into a card made a moment ago only once the database holds it", asyn
   await running;
   expect(imported).toEqual(["t-паспорт.pdf"]);
   expect(store.findCard(fresh.id)!.docs).toHaveLength(1);
+});
+
+it("gives up on a card that cannot be saved, says why, and leaves the card as it was", async () => {
+  await setUp();
+  fake.autoSettle = "reject";
+  const fresh = store.createCard("Новый клиент", "");
+  const before = store.findCard(fresh.id);
+  const { CardImports } = await import("./cardImports");
+  const { cardStoredWaitMs } = await import("@/lib/clients/clientStore");
+  const stuck = new CardImports(fresh.id);
+  picked = token("паспорт.pdf");
+  let ended = false;
+  void stuck.pickAndImport().then(() => (ended = true));
+  await wait(cardStoredWaitMs - 1);
+  expect(ended).toBe(false);
+  expect(stuck.getState().busy).toBe(true);
+  await wait(1);
+  expect(ended).toBe(true);
+  expect(stuck.getState().busy).toBe(false);
+  expect(imported).toEqual([]);
+  expect(notices).toEqual([
+    "error: Импорт не удался | Карточка клиента ещё не сохранена (database or disk is full) — " +
+      "файл не добавлен. Повторите импорт, когда карточка сохранится.",
+  ]);
+  expect(store.findCard(fresh.id)).toBe(before);
+  // Once the database takes the card, the next import goes through.
+  fake.autoSettle = "resolve";
+  await wait(2000);
+  await stuck.pickAndImport();
+  expect(imported).toEqual(["t-паспорт.pdf"]);
 });
 
 describe("the client folder", () => {

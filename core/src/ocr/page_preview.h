@@ -1,0 +1,31 @@
+#pragma once
+// The picture that shows a stored PDF to the broker: its first page, rendered once at import into
+// the client's documents folder beside the copy, so the document dialog can show the page without
+// running anything in the page and without rendering on the window's thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "ocr/ocr_environment.h"
+
+namespace vellumark {
+
+// The longest side, in pixels, of a first-page picture: enough to read a passport page on the
+// screen, and the same bound for a page of any size.
+inline constexpr int kPreviewPixels = 1400;
+
+// The name of the first-page picture of the document `document_id`: "{id}.preview.png". A
+// document id holds no full stop, so the name never meets a stored copy's "{id}.{extension}".
+std::string page_preview_name(std::string_view document_id);
+
+// Renders the first page of `pdf` with pdftoppm (found as recognition finds it) to a PNG picture
+// of at most kPreviewPixels on its longest side, within the environment's deadline, and puts it
+// in place at `target` (written beside it under a ".part" name, then renamed). Fails with
+// "pdftoppm не найден для PDF", a runner's text, "pdftoppm не нарисовал страницу" when no picture
+// came, or the operating system's text; `target` is then unchanged.
+Result<void> render_page_preview(const std::filesystem::path& pdf,
+                                 const std::filesystem::path& target, const OcrEnvironment& env);
+
+}  // namespace vellumark

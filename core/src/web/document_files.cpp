@@ -1,0 +1,80 @@
+#include "web/document_files.h"
+
+#include <array>
+#include <optional>
+
+#include "base/text.h"
+#include "files/regular_file.h"
+#include "paths/identifier.h"
+#include "paths/path_rules.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The endings a stored picture's name may have after its document id, in lower case.
+constexpr std::array<std::string_view, 4> kPictureEndings = {".png", ".jpg", ".jpeg",
+                                                             ".preview.png"};
+
+bool is_picture_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || !check_identifier(name.substr(0, dot))) return false;
+  const std::string ending = ascii_lower(name.substr(dot));
+  for (std::string_view allowed : kPictureEndings) {
+    if (ending == allowed) return true;
+  }
+  return false;
+}
+
+// The picture's content type from its first bytes; nullopt for anything else.
+std::optional<std::string> picture_type(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  return std::nullopt;
+}
+
+AssetResponse not_found(std::string_view origin) {
+  AssetResponse response;
+  response.status = 404;
+  response.content_type = "text/plain";
+  response.body = "not found";
+  response.allow_origin = std::string(origin);
+  response.headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+}  // namespace
+
+bool is_document_file_path(std::string_view path) { return path.starts_with(kDocumentFilesPrefix); }
+
+AssetResponse serve_document_file(const fs::path& documents_root, std::string_view path,
+                                  std::string_view origin) {
+  if (!is_document_file_path(path)) return not_found(origin);
+  const std::string_view rest = path.substr(kDocumentFilesPrefix.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return not_found(origin);
+  const std::string_view client = rest.substr(0, slash);
+  const std::string_view name = rest.substr(slash + 1);
+  if (!check_identifier(client) || !is_picture_name(name)) return not_found(origin);
+
+  const fs::path folder = documents_root / std::string(client);
+  Result<fs::path> confined = confine_to_root(folder, folder / std::string(name));
+  if (!confined) return not_found(origin);
+  Result<std::string> bytes = read_own_file(*confined, kLargestServedPicture);
+  if (!bytes) return not_found(origin);
+  std::optional<std::string> type = picture_type(*bytes);
+  if (!type) return not_found(origin);
+
+  AssetResponse response;
+  response.content_type = std::move(*type);
+  response.body = std::move(*bytes);
+  response.allow_origin = std::string(origin);
+  // A document imported again under its id replaces the picture: never show an old one.
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return response;
+}
+
+}  // namespace vellumark

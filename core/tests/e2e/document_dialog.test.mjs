@@ -1,0 +1,209 @@
+// The document dialog in the real window: a passport scan imported into a card from its folder
+// (real pdftoppm and Tesseract) shows itself, the picture of its first page served by the
+// program; its recognised values are reconciled with the card, and one the card lacks is taken
+// from the document and is still in the card after a restart.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import {
+  createClientOnBoard,
+  css,
+  execFileAsync,
+  invokeFromPage,
+  makeFoldersWithClientsRoot,
+  openFromBoard,
+  patience,
+  runScenario,
+  screenshot,
+  settle,
+  waitFor,
+} from "./harness.mjs";
+
+const name = "Петрова Анна Сергеевна";
+
+/** The values the card page shows, by field id. */
+function shownValues(driver, ids) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) => {
+       const control = document.querySelector('[data-field="' + id + '"] input');
+       return [id, control ? control.value : null];
+     }));`,
+    ids,
+  );
+}
+
+/** The card's document rows as [name, status]. */
+function documentRows(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll("[data-document-status]")].map((row) =>
+       [row.querySelector(".truncate").textContent, row.getAttribute("data-document-status")]);`,
+  );
+}
+
+/** The reconciliation lines of the open dialog as field id → state. */
+function checkStates(driver) {
+  return driver.executeScript(
+    `return Object.fromEntries([...document.querySelectorAll("[role=dialog] [data-check]")].map(
+       (line) => [line.getAttribute("data-check"), line.getAttribute("data-state")]));`,
+  );
+}
+
+/** The stored profile of the client. */
+async function storedProfile(driver) {
+  const answer = await invokeFromPage(driver, "list_clients", {});
+  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
+  return answer.ok.find((c) => c.profile.name === name)?.profile;
+}
+
+/** What the dialog's frame shows: its picture's address and drawn size, or its text. */
+async function framePicture(driver) {
+  const frame = await driver.findElement(css("[role=dialog] iframe"));
+  await driver.switchTo().frame(frame);
+  try {
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const img = document.querySelector('img'); return !!img && img.complete;",
+        ),
+      15_000,
+      "the frame's picture did not load",
+    );
+    return await driver.executeScript(
+      `const img = document.querySelector("img");
+       return { src: img.src, width: img.naturalWidth, height: img.naturalHeight };`,
+    );
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+}
+
+async function openDocument(driver) {
+  await driver.findElement(css('[title="Открыть документ для чтения и сверки"]')).click();
+  await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+}
+
+test("a passport scan shows itself in the document dialog, and a value the card lacks is taken from it for good", async () => {
+  const { folders, clientsRoot } = makeFoldersWithClientsRoot();
+  try {
+    await runScenario(
+      "document-dialog",
+      async ({ driver }) => {
+        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await createClientOnBoard(driver, { name });
+        const folder = path.join(clientsRoot, "Петрова А.С");
+        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+        await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [
+          "passport-pdf",
+          path.join(folder, "Паспорт скан.pdf"),
+        ]);
+
+        await openFromBoard(driver, name);
+        await driver.wait(
+          async () =>
+            JSON.stringify(await documentRows(driver)) ===
+            JSON.stringify([["Паспорт скан.pdf", "ok"]]),
+          90_000,
+          "the scan was not imported and recognised",
+        );
+        await driver.wait(
+          async () => (await shownValues(driver, ["passport_code"])).passport_code === "770-093",
+          20_000,
+          "the recognised values were not filled in",
+        );
+        // The broker takes the department code out of the card again and writes another series.
+        const code = await driver.findElement(css('[data-field="passport_code"] input'));
+        await code.clear();
+        await code.sendKeys(" \uE003"); // clear() sends no input event; a key press does
+        const series = await driver.findElement(css('[data-field="passport_series"] input'));
+        await series.clear();
+        await series.sendKeys("45 01 445566");
+        await driver.wait(
+          async () => {
+            const values = (await storedProfile(driver))?.values;
+            return values?.passport_code === "" && values?.passport_series === "45 01 445566";
+          },
+          20_000,
+          "the broker's changes were not saved",
+        );
+
+        await openDocument(driver);
+        const picture = await framePicture(driver);
+        const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
+        const documentId = (await storedProfile(driver)).docs[0].id;
+        assert.equal(
+          picture.src,
+          `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
+        );
+        // The first page of an A4 scan, drawn at the preview's size.
+        assert.equal(picture.height, 1400, JSON.stringify(picture));
+        assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
+
+        assert.deepEqual(await checkStates(driver), {
+          snils: "ok",
+          inn: "ok",
+          passport_series: "diff",
+          passport_code: "empty",
+          passport_issue_date: "ok",
+        });
+        const differing = await driver.executeScript(
+          `return document.querySelector('[role=dialog] [data-check="passport_series"]').textContent;`,
+        );
+        assert.equal(
+          differing,
+          "Серия и номер45 09 123456в карточке: 45 01 445566Принять из документа",
+        );
+        const dialogText = await driver.findElement(css("[role=dialog]")).getText();
+        assert.doesNotMatch(dialogText, /В продукте|Краснодар/);
+        const offer = await driver.findElement(
+          css('[role=dialog] [data-check="passport_code"] button'),
+        );
+        assert.equal(
+          await driver.executeScript("return arguments[0].textContent;", offer),
+          "Подставить в карточку",
+        );
+        // In the middle of the dialog's view, clear of its footer that stays at the bottom.
+        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", offer);
+        await settle(driver);
+        await screenshot(driver, "document-dialog-offer");
+
+        await offer.click();
+        await driver.wait(
+          async () => (await checkStates(driver)).passport_code === "ok",
+          15_000,
+          "the accepted value did not turn its line to a match",
+        );
+        await driver.wait(
+          async () => (await storedProfile(driver))?.values?.passport_code === "770-093",
+          20_000,
+          "the accepted value was not saved",
+        );
+        await settle(driver);
+      },
+      folders,
+    );
+
+    await runScenario(
+      "document-dialog-after-restart",
+      async ({ driver }) => {
+        await openFromBoard(driver, name);
+        assert.deepEqual(await shownValues(driver, ["passport_code", "passport_series"]), {
+          passport_code: "770-093",
+          passport_series: "45 01 445566",
+        });
+        const history = await driver.findElement(css("[data-testid=card-history]")).getText();
+        assert.match(history, /Поле «Код подразделения» принято из документа/);
+        await openDocument(driver);
+        assert.equal((await checkStates(driver)).passport_code, "ok");
+        assert.equal((await checkStates(driver)).passport_series, "diff");
+        assert.ok((await framePicture(driver)).width > 0);
+        await settle(driver);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});

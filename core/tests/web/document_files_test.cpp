@@ -1,0 +1,113 @@
+#include "web/document_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/temp_dir.h"
+#include "storage/storage_fixture.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::write_file;
+
+constexpr std::string_view kPageOrigin = "vellumark://app";
+const std::string kStoredPng = "\x89PNG\r\n\x1A\n picture";
+const std::string kStoredJpeg = "\xFF\xD8\xFF\xE0 photo";
+
+// Two clients' documents folders, as the import leaves them, and things put there from outside.
+class DocumentFiles : public ::testing::Test {
+ protected:
+  DocumentFiles() {
+    fs::create_directories(root() / "c1");
+    fs::create_directories(root() / "c2");
+    write_file(root() / "c1" / "d1.png", kStoredPng);
+    write_file(root() / "c1" / "d2.JPG", kStoredJpeg);
+    write_file(root() / "c1" / "d3.pdf", "%PDF-1.4");
+    write_file(root() / "c1" / "d3.preview.png", kStoredPng);
+    write_file(root() / "c1" / "d4.tif", std::string("II*\0....", 8));
+    write_file(root() / "c1" / "d5.png", "<html><script>alert(1)</script></html>");
+    write_file(root() / "c2" / "d9.png", kStoredPng + " of another client");
+    fs::create_symlink(root() / "c2" / "d9.png", root() / "c1" / "d6.png");
+    fs::create_symlink("/dev/zero", root() / "c1" / "d7.png");
+    ::mkfifo((root() / "c1" / "d8.png").c_str(), 0600);
+    write_file(root() / "c1" / "big.png", kStoredPng + std::string(kLargestServedPicture, 'x'));
+    write_file(dir_.path() / "outside.png", kStoredPng);
+  }
+  fs::path root() const { return dir_.path() / "documents"; }
+  AssetResponse get(std::string_view path) {
+    return serve_document_file(root(), path, kPageOrigin);
+  }
+
+  TempDir dir_{"vellumark-docfiles"};
+};
+
+TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
+  const struct {
+    const char* path;
+    const char* type;
+    std::string body;
+  } cases[] = {
+      {"/document-files/c1/d1.png", "image/png", kStoredPng},
+      {"/document-files/c1/d2.JPG", "image/jpeg", kStoredJpeg},
+      {"/document-files/c1/d3.preview.png", "image/png", kStoredPng},
+      {"/document-files/c2/d9.png", "image/png", kStoredPng + " of another client"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    AssetResponse answer = get(c.path);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.content_type, c.type);
+    EXPECT_EQ(answer.body, c.body);
+    EXPECT_EQ(answer.allow_origin, kPageOrigin);
+    EXPECT_EQ(answer.content_security_policy, std::nullopt);
+    EXPECT_EQ(answer.headers,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}}));
+  }
+}
+
+// Everything else is "not found", without saying why, and nothing there holds the window.
+TEST_F(DocumentFiles, AnswersNothingElse) {
+  for (const char* path : {
+           "/document-files/c1/d3.pdf",          // a PDF is shown by its picture only
+           "/document-files/c1/d4.tif",          // the web view draws no TIFF
+           "/document-files/c1/d5.png",          // named a picture, holds a page
+           "/document-files/c1/d6.png",          // a link to another client's file
+           "/document-files/c1/d7.png",          // a link to a device
+           "/document-files/c1/d8.png",          // a FIFO
+           "/document-files/c1/big.png",         // past the size cap
+           "/document-files/c1/none.png",        // missing
+           "/document-files/c1/../outside.png",  // out of the folder
+           "/document-files/c1/..%2Foutside.png",
+           "/document-files/../outside.png",
+           "/document-files/c1/sub/d1.png",
+           "/document-files/c1/.png",
+           "/document-files/c1/d1.png.part",
+           "/document-files/c 1/d1.png",
+           "/document-files/c1",
+           "/document-files/",
+           "/index.html",
+       }) {
+    SCOPED_TRACE(path);
+    AssetResponse answer = get(path);
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.content_type, "text/plain");
+    EXPECT_EQ(answer.body, "not found");
+  }
+}
+
+TEST(DocumentFilePaths, AreKnownByTheirPrefixAfterDecoding) {
+  EXPECT_TRUE(is_document_file_path(request_path("vellumark://app/document-files/c1/d1.png")));
+  EXPECT_TRUE(is_document_file_path(request_path("vellumark://app/document-files/c1/d1.png?x")));
+  EXPECT_FALSE(is_document_file_path(request_path("vellumark://app/index.html")));
+  EXPECT_FALSE(is_document_file_path(request_path("vellumark://app/assets/document-files/x")));
+}
+
+}  // namespace
+}  // namespace vellumark
