@@ -16,6 +16,7 @@
 
 #include "base/hex.h"
 #include "base/os_error.h"
+#include "base/text.h"
 #include "files/file_rename.h"
 
 namespace vellumark {
@@ -226,6 +227,11 @@ Result<void> DownloadedFile::move_to(const fs::path& target) {
   if (Result<void> moved = rename_file(path_, target); !moved) return moved;
   path_.clear();
   return {};
+}
+
+bool is_https_address(std::string_view url) {
+  const std::string address = address_of(url);
+  return address.size() > 8 && starts_with_ignoring_ascii_case(address, "https://");
 }
 
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options) {

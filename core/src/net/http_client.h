@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -90,6 +91,11 @@ struct HttpClientOptions {
   // Trusted roots (PEM); the system's when unset.
   std::optional<std::filesystem::path> ca_bundle;
 };
+
+// True when `url`, read as the client reads it (C0 control characters and spaces around it
+// dropped), is an https address with something after "https://" (the scheme in any ASCII
+// case): the only kind the client fetches. For refusing an address before anything is fetched.
+bool is_https_address(std::string_view url);
 
 // A new client with `options`, or the client library's error text.
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options = {});

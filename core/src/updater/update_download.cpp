@@ -9,6 +9,7 @@
 #include "files/file_ops.h"
 #include "net/http_status.h"
 #include "paths/file_names.h"
+#include "updater/update_check.h"
 
 namespace vellumark {
 
@@ -21,6 +22,10 @@ std::string installer_file_name(std::string_view version) {
 
 Result<fs::path> download_installer(const UpdateManifest& manifest,
                                     const InstallerDownload& settings) {
+  // The page hands the manifest back; what the check would not have offered is not fetched.
+  if (Result<void> offered = check_offered_installer(manifest); !offered) {
+    return fail(offered.error());
+  }
   HttpClientOptions options = settings.http;
   options.connect_timeout = 15s;
   options.timeout = 600s;
