@@ -459,6 +459,30 @@ describe("document dialog", () => {
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
   });
 
+  it("shows the preview in a frame that runs nothing, and prints it from the page alone", async () => {
+    await showCard(
+      { docs: [passport], values: { passport_series: "45 01 445566" } },
+      { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
+    );
+    fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
+    const dialog = await openDialog();
+    const frame = dialog.querySelector("iframe")!;
+    // No scripts and no origin of its own: nothing in it reaches the page or the core.
+    expect(frame.getAttribute("sandbox")).toBe("");
+    const { printPage } = await import("@/lib/documents/printing");
+    let printed = "";
+    printPage.print = () => {
+      printed = document.getElementById("print-root")?.innerHTML ?? "";
+    };
+    fireEvent.click(button(/Печать/, dialog));
+    await waitFor(() => expect(printed).toContain("СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ"));
+    expect(printed).toContain("4501445566");
+    expect(printed).toContain(".watermark");
+    expect(events).toContain("doc-print:jpg");
+    // The preview prints on the print dialog's own printer.
+    expect(bridge.calls.filter((c) => c.cmd === "set_default_printer_cmd")).toEqual([]);
+  });
+
   it("lists the participants as owners and moves the document to the one chosen", async () => {
     await showCard({
       docs: [passport],

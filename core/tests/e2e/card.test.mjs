@@ -8,6 +8,7 @@ import { test } from "node:test";
 import {
   createClientOnBoard,
   css,
+  frameText,
   installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
@@ -15,6 +16,7 @@ import {
   runScenario,
   screenshot,
   startSessionBus,
+  until,
   waitFor,
   waitForFile,
   waitForPage,
@@ -256,9 +258,10 @@ test("the document dialog of a passport shows only what the card holds", async (
     );
     assert.match(checks["Серия и номер"], /4501445566 совпадает с карточкой/);
     assert.match(checks["Место рождения"], /— нет данных/);
-    const preview = await driver.executeScript(
-      "return document.querySelector('[role=dialog] iframe').contentDocument.body.innerText;",
-    );
+    // The preview runs nothing and is of no origin the page reaches into, and still shows whole.
+    assert.equal(await driver.executeScript("return document.querySelector('[role=dialog] iframe').getAttribute('sandbox');"), "");
+    let preview = "";
+    await until(async () => /СКАН/.test((preview = await frameText(driver, "[role=dialog] iframe"))), "the preview did not show");
     assert.match(preview, /СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
     assert.match(preview, /Место рождения\s+—/);
     assert.doesNotMatch(preview, /Краснодар/);

@@ -280,6 +280,19 @@ export function waitForText(driver, text, ms = 15_000) {
   );
 }
 
+// The text a frame of the page shows. The page's previews are sandboxed frames of no origin the
+// page may reach into, so the text is read inside the frame itself; "" until it has a body.
+export async function frameText(driver, selector) {
+  await driver.switchTo().frame(await driver.findElement(css(selector)));
+  try {
+    return await driver.executeScript(
+      "return document.readyState === 'complete' && document.body ? document.body.innerText : '';",
+    );
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+}
+
 // Reloads the page and waits until the new page has rendered (never the old one, still showing).
 export async function reloadPage(driver, ms = 30_000) {
   await driver.executeScript("window.__beforeReload = true; location.reload();");

@@ -17,7 +17,11 @@ export interface PreviewCheck {
 
 /** A preview page and its reconciliation lines. */
 export interface DocumentPreview {
+  /** The whole page, as the preview frame shows it. */
   html: string;
+  /** The page's stylesheet and body apart, for printing it from the application's page. */
+  styles: string;
+  bodyHtml: string;
   checks: PreviewCheck[];
 }
 
@@ -42,11 +46,51 @@ body { filter: grayscale(1); background: #e8e6e0; }
 .sheet { transform: rotate(-0.6deg); background: #fdfcf7; padding: 24px 20px; }
 .watermark { position: fixed; top: 42%; left: 8%; transform: rotate(-18deg); font-size: 22pt; color: rgba(90,90,90,.25); letter-spacing: .15em; pointer-events: none; z-index: 1; }`;
 
+/** The stylesheet and the body of a document preview page. */
+export interface PreviewPageParts {
+  title: string;
+  styles: string;
+  bodyHtml: string;
+}
+
 /**
- * A whole HTML page of a document preview: the head with issuer and title, a table of the rows
+ * The parts of a document preview page: the head with issuer and title, a table of the rows
  * (an empty value shows "—"), the extra HTML (inserted as it is; callers pass fixed markup only)
  * and the foot. The scan look greys and tilts the sheet and lays a watermark over it.
  */
+export function previewPageParts(
+  title: string,
+  issuer: string,
+  rows: readonly [string, string][],
+  scan: boolean,
+  extraHtml = "",
+): PreviewPageParts {
+  const cells = rows
+    .map(
+      ([label, value]) =>
+        `<tr><td class="l">${escapeHtml(label)}</td><td class="v">${escapeHtml(value === "" ? "—" : value)}</td></tr>`,
+    )
+    .join("");
+  const bodyHtml =
+    (scan ? `<div class="watermark">СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ</div>` : "") +
+    `<div class="sheet"><div class="head"><div class="issuer">${escapeHtml(issuer)}</div>` +
+    `<div class="title">${escapeHtml(title)}</div>` +
+    `<div class="sub">Предпросмотр документа · данные сформированы для карточки</div></div>` +
+    `<table class="rows">${cells}</table>${extraHtml}` +
+    `<div class="foot">Сформировано в «Веллумарке» · подпись и печать проставляются на оригинале</div>` +
+    `</div>`;
+  return { title, styles: pageStyle + (scan ? scanStyle : ""), bodyHtml };
+}
+
+/** The parts put together into the whole page. */
+function wholePage(parts: PreviewPageParts): string {
+  return (
+    `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(parts.title)}</title>` +
+    `<style>${parts.styles}</style></head><body>${parts.bodyHtml}</body></html>`
+  );
+}
+
+/** A whole HTML page of a document preview (previewPageParts put together). */
 export function previewPageHtml(
   title: string,
   issuer: string,
@@ -54,23 +98,7 @@ export function previewPageHtml(
   scan: boolean,
   extraHtml = "",
 ): string {
-  const cells = rows
-    .map(
-      ([label, value]) =>
-        `<tr><td class="l">${escapeHtml(label)}</td><td class="v">${escapeHtml(value === "" ? "—" : value)}</td></tr>`,
-    )
-    .join("");
-  return (
-    `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>` +
-    `<style>${pageStyle}${scan ? scanStyle : ""}</style></head><body>` +
-    (scan ? `<div class="watermark">СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ</div>` : "") +
-    `<div class="sheet"><div class="head"><div class="issuer">${escapeHtml(issuer)}</div>` +
-    `<div class="title">${escapeHtml(title)}</div>` +
-    `<div class="sub">Предпросмотр документа · данные сформированы для карточки</div></div>` +
-    `<table class="rows">${cells}</table>${extraHtml}` +
-    `<div class="foot">Сформировано в «Веллумарке» · подпись и печать проставляются на оригинале</div>` +
-    `</div></body></html>`
-  );
+  return wholePage(previewPageParts(title, issuer, rows, scan, extraHtml));
 }
 
 const incomeExtraHtml =
@@ -99,10 +127,15 @@ export function buildDocumentPreview(
     rows: [string, string][],
     checks: PreviewCheck[],
     extra = "",
-  ): DocumentPreview => ({
-    html: previewPageHtml(title, issuer, rows, scan, extra),
-    checks: [{ label: "ФИО", docValue: card.name }, ...checks],
-  });
+  ): DocumentPreview => {
+    const parts = previewPageParts(title, issuer, rows, scan, extra);
+    return {
+      html: wholePage(parts),
+      styles: parts.styles,
+      bodyHtml: parts.bodyHtml,
+      checks: [{ label: "ФИО", docValue: card.name }, ...checks],
+    };
+  };
 
   if (lower.includes("паспорт")) {
     const series = value("passport_series").replace(/\s/g, "");

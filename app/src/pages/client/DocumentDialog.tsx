@@ -1,6 +1,8 @@
 // The dialog of one card document: whose document it is, a preview page built from the card's
-// values, the reconciliation of the preview with the card, and printing of the preview.
-import { useMemo, useRef, type RefObject } from "react";
+// values, the reconciliation of the preview with the card, and printing of the preview. The
+// preview's frame is sandboxed without scripts and without an origin of its own: nothing inside
+// it can reach the page or the core, so the page prints the preview itself.
+import { useMemo } from "react";
 import { Check, CircleAlert, Printer, X } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
@@ -25,6 +27,7 @@ import {
   checkAgainstCard,
   type CheckState,
 } from "@/lib/documents/documentPreview";
+import { printPreview } from "@/lib/documents/printing";
 import { trackEvent } from "@/lib/support/usageEvents";
 
 /** The file name's extension, lower-cased: the text after its last point. */
@@ -58,19 +61,12 @@ const stateIcons: Readonly<Record<CheckState, React.ReactNode>> = {
 export interface DocumentDialogProps {
   doc: CardDocument;
   card: ClientCard;
-  frameRef: RefObject<HTMLIFrameElement | null>;
   onAccept(fieldId: string, value: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
 /** The dialog's body: owner, preview and reconciliation. */
-export function DocumentDialog({
-  doc,
-  card,
-  frameRef,
-  onAccept,
-  onRoleChange,
-}: DocumentDialogProps) {
+export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDialogProps) {
   const participants = card.instances ?? [];
   const preview = useMemo(() => buildDocumentPreview(doc, card), [doc, card]);
   const value = ownerValue(doc);
@@ -111,8 +107,8 @@ export function DocumentDialog({
       </div>
 
       <iframe
-        ref={frameRef}
         title={`Документ: ${doc.name}`}
+        sandbox=""
         srcDoc={preview.html}
         className="h-[46vh] w-full rounded-md border border-border bg-white"
       />
@@ -160,19 +156,17 @@ export function DocumentDialog({
   );
 }
 
-export interface DocumentDialogFrameProps extends Omit<DocumentDialogProps, "frameRef"> {
+export interface DocumentDialogFrameProps extends DocumentDialogProps {
   onClose(): void;
 }
 
 /** The dialog around the body: title with the note, "Закрыть" and printing of the preview. */
 export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFrameProps) {
-  const frameRef = useRef<HTMLIFrameElement>(null);
-  const { doc } = props;
+  const { doc, card } = props;
+  // The preview alone, on the print dialog's own printer.
   const print = () => {
-    const view = frameRef.current?.contentWindow;
-    if (!view) return;
-    view.focus();
-    view.print();
+    const preview = buildDocumentPreview(doc, card);
+    void printPreview(preview.styles, preview.bodyHtml).catch(() => undefined);
     trackEvent("doc-print", fileExtension(doc.name));
   };
   return (
@@ -187,7 +181,7 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
             <span className={doc.status === "ok" ? "badge-green" : "badge-yellow"}>{doc.note}</span>
           </DialogTitle>
         </DialogHeader>
-        <DocumentDialog {...props} frameRef={frameRef} />
+        <DocumentDialog {...props} />
         <DialogFooter>
           <Button variant="outline" onClick={onClose}>
             Закрыть
