@@ -70,7 +70,7 @@ std::string refusal(std::string_view text) {
   // The cursor accepts what the JSON library refused (a number beyond a double, say): the
   // library's own words then.
   try {
-    (void)Json::parse(text);
+    [[maybe_unused]] const Json parsed = Json::parse(text);
   } catch (const Json::parse_error& error) {
     return fmt::format("invalid bridge message: {} at byte {}", error.what(), error.byte);
   }
