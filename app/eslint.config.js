@@ -1,5 +1,7 @@
 // Lint rules of the interface: the recommended JavaScript and TypeScript rules and React's rules
-// of hooks. Formatting is Prettier's job; `npm run lint` runs both.
+// of hooks. Formatting is Prettier's job; `npm run lint` runs both. The core's own scripts (its
+// page scripts, listed in core/tests/interface/CMakeLists.txt) are held to the same rules, .mjs
+// modules among them.
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -23,7 +25,7 @@ const libSideways = {
 export default defineConfig(
   { ignores: ["dist/"] },
   {
-    files: ["**/*.{js,ts,tsx}"],
+    files: ["**/*.{js,mjs,ts,tsx}"],
     extends: [
       js.configs.recommended,
       tseslint.configs.recommended,

@@ -1,7 +1,9 @@
 // Downloading, verifying and writing a 100 MB installer from a loopback HTTPS server, as
 // download_update does (without starting it): the time of the whole run, and how much the
-// process's peak memory grows on the way, which streaming keeps far below the installer's size.
-// Run by hand: build/test/bench/update_bench.
+// process's peak memory grows on the way. The download and its digest stream in bounded pieces;
+// the signature is checked over the file mapped into memory, whose pages (the page cache's, not
+// the heap's) count in the resident memory while they are mapped, so the growth is about the
+// installer's size. Run by hand: build/test/bench/update_bench.
 //
 // The server runs in a child process made before anything else, so its copy of the installer is
 // not counted. The updates folder is a fresh folder under the current directory (a real disk, so

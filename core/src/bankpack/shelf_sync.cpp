@@ -9,13 +9,12 @@
 #include "bankpack/original_store.h"
 #include "bankpack/pack_files.h"
 #include "bankpack/pack_header.h"
-#include "base/text.h"
 #include "base/utf8.h"
 #include "base/version.h"
 #include "files/file_ops.h"
 #include "json/records_json.h"
-#include "net/http_status.h"
 #include "paths/identifier.h"
+#include "storage/settings.h"
 
 namespace vellumark {
 
@@ -32,16 +31,12 @@ std::mutex& shelf_sync_lock() {
   return lock;
 }
 
-// Fetches `url` and gives its body as text, broken UTF-8 replaced. A status outside 2xx fails
-// with "{label}: {status}"; a request failure with the client's text.
+// Fetches `url` and gives its body as text, broken UTF-8 replaced. Fails as checked_get does:
+// "{label}: {status}" for a status outside 2xx, the client's text for a failed request.
 Result<std::string> fetch_text(HttpClient& client, const std::string& url, std::string_view label) {
-  Result<HttpResponse> response = client.get(url);
-  if (!response) return fail(response.error());
-  if (response->status < 200 || response->status > 299) {
-    return fail(fmt::format("{}: {}", label, http_status_text(response->status)));
-  }
-  if (is_valid_utf8(response->body)) return std::move(response->body);
-  return repair_utf8(response->body);
+  Result<std::string> body = checked_get(client, url, label);
+  if (!body || is_valid_utf8(*body)) return body;
+  return repair_utf8(*body);
 }
 
 // A shelf file's address: the base, "/" and the name as the index gives it.
@@ -138,8 +133,7 @@ Result<void> write_pack(const fs::path& bank_folder, std::string_view text) {
 
 std::string shelf_index_address(const std::optional<std::string>& index_url,
                                 std::string_view default_address) {
-  if (index_url && !trim_unicode_space(*index_url).empty()) return *index_url;
-  return std::string(default_address);
+  return setting_or_default(index_url, default_address);
 }
 
 Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request) {

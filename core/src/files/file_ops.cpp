@@ -102,13 +102,23 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path&
   return copied;
 }
 
-Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
+Result<FileDescriptor> open_refusing_link(const fs::path& path) {
   FileDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.get() < 0) return os_fail(errno);
-  return for_each_chunk(in.get(), [&](std::span<const unsigned char> chunk) -> Result<void> {
+  return in;
+}
+
+Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer) {
+  return for_each_chunk(file.get(), [&](std::span<const unsigned char> chunk) -> Result<void> {
     observer(chunk);
     return {};
   });
+}
+
+Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
+  Result<FileDescriptor> in = open_refusing_link(path);
+  if (!in) return fail(in.error());
+  return read_chunks(*in, observer);
 }
 
 Result<std::string> read_whole_file(const fs::path& path) {

@@ -41,6 +41,14 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
                                              const std::filesystem::path& destination,
                                              const ChunkObserver& observer = {});
 
+// Opens the file at `path` for reading; a link at that name is refused. Failure: the operating
+// system's error text.
+Result<FileDescriptor> open_refusing_link(const std::filesystem::path& path);
+
+// Reads the open `file` from where it stands to its end in bounded chunks, handing every chunk to
+// `observer`. Failure: the operating system's error text.
+Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer);
+
 // Reads the file at `path` from start to end, handing every chunk to `observer`; a link at that
 // name is refused. Failure: the operating system's error text.
 Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);

@@ -3,4 +3,5 @@ target_sources(vellumark_core PRIVATE
   src/files/file_ops.cpp
   src/files/file_rename.cpp
   src/files/folder_entries.cpp
+  src/files/mapped_file.cpp
 )

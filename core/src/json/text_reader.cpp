@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/hex.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "json/json_messages.h"
+#include "json/text_scan.h"
 
 namespace vellumark {
 
@@ -26,11 +25,9 @@ constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in he
 }  // namespace
 
 void TextReader::skip_whitespace() {
-  while (pos_ < text_.size()) {
-    char c = text_[pos_];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-    ++pos_;
-  }
+  const char* begin = text_.data();
+  pos_ =
+      static_cast<std::size_t>(json_scan::skip_space(begin + pos_, begin + text_.size()) - begin);
 }
 
 bool TextReader::fault_at(std::string message, std::size_t pos) {
@@ -61,159 +58,53 @@ std::string TextReader::message_at_byte() const {
   return fmt::format("{} at byte {}", fault_message_, byte);
 }
 
-bool TextReader::read_hex4(unsigned& code) {
-  code = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (at_end()) return fault(std::string(kEofString));
-    const int digit = hex_digit_value(peek());
-    if (digit < 0) return fault("invalid escape");
-    code = code * 16 + static_cast<unsigned>(digit);
-    advance();
+bool TextReader::take(const json_scan::Scan& scan) {
+  pos_ = static_cast<std::size_t>(scan.at - text_.data());
+  if (scan.ok()) return true;
+  switch (scan.fault) {
+    case json_scan::Fault::eof_value:
+      return fault(std::string(kEofValue));
+    case json_scan::Fault::eof_string:
+      return fault(std::string(kEofString));
+    case json_scan::Fault::control_character:
+      return fault(std::string(kControl));
+    case json_scan::Fault::invalid_code_point:
+      return fault(std::string(kBadCodePoint));
+    case json_scan::Fault::lone_leading_surrogate:
+      return fault(std::string(kLoneLeadingSurrogate));
+    case json_scan::Fault::invalid_escape:
+      return fault("invalid escape");
+    case json_scan::Fault::invalid_number:
+      return fault("invalid number");
+    case json_scan::Fault::expected_ident:
+    default:
+      return fault("expected ident");
   }
-  return true;
-}
-
-// Checks one multi-byte UTF-8 sequence under the cursor (no overlong forms, no surrogates,
-// nothing above U+10FFFF) and copies it to `out`.
-bool TextReader::read_utf8_sequence(std::string* out) {
-  Utf8Step step = utf8_step(text_, pos_);
-  if (!step.valid) {
-    // The fault is reported at the first byte that does not fit, or at the text's end.
-    for (std::size_t i = 0; i < step.length; ++i) advance();
-    return fault(std::string(at_end() ? kEofString : kBadCodePoint));
-  }
-  if (out) out->append(text_.substr(pos_, step.length));
-  for (std::size_t i = 0; i < step.length; ++i) advance();
-  return true;
 }
 
 bool TextReader::read_string(std::string* out) {
-  advance();  // the opening quote
-  while (true) {
-    // Plain printable ASCII in one run.
-    std::size_t run = pos_;
-    while (run < text_.size()) {
-      auto byte = static_cast<unsigned char>(text_[run]);
-      if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) break;
-      ++run;
-    }
-    if (out) out->append(text_.substr(pos_, run - pos_));
-    pos_ = run;
-    if (at_end()) return fault(std::string(kEofString));
-    auto byte = static_cast<unsigned char>(peek());
-    if (byte == '"') {
-      advance();
-      return true;
-    }
-    if (byte < 0x20) return fault(std::string(kControl));
-    if (byte >= 0x80) {
-      if (!read_utf8_sequence(out)) return false;
-      continue;
-    }
-    // An escape.
-    advance();
-    if (at_end()) return fault(std::string(kEofString));
-    char escape = peek();
-    char plain = 0;
-    switch (escape) {
-      case '"':
-        plain = '"';
-        break;
-      case '\\':
-        plain = '\\';
-        break;
-      case '/':
-        plain = '/';
-        break;
-      case 'b':
-        plain = '\b';
-        break;
-      case 'f':
-        plain = '\f';
-        break;
-      case 'n':
-        plain = '\n';
-        break;
-      case 'r':
-        plain = '\r';
-        break;
-      case 't':
-        plain = '\t';
-        break;
-      case 'u':
-        break;
-      default:
-        return fault("invalid escape");
-    }
-    advance();
-    if (escape != 'u') {
-      if (out) *out += plain;
-      continue;
-    }
-    std::size_t escape_start = pos_ - 2;
-    unsigned code;
-    if (!read_hex4(code)) return false;
-    if (code >= 0xDC00 && code <= 0xDFFF) {
-      return fault_at(std::string(kBadCodePoint), escape_start);
-    }
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-        if (at_end()) return fault(std::string(kEofString));
-        return fault(std::string(kLoneLeadingSurrogate));
-      }
-      pos_ += 2;
-      unsigned second;
-      if (!read_hex4(second)) return false;
-      // Whatever the second escape holds, the first one is left without its partner.
-      if (second < 0xDC00 || second > 0xDFFF) {
-        return fault_at(std::string(kLoneLeadingSurrogate), pos_ - 1);
-      }
-      code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
-    }
-    if (out) append_utf8(*out, code);
+  const char* here = text_.data() + pos_;
+  const char* end = text_.data() + text_.size();
+  if (out == nullptr) {
+    json_scan::DiscardContent nothing;
+    return take(json_scan::scan_string(here, end, nothing));
   }
+  json_scan::AppendContent content{*out};
+  return take(json_scan::scan_string(here, end, content));
 }
 
 bool TextReader::read_literal(std::string_view word) {
-  for (char expected : word) {
-    if (at_end()) return fault(std::string(kEofValue));
-    if (peek() != expected) return fault("expected ident");
-    advance();
-  }
-  return true;
+  return take(json_scan::scan_literal(text_.data() + pos_, text_.data() + text_.size(), word));
 }
 
 // Reads a number by the JSON grammar; when `description` is given, fills it with the number's
 // description ("integer `5`", "floating point `5.5`").
 bool TextReader::read_number(std::string* description) {
-  std::size_t start = pos_;
-  bool integral = true;
-  if (peek() == '-') advance();
-  auto need_digit = [&]() {
-    if (at_end()) return fault(std::string(kEofValue));
-    if (!is_ascii_digit(peek())) return fault("invalid number");
-    return true;
-  };
-  if (!need_digit()) return false;
-  if (peek() == '0') {
-    advance();
-    if (!at_end() && is_ascii_digit(peek())) return fault("invalid number");
-  } else {
-    while (!at_end() && is_ascii_digit(peek())) advance();
-  }
-  if (!at_end() && peek() == '.') {
-    integral = false;
-    advance();
-    if (!need_digit()) return false;
-    while (!at_end() && is_ascii_digit(peek())) advance();
-  }
-  if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-    integral = false;
-    advance();
-    if (!at_end() && (peek() == '+' || peek() == '-')) advance();
-    if (!need_digit()) return false;
-    while (!at_end() && is_ascii_digit(peek())) advance();
-  }
+  const std::size_t start = pos_;
+  const json_scan::NumberScan number =
+      json_scan::scan_number(text_.data() + pos_, text_.data() + text_.size());
+  if (!take(number.scan)) return false;
+  const bool integral = !number.fraction && !number.exponent;
   const char* first = text_.data() + start;
   const char* last = text_.data() + pos_;
   if (integral) {

@@ -9,6 +9,10 @@
 
 namespace vellumark {
 
+namespace json_scan {
+struct Scan;
+}  // namespace json_scan
+
 class TextReader {
  public:
   explicit TextReader(std::string_view text) : text_(text) {}
@@ -53,8 +57,9 @@ class TextReader {
 
  private:
   bool read_number(std::string* description);
-  bool read_hex4(unsigned& code);
-  bool read_utf8_sequence(std::string* out);
+  // Moves the cursor to where a shared scan (json/text_scan.h) ended; its fault, if any, is kept
+  // with its message there.
+  bool take(const json_scan::Scan& scan);
   bool read_key_for_skip();
 
   std::string_view text_;

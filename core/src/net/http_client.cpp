@@ -3,10 +3,8 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -14,10 +12,11 @@
 #include <span>
 #include <utility>
 
-#include "base/hex.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "files/file_rename.h"
+#include "net/http_status.h"
+#include "net/sha256.h"
 
 namespace vellumark {
 
@@ -112,26 +111,6 @@ class TemporaryFile {
   fs::path path_;
   FILE* file_;
   int error_ = 0;
-};
-
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(context_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(std::span<const char> bytes) {
-    EVP_DigestUpdate(context_, bytes.data(), bytes.size());
-  }
-  std::string hex() {
-    std::array<std::uint8_t, 32> digest{};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_, digest.data(), &length);
-    return to_hex(digest);
-  }
-
- private:
-  EVP_MD_CTX* context_;
 };
 
 class CurlHttpClient final : public HttpClient {
@@ -260,6 +239,16 @@ Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& op
     if (!step) return fail(step.error());
   }
   return std::unique_ptr<HttpClient>(new CurlHttpClient(std::move(handle), options.max_text_bytes));
+}
+
+Result<std::string> checked_get(HttpClient& client, const std::string& url,
+                                std::string_view label) {
+  Result<HttpResponse> response = client.get(url);
+  if (!response) return fail(response.error());
+  if (Result<void> success = check_success_status(response->status, label); !success) {
+    return fail(success.error());
+  }
+  return std::move(response->body);
 }
 
 }  // namespace vellumark

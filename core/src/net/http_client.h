@@ -100,4 +100,9 @@ bool is_https_address(std::string_view url);
 // A new client with `options`, or the client library's error text.
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options = {});
 
+// GETs `url` with `client` and gives the body of an answer whose status is in 200..299. Fails
+// with the client's text (HttpClient::get), or as "{label}: {code} {reason}" for any other
+// status (check_success_status).
+Result<std::string> checked_get(HttpClient& client, const std::string& url, std::string_view label);
+
 }  // namespace vellumark

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <string_view>
-
 namespace vellumark {
 
 namespace {
@@ -84,6 +82,11 @@ std::string http_status_text(long status) {
     if (name.code == status) return fmt::format("{} {}", status, name.reason);
   }
   return fmt::format("{} <unknown status code>", status);
+}
+
+Result<void> check_success_status(long status, std::string_view label) {
+  if (status >= 200 && status <= 299) return {};
+  return fail(fmt::format("{}: {}", label, http_status_text(status)));
 }
 
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 #include "app/build_config.h"
 #include "shell/app_address.h"
 #include "shell/app_icon.h"
+#include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
 #include "web/asset_server.h"
 #include "web/network_trust.h"
@@ -58,6 +59,19 @@ void CarriedPages::serve_in(WebKitWebContext* context) {
 
 void CarriedPages::serve(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<CarriedPages*>(data);
+  // Every request is finished, the one that cannot be served with an error: left unfinished, the
+  // page would wait for it for ever.
+  guarded(
+      "a carried page",
+      [request] {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "the page could not be served");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+      },
+      [self, request] { self->finish(request); });
+}
+
+void CarriedPages::finish(WebKitURISchemeRequest* request) const {
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_address(uri)) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown address");
@@ -65,7 +79,7 @@ void CarriedPages::serve(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  AssetResponse answer = serve_asset(self->assets_, uri, kAppOrigin, self->policy_);
+  AssetResponse answer = serve_asset(assets_, uri, kAppOrigin, policy_);
   auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); },

@@ -29,6 +29,9 @@ class CarriedPages {
 
  private:
   static void serve(WebKitURISchemeRequest* request, gpointer self);
+  // Finishes `request` with its carried file or an error; should it throw, the request is still
+  // unfinished.
+  void finish(WebKitURISchemeRequest* request) const;
 
   EmbeddedAssets assets_{carried_asset_table()};
   std::string policy_;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
 
 namespace vellumark {
@@ -176,26 +177,31 @@ void BenchHook::write_line(const std::string& head) {
 void BenchHook::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer data) {
   auto* self = static_cast<BenchHook*>(data);
+  guarded("the benchmark's page message", [self, result] { self->take(result); });
+}
+
+void BenchHook::take(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   GCharPtr text(jsc_value_to_json(value, 0));
-  self->write_line(fmt::format(R"("page":{})", text ? text.get() : "null"));
-  if (!jsc_value_is_object(value) || self->quit_source_) return;
+  write_line(fmt::format(R"("page":{})", text ? text.get() : "null"));
+  if (!jsc_value_is_object(value) || quit_source_) return;
   GObjectPtr<JSCValue> done(jsc_value_object_get_property(value, "done"));
   if (!jsc_value_to_boolean(done.get())) return;
   GObjectPtr<JSCValue> settle(jsc_value_object_get_property(value, "settle_ms"));
   const int settle_ms =
       jsc_value_is_number(settle.get()) ? jsc_value_to_int32(settle.get()) : kDefaultSettleMs;
-  // The program idles a while, then its memory is measured once more and it ends.
-  self->quit_source_ = g_timeout_add(
+  // The program idles a while, then its memory is measured once more and it ends; the end comes
+  // also when that last line cannot be written.
+  quit_source_ = g_timeout_add(
       static_cast<guint>(settle_ms),
       [](gpointer data) -> gboolean {
         auto* hook = static_cast<BenchHook*>(data);
         hook->quit_source_ = 0;
-        hook->write_line(R"("idle":true)");
-        hook->quit_();
+        guarded("the benchmark's last line", [hook] { hook->write_line(R"("idle":true)"); });
+        guarded("the benchmark's end", [hook] { hook->quit_(); });
         return G_SOURCE_REMOVE;
       },
-      self);
+      this);
 }
 
 }  // namespace vellumark

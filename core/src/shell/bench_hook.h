@@ -44,6 +44,8 @@ class BenchHook {
   BenchHook(WebKitUserContentManager* manager, std::string report, std::function<void()> quit);
   static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                          gpointer self);
+  // Records one post of the page; once it is marked "done", ends the program after its settle.
+  void take(WebKitJavascriptResult* result);
   void write_line(const std::string& head);
 
   WebKitUserContentManager* manager_;

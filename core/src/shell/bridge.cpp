@@ -6,7 +6,9 @@
 
 #include "dispatch/bridge_message.h"
 #include "json/json.h"
+#include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
+#include "shell/page_scripts.h"
 
 namespace vellumark {
 namespace {
@@ -15,112 +17,9 @@ constexpr const char* kHandlerName = "vellumark";
 // The message handler lives in a script world of its own, and the only script of that world is
 // put into the top frame. Frames inside the page (printed forms are built from card data) run in
 // the page's world and have no way to the core; the window's address alone cannot tell them apart
-// from the application's own page, since they are shown inside it.
+// from the application's own page, since they are shown inside it. The scripts are
+// bridge_channel.js (the bridge's world) and bridge_object.js (the page's world).
 constexpr const char* kBridgeWorld = "vellumark-bridge";
-
-// The channel's end in the bridge's world. It takes the page's requests from a DOM event (worlds
-// share the document, not their objects; a string passes between them as it is), posts the JSON
-// text to the core and answers with another event. A request reads "{id} {json}", an answer
-// "{id} {reply}", where the reply is {"ok": value} or {"err": text}: WebKit rejects a reply's
-// error with an Error object, and the page expects the plain message text.
-constexpr const char* kChannelScript = R"JS((() => {
-  const channel = window.webkit.messageHandlers.vellumark;
-  const textOf = (error) => (error && typeof error.message === "string" ? error.message : String(error));
-  window.addEventListener("vellumark-bridge-request", (event) => {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    event.preventDefault();  // tells the page that the request was taken
-    const split = detail.indexOf(" ");
-    const id = detail.slice(0, split);
-    const answer = (text) =>
-      window.dispatchEvent(new CustomEvent("vellumark-bridge-reply", { detail: `${id} ${text}` }));
-    const failed = (error) => answer(JSON.stringify({ err: textOf(error) }));
-    try {
-      channel.postMessage(detail.slice(split + 1)).then(answer, failed);
-    } catch (error) {
-      failed(error);
-    }
-  });
-})();)JS";
-
-// The bridge object of the page's world. invoke() writes the request as JSON text itself, so the
-// members of the arguments reach the core in the order the page wrote them; listen/unlisten and
-// the shell's events stay inside the page.
-constexpr const char* kBridgeScript = R"JS((() => {
-  const send = EventTarget.prototype.dispatchEvent.bind(window);
-  const Request = CustomEvent;
-  const toText = JSON.stringify;
-  const fromText = JSON.parse;
-  const textOf = (error) => (error && typeof error.message === "string" ? error.message : String(error));
-  const waiting = new Map();
-  let nextRequest = 1;
-  window.addEventListener("vellumark-bridge-reply", (event) => {
-    const detail = event.detail;
-    if (typeof detail !== "string") return;
-    const split = detail.indexOf(" ");
-    const id = Number(detail.slice(0, split));
-    const settle = waiting.get(id);
-    if (!settle) return;
-    waiting.delete(id);
-    settle(detail.slice(split + 1));
-  });
-  const listeners = new Map();
-  let nextListener = 1;
-  const listen = (event, handler) => {
-    const id = nextListener++;
-    listeners.set(id, { event: String(event), handler });
-    return Promise.resolve(id);
-  };
-  const unlisten = (id) => {
-    listeners.delete(id);
-    return Promise.resolve(null);
-  };
-  const invoke = (cmd, args) => {
-    const name = String(cmd);
-    const payload = args === undefined || args === null ? {} : args;
-    if (name === "plugin:event|listen") return listen(payload.event, payload.handler);
-    if (name === "plugin:event|unlisten") return unlisten(payload.eventId ?? payload.id);
-    let text;
-    try {
-      text = toText({ cmd: name, args: payload });
-    } catch (error) {
-      return Promise.reject(textOf(error));
-    }
-    return new Promise((resolve, reject) => {
-      const id = nextRequest++;
-      waiting.set(id, (answerText) => {
-        try {
-          const answer = fromText(answerText);
-          if ("err" in answer) reject(answer.err);
-          else resolve(answer.ok);
-        } catch (error) {
-          reject(textOf(error));
-        }
-      });
-      const request = new Request("vellumark-bridge-request", { detail: `${id} ${text}`, cancelable: true });
-      if (send(request)) {
-        waiting.delete(id);
-        reject("the command channel is not available");
-      }
-    });
-  };
-  const emit = (event, payload) => {
-    for (const entry of [...listeners.values()]) {
-      if (entry.event !== event) continue;
-      try {
-        entry.handler({ event, payload });
-      } catch (error) {
-        console.error(error);
-      }
-    }
-  };
-  Object.defineProperty(window, "__VELLUMARK__", {
-    value: Object.freeze({ invoke, listen, unlisten, emit }),
-    writable: false,
-    configurable: false,
-    enumerable: false,
-  });
-})();)JS";
 
 // One request's answer. Answers at most once; dropping an unanswered one answers with a failure,
 // so the page's promise always settles.
@@ -180,13 +79,7 @@ void post_to_main_thread(std::function<void()> fn) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
-        try {
-          (*static_cast<Fn*>(data))();
-        } catch (const std::exception& e) {
-          g_warning("main-thread task failed: %s", e.what());
-        } catch (...) {
-          g_warning("main-thread task failed");
-        }
+        guarded("a main-thread task", [data] { (*static_cast<Fn*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       new Fn(std::move(fn)), [](gpointer data) { delete static_cast<Fn*>(data); });
@@ -210,12 +103,12 @@ Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
                                                                          kBridgeWorld);
   WebKitUserScript* channel = webkit_user_script_new_for_world(
-      kChannelScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      kBridgeChannelScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager_, channel);
   webkit_user_script_unref(channel);
   WebKitUserScript* bridge =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(kBridgeObjectScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager_, bridge);
   webkit_user_script_unref(bridge);
@@ -235,33 +128,37 @@ bool Bridge::showing_app_page() const {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Bridge*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  try {
-    if (!jsc_value_is_string(value)) {
-      pending->answer(failure_envelope("invalid bridge message: the message is not a text"));
-      return TRUE;
+  // A failure is the request's answer; should even that answer fail, the reply left unanswered
+  // answers on its own once it is dropped, so the page's promise still settles.
+  return guarded("a bridge message", TRUE, [&] {
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    try {
+      if (!jsc_value_is_string(value)) {
+        pending->answer(failure_envelope("invalid bridge message: the message is not a text"));
+        return TRUE;
+      }
+      GCharPtr text(jsc_value_to_string(value));
+      Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
+      text.reset();
+      if (!request) {
+        pending->answer(failure_envelope(request.error()));
+        return TRUE;
+      }
+      // Only the application's own pages may reach the core.
+      if (!self->showing_app_page()) {
+        pending->answer(
+            failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
+        return TRUE;
+      }
+      self->handle_(std::move(*request),
+                    [pending](std::string text) { pending->answer(std::move(text)); });
+    } catch (const std::exception& e) {
+      pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
+    } catch (...) {
+      pending->answer(failure_envelope("bridge failure"));
     }
-    GCharPtr text(jsc_value_to_string(value));
-    Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
-    text.reset();
-    if (!request) {
-      pending->answer(failure_envelope(request.error()));
-      return TRUE;
-    }
-    // Only the application's own pages may reach the core.
-    if (!self->showing_app_page()) {
-      pending->answer(
-          failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
-      return TRUE;
-    }
-    self->handle_(std::move(*request),
-                  [pending](std::string text) { pending->answer(std::move(text)); });
-  } catch (const std::exception& e) {
-    pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
-  } catch (...) {
-    pending->answer(failure_envelope("bridge failure"));
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 void Bridge::emit(std::string_view event, const Json& payload) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "shell/callback_guard.h"
+#include "shell/gobject_ptr.h"
+
 namespace vellumark {
 
 class DialogAnswer {
@@ -47,44 +50,55 @@ GtkFileFilter* make_filter(const FileFilter& spec) {
   return filter;
 }
 
+// Gives the dialog's command the failure `text`; nothing of it may cross back into GTK.
+void give_failure(DialogJob& dialog, const char* text) noexcept {
+  guarded("the file dialog's failure", [&dialog, text] { dialog.answer->give(fail(text)); });
+}
+
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
   std::unique_ptr<DialogJob> dialog(static_cast<DialogJob*>(data));
-  PickedPath path;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    // NULL when the choice is no local file (a remote location): the same as no choice.
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
-      path = std::filesystem::path(name);
-      g_free(name);
-    }
-  }
+  // NULL when the choice is no local file (a remote location): the same as no choice.
+  GCharPtr name(response == GTK_RESPONSE_ACCEPT
+                    ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))
+                    : nullptr);
   gtk_native_dialog_destroy(native);
   g_object_unref(native);
-  dialog->answer->give(std::move(path));
+  guarded(
+      "the file dialog's answer",
+      [&dialog] { give_failure(*dialog, "окно выбора файла не ответило"); },
+      [&dialog, &name] {
+        PickedPath path;
+        if (name) path = std::filesystem::path(name.get());
+        dialog->answer->give(std::move(path));
+      });
 }
 
 // Runs on the main loop: builds the dialog and shows it; the answer comes through on_response.
 gboolean show_dialog(gpointer data) {
   auto* dialog = static_cast<DialogJob*>(data);
-  try {
-    GtkFileChooserNative* native = gtk_file_chooser_native_new(
-        dialog->title, nullptr, dialog->action, dialog->accept_label, "_Отмена");
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-    gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (dialog->filter) gtk_file_chooser_add_filter(chooser, make_filter(*dialog->filter));
-    if (!dialog->start_folder.empty()) {
-      gtk_file_chooser_set_current_folder(chooser, dialog->start_folder.c_str());
-    }
-    if (dialog->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
-      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-      gtk_file_chooser_set_current_name(chooser, dialog->suggested_name.c_str());
-    }
-    g_signal_connect(native, "response", G_CALLBACK(on_response), dialog);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
-  } catch (...) {
-    // Nothing may cross back into GTK; the command still gets its answer.
-    std::unique_ptr<DialogJob> owned(dialog);
-    owned->answer->give(fail("окно выбора файла не открылось"));
-  }
+  // Should the dialog not open, the command still gets its answer.
+  guarded(
+      "the file dialog",
+      [dialog] {
+        std::unique_ptr<DialogJob> owned(dialog);
+        give_failure(*owned, "окно выбора файла не открылось");
+      },
+      [dialog] {
+        GtkFileChooserNative* native = gtk_file_chooser_native_new(
+            dialog->title, nullptr, dialog->action, dialog->accept_label, "_Отмена");
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+        gtk_file_chooser_set_local_only(chooser, TRUE);
+        if (dialog->filter) gtk_file_chooser_add_filter(chooser, make_filter(*dialog->filter));
+        if (!dialog->start_folder.empty()) {
+          gtk_file_chooser_set_current_folder(chooser, dialog->start_folder.c_str());
+        }
+        if (dialog->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+          gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+          gtk_file_chooser_set_current_name(chooser, dialog->suggested_name.c_str());
+        }
+        g_signal_connect(native, "response", G_CALLBACK(on_response), dialog);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+      });
   return G_SOURCE_REMOVE;
 }
 

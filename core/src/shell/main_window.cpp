@@ -4,6 +4,8 @@
 #include "json/json.h"
 #include "shell/app_address.h"
 #include "shell/app_view.h"
+#include "shell/callback_guard.h"
+#include "shell/page_scripts.h"
 
 namespace vellumark {
 namespace {
@@ -12,9 +14,6 @@ namespace {
 // before a requested exit closes the window without waiting for the page any longer.
 constexpr gint64 kUnansweredCloseUs = 2 * G_USEC_PER_SEC;
 constexpr guint kUnansweredCloseMs = 2000;
-// Tells the page it is going away, as leaving it does; the page sends its waiting edits then.
-constexpr const char* kPageLeavingScript =
-    "window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));";
 
 // The payload of a drag event: where the pointer is, in the page's coordinates (the view fills
 // the window and the page is never zoomed, so the view's pixels are the page's), and the paths of
@@ -31,6 +30,37 @@ Json file_drag_payload(gint x, gint y, const std::vector<std::filesystem::path>*
   position["y"] = y;
   payload["position"] = std::move(position);
   return payload;
+}
+
+// Whether a policy decision of the view is left to WebKit (which lets it through) rather than
+// refused: only the application itself is shown, and no second window is opened.
+bool lets_through(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      return false;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // WebKit does not say here whether the top frame or a frame inside the page navigates, so
+      // addresses a frame may show pass for now; the top frame is judged at its response (and
+      // about:blank, which has none, is no frame's address).
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      std::string_view address = uri ? uri : "";
+      // Links to the outside world are opened by a command of the page, never inside this window.
+      return is_app_address(address) || is_frame_address(address);
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // The window itself shows nothing but the application: a data: or blob: document is
+      // refused here before it replaces the page.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return true;
+      const char* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      return is_app_address(uri ? uri : "");
+    }
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -164,62 +194,40 @@ void MainWindow::close_for_exit() {
 
 gboolean MainWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // WebKit does not say here whether the top frame or a frame inside the page navigates, so
-      // addresses a frame may show pass for now; the top frame is judged at its response (and
-      // about:blank, which has none, is no frame's address).
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      std::string_view address = uri ? uri : "";
-      // Links to the outside world are opened by a command of the page, never inside this window.
-      if (is_app_address(address) || is_frame_address(address)) return FALSE;
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      // The window itself shows nothing but the application: a data: or blob: document is
-      // refused here before it replaces the page.
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const char* uri =
-          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (is_app_address(uri ? uri : "")) return FALSE;
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    default:
-      return FALSE;
+  // A decision that cannot be judged is refused.
+  if (guarded("the navigation policy", false, [&] { return lets_through(decision, type); })) {
+    return FALSE;  // WebKit's own handling goes on
   }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void MainWindow::drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data,
                                     guint, guint, gpointer self_data) {
   auto* self = static_cast<MainWindow*>(self_data);
-  gchar** uris = gtk_selection_data_get_uris(data);
-  if (!uris) return;
-  std::vector<std::filesystem::path> paths;
-  for (gchar** uri = uris; *uri; ++uri) {
-    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-    if (path) paths.emplace_back(path.get());
-  }
-  g_strfreev(uris);
-  if (self->clear_drop_source_) {
-    g_source_remove(self->clear_drop_source_);
-    self->clear_drop_source_ = 0;
-  }
-  self->pending_drop_ = std::move(paths);
-  // WebKit asks for the data when the drag enters, at its first motion; the page hears of a drag
-  // of local files once, at the position of that motion.
-  if (!self->drag_told_ && !self->pending_drop_.empty()) {
-    self->drag_told_ = true;
-    self->bridge_->emit("drag-enter",
-                        file_drag_payload(self->drag_x_, self->drag_y_, &self->pending_drop_));
-  }
+  guarded("the drag's file list", [self, data] {
+    std::unique_ptr<gchar*, decltype(&g_strfreev)> uris(gtk_selection_data_get_uris(data),
+                                                        g_strfreev);
+    if (!uris) return;
+    std::vector<std::filesystem::path> paths;
+    for (gchar** uri = uris.get(); *uri; ++uri) {
+      GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+      if (path) paths.emplace_back(path.get());
+    }
+    uris.reset();
+    if (self->clear_drop_source_) {
+      g_source_remove(self->clear_drop_source_);
+      self->clear_drop_source_ = 0;
+    }
+    self->pending_drop_ = std::move(paths);
+    // WebKit asks for the data when the drag enters, at its first motion; the page hears of a
+    // drag of local files once, at the position of that motion.
+    if (!self->drag_told_ && !self->pending_drop_.empty()) {
+      self->drag_told_ = true;
+      self->bridge_->emit("drag-enter",
+                          file_drag_payload(self->drag_x_, self->drag_y_, &self->pending_drop_));
+    }
+  });
 }
 
 gboolean MainWindow::drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint,
@@ -227,7 +235,10 @@ gboolean MainWindow::drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, gu
   auto* self = static_cast<MainWindow*>(self_data);
   self->drag_x_ = x;
   self->drag_y_ = y;
-  if (self->drag_told_) self->bridge_->emit("drag-over", file_drag_payload(x, y));
+  if (self->drag_told_) {
+    guarded("the drag's motion",
+            [self, x, y] { self->bridge_->emit("drag-over", file_drag_payload(x, y)); });
+  }
   return FALSE;  // WebKit's own handling (after this one) goes on
 }
 
@@ -244,7 +255,8 @@ void MainWindow::drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer self_da
         window->pending_drop_.clear();
         if (window->drag_told_) {
           window->drag_told_ = false;
-          window->bridge_->emit("drag-leave", Json::object());
+          guarded("the drag's leave",
+                  [window] { window->bridge_->emit("drag-leave", Json::object()); });
         }
         return G_SOURCE_REMOVE;
       },
@@ -256,7 +268,9 @@ gboolean MainWindow::drag_drop_hook(GSignalInvocationHint*, guint n_params, cons
   auto* self = static_cast<MainWindow*>(self_data);
   // "drag-drop" carries the widget, the drag, then the drop's x and y.
   if (self->view_ && n_params >= 4 && g_value_get_object(&params[0]) == self->view_) {
-    self->commit_drop(g_value_get_int(&params[2]), g_value_get_int(&params[3]));
+    const gint x = g_value_get_int(&params[2]);
+    const gint y = g_value_get_int(&params[3]);
+    guarded("the drop", [self, x, y] { self->commit_drop(x, y); });
   }
   return TRUE;  // stay installed
 }

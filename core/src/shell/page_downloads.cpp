@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "shell/app_address.h"
+#include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
 #include "web/download_target.h"
 
@@ -55,57 +56,76 @@ PageDownloads::PageDownloads(WebKitWebContext* context, PickerService* pickers)
 
 PageDownloads::~PageDownloads() { g_signal_handler_disconnect(context_, started_handler_); }
 
+// A download whose handling fails on the way is cancelled: left alone, WebKit would save it where
+// it likes, without the dialog.
 void PageDownloads::started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<PageDownloads*>(data);
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  const std::string_view address = uri ? uri : "";
-  const bool from_page = self->view_ && webkit_download_get_web_view(download) == self->view_ &&
-                         (is_app_address(address) || is_page_made_address(address));
-  if (!from_page || !self->pickers_) {
-    webkit_download_cancel(download);
-    return;
-  }
-  auto job = std::make_shared<Job>();
-  job->owner = self->alive_;
-  connect_job(download, "decide-destination", decide_destination, job);
-  connect_job(download, "failed", failed, job);
-  connect_job(download, "finished", finished, job);
+  guarded(
+      "the download's start", [download] { webkit_download_cancel(download); },
+      [self, download] {
+        const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+        const std::string_view address = uri ? uri : "";
+        const bool from_page = self->view_ &&
+                               webkit_download_get_web_view(download) == self->view_ &&
+                               (is_app_address(address) || is_page_made_address(address));
+        if (!from_page || !self->pickers_) {
+          webkit_download_cancel(download);
+          return;
+        }
+        auto job = std::make_shared<Job>();
+        job->owner = self->alive_;
+        connect_job(download, "decide-destination", decide_destination, job);
+        connect_job(download, "failed", failed, job);
+        connect_job(download, "finished", finished, job);
+      });
 }
 
 gboolean PageDownloads::decide_destination(WebKitDownload* download, gchar* suggested_name,
                                            gpointer data) {
   JobPtr job = *static_cast<JobPtr*>(data);
-  auto owner = job->owner.lock();
-  if (!owner) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  // The download waits, holding nothing, until the dialog answers and the destination is set.
-  std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)), g_object_unref);
-  (*owner)->pickers_->save_download(
-      suggested_name ? suggested_name : "", [job, held](Result<PickedPath> answer) {
+  guarded(
+      "the download's destination", [download] { webkit_download_cancel(download); },
+      [job, download, suggested_name] {
         auto owner = job->owner.lock();
-        if (!owner) return;  // the window is gone and the program is ending
-        if (!answer || !answer->has_value()) {
-          if (!answer) (*owner)->report_failure(answer.error());
-          webkit_download_cancel(held.get());
+        if (!owner) {
+          webkit_download_cancel(download);
           return;
         }
-        GError* error = nullptr;
-        GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
-        if (!folder) {
-          (*owner)->report_failure(error ? error->message : "no temporary folder");
-          if (error) g_error_free(error);
-          webkit_download_cancel(held.get());
-          return;
-        }
-        job->folder = folder.get();
-        job->target = **answer;
-        GCharPtr uri(g_filename_to_uri(job->downloaded().c_str(), nullptr, nullptr));
-        webkit_download_set_allow_overwrite(held.get(), TRUE);
-        webkit_download_set_destination(held.get(), uri.get());
+        // The download waits, holding nothing, until the dialog answers and the destination is set.
+        std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)),
+                                             g_object_unref);
+        auto put = [job, held](Result<PickedPath> answer) {
+          guarded(
+              "the chosen download file", [&held] { webkit_download_cancel(held.get()); },
+              [&] { put_destination(*job, held.get(), answer); });
+        };
+        (*owner)->pickers_->save_download(suggested_name ? suggested_name : "", std::move(put));
       });
   return TRUE;
+}
+
+void PageDownloads::put_destination(Job& job, WebKitDownload* download,
+                                    const Result<PickedPath>& answer) {
+  auto owner = job.owner.lock();
+  if (!owner) return;  // the window is gone and the program is ending
+  if (!answer || !answer->has_value()) {
+    if (!answer) (*owner)->report_failure(answer.error());
+    webkit_download_cancel(download);
+    return;
+  }
+  GError* error = nullptr;
+  GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
+  if (!folder) {
+    (*owner)->report_failure(error ? error->message : "no temporary folder");
+    if (error) g_error_free(error);
+    webkit_download_cancel(download);
+    return;
+  }
+  job.folder = folder.get();
+  job.target = **answer;
+  GCharPtr uri(g_filename_to_uri(job.downloaded().c_str(), nullptr, nullptr));
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri.get());
 }
 
 void PageDownloads::failed(WebKitDownload*, GError* error, gpointer data) {
@@ -115,17 +135,22 @@ void PageDownloads::failed(WebKitDownload*, GError* error, gpointer data) {
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
     return;
   }
-  if (auto owner = job.owner.lock()) {
-    (*owner)->report_failure(error ? error->message : "the download failed");
-  }
+  guarded("the download's failure message", [&job, error] {
+    if (auto owner = job.owner.lock()) {
+      (*owner)->report_failure(error ? error->message : "the download failed");
+    }
+  });
 }
 
 void PageDownloads::finished(WebKitDownload*, gpointer data) {
   Job& job = job_of(data);
-  if (!job.failed && !job.target.empty()) {
-    if (auto owner = job.owner.lock()) (*owner)->complete(job);
-  }
-  job.remove_folder();
+  // Should putting the file in place fail, the job's folder goes with the job.
+  guarded("the finished download", [&job] {
+    if (!job.failed && !job.target.empty()) {
+      if (auto owner = job.owner.lock()) (*owner)->complete(job);
+    }
+    job.remove_folder();
+  });
 }
 
 void PageDownloads::complete(Job& job) {

@@ -37,6 +37,8 @@ class PageDownloads {
   static gboolean decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer job);
   static void failed(WebKitDownload* download, GError* error, gpointer job);
   static void finished(WebKitDownload* download, gpointer job);
+  // Gives `download` the file of the dialog's `answer`, or cancels it (a failure reported).
+  static void put_destination(Job& job, WebKitDownload* download, const Result<PickedPath>& answer);
   // Puts a finished download in place, or reports why it could not be.
   void complete(Job& job);
   void report_failure(const std::string& reason) const;

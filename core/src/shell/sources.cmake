@@ -11,7 +11,7 @@ add_library(vellumark_shell STATIC
   src/shell/window_exit.cpp
 )
 target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets vellumark_app_icons
-                      PkgConfig::WEBKIT)
+                      vellumark_page_scripts PkgConfig::WEBKIT)
 target_compile_definitions(vellumark_shell PRIVATE
   VELLUMARK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   VELLUMARK_VERSION_MINOR=${PROJECT_VERSION_MINOR}

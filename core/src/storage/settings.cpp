@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/os_error.h"
+#include "base/text.h"
 #include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
@@ -107,6 +108,12 @@ std::mutex& settings_lock() {
 }  // namespace
 
 SettingsMap load_settings(const fs::path& folder) { return read_settings(folder).settings; }
+
+std::string setting_or_default(const std::optional<std::string>& setting,
+                               std::string_view default_value) {
+  if (setting && !trim_unicode_space(*setting).empty()) return *setting;
+  return std::string(default_value);
+}
 
 std::string settings_text(const SettingsMap& settings) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ SettingsMap load_settings(const std::filesystem::path& folder);
 
 // The file text of `settings`: two-space indentation, one member per line, "{}" when empty.
 std::string settings_text(const SettingsMap& settings);
+
+// A setting that names something the program also knows by default (an address): `setting`
+// unchanged when it holds a character that is not Unicode white space, otherwise
+// `default_value`.
+std::string setting_or_default(const std::optional<std::string>& setting,
+                               std::string_view default_value);
 
 // Writes `settings` to "settings.json.tmp" (mode 0600, flushed) and renames it over
 // "settings.json". The folder is not created. Failure: the operating system's error text.

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "base/version.h"
 #include "json/records_json.h"
-#include "net/http_status.h"
+#include "storage/settings.h"
 
 namespace vellumark {
 
@@ -31,8 +31,7 @@ Result<void> check_offered_installer(const UpdateManifest& manifest) {
 
 std::string choose_manifest_url(const std::optional<std::string>& manifest_url,
                                 std::string_view default_url) {
-  if (manifest_url && !trim_unicode_space(*manifest_url).empty()) return *manifest_url;
-  return std::string(default_url);
+  return setting_or_default(manifest_url, default_url);
 }
 
 Result<std::optional<UpdateManifest>> check_for_update(const HttpClientOptions& http,
@@ -42,13 +41,10 @@ Result<std::optional<UpdateManifest>> check_for_update(const HttpClientOptions& 
   options.max_text_bytes = std::min(options.max_text_bytes, kMaxManifestBytes);
   Result<std::unique_ptr<HttpClient>> client = make_http_client(options);
   if (!client) return fail(client.error());
-  Result<HttpResponse> response = (*client)->get(url);
-  if (!response) return fail(response.error());
-  if (response->status < 200 || response->status > 299) {
-    return fail("манифест недоступен: " + http_status_text(response->status));
-  }
+  Result<std::string> body = checked_get(**client, url, "манифест недоступен");
+  if (!body) return fail(body.error());
   // The reader's detailed texts describe the server's mistake, not the broker's: one text serves.
-  Result<UpdateManifest> manifest = parse_update_manifest(response->body);
+  Result<UpdateManifest> manifest = parse_update_manifest(*body);
   if (!manifest) return fail("error decoding response body");
   if (!is_newer_version(manifest->version, current_version)) return std::nullopt;
   if (Result<void> offered = check_offered_installer(*manifest); !offered) {

@@ -39,8 +39,9 @@ Result<fs::path> download_installer(const UpdateManifest& manifest,
   Result<DownloadedFile> body =
       (*client)->download(manifest.url, settings.updates_dir, settings.max_bytes);
   if (!body) return fail(body.error());
-  if (body->status() < 200 || body->status() > 299) {
-    return fail("установщик недоступен: " + http_status_text(body->status()));
+  if (Result<void> success = check_success_status(body->status(), "установщик недоступен");
+      !success) {
+    return fail(success.error());
   }
   // The bytes on disk are what will run, so they are what is checked.
   if (Result<void> verified =

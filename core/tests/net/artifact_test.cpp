@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sodium.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/build_config.h"
@@ -198,6 +201,130 @@ TEST(VerifyArtifactFile, ChecksAFileReadInPiecesAsTheBytesThemselves) {
   EXPECT_EQ(
       verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key()).error(),
       "Too many levels of symbolic links (os error 40)");
+}
+
+TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
+  TempDir dir("artifact");
+  const auto file = dir.path() / "setup.run";
+  const auto write = [&file](const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  // The first vector of RFC 8032 signs the empty message: an empty file is a valid input.
+  write("");
+  const PublicKey rfc_key =
+      key_from_hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  const Bytes rfc_signature = *hex_decode(
+      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701c"
+      "f9b46bd25bf5f0595bbe24655141438e7a100b");
+  auto empty =
+      verify_artifact_file(file, sha256_hex(""), "ed25519:" + base64(rfc_signature), rfc_key);
+  EXPECT_TRUE(empty.has_value()) << empty.error();
+  TestSigner signer;
+  EXPECT_EQ(
+      verify_artifact_file(file, sha256_hex(""), signer.sign("x"), signer.public_key()).error(),
+      kBadSignature);
+
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (std::size_t size : {std::size_t{1}, page - 1, page, page + 1, 3 * page + 5}) {
+    std::string payload(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i * 7 + size);
+    write(payload);
+    const std::string signature = signer.sign(payload);
+    auto good = verify_artifact_file(file, sha256_hex(payload), signature, signer.public_key());
+    EXPECT_TRUE(good.has_value()) << size << ": " << good.error();
+    // The last byte changed, with a digest that matches the change: only the signature, which
+    // covers every byte, refuses it.
+    payload.back() ^= 0x01;
+    write(payload);
+    EXPECT_EQ(
+        verify_artifact_file(file, sha256_hex(payload), signature, signer.public_key()).error(),
+        kBadSignature)
+        << size;
+  }
+  // A folder fails as reading it does.
+  EXPECT_EQ(verify_artifact_file(dir.path(), sha256_hex(""), signer.sign(""), signer.public_key())
+                .error(),
+            "Is a directory (os error 21)");
+}
+
+// A point of the curve outside the prime-order group: the known point `torsion` of order 8 added
+// to a key of the group.
+PublicKey with_torsion(const PublicKey& key, const PublicKey& torsion) {
+  PublicKey sum{};
+  EXPECT_EQ(crypto_core_ed25519_add(sum.data(), key.data(), torsion.data()), 0);
+  return sum;
+}
+
+TEST(VerifyArtifact, TellsAKeyThatIsNoCurvePointFromOneOutsideThePrimeOrderGroup) {
+  const std::string payload = "pack";
+  const std::string digest = sha256_hex(payload);
+  TestSigner signer;
+  const std::string signature = signer.sign(payload);
+  const std::string no_point =
+      "некорректный публичный ключ: ключ не является точкой кривой Ed25519";
+  const std::string y_too_large =
+      "некорректный публичный ключ: координата y ключа не меньше модуля";
+  const std::pair<std::string, std::string> key_faults[] = {
+      // y = 2: no x; x = 0 (y = 1 and y = -1) written with the sign bit of a negative x.
+      {"0200000000000000000000000000000000000000000000000000000000000000", no_point},
+      {"0100000000000000000000000000000000000000000000000000000000000080", no_point},
+      {"ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", no_point},
+      // y = p, y = p + 1 (the neutral point written a second way), y = 2^255 - 1.
+      {"edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", y_too_large},
+      {"eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", y_too_large},
+      {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", y_too_large},
+  };
+  for (const auto& [hex, message] : key_faults) {
+    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error(), message)
+        << hex;
+  }
+  // Points of small order (1, 2, 4 and 8) are points of the curve: the signature fails.
+  const PublicKey order_8 =
+      key_from_hex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a");
+  for (const char* hex : {"0100000000000000000000000000000000000000000000000000000000000000",
+                          "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                          "0000000000000000000000000000000000000000000000000000000000000000",
+                          "0000000000000000000000000000000000000000000000000000000000000080",
+                          "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+                          "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05"}) {
+    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error(), kBadSignature)
+        << hex;
+  }
+
+  // A key of mixed order, with a signature made to satisfy [S]B = R + [k]A: the equation alone
+  // would take it (k is a multiple of 8, so the torsion part vanishes), the check does not.
+  ASSERT_GE(sodium_init(), 0);
+  std::array<std::uint8_t, 32> secret{};
+  crypto_core_ed25519_scalar_random(secret.data());
+  PublicKey group_key{};
+  ASSERT_EQ(crypto_scalarmult_ed25519_base_noclamp(group_key.data(), secret.data()), 0);
+  const PublicKey mixed = with_torsion(group_key, order_8);
+  Bytes forged(64);
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 1000);
+    std::array<std::uint8_t, 32> r{}, k{}, ka{};
+    std::array<std::uint8_t, 64> k_hash{};
+    crypto_core_ed25519_scalar_random(r.data());
+    ASSERT_EQ(crypto_scalarmult_ed25519_base_noclamp(forged.data(), r.data()), 0);
+    crypto_hash_sha512_state state;
+    crypto_hash_sha512_init(&state);
+    crypto_hash_sha512_update(&state, forged.data(), 32);
+    crypto_hash_sha512_update(&state, mixed.data(), mixed.size());
+    crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char*>(payload.data()),
+                              payload.size());
+    crypto_hash_sha512_final(&state, k_hash.data());
+    crypto_core_ed25519_scalar_reduce(k.data(), k_hash.data());
+    if ((k[0] & 7) != 0) continue;
+    crypto_core_ed25519_scalar_mul(ka.data(), k.data(), secret.data());
+    crypto_core_ed25519_scalar_add(forged.data() + 32, r.data(), ka.data());
+    break;
+  }
+  ASSERT_EQ(crypto_sign_verify_detached(forged.data(),
+                                        reinterpret_cast<const unsigned char*>(payload.data()),
+                                        payload.size(), mixed.data()),
+            0);
+  EXPECT_EQ(verify_artifact(payload, digest, "ed25519:" + base64(forged), mixed).error(),
+            kBadSignature);
 }
 
 TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 #include "base/temp_dir.h"
 #include "net/http_status.h"
@@ -255,6 +256,40 @@ TEST_F(HttpClientTest, NamesEveryStatusByTheRegistrysReasonPhrase) {
     EXPECT_EQ(http_status_text(response->status), text);
   }
   EXPECT_EQ(http_status_text(0), "0 <unknown status code>");
+}
+
+TEST_F(HttpClientTest, ACheckedGetGivesTheBodyOfA2xxAnswerAndNamesAnyOtherStatusAfterItsLabel) {
+  TlsTestServer server(dir_, [](const std::string& line) -> std::optional<std::string> {
+    const std::string path = line.substr(4, line.find(' ', 4) - 4);  // "GET /404 HTTP/1.1"
+    if (path == "/moved") return http_response(302, "Found", "", "Location: /200\r\n");
+    const int code = std::stoi(path.substr(1));
+    return http_response(code, "Whatever The Server Says", code == 204 ? "" : "body " + path);
+  });
+  auto c = client();
+  const std::pair<std::string, std::string> bodies[] = {
+      {"/200", "body /200"}, {"/204", ""}, {"/299", "body /299"}, {"/moved", "body /200"}};
+  for (const auto& [path, body] : bodies) {
+    Result<std::string> got = checked_get(*c, server.origin() + path, "манифест недоступен");
+    ASSERT_TRUE(got.has_value()) << path << ": " << got.error();
+    EXPECT_EQ(*got, body) << path;
+  }
+  const std::pair<std::string, std::string> refusals[] = {
+      {"/404", "манифест недоступен: 404 Not Found"},
+      {"/500", "манифест недоступен: 500 Internal Server Error"},
+      {"/301", "манифест недоступен: 301 Moved Permanently"},
+      {"/599", "манифест недоступен: 599 <unknown status code>"},
+      {"/300", "манифест недоступен: 300 Multiple Choices"},
+  };
+  for (const auto& [path, message] : refusals) {
+    Result<std::string> got = checked_get(*c, server.origin() + path, "манифест недоступен");
+    ASSERT_FALSE(got.has_value()) << path;
+    EXPECT_EQ(got.error(), message);
+  }
+  // A request that fails gives the client's own text, without the label.
+  Result<std::string> plain = checked_get(*c, "http://127.0.0.1:1/m.json", "манифест недоступен");
+  ASSERT_FALSE(plain.has_value());
+  EXPECT_EQ(plain.error(), c->get("http://127.0.0.1:1/m.json").error());
+  EXPECT_EQ(plain.error().find("манифест"), std::string::npos) << plain.error();
 }
 
 TEST_F(HttpClientTest, RefusesEveryAddressThatIsNotHttps) {

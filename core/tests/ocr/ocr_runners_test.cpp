@@ -33,8 +33,11 @@ struct RunCase {
   const char* error;   // failure text ("{}" stands for the program's path), or nullptr
 };
 
+// The limit leaves a busy machine time to start a shell; only the hanging programs reach it.
+constexpr std::chrono::seconds kFakeProgramLimit{3};
+
 TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
-  env.time_limit = std::chrono::milliseconds(300);
+  env.time_limit = kFakeProgramLimit;
   const RunCase cases[] = {
       {"printf 'page text'; exit 1", "page text", nullptr},
       {"exit 0", "", nullptr},
@@ -43,7 +46,7 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
       {"printf 'ok \\377 end'", "ok \xEF\xBF\xBD end", nullptr},
       // A crash is a failure even after printing, and a hang is stopped.
       {"echo 'half a page'; kill -SEGV $$", nullptr, "{} прерван сигналом 11"},
-      {"echo partial; sleep 30", nullptr, "{} не завершился за 1 с и был остановлен"},
+      {"echo partial; sleep 30", nullptr, "{} не завершился за 3 с и был остановлен"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.body);
@@ -64,14 +67,14 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
 }
 
 TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
-  env.time_limit = std::chrono::milliseconds(300);
+  env.time_limit = kFakeProgramLimit;
   const RunCase cases[] = {
       {"echo 'Estimating resolution as 300' >&2; echo text", "text\n", nullptr},
       {"echo '  recognised only '; exit 1", nullptr, "recognised only"},
       {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, "Error: bad image"},
       {"echo ' '; exit 1", nullptr, "Tesseract завершился с ошибкой"},
       {"echo text; kill -KILL $$", nullptr, "Tesseract прерван сигналом 9"},
-      {"sleep 30", nullptr, "Tesseract не завершился за 1 с и был остановлен"},
+      {"sleep 30", nullptr, "Tesseract не завершился за 3 с и был остановлен"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.body);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/descriptors_exhausted.h"
@@ -157,6 +158,21 @@ TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(folder.path() / "absent"));
+}
+
+TEST(SettingOrDefault, IsTheSettingAsItStandsUnlessItIsBlank) {
+  const std::string fallback = "https://maker.invalid/default";
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, fallback},
+      {"", fallback},
+      {" \t\r\n", fallback},
+      {"\u00a0\u2003\u3000", fallback},  // Unicode white space is blank too
+      {" https://mirror.invalid/x ", " https://mirror.invalid/x "},  // kept as written
+      {"\u00a0x", "\u00a0x"},
+  };
+  for (const auto& [setting, chosen] : cases) {
+    EXPECT_EQ(setting_or_default(setting, fallback), chosen) << setting.value_or("(none)");
+  }
 }
 
 TEST(Settings, ConcurrentChangesKeepEveryKey) {

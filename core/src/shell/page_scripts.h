@@ -1,0 +1,16 @@
+#pragma once
+// The scripts the window puts into its page. Each is a file of shell/page_scripts/, kept in the
+// interface's Prettier form and ESLint rules, and carried into the program by the build as the
+// file's text, NUL-terminated, named after the file: bridge_object.js is kBridgeObjectScript.
+
+namespace vellumark {
+
+// bridge_channel.js: the command channel's end in the bridge's own script world (top frame).
+extern const char kBridgeChannelScript[];
+// bridge_object.js: the page's bridge object, window.__VELLUMARK__, at document start.
+extern const char kBridgeObjectScript[];
+// page_leaving.js: tells the page that it is going away (a "pagehide" event), so that it sends
+// its waiting edits before the window closes.
+extern const char kPageLeavingScript[];
+
+}  // namespace vellumark
