@@ -74,8 +74,9 @@ bool has_only_mail_fields(std::string_view link) {
     const std::string_view field = rest.substr(0, end);
     const std::string_view name = field.substr(0, field.find('='));
     bool known = false;
-    for (std::string_view allowed : kMailFields)
+    for (std::string_view allowed : kMailFields) {
       known = known || equal_ignoring_ascii_case(name, allowed);
+    }
     if (!known) return false;
     if (end == std::string_view::npos) return true;
     rest.remove_prefix(end + 1);

@@ -21,8 +21,9 @@ std::string refusal(std::string_view text) {
   const std::size_t start = in.pos();
   if (!in.at_end() && in.peek() != '{') {
     std::string found;
-    if (in.describe_value(found))
+    if (in.describe_value(found)) {
       in.fault_at(invalid_type_described(found, "a request object"), start);
+    }
     return refused();
   }
   if (!in.skip_value()) return refused();

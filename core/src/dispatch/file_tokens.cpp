@@ -110,8 +110,9 @@ std::vector<FileToken> issue_folder_tokens(const std::vector<ListedFile>& files,
   std::vector<std::string> tokens = token_store().issue_all(TokenKind::import_file, paths, clock);
   std::vector<FileToken> out;
   out.reserve(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i)
+  for (std::size_t i = 0; i < files.size(); ++i) {
     out.push_back({files[i].name, std::move(tokens[i])});
+  }
   return out;
 }
 

@@ -75,7 +75,7 @@ class TokenStore {
 
   std::mutex mutex_;                                // guards entries_ and issued_
   std::unordered_map<std::string, Entry> entries_;  // token text -> entry
-  std::deque<Issued> issued_;                       // every token still in entries_, oldest first
+  std::deque<Issued> issued_;  // the tokens issued and not yet purged (used ones too), oldest first
 };
 
 // The process's token store: empty at start, never written to disk.
