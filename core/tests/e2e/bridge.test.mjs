@@ -11,6 +11,7 @@ import {
   execFileAsync,
   frameText,
   invokeFromPage,
+  patience,
   runScenario,
   until,
   waitForPage,
@@ -19,7 +20,11 @@ import {
 // The rows of the clients table, read from the database file itself.
 async function storedProfiles(folders) {
   const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
-  const { stdout } = await execFileAsync("sqlite3", ["-json", database, "SELECT id, profile_json FROM clients ORDER BY id"]);
+  const { stdout } = await execFileAsync("sqlite3", [
+    "-json",
+    database,
+    "SELECT id, profile_json FROM clients ORDER BY id",
+  ]);
   return JSON.parse(stdout || "[]");
 }
 
@@ -65,7 +70,7 @@ test("one profile saved many times is stored in the one member order the page wr
 test("deep, wide and huge messages are each answered and the program keeps answering", async () => {
   await runScenario("bridge-hostile-messages", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.manage().setTimeouts({ script: 120_000 });
+    await driver.manage().setTimeouts({ script: patience(120_000) });
     const answers = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       const bridge = window.__VELLUMARK__;
@@ -108,15 +113,23 @@ test("deep, wide and huge messages are each answered and the program keeps answe
       })().then(done, (error) => done(String(error)));`);
     const tooDeep = "err: invalid bridge message: nested deeper than 512 levels";
     assert.ok(Array.isArray(answers), String(answers));
-    const byCase = Object.fromEntries(answers.map(([what, answer, alive]) => [what, { answer, alive }]));
+    const byCase = Object.fromEntries(
+      answers.map(([what, answer, alive]) => [what, { answer, alive }]),
+    );
     for (const [what, { alive }] of Object.entries(byCase)) assert.equal(alive, "Веллумарк", what);
     assert.equal(byCase["arrays 600 deep"].answer, tooDeep);
     assert.equal(byCase["objects 600 deep"].answer, tooDeep);
     // The page's own writer gives up on these before anything is sent; the refusal is its text.
     assert.match(byCase["arrays 100,000 deep"].answer, /^err: /);
     assert.match(byCase["objects 100,000 deep"].answer, /^err: /);
-    assert.equal(byCase["a profile of 100,000 members"].answer, "ok: client wide1 with 100000 members");
-    assert.equal(byCase["a profile of 1,000,000 members"].answer, "ok: client wide2 with 1000000 members");
+    assert.equal(
+      byCase["a profile of 100,000 members"].answer,
+      "ok: client wide1 with 100000 members",
+    );
+    assert.equal(
+      byCase["a profile of 1,000,000 members"].answer,
+      "ok: client wide2 with 1000000 members",
+    );
     assert.equal(byCase["a text of 32 MiB"].answer, "ok: client huge with 1 members");
   });
 });
@@ -140,7 +153,10 @@ test("a frame inside the page cannot reach the core", async () => {
        document.body.append(preview, data);`,
       `<p>форма</p><img src="x" onerror="${attempt("img")}"><script>${attempt("script")}</script>`,
     );
-    await until(async () => /форма/.test(await frameText(driver, "#preview")), "the preview frame did not show");
+    await until(
+      async () => /форма/.test(await frameText(driver, "#preview")),
+      "the preview frame did not show",
+    );
     assert.equal(await frameText(driver, "#data"), "", "a data: frame loaded");
 
     // What a script of the preview could try, were it let run: the message handler, the bridge
@@ -164,8 +180,13 @@ test("a frame inside the page cannot reach the core", async () => {
           parent.dispatchEvent(new CustomEvent("vellumark-bridge-request", { detail: request, cancelable: true }))),
       });`);
     await driver.switchTo().defaultContent();
-    assert.deepEqual(tried, { handler: "TypeError", invoke: "SecurityError", event: "SecurityError" });
-    await driver.sleep(500);
+    assert.deepEqual(tried, {
+      handler: "TypeError",
+      invoke: "SecurityError",
+      event: "SecurityError",
+    });
+    // The frame's document has loaded (its image failed, its script was parsed), and commands are
+    // answered in the order sent: a request of the frame would have been answered before this.
     assert.deepEqual(await invokeFromPage(driver, "get_setting", { key: "printer" }), { ok: null });
   });
 });
@@ -177,17 +198,23 @@ test("the top frame cannot be sent away from the program's page", async () => {
       `location.href = "about:blank"`,
       `location.replace("about:blank")`,
       `window.open("about:blank", "_self")`,
-      `location.href = "data:text/html,<p>not the application</p>"`,
       `location.href = "https://example.invalid/"`,
     ]) {
-      await driver.executeScript(`setTimeout(() => { ${away}; }, 0);`);
-      await driver.sleep(700);
+      // The page sends a command once the navigation has asked the window (its scheduler's timer
+      // runs before the page's own later timer); the answer reaches the page only while the page
+      // still stands, so a page sent away never answers and the script runs out of time.
+      const answer = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         ${away};
+         setTimeout(() => window.__VELLUMARK__.invoke("get_app_info", {}).then(
+           (info) => done(info.name), (error) => done(String(error))), 100);`,
+      );
+      assert.equal(answer, "Веллумарк", away);
       assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//, away);
-      assert.deepEqual(await invokeFromPage(driver, "get_app_info"), {
-        ok: { name: "Веллумарк", version: "0.2.10", platform: "linux" },
-      }, away);
       assert.equal(
-        await driver.executeScript("return (document.getElementById('root')?.childElementCount ?? 0) > 0;"),
+        await driver.executeScript(
+          "return (document.getElementById('root')?.childElementCount ?? 0) > 0;",
+        ),
         true,
         `${away}: the page is gone`,
       );

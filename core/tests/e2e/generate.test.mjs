@@ -22,6 +22,7 @@ import {
   answerDialog,
   button,
   clickInWindow,
+  clickWhenShown,
   css,
   execFileAsync,
   findWindow,
@@ -64,20 +65,22 @@ async function storeClients(driver, clients) {
  * link, and chooses exactly these banks with the page's buttons.
  */
 async function openWithBanks(driver, clientName, heading, banks) {
-  await driver.findElement(css('a[title="Канбан"]')).click();
-  const card = await until(
-    () => driver.findElements(css(`article[aria-label="${clientName}"]`)).then((found) => found[0]),
+  // After a reload the page shows its loading screen until the clients are read, the sidebar later.
+  await clickWhenShown(driver, css('a[title="Канбан"]'), "the sidebar did not show");
+  await clickWhenShown(
+    driver,
+    css(`article[aria-label="${clientName}"]`),
     `the board did not show ${clientName}`,
   );
-  await card.click();
-  const link = await until(
-    () => driver.findElements({ xpath: "//a[normalize-space()='Сгенерировать пакет']" }).then((found) => found[0]),
+  await clickWhenShown(
+    driver,
+    { xpath: "//a[normalize-space()='Сгенерировать пакет']" },
     `the card of ${clientName} did not open`,
   );
-  await link.click();
   await waitForText(driver, heading);
   await driver.findElement(button("Сбросить")).click();
-  for (const bank of banks) await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
+  for (const bank of banks)
+    await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
 }
 
 /** The stored client as list_clients gives it. */
@@ -86,7 +89,8 @@ async function storedClient(driver, id) {
   return answer.ok.find((client) => client.id === id);
 }
 
-const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
+const historyOf = async (driver, id) =>
+  ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
 
 async function pdfText(file) {
   return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
@@ -102,7 +106,12 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["Сбербанк", "ВТБ"],
+        );
         await waitForText(driver, "выбрано 2 из 7");
         await waitForText(driver, "Печать всего пакета (4 файлов)");
 
@@ -112,7 +121,10 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await waitForText(driver, "Клиент перемещён в колонку «Пакет готов».");
         assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
         // The folder of the forms, cut from the path the core answered, reaches the file manager.
-        assert.equal(await waitForFile(fileManagerCalls), `ShowFolders ${pathToFileURL(outputs).href}\n`);
+        assert.equal(
+          await waitForFile(fileManagerCalls),
+          `ShowFolders ${pathToFileURL(outputs).href}\n`,
+        );
         for (const [file, bank] of [
           ["blank-sber.pdf", "Сбербанк"],
           ["blank-vtb.pdf", "ВТБ"],
@@ -124,9 +136,15 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
           assert.match(text, /ООО «Уральская строительная компания»/);
           assert.match(text, /667101234567/);
         }
-        await until(async () => (await storedClient(driver, "c1")).stage === "pack_ready", "the stage was not stored");
         await until(
-          async () => (await historyOf(driver, "c1")).includes("Пакет сформирован: 4 документов для 2 банков"),
+          async () => (await storedClient(driver, "c1")).stage === "pack_ready",
+          "the stage was not stored",
+        );
+        await until(
+          async () =>
+            (await historyOf(driver, "c1")).includes(
+              "Пакет сформирован: 4 документов для 2 банков",
+            ),
           "the history line was not stored",
         );
         assert.deepEqual((await historyOf(driver, "c1")).slice(-2), [
@@ -142,16 +160,30 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await settledScreenshot(driver, "generate-built");
 
         // The preview of the first document, as the broker reads it.
-        await driver.findElement({ xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]" }).click();
-        await waitFor(driver, "[role=dialog] iframe[sandbox='']", "the preview did not open as a sandboxed frame");
+        await driver
+          .findElement({
+            xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]",
+          })
+          .click();
+        await waitFor(
+          driver,
+          "[role=dialog] iframe[sandbox='']",
+          "the preview did not open as a sandboxed frame",
+        );
         await until(
-          async () => (await frameText(driver, "[role=dialog] iframe")).includes("Лебедев Павел Ильич"),
+          async () =>
+            (await frameText(driver, "[role=dialog] iframe")).includes("Лебедев Павел Ильич"),
           "the preview did not show the anketa",
         );
         await settledScreenshot(driver, "generate-preview");
-        await driver.findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" }).click();
+        await driver
+          .findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" })
+          .click();
         await until(
-          () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+          () =>
+            driver.executeScript(
+              "return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');",
+            ),
           "the preview did not close",
         );
 
@@ -159,9 +191,11 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await driver.findElement(css('a[title="Канбан"]')).click();
         await until(
           () =>
-            driver.executeScript(
-              `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
-            ).then((stage) => stage === "pack_ready"),
+            driver
+              .executeScript(
+                `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
+              )
+              .then((stage) => stage === "pack_ready"),
           "the board does not show the client on Пакет готов",
         );
       },
@@ -183,27 +217,48 @@ test("a bank without a required value gives a draft, and a deal further on keeps
           { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
         ]);
 
-        await openWithBanks(driver, "Орлова Анна Сергеевна", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Орлова Анна Сергеевна",
+          "Пакет документов · Орлова Анна Сергеевна",
+          ["ВТБ"],
+        );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 1");
         await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
         await until(
-          async () => (await historyOf(driver, "c2")).includes("Пакет сформирован: 2 документов для 1 банков"),
+          async () =>
+            (await historyOf(driver, "c2")).includes(
+              "Пакет сформирован: 2 документов для 1 банков",
+            ),
           "the history line of the approved client was not stored",
         );
         assert.equal((await storedClient(driver, "c2")).stage, "approved");
 
-        await openWithBanks(driver, "Ким Олег Викторович", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Ким Олег Викторович",
+          "Пакет документов · Ким Олег Викторович",
+          ["БСПБ", "ВТБ"],
+        );
         await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
         await waitForText(driver, "PDF-бланков сохранено: 2");
-        await waitForText(driver, "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.");
+        await waitForText(
+          driver,
+          "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.",
+        );
         const draftLine =
           "Черновой пакет: 4 документов для 2 банков — обязательные поля не заполнены, этап «Пакет готов» не выставлен";
-        await until(async () => (await historyOf(driver, "c1")).includes(draftLine), "the draft's history line");
+        await until(
+          async () => (await historyOf(driver, "c1")).includes(draftLine),
+          "the draft's history line",
+        );
         assert.equal((await storedClient(driver, "c1")).stage, "new");
-        await driver.executeScript("document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });");
+        await driver.executeScript(
+          "document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });",
+        );
         await settledScreenshot(driver, "generate-draft");
       },
       folders,
@@ -225,7 +280,8 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
   const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
-  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = async () =>
+    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
   let places = {};
   try {
     const before = await userDefault();
@@ -233,11 +289,19 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
       "generate-print-places",
       async ({ driver }) => {
         await waitForPage(driver);
-        assert.deepEqual(await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }), { ok: null });
+        assert.deepEqual(
+          await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }),
+          { ok: null },
+        );
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["Сбербанк", "ВТБ"],
+        );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 2");
         await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
@@ -248,13 +312,22 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
         );
         await driver.findElement(css('a[title="Канбан"]')).click();
         await until(
-          () => driver.executeScript(`return !!document.querySelector('article[aria-label="Лебедев Павел Ильич"]');`),
+          () =>
+            driver.executeScript(
+              `return !!document.querySelector('article[aria-label="Лебедев Павел Ильич"]');`,
+            ),
           "the board did not show the client",
         );
-        places.card = await centreOf(driver, `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`);
+        places.card = await centreOf(
+          driver,
+          `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`,
+        );
         await driver.findElement(css('article[aria-label="Лебедев Павел Ильич"]')).click();
         const findLink = `() => document.querySelector('a[href$="/client/c1/generate"]')`;
-        await until(() => centreOf(driver, findLink), "the client card shows no link to the generation page");
+        await until(
+          () => centreOf(driver, findLink),
+          "the client card shows no link to the generation page",
+        );
         await settle(driver);
         places.link = await centreOf(driver, findLink);
       },
@@ -272,7 +345,10 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
       await clickInWindow(window, places.build, folders.env);
       // The build is done once it has written the forms again.
       await until(
-        () => fs.readdirSync(outputs).every((f) => fs.statSync(path.join(outputs, f)).mtimeMs > started),
+        () =>
+          fs
+            .readdirSync(outputs)
+            .every((f) => fs.statSync(path.join(outputs, f)).mtimeMs > started),
         "the build in the program's own window wrote no forms",
         30_000,
       );
@@ -280,16 +356,29 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
       await clickInWindow(window, places.print, folders.env);
       await answerDialog("Print", folders.env, [{ key: "Return" }], 4000);
       const job = path.join(cups.capture, "Archive_PDF-1");
-      await until(() => fs.existsSync(job) && fs.statSync(job).size > 0, "no job arrived on Archive_PDF", 30_000);
+      await until(
+        () => fs.existsSync(job) && fs.statSync(job).size > 0,
+        "no job arrived on Archive_PDF",
+        30_000,
+      );
       await new Promise((r) => setTimeout(r, 500));
       assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
       const info = (await execFileAsync("pdfinfo", [job])).stdout;
       assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
       const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-      for (const expected of [/Сбербанк/, /ВТБ/, /Заявка на предоставление ипотечного кредита/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
+      for (const expected of [
+        /Сбербанк/,
+        /ВТБ/,
+        /Заявка на предоставление ипотечного кредита/,
+        /Лебедев Павел Ильич/,
+        /даю согласие ВТБ/,
+      ]) {
         assert.match(text, expected);
       }
-      await until(async () => (await userDefault()) === before, "the default printer was not restored");
+      await until(
+        async () => (await userDefault()) === before,
+        "the default printer was not restored",
+      );
     } finally {
       program.child.kill("SIGTERM");
       await program.exited;

@@ -14,6 +14,7 @@ import {
   makeFolders,
   runScenario,
   settledScreenshot,
+  testServerAddress,
   until,
   waitForFile,
   waitForPage,
@@ -21,7 +22,7 @@ import {
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
 
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const serverAddress = testServerAddress();
 const helpBase = `${serverAddress.origin}/promo/help`;
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
@@ -48,15 +49,15 @@ async function startMediaServer() {
 }
 
 async function openHelp(driver) {
-  await until(async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0, "no sidebar");
+  await until(
+    async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0,
+    "no sidebar",
+  );
   await driver.findElement(css('a[title="Инструкция"]')).click();
   await waitForText(driver, "Как работать с «Веллумарком»");
 }
 
-test("a step video missing on the server closes its player with the quiet notice", async (t) => {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return t.skip(`the build's server address ${serverAddress.origin} is not a loopback https address`);
-  }
+test("a step video missing on the server closes its player with the quiet notice", async () => {
   const media = await startMediaServer();
   const folders = makeFolders();
   try {
@@ -71,23 +72,40 @@ test("a step video missing on the server closes its player with the quiet notice
         );
         assert.match(playable, /^(probably|maybe)$/, "no H.264 decoder for the step videos");
         await settledScreenshot(driver, "help-page");
-        assert.deepEqual(media.requests, [], "the page asked the server for something before the broker did");
+        assert.deepEqual(
+          media.requests,
+          [],
+          "the page asked the server for something before the broker did",
+        );
 
-        await driver.findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" }).click();
-        await until(() => driver.executeScript("return document.querySelectorAll('video').length === 1;"), "no player");
+        await driver
+          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" })
+          .click();
+        await until(
+          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
+          "no player",
+        );
         assert.equal(
           await driver.executeScript("return document.querySelector('video').getAttribute('src');"),
           `${helpBase}/stage-1-client.mp4`,
         );
         assert.deepEqual(media.requests, [], "the player loaded before the broker pressed play");
         await settledScreenshot(driver, "help-video-open");
-        await driver.executeScript("document.querySelector('video').play().catch(() => undefined);");
+        await driver.executeScript(
+          "document.querySelector('video').play().catch(() => undefined);",
+        );
         await waitForText(driver, "Видео ещё не опубликовано", 20_000);
         await waitForText(driver, "Руководство PDF уже доступно — раздел расписан там полностью.");
         // The pointer rests on the notice, as a reader's does, so it stays open for the screenshot.
-        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
         await settledScreenshot(driver, "help-video-missing-notice");
-        assert.equal(await driver.executeScript("return document.querySelectorAll('video').length;"), 0);
+        assert.equal(
+          await driver.executeScript("return document.querySelectorAll('video').length;"),
+          0,
+        );
         assert.ok(
           media.requests.some((r) => r === "GET /promo/help/stage-1-client.mp4"),
           `the video was not asked for: ${media.requests.join(", ")}`,
@@ -104,17 +122,26 @@ test("a step video missing on the server closes its player with the quiet notice
 
 test("the guide reaches the desktop's browser as its address on the maker's server", async () => {
   const folders = makeFolders();
-  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
+  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", [
+    "x-scheme-handler/https",
+  ]);
   try {
     await runScenario(
       "help-guide",
       async ({ driver }) => {
         await waitForPage(driver);
         await openHelp(driver);
-        await driver.findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" }).click();
+        await driver
+          .findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" })
+          .click();
         assert.equal(await waitForFile(browserOut), `${helpBase}/broker-guide.pdf\n`);
         await new Promise((r) => setTimeout(r, 500));
-        assert.equal(await driver.executeScript("return document.querySelectorAll('[data-sonner-toast]').length;"), 0);
+        assert.equal(
+          await driver.executeScript(
+            "return document.querySelectorAll('[data-sonner-toast]').length;",
+          ),
+          0,
+        );
       },
       folders,
     );

@@ -36,7 +36,10 @@ import {
 
 /** Follows a sidebar link and waits for a text of its page. */
 async function openFromSidebar(driver, title, text) {
-  await until(async () => (await driver.findElements(css(`a[title="${title}"]`))).length > 0, "no sidebar");
+  await until(
+    async () => (await driver.findElements(css(`a[title="${title}"]`))).length > 0,
+    "no sidebar",
+  );
   await driver.findElement(css(`a[title="${title}"]`)).click();
   await waitForText(driver, text);
 }
@@ -67,7 +70,12 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           input: {
             id: "c1",
             stage: "documents",
-            profile: { name: lebedev, phone: "+7 (912) 000-11-22", object: "квартира", updatedTs: Date.now() },
+            profile: {
+              name: lebedev,
+              phone: "+7 (912) 000-11-22",
+              object: "квартира",
+              updatedTs: Date.now(),
+            },
           },
         });
         assert.ok(stored.ok, stored.err);
@@ -78,25 +86,44 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
 
         // The copy: the program's save dialog, answered with a path typed as a person would.
         await driver.findElement(button("Создать резервную копию")).click();
-        await answerDialog("Сохранить как", folders.env, [{ key: "ctrl+a" }, { text: backup }, { key: "Return" }]);
+        await answerDialog("Сохранить как", folders.env, [
+          { key: "ctrl+a" },
+          { text: backup },
+          { key: "Return" },
+        ]);
         await waitForText(driver, `Копия: ${backup}`);
         await waitForText(driver, "Резервная копия создана");
         assert.equal(await sqlite(backup, "PRAGMA integrity_check;"), "ok");
-        assert.equal(await sqlite(backup, "SELECT stage FROM clients WHERE id = 'c1';"), "documents");
+        assert.equal(
+          await sqlite(backup, "SELECT stage FROM clients WHERE id = 'c1';"),
+          "documents",
+        );
         await settledScreenshot(driver, "settings-backup");
 
         // A change on the board, then at once the restore of the copy made before it.
         await openFromSidebar(driver, "Канбан", lebedev);
-        await driver.findElement(css(`article[aria-label="${lebedev}"] button[aria-label="Переместить вперёд"]`)).click();
-        await until(async () => (await columnOf(driver, lebedev)) === "pack_ready", "the card did not move");
+        await driver
+          .findElement(
+            css(`article[aria-label="${lebedev}"] button[aria-label="Переместить вперёд"]`),
+          )
+          .click();
+        await until(
+          async () => (await columnOf(driver, lebedev)) === "pack_ready",
+          "the card did not move",
+        );
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await driver.executeScript("window.__beforeRestore = true;");
         await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup }, { key: "Return" }]);
+        await answerDialog("Открыть", folders.env, [
+          { key: "ctrl+l" },
+          { text: backup },
+          { key: "Return" },
+        ]);
 
         // The page reloads itself onto the restored database and says so.
         await until(
-          () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
+          () =>
+            driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
           "the page did not reload after the restore",
         );
         await waitForPage(driver);
@@ -112,10 +139,15 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "documents"]],
         );
-        const safety = fs.readdirSync(path.dirname(database)).filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
+        const safety = fs
+          .readdirSync(path.dirname(database))
+          .filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
         assert.equal(safety.length, 1, "the live database was kept aside before the restore");
         assert.equal(
-          await sqlite(path.join(path.dirname(database), safety[0]), "SELECT stage FROM clients WHERE id = 'c1';"),
+          await sqlite(
+            path.join(path.dirname(database), safety[0]),
+            "SELECT stage FROM clients WHERE id = 'c1';",
+          ),
           "pack_ready",
         );
       },
@@ -125,7 +157,10 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
       "settings-restored-after-restart",
       async ({ driver }) => {
         await waitForPage(driver);
-        await until(async () => (await columnOf(driver, lebedev)) !== null, "the board did not show the client");
+        await until(
+          async () => (await columnOf(driver, lebedev)) !== null,
+          "the board did not show the client",
+        );
         assert.equal(await columnOf(driver, lebedev), "documents");
       },
       folders,
@@ -151,17 +186,27 @@ test("a failed restore says why and leaves the live database as it was", async (
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await driver.executeScript("window.__beforeRestore = true;");
         await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: notADatabase }, { key: "Return" }]);
+        await answerDialog("Открыть", folders.env, [
+          { key: "ctrl+l" },
+          { text: notADatabase },
+          { key: "Return" },
+        ]);
         await waitForText(driver, "Восстановление не удалось");
         await waitForText(driver, "проверка базы не выполнена: file is not a database");
         await settledScreenshot(driver, "settings-restore-refused");
-        assert.equal(await driver.executeScript("return window.__beforeRestore;"), true, "the page reloaded");
+        assert.equal(
+          await driver.executeScript("return window.__beforeRestore;"),
+          true,
+          "the page reloaded",
+        );
         const clients = await invokeFromPage(driver, "list_clients", {});
         assert.deepEqual(
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "deal"]],
         );
-        const enabled = await driver.findElement(button("Выбрать файл копии и восстановить…")).isEnabled();
+        const enabled = await driver
+          .findElement(button("Выбрать файл копии и восстановить…"))
+          .isEnabled();
         assert.equal(enabled, true);
       },
       folders,
@@ -175,7 +220,8 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = async () =>
+    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
   let places;
   try {
     const before = await userDefault();
@@ -199,7 +245,11 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
         assert.equal(await driver.findElement(select).getAttribute("value"), "Office_Laser");
         await driver.findElement(css('#app-printer option[value="Archive_PDF"]')).click();
         await waitForText(driver, "Принтер для «Веллумарка» сохранён");
-        const settings = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+        const settings = path.join(
+          folders.env.XDG_DATA_HOME,
+          "ru.vellumark.desktop",
+          "settings.json",
+        );
         assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).printer, "Archive_PDF");
         await settledScreenshot(driver, "settings-page");
         places = await driver.executeScript(
@@ -257,7 +307,10 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
       assert.match(text, /100 мм/);
       assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
       // The user's default printer is the same after the print as before it.
-      await until(async () => (await userDefault()) === before, "the default printer was not restored");
+      await until(
+        async () => (await userDefault()) === before,
+        "the default printer was not restored",
+      );
     } finally {
       program.child.kill("SIGTERM");
       await program.exited;
@@ -277,9 +330,14 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
       async ({ driver }) => {
         await waitForPage(driver);
         await openFromSidebar(driver, "Настройки", "Папка клиентов");
-        const openButton = { xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']" };
+        const openButton = {
+          xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']",
+        };
         await driver.findElement(openButton).click();
-        await waitForText(driver, "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.");
+        await waitForText(
+          driver,
+          "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.",
+        );
         assert.equal(fs.existsSync(calls), false, "the placeholder reached the file manager");
 
         await driver.findElement(button("Выбрать")).click();
@@ -294,7 +352,9 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         ]);
         await waitForText(driver, "Папка клиентов сохранена");
         assert.equal(
-          await driver.executeScript("return document.querySelector('[data-testid=clients-folder]').textContent;"),
+          await driver.executeScript(
+            "return document.querySelector('[data-testid=clients-folder]').textContent;",
+          ),
           clients,
         );
         await driver.findElement(openButton).click();
