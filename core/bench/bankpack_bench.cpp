@@ -1,6 +1,7 @@
 // Speed of the bank packs, through the dispatcher as the page asks:
 // - `load_bankpacks` over a cache of 28 packs (the seven packs the interface carries, each under
 //   four bank ids, signed with the test build's key): it runs at every start.
+// - `load_bankpacks` over a cache of 100,000 bank folders, more than a shelf may list.
 // - a full `sync_bankpacks` of 28 packs and 28 original forms of 100 KB each from a loopback
 //   HTTPS shelf into an empty cache.
 // Needs a test build (its signing key). Run by hand: build/test/bench/bankpack_bench. The CPU
@@ -71,6 +72,20 @@ void BM_LoadBankpacks(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(reply->text().size());
 }
 
+// A cache no sync of the program would leave: 100,000 bank folders, each with a verified pack.
+// A scan reads as many pack files as a shelf may list and says that it stopped.
+void BM_LoadOverfullCache(benchmark::State& state) {
+  Fixture f;
+  if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
+  const std::string text = envelope_text(*f.signer, bench_packs().front().second);
+  for (int i = 0; i < 100'000; ++i) {
+    test_support::put_cached_pack(f.cache(), fmt::format("b{:06}", i), text);
+  }
+  std::optional<Reply> reply;
+  for (auto _ : state) reply = f.call("load_bankpacks", Json::object());
+  state.counters["packs"] = static_cast<double>(reply->value().size());
+}
+
 void BM_SyncFromLoopbackShelf(benchmark::State& state) {
   Fixture f;
   if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
@@ -106,6 +121,12 @@ BENCHMARK(BM_LoadBankpacks)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Repetitions(7);
+// One cache for all its runs: making 100,000 folders takes far longer than reading them.
+BENCHMARK(BM_LoadOverfullCache)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_SyncFromLoopbackShelf)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -4,8 +4,9 @@
 // one JSON value the page can read.
 //
 // Each input gets its own data folder, seeded with a small database (one client with a stage
-// change behind it) and a clients folder, so that commands reach their real work instead of
-// stopping at an empty folder. Dialogs, printers and the desktop are fakes; recognition finds no
+// change behind it) and a clients folder (with a client's folder of a few thousand scans when
+// the message names it), so that commands reach their real work instead of stopping at an empty
+// folder. Dialogs, printers and the desktop are fakes; recognition finds no
 // program. The input's folders lie at a new place each time and a token comes only from a
 // dialog or a drop, so a message names them by placeholders (see with_placeholders).
 
@@ -48,10 +49,17 @@ namespace fs = std::filesystem;
 using test_support::CommandRunner;
 using test_support::TestApp;
 
-// How long one request may take before it counts as frozen: far above any command's real time
-// on a fresh folder, and below libFuzzer's own -timeout (run-fuzzers), so a freeze is reported
-// with the command's name.
-constexpr auto kAnswerLimit = std::chrono::seconds(30);
+// How long one request may take before it counts as frozen. No command runs an outside program
+// here (dialogs, printers and the desktop are fakes, and no recognition program is found), so
+// each answers in milliseconds on its folder even with the sanitizers on a busy machine: a few
+// seconds is far above that, and a request that waits on something or loops over what piles up
+// across requests (as file tokens once did) is caught. Below libFuzzer's own -timeout
+// (run-fuzzers), so a freeze is reported with the command's name.
+constexpr auto kAnswerLimit = std::chrono::seconds(5);
+
+// The client's folder of the seeded clients folder, and how many scans it holds.
+constexpr std::string_view kSeedClientFolder = "Петрова А.С.";
+constexpr int kSeedScans = 3000;
 
 [[noreturn]] void stop(const std::string& why) {
   fprintf(stderr, "bridge_message_fuzzer: %s\n", why.c_str());
@@ -102,6 +110,19 @@ class SeedDatabase {
 
 fs::path clients_folder(const TestApp& t) { return t.temp.path() / "clients"; }
 
+// Fills the clients folder with one client's folder of kSeedScans files, as a broker's scans
+// pile up: pictures and PDFs of mixed case among a few files no listing takes.
+void seed_clients_folder(const TestApp& t) {
+  const fs::path client = clients_folder(t) / kSeedClientFolder;
+  if (!create_private_folders(client)) stop("cannot make the seed client's folder");
+  constexpr std::string_view kinds[] = {"pdf", "jpg", "PNG", "tiff", "txt"};
+  for (int i = 0; i < kSeedScans; ++i) {
+    const std::string name = "скан " + std::to_string(i) + "." + std::string(kinds[i % 5]);
+    FILE* file = fopen((client / name).c_str(), "w");
+    if (file == nullptr || fclose(file) != 0) stop("cannot make a seed scan");
+  }
+}
+
 // A fresh data folder for one input: the seed database, and settings naming a clients folder.
 void prepare_folder(const TestApp& t, const SeedDatabase& seed) {
   fs::path clients = clients_folder(t);
@@ -129,7 +150,11 @@ std::string with_placeholders(std::string_view text, const TestApp& t, const See
   };
   Place places[] = {
       {"@DATA@", [&] { return t.data().string(); }},
-      {"@CLIENTS@", [&] { return clients_folder(t).string(); }},
+      {"@CLIENTS@",
+       [&] {
+         seed_clients_folder(t);
+         return clients_folder(t).string();
+       }},
       {"@IMPORT_TOKEN@",
        [&] {
          fs::path scan = scratch / "скан.png";

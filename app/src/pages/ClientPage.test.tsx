@@ -546,6 +546,31 @@ describe("document dialog", () => {
     expect(dialog.querySelector("[data-check] button")).toBeNull();
   });
 
+  it("shows the document in a frame that runs nothing, and prints it from the page alone", async () => {
+    await showCard(
+      { docs: [passport], values: { passport_series: "45 01 445566" } },
+      { get_setting: () => "Офис", set_default_printer_cmd: () => "Прежний" },
+    );
+    fireEvent.click(screen.getByTitle("Открыть документ для чтения и сверки"));
+    const dialog = await openDialog();
+    const frame = dialog.querySelector("iframe")!;
+    // No scripts and no origin of its own: nothing in it reaches the page or the core.
+    expect(frame.getAttribute("sandbox")).toBe("");
+    const { printPage } = await import("@/lib/documents/printing");
+    let printed = "";
+    printPage.print = () => {
+      printed = document.getElementById("print-root")?.innerHTML ?? "";
+    };
+    fireEvent.click(button(/Печать/, dialog));
+    await waitFor(() =>
+      expect(printed).toContain('<img src="http://localhost:3000/document-files/c1/d1.jpg"'),
+    );
+    expect(printed).toContain(".missing");
+    expect(events).toContain("doc-print:jpg");
+    // The preview prints on the print dialog's own printer.
+    expect(bridge.calls.filter((c) => c.cmd === "set_default_printer_cmd")).toEqual([]);
+  });
+
   it("lists the participants as owners and moves the document to the one chosen", async () => {
     await showCard({
       docs: [passport],

@@ -371,6 +371,28 @@ describe("the preview", () => {
       },
     });
   });
+  it("shows the document in a frame that runs nothing, and prints it alone from the page", async () => {
+    await showPage([client("c1", "new", { employer: "ООО Ромашка" })], {
+      get_setting: () => "Офис",
+      set_default_printer_cmd: () => "Прежний",
+    });
+    chooseOnly("ВТБ");
+    fireEvent.click(bigButton());
+    await step(520);
+    fireEvent.click(within(row("vtb")).getByRole("button", { name: /ВТБ — Анкета заёмщика/ }));
+    const dialog = await screen.findByRole("dialog");
+    const frame = within(dialog).getByTitle(/ВТБ — Анкета заёмщика/) as HTMLIFrameElement;
+    expect(frame.getAttribute("sandbox")).toBe("");
+    const { printPage } = await import("@/lib/documents/printing");
+    let printed = "";
+    printPage.print = () => {
+      printed = document.getElementById("print-root")?.textContent ?? "";
+    };
+    fireEvent.click(within(dialog).getByRole("button", { name: "Печать / в PDF" }));
+    await waitFor(() => expect(printed).toContain("ООО Ромашка"));
+    expect(document.querySelectorAll("#print-root .print-page")).toHaveLength(1);
+    expect(calls("set_default_printer_cmd")).toEqual([]);
+  });
 });
 
 describe("a bound folder, where the web view offers a folder picker", () => {

@@ -239,6 +239,33 @@ describe("the list", () => {
     await act(async () => vi.advanceTimersByTime(3 * appealPollMs));
     expect(relay.of(list)).toHaveLength(2);
   });
+
+  it("lets a poll pass while the device still registers, then asks again", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    let answerChallenge!: (reply: ScriptedReply) => void;
+    relay.script(list, { status: 403 });
+    relay.script(
+      "GET /api/v1/device/challenge",
+      new Promise<ScriptedReply>((resolve) => (answerChallenge = resolve)),
+    );
+    render(
+      <MemoryRouter>
+        <WishesPage />
+      </MemoryRouter>,
+    );
+    // vitest's own wait: the testing library's polls by the interval timer faked here.
+    await vi.waitFor(() => expect(relay.of("GET /api/v1/device/challenge")).toHaveLength(1));
+    // Six polls while the registration is under way start nothing.
+    await act(async () => vi.advanceTimersByTime(6 * appealPollMs));
+    expect(relay.of(list)).toHaveLength(1);
+    expect(relay.of("GET /api/v1/device/challenge")).toHaveLength(1);
+
+    answerChallenge({ status: 200, json: { seed: "s", ts: 1, sig: "c", difficulty: 1 } });
+    await vi.waitFor(() => expect(relay.of(list)).toHaveLength(2));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0))); // that fetch has ended
+    await act(async () => vi.advanceTimersByTime(appealPollMs));
+    expect(relay.of(list)).toHaveLength(3);
+  });
 });
 
 describe("the form", () => {

@@ -1,6 +1,8 @@
 // The support page: the broker asks the maker a question or sends a wish, and reads the answers,
 // without leaving the program. The list of this device's messages is fetched when the page opens,
-// every 45 seconds while it stays open, on "Обновить" and after each message sent.
+// every 45 seconds while it stays open, on "Обновить" and after each message sent. A poll lets
+// its turn pass while a fetch of the list is still under way (a device's registration can take a
+// while), so that slow answers never pile up.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { CircleCheck, Inbox, ShieldCheck } from "lucide-react";
 
@@ -14,7 +16,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { listAppeals, type Appeal, type AppealKind } from "@/lib/support/supportRelay";
+import { listAppeals, registering, type Appeal, type AppealKind } from "@/lib/support/supportRelay";
 import { AppealForm } from "./wishes/AppealForm";
 import { AppealList } from "./wishes/AppealList";
 import { malformedListText, readAppeals } from "./wishes/supportRules";
@@ -81,9 +83,11 @@ export default function WishesPage() {
   const [listError, setListError] = useState<string | null>(null);
   const [sentKind, setSentKind] = useState<AppealKind | null>(null);
   const alive = useRef(true);
+  const loading = useRef(0);
 
   // A failure, or a reply the page cannot read as a list, keeps the items shown so far.
   const loadAppeals = useCallback(async () => {
+    loading.current++;
     try {
       const shown = readAppeals(await listAppeals());
       if (!alive.current) return;
@@ -95,6 +99,8 @@ export default function WishesPage() {
       setListError(null);
     } catch (reason) {
       if (alive.current) setListError(errorText(reason));
+    } finally {
+      loading.current--;
     }
   }, []);
 
@@ -103,7 +109,10 @@ export default function WishesPage() {
     // The list's state changes only after the relay has answered, never within the effect itself.
     // eslint-disable-next-line react-hooks/set-state-in-effect
     void loadAppeals();
-    const timer = window.setInterval(() => void loadAppeals(), appealPollMs);
+    const timer = window.setInterval(() => {
+      if (loading.current > 0 || registering()) return;
+      void loadAppeals();
+    }, appealPollMs);
     return () => {
       alive.current = false;
       window.clearInterval(timer);

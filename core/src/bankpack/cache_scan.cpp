@@ -20,22 +20,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The pack files one or two levels below the root, unsorted.
-std::vector<fs::path> candidate_files(const fs::path& root) {
-  std::vector<fs::path> found;
-  Result<std::vector<std::string>> names = list_folder_names(root.native());
+// The pack files one or two levels below the root, in path order, at most kMaxScannedPacks of
+// them from at most kMaxFolderNames names of each folder.
+struct Candidates {
+  std::vector<fs::path> files;
+  bool cut = false;  // true when the cache held more than one scan reads
+};
+
+// The names of `folder` sorted by their bytes: for names of one folder this is path order.
+Result<CappedNames> sorted_names(const fs::path& folder) {
+  Result<CappedNames> names = list_folder_names(folder.native(), kMaxFolderNames);
+  if (names) std::sort(names->names.begin(), names->names.end());
+  return names;
+}
+
+Candidates candidate_files(const fs::path& root) {
+  Candidates found;
+  Result<CappedNames> names = sorted_names(root);
   if (!names) return found;
-  for (const std::string& name : *names) {
+  found.cut = names->cut;
+  const auto take = [&found](fs::path path) {
+    if (found.files.size() == kMaxScannedPacks) {
+      found.cut = true;
+      return false;
+    }
+    found.files.push_back(std::move(path));
+    return true;
+  };
+  for (const std::string& name : names->names) {
     fs::path path = root / name;
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      Result<std::vector<std::string>> inner = list_folder_names(path.native());
+      Result<CappedNames> inner = sorted_names(path);
       if (!inner) continue;
-      for (const std::string& inner_name : *inner) {
-        if (is_pack_file_name(inner_name)) found.push_back(path / inner_name);
+      found.cut = found.cut || inner->cut;
+      for (const std::string& inner_name : inner->names) {
+        if (is_pack_file_name(inner_name) && !take(path / inner_name)) return found;
       }
-    } else if (is_pack_file_name(name)) {
-      found.push_back(std::move(path));
+    } else if (is_pack_file_name(name) && !take(std::move(path))) {
+      return found;
     }
   }
   return found;
@@ -69,16 +92,21 @@ Result<LoadedPack> load_pack_file(const fs::path& path, const PublicKey& key) {
 }  // namespace
 
 PackScan scan_bank_packs(const fs::path& root, const PublicKey& key) {
-  std::vector<fs::path> files = candidate_files(root);
-  std::sort(files.begin(), files.end(), path_order_less);
+  Candidates candidates = candidate_files(root);
   PackScan scan;
-  for (const fs::path& path : files) {
+  for (const fs::path& path : candidates.files) {
     Result<LoadedPack> pack = load_pack_file(path, key);
     if (pack) {
       scan.packs.push_back(std::move(*pack));
     } else {
       scan.errors.push_back(std::move(pack.error()));
     }
+  }
+  if (candidates.cut) {
+    scan.errors.push_back(fmt::format(
+        "{}: кэш больше, чем читает одна проверка ({} файлов пакетов, {} имён в папке), "
+        "остальное не прочитано",
+        display_path(root), kMaxScannedPacks, kMaxFolderNames));
   }
   return scan;
 }

@@ -21,7 +21,9 @@ struct PackScan {
 // folder directly in it is read as UTF-8, read as a signed envelope and verified with `key`. A
 // verified file becomes a LoadedPack whose `original` is the first visible regular file of the
 // `original` folder beside it; every other file becomes one rejection text. A root that cannot
-// be listed gives an empty scan, and so does a folder under it for its own files. Never fails.
+// be listed gives an empty scan, and so does a folder under it for its own files. At most
+// kMaxScannedPacks files are read, from at most kMaxFolderNames names of each folder (see
+// pack_files.h); a cache holding more ends its rejections with one text that says so. Never fails.
 PackScan scan_bank_packs(const std::filesystem::path& root, const PublicKey& key);
 
 // The diagnostic line of a scan's rejections, without line end:

@@ -25,15 +25,6 @@ constexpr std::string_view kMarkerTemporary = ".shelf.part";
 // The marker holds one shelf file name (at most 255 bytes); room to spare for a line end.
 constexpr std::uint64_t kMaxMarkerBytes = 4096;
 
-// Success when `folder` itself is a folder and not a link to one.
-Result<void> require_real_folder(const fs::path& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
-  if (S_ISLNK(info.st_mode)) return fail(os_error_text(ELOOP));
-  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
-  return {};
-}
-
 // Removes every regular file of `folder` (links are not regular files) but `keep`.
 void remove_files_but(const fs::path& folder, std::string_view keep) {
   Result<std::vector<std::string>> names = list_folder_names(folder.native());

@@ -1,8 +1,12 @@
 #include "bankpack/pack_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "base/os_error.h"
 #include "base/utf8.h"
 #include "files/folder_entries.h"
 
@@ -21,6 +25,14 @@ bool is_hidden_name(std::string_view name) { return name.starts_with('.'); }
 bool path_order_less(const fs::path& a, const fs::path& b) { return a.compare(b) < 0; }
 
 std::string display_path(const fs::path& path) { return repair_utf8(path.native()); }
+
+Result<void> require_real_folder(const fs::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
+  if (S_ISLNK(info.st_mode)) return fail(os_error_text(ELOOP));
+  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+  return {};
+}
 
 Result<std::vector<fs::path>> list_visible_files(const fs::path& folder) {
   Result<std::vector<std::string>> names = list_folder_names(folder.native());

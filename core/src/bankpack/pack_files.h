@@ -1,8 +1,9 @@
 #pragma once
-// How the pack cache is read: which names are pack files and which are hidden, the order files
-// are taken in, and how a path is shown. Shared by the cache scan, the original forms and the
-// shelf synchronisation.
+// How the pack cache is laid out and read: which names are pack files and which are hidden, the
+// order files are taken in, how a path is shown, how much one scan reads, and which folders may
+// be written into. Shared by the cache scan, the original forms and the shelf synchronisation.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ inline constexpr std::string_view kPackFileName = "fields.signed.json";
 inline constexpr std::string_view kOriginalFolder = "original";
 inline constexpr std::string_view kShelfMarker = ".shelf";
 
+// How much one scan of the cache reads. The shelf lists one pack per bank (28 banks today) and
+// at most kMaxShelfEntries, so a cache of more packs is not one the program wrote: a scan runs
+// at every start, and a cache of 100,000 folders would hold it for many seconds.
+inline constexpr std::size_t kMaxScannedPacks = 256;
+// The names read of one folder of the cache: a bank folder holds two, the root one per bank.
+inline constexpr std::size_t kMaxFolderNames = 1024;
+
 // True when the name's extension (after its last ".", none for a name whose only "." opens it)
 // is exactly "json"; letter case matters.
 bool is_pack_file_name(std::string_view name);
@@ -31,6 +39,11 @@ bool path_order_less(const std::filesystem::path& a, const std::filesystem::path
 
 // The path as text for display: every broken UTF-8 piece shown as U+FFFD.
 std::string display_path(const std::filesystem::path& path);
+
+// Success when `folder` itself is a folder and not a link to one: the cache's writers make and
+// remove files only inside real folders of the cache. Failure: the system's error text (ELOOP
+// for a link, ENOTDIR for anything else).
+Result<void> require_real_folder(const std::filesystem::path& folder);
 
 // The visible regular files (links followed) of `folder` in listing order; entries that cannot
 // be read are passed over. Fails with the system's error text when the folder cannot be listed.

@@ -8,6 +8,7 @@
 #include "bankpack/envelope.h"
 #include "bankpack/original_store.h"
 #include "bankpack/pack_files.h"
+#include "bankpack/pack_header.h"
 #include "base/utf8.h"
 #include "base/version.h"
 #include "files/file_ops.h"
@@ -63,13 +64,41 @@ Result<FetchedEnvelope> fetch_envelope(HttpClient& client, std::string_view base
   return FetchedEnvelope{std::move(*body), std::move(*envelope)};
 }
 
-// The pack's top-level "edition" text, if its payload is a JSON object that has one.
-std::optional<std::string> pack_edition(std::string_view payload) {
-  Result<Json> value = parse_json_text(payload);
-  if (!value || !value->is_object()) return std::nullopt;
-  auto edition = value->find("edition");
-  if (edition == value->end() || !edition->is_string()) return std::nullopt;
-  return edition->get<std::string>();
+// The version of the pack cached in `bank_folder`, when its file holds an envelope that still
+// verifies and whose pack names a version; anything else counts as no cached pack (the scan
+// rejects it, so it holds nothing worth keeping).
+std::optional<std::string> cached_version(const fs::path& bank_folder, const PublicKey& key) {
+  Result<std::string> text = read_whole_file(bank_folder / kPackFileName);
+  if (!text) return std::nullopt;
+  Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*text);
+  if (!envelope || !verify_envelope(*envelope, key)) return std::nullopt;
+  return read_pack_header(envelope->payload).version;
+}
+
+// Whether a verified pack may take the place of its bank's cached one: it must be the pack its
+// index entry names, its own bank id and version those of the entry, and newer than the cached
+// pack, so that neither an older signed pack nor another bank's ever replaces a good one.
+// Failures name the shelf file: "{file}: в пакете нет bank_id", "{file}: пакет банка «{}», а в
+// индексе «{}»", "{file}: в пакете нет version", "{file}: версия пакета «{}», а в индексе «{}»",
+// "{file}: версия {} не новее сохранённой {}".
+Result<void> check_pack_fits(const ShelfEntry& entry, const PackHeader& header,
+                             const fs::path& bank_folder, const PublicKey& key) {
+  if (!header.bank_id) return fail(fmt::format("{}: в пакете нет bank_id", entry.file));
+  if (*header.bank_id != entry.bank_id) {
+    return fail(fmt::format("{}: пакет банка «{}», а в индексе «{}»", entry.file, *header.bank_id,
+                            entry.bank_id));
+  }
+  if (!header.version) return fail(fmt::format("{}: в пакете нет version", entry.file));
+  if (*header.version != entry.version) {
+    return fail(fmt::format("{}: версия пакета «{}», а в индексе «{}»", entry.file, *header.version,
+                            entry.version));
+  }
+  std::optional<std::string> cached = cached_version(bank_folder, key);
+  if (cached && !is_newer_version(entry.version, *cached)) {
+    return fail(
+        fmt::format("{}: версия {} не новее сохранённой {}", entry.file, entry.version, *cached));
+  }
+  return {};
 }
 
 // Refreshes the bank's original form from the shelf file `name` unless it is current.
@@ -89,9 +118,11 @@ bool wanted(const KnownVersions& known, const ShelfEntry& entry) {
   return found == known.end() || is_newer_version(entry.version, found->second);
 }
 
-// Writes the pack's envelope text under a hidden name, flushes it and renames it into place.
+// Writes the pack's envelope text under a hidden name, flushes it and renames it into place, in
+// the bank's folder only when that is a real folder: a link there would carry the write elsewhere.
 Result<void> write_pack(const fs::path& bank_folder, std::string_view text) {
   if (Result<void> made = create_private_folders(bank_folder); !made) return made;
+  if (Result<void> real = require_real_folder(bank_folder); !real) return real;
   const fs::path temporary = bank_folder / kPackTemporary;
   Result<void> written = write_file_atomically(temporary, bank_folder / kPackFileName, text);
   if (!written) ::unlink(temporary.c_str());
@@ -124,6 +155,10 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
   }
   Result<ShelfIndex> index = parse_shelf_index(index_envelope->payload);
   if (!index) return fail(fmt::format("index payload: {}", index.error()));
+  if (index->packs.size() > kMaxShelfEntries) {
+    return fail(fmt::format("index payload: в индексе {} пакетов, больше {}", index->packs.size(),
+                            kMaxShelfEntries));
+  }
   const std::size_t last_slash = request.index_url.rfind('/');
   if (last_slash == std::string::npos) return fail("некорректный URL полки");
   const std::string_view base = std::string_view(request.index_url).substr(0, last_slash);
@@ -147,11 +182,19 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
     if (!wanted(request.known, entry)) continue;
     Result<FetchedEnvelope> pack = fetch_envelope(client, base, entry.file, *key);
     if (!pack) return fail(pack.error());
-    std::optional<std::string> edition = pack_edition(pack->envelope.payload);
+    PackHeader header = read_pack_header(pack->envelope.payload);
+    // A pack that is not the one its entry names is passed over and the cache keeps its own;
+    // the other banks' packs still come.
+    if (Result<void> fits = check_pack_fits(entry, header, bank_folder, *key); !fits) {
+      if (request.report) {
+        request.report(fmt::format("[bankpack] пакет {}: {}", entry.bank_id, fits.error()));
+      }
+      continue;
+    }
     if (Result<void> written = write_pack(bank_folder, pack->text); !written) {
       return fail(written.error());
     }
-    synced.push_back({entry.bank_id, entry.version, std::move(edition)});
+    synced.push_back({entry.bank_id, entry.version, std::move(header.edition)});
   }
   return synced;
 }

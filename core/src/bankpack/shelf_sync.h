@@ -4,6 +4,7 @@
 // fetched, verified and put in place. Nothing unverified is written, and a pack file is replaced
 // only by one rename, so the cache always holds the last good pack.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,10 @@
 #include "net/http_client.h"
 
 namespace vellumark {
+
+// The most entries an index may list: one per bank, 28 banks today. A run makes up to two
+// requests per entry, so an index of 100,000 entries would hold the sync for hours.
+inline constexpr std::size_t kMaxShelfEntries = 256;
 
 // Bank id -> the version of the pack the page has.
 using KnownVersions = std::map<std::string, std::string, std::less<>>;
@@ -41,12 +46,16 @@ std::string shelf_index_address(const std::optional<std::string>& index_url,
 
 // One run; runs of the process are serialised (a second caller waits for the first to end). The
 // index stage writes nothing: a failure there ends the run with "полка недоступна: {status}",
-// "index: {}", a key text, verify_artifact's text, "index payload: {}", "некорректный URL полки",
-// the cache lookup's or the client's text. Then, per index entry in order: the bank id must pass
-// check_identifier (else the run ends with its text, before any path is built); the original
-// form is refreshed unless current (a failure becomes the line "[bankpack] оригинал {bank}: {}"
-// and the run goes on); a pack not newer than the known version is skipped; otherwise it is
-// fetched, verified, written and listed. A failure there ends the run with "{file}: {}",
+// "index: {}", a key text, verify_artifact's text, "index payload: {}" (an index of more than
+// kMaxShelfEntries entries included), "некорректный URL полки", the cache lookup's or the
+// client's text. Then, per index entry in order: the bank id must pass check_identifier (else
+// the run ends with its text, before any path is built); the original form is refreshed unless
+// current (a failure becomes the line "[bankpack] оригинал {bank}: {}" and the run goes on); a
+// pack not newer than the known version is skipped; otherwise it is fetched and verified. A
+// verified pack whose own bank id or version is not its entry's, or that is not newer than the
+// cached pack of the bank, is passed over with the line "[bankpack] пакет {bank}: {}", the cache
+// untouched; any other is written into the bank's folder (which must be a real folder, not a
+// link) and listed. A failure of the fetch or the write ends the run with "{file}: {}",
 // verify_artifact's text or the system's text; packs written before stay.
 Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request);
 

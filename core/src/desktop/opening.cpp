@@ -22,6 +22,10 @@ constexpr std::size_t kQuotedChars = 60;
 constexpr std::array<std::string_view, 10> kDocumentExtensions = {
     "pdf", "doc", "docx", "xls", "xlsx", "png", "jpg", "jpeg", "tif", "tiff"};
 
+// The fields a mail link may fill. Mail programs take others too ("attach" and its kin add a
+// file of this computer to the letter), so a link of the page may carry only these.
+constexpr std::array<std::string_view, 4> kMailFields = {"subject", "body", "cc", "bcc"};
+
 bool has_control_char(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (is_control_char(next_char(text, pos))) return true;
@@ -58,6 +62,27 @@ bool is_document_extension(std::string_view extension) {
   return false;
 }
 
+// True when every field of the mail link's query ("?name=value&...") is one of kMailFields, its
+// name compared without regard to ASCII case and taken as written (an escaped name is no name of
+// the list); a link without a query has none.
+bool has_only_mail_fields(std::string_view link) {
+  const std::size_t query = link.find('?');
+  if (query == std::string_view::npos) return true;
+  std::string_view rest = link.substr(query + 1);
+  while (true) {
+    const std::size_t end = rest.find('&');
+    const std::string_view field = rest.substr(0, end);
+    const std::string_view name = field.substr(0, field.find('='));
+    bool known = false;
+    for (std::string_view allowed : kMailFields) {
+      known = known || equal_ignoring_ascii_case(name, allowed);
+    }
+    if (!known) return false;
+    if (end == std::string_view::npos) return true;
+    rest.remove_prefix(end + 1);
+  }
+}
+
 // Whether the trimmed link has one of the allowed forms.
 bool is_allowed_link(std::string_view link) {
   if (link.empty() || has_control_char(link)) return false;
@@ -67,10 +92,12 @@ bool is_allowed_link(std::string_view link) {
     // A user part could dress one host up as another ("https://bank.ru@evil.example").
     return !authority.empty() && authority.find_first_of("@\\") == std::string_view::npos;
   }
-  const bool known_scheme = (link.size() > 7 && starts_with_ignoring_ascii_case(link, "mailto:")) ||
-                            (link.size() > 4 && (starts_with_ignoring_ascii_case(link, "sms:") ||
-                                                 starts_with_ignoring_ascii_case(link, "tel:")));
-  return known_scheme && link.find_first_of(" \"'<>\\") == std::string_view::npos;
+  const bool mail = link.size() > 7 && starts_with_ignoring_ascii_case(link, "mailto:");
+  const bool known_scheme =
+      mail || (link.size() > 4 && (starts_with_ignoring_ascii_case(link, "sms:") ||
+                                   starts_with_ignoring_ascii_case(link, "tel:")));
+  return known_scheme && link.find_first_of(" \"'<>\\") == std::string_view::npos &&
+         (!mail || has_only_mail_fields(link));
 }
 
 bool is_allowed_document_path(std::string_view path) {

@@ -18,7 +18,8 @@ Result<void> show_in_file_manager(Opener& opener, const std::filesystem::path& p
 
 // Opens a link with the desktop's handler for its scheme. Only https links with a plain host
 // part, and mailto, sms and tel links without blanks, quotes, angle brackets or backslashes pass,
-// judged on the text trimmed of white space; the trimmed text is what gets opened. A refusal
+// a mailto link's query holding no fields but subject, body, cc and bcc; judged on the text
+// trimmed of white space, and the trimmed text is what gets opened. A refusal
 // gives "ссылка отклонена (разрешены https, mailto, sms, tel): {}" with the first 60 characters
 // of the link as received; otherwise the opener's result.
 Result<void> open_allowed_url(Opener& opener, std::string_view url);

@@ -18,9 +18,11 @@ namespace vellumark {
 inline constexpr std::size_t kMaxMessageDepth = 512;
 
 // Reads one request. A message without "args" has an empty argument object. Text nested deeper
-// than kMaxMessageDepth is refused before any value is built; text that is not an object with a
-// string "cmd" is refused as an invalid bridge message. The arguments are moved out of the
-// parsed message, never copied.
+// than kMaxMessageDepth is refused before any value is built ("invalid bridge message: nested
+// deeper than 512 levels"); text that is not an object with a string "cmd" is refused with the
+// JSON reader's reason and the byte it found it at, counted from 1 ("invalid bridge message:
+// expected value at byte 1", "... missing field `cmd` at byte 13"). The arguments are moved out
+// of the parsed message, never copied.
 Result<CommandRequest> read_bridge_message(std::string_view text);
 
 }  // namespace vellumark

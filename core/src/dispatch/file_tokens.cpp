@@ -33,13 +33,45 @@ bool expired(std::chrono::steady_clock::time_point created,
 
 }  // namespace
 
+void TokenStore::purge_expired(Moment now) {
+  while (!issued_.empty() && expired(issued_.front().created, now)) {
+    entries_.erase(issued_.front().token);
+    issued_.pop_front();
+  }
+}
+
+void TokenStore::add(const std::string& token, TokenKind kind, std::filesystem::path path,
+                     Moment now) {
+  // 256 random bits never repeat in practice; a repeat would only replace the older entry.
+  entries_.insert_or_assign(token, Entry{std::move(path), kind, now});
+  issued_.push_back({now, token});
+}
+
 std::string TokenStore::issue(TokenKind kind, std::filesystem::path path, const Clock& clock) {
   std::string token = random_token_text();
   std::lock_guard lock(mutex_);
-  const auto now = clock.monotonic_now();
-  std::erase_if(entries_, [&](const auto& item) { return expired(item.second.created, now); });
-  entries_.insert_or_assign(token, Entry{std::move(path), kind, now});
+  const Moment now = clock.monotonic_now();
+  purge_expired(now);
+  add(token, kind, std::move(path), now);
   return token;
+}
+
+std::vector<std::string> TokenStore::issue_all(TokenKind kind,
+                                               const std::vector<std::filesystem::path>& paths,
+                                               const Clock& clock) {
+  std::vector<std::string> tokens;
+  tokens.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) tokens.push_back(random_token_text());
+  std::lock_guard lock(mutex_);
+  const Moment now = clock.monotonic_now();
+  purge_expired(now);
+  for (std::size_t i = 0; i < paths.size(); ++i) add(tokens[i], kind, paths[i], now);
+  return tokens;
+}
+
+std::size_t TokenStore::size() {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
 }
 
 Result<std::filesystem::path> TokenStore::consume(std::string_view token, TokenKind kind,
@@ -72,10 +104,14 @@ Result<std::filesystem::path> consume_token(std::string_view token, TokenKind ki
 
 std::vector<FileToken> issue_folder_tokens(const std::vector<ListedFile>& files,
                                            const Clock& clock) {
+  std::vector<std::filesystem::path> paths;
+  paths.reserve(files.size());
+  for (const ListedFile& file : files) paths.push_back(file.path);
+  std::vector<std::string> tokens = token_store().issue_all(TokenKind::import_file, paths, clock);
   std::vector<FileToken> out;
   out.reserve(files.size());
-  for (const ListedFile& file : files) {
-    out.push_back({file.name, issue_token(TokenKind::import_file, file.path, clock)});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    out.push_back({files[i].name, std::move(tokens[i])});
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "base/os_error.h"
 
@@ -49,8 +50,8 @@ Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& di
   return std::unique_ptr<FolderEntries>(std::make_unique<Directory>(opened));
 }
 
-std::vector<std::string> readable_names(FolderEntries& entries) {
-  std::vector<std::string> names;
+CappedNames readable_names(FolderEntries& entries, std::size_t max) {
+  CappedNames listed;
   int faults_in_a_row = 0;
   while (std::optional<Result<std::string>> entry = entries.next()) {
     if (!*entry) {
@@ -58,15 +59,29 @@ std::vector<std::string> readable_names(FolderEntries& entries) {
       continue;
     }
     faults_in_a_row = 0;
-    names.push_back(std::move(**entry));
+    if (listed.names.size() == max) {
+      listed.cut = true;
+      break;
+    }
+    listed.names.push_back(std::move(**entry));
   }
-  return names;
+  return listed;
+}
+
+std::vector<std::string> readable_names(FolderEntries& entries) {
+  return readable_names(entries, std::numeric_limits<std::size_t>::max()).names;
 }
 
 Result<std::vector<std::string>> list_folder_names(const std::string& dir) {
   Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
   if (!entries) return fail(entries.error());
   return readable_names(**entries);
+}
+
+Result<CappedNames> list_folder_names(const std::string& dir, std::size_t max) {
+  Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
+  if (!entries) return fail(entries.error());
+  return readable_names(**entries, max);
 }
 
 }  // namespace vellumark

@@ -2,6 +2,7 @@
 // The names in one folder, read one at a time, so that an entry the system cannot read is
 // reported on its own instead of ending the listing.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,5 +32,16 @@ std::vector<std::string> readable_names(FolderEntries& entries);
 
 // open_folder_entries(), then readable_names().
 Result<std::vector<std::string>> list_folder_names(const std::string& dir);
+
+// At most `max` names of a listing, read as readable_names() reads them, and whether the folder
+// held more: for folders whose size is not the program's to decide.
+struct CappedNames {
+  std::vector<std::string> names;  // in listing order
+  bool cut = false;                // true when names were left unread
+};
+CappedNames readable_names(FolderEntries& entries, std::size_t max);
+
+// open_folder_entries(), then readable_names() of at most `max` names.
+Result<CappedNames> list_folder_names(const std::string& dir, std::size_t max);
 
 }  // namespace vellumark

@@ -53,6 +53,11 @@ std::string TextReader::message() const {
   return fmt::format("{} at line {} column {}", fault_message_, line, column);
 }
 
+std::string TextReader::message_at_byte() const {
+  const std::size_t byte = fault_pos_ < text_.size() ? fault_pos_ + 1 : text_.size();
+  return fmt::format("{} at byte {}", fault_message_, byte);
+}
+
 bool TextReader::take(const json_scan::Scan& scan) {
   pos_ = static_cast<std::size_t>(scan.at - text_.data());
   if (scan.ok()) return true;

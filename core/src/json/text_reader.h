@@ -33,6 +33,9 @@ class TextReader {
   // The kept fault with " at line {} column {}": lines count from 1, the column counts the bytes
   // of that line up to and including the byte at fault (all of them at the end of the text).
   std::string message() const;
+  // The kept fault with " at byte {}": the position, counted from 1, of the byte at fault, or
+  // the text's length when the fault is at its end.
+  std::string message_at_byte() const;
 
   // Reads the string under the cursor (at its opening quote) with its escapes resolved into
   // `out`, or only checks it when `out` is null. Refuses invalid UTF-8 and lone surrogates.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/os_error.h"
+#include "base/text.h"
 #include "files/file_rename.h"
 #include "net/http_status.h"
 #include "net/sha256.h"
@@ -218,6 +219,11 @@ bool is_download_temporary(std::string_view name) {
   }
   return std::all_of(name.begin() + kDownloadPrefix.size(), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool is_https_address(std::string_view url) {
+  const std::string address = address_of(url);
+  return address.size() > 8 && starts_with_ignoring_ascii_case(address, "https://");
 }
 
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options) {

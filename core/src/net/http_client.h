@@ -96,6 +96,11 @@ struct HttpClientOptions {
 // followed by six letters or digits.
 bool is_download_temporary(std::string_view name);
 
+// True when `url`, read as the client reads it (C0 control characters and spaces around it
+// dropped), is an https address with something after "https://" (the scheme in any ASCII
+// case): the only kind the client fetches. For refusing an address before anything is fetched.
+bool is_https_address(std::string_view url);
+
 // A new client with `options`, or the client library's error text.
 Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& options = {});
 

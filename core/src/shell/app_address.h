@@ -19,4 +19,11 @@ inline bool is_page_made_address(std::string_view uri) {
          uri == "about:blank" || uri == "about:srcdoc";
 }
 
+// An address a frame inside the page may be sent to: what the page makes itself, but for
+// about:blank. WebKit asks no response policy for about:blank, so the top frame would show it
+// too and leave the window empty; no frame of the program is ever sent there.
+inline bool is_frame_address(std::string_view uri) {
+  return is_page_made_address(uri) && uri != "about:blank";
+}
+
 }  // namespace vellumark

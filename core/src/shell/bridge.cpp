@@ -144,7 +144,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
     auto pending = std::make_shared<PendingReply>(reply, self->reply_context_.get());
     try {
       if (!jsc_value_is_string(value)) {
-        pending->answer(failure_envelope("invalid bridge message"));
+        pending->answer(failure_envelope("invalid bridge message: the message is not a text"));
         return TRUE;
       }
       GCharPtr text(jsc_value_to_string(value));

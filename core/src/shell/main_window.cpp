@@ -40,13 +40,14 @@ bool lets_through(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
       return false;
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       // WebKit does not say here whether the top frame or a frame inside the page navigates, so
-      // addresses the page makes itself pass for now; the top frame is judged at its response.
+      // addresses a frame may show pass for now; the top frame is judged at its response (and
+      // about:blank, which has none, is no frame's address).
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string_view address = uri ? uri : "";
       // Links to the outside world are opened by a command of the page, never inside this window.
-      return is_app_address(address) || is_page_made_address(address);
+      return is_app_address(address) || is_frame_address(address);
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       // The window itself shows nothing but the application: a data: or blob: document is

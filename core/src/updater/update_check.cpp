@@ -1,12 +1,33 @@
 #include "updater/update_check.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "base/text.h"
 #include "base/version.h"
 #include "json/records_json.h"
 #include "storage/settings.h"
 
 namespace vellumark {
+
+namespace {
+
+// How many characters of a refused address its message quotes.
+constexpr std::size_t kQuotedChars = 60;
+
+}  // namespace
+
+Result<void> check_offered_installer(const UpdateManifest& manifest) {
+  if (!is_https_address(manifest.url)) {
+    return fail(fmt::format("манифест: адрес установщика не https: {}",
+                            truncate_chars(manifest.url, kQuotedChars)));
+  }
+  if (manifest.version.size() > kMaxVersionBytes) {
+    return fail(fmt::format("манифест: версия длиннее {} байт", kMaxVersionBytes));
+  }
+  return {};
+}
 
 std::string choose_manifest_url(const std::optional<std::string>& manifest_url,
                                 std::string_view default_url) {
@@ -26,6 +47,9 @@ Result<std::optional<UpdateManifest>> check_for_update(const HttpClientOptions& 
   Result<UpdateManifest> manifest = parse_update_manifest(*body);
   if (!manifest) return fail("error decoding response body");
   if (!is_newer_version(manifest->version, current_version)) return std::nullopt;
+  if (Result<void> offered = check_offered_installer(*manifest); !offered) {
+    return fail(offered.error());
+  }
   return std::optional<UpdateManifest>(std::move(*manifest));
 }
 

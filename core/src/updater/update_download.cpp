@@ -10,6 +10,7 @@
 #include "files/file_ops.h"
 #include "net/http_status.h"
 #include "paths/file_names.h"
+#include "updater/update_check.h"
 
 namespace vellumark {
 
@@ -57,6 +58,10 @@ Result<fs::path> download_into_folder(const UpdateManifest& manifest,
 
 Result<fs::path> download_installer(const UpdateManifest& manifest,
                                     const InstallerDownload& settings) {
+  // The page hands the manifest back; what the check would not have offered is not fetched.
+  if (Result<void> offered = check_offered_installer(manifest); !offered) {
+    return fail(offered.error());
+  }
   std::error_code error;
   const bool had_folder = fs::exists(fs::symlink_status(settings.updates_dir, error));
   Result<fs::path> installer = download_into_folder(manifest, settings);

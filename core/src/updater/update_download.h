@@ -33,11 +33,11 @@ struct InstallerDownload {
 
 // Fetches `manifest.url` (15 s to connect, 600 s in all), verifies the body with verify_artifact
 // and renames it over `installer_file_name(manifest.version)` in the updates folder (an earlier
-// file of that name is replaced). Returns the installer's path. Failures: the system's text for
-// the folder or the file, the HTTP client's text (address, connection, TLS, time limit, a body
-// over `max_bytes`), "установщик недоступен: {code} {reason}" for a status outside 200..299, and
-// the verification's text; after any of them nothing new is left in the updates folder, and a
-// folder this call made is removed again.
+// file of that name is replaced). Returns the installer's path. Failures: check_offered_installer's
+// texts before anything is fetched, the system's text for the folder or the file, the HTTP client's
+// text (address, connection, TLS, time limit, a body over `max_bytes`), "установщик недоступен:
+// {code} {reason}" for a status outside 200..299, and the verification's text; after any of them
+// nothing new is left in the updates folder, and a folder this call made is removed again.
 Result<std::filesystem::path> download_installer(const UpdateManifest& manifest,
                                                  const InstallerDownload& settings);
 

@@ -98,7 +98,7 @@ std::string content_security_policy(std::string_view server_origin) {
   return fmt::format(
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
       "img-src 'self' data: blob:; font-src 'self' data:; "
-      "connect-src 'self' {0} ws://localhost:3000; frame-src 'self' blob: data:; "
+      "connect-src 'self' {0}; frame-src 'self'; "
       "media-src 'self' {0}; object-src 'none'; base-uri 'none'; form-action 'none'; "
       "frame-ancestors 'none'",
       server_origin);

@@ -26,7 +26,9 @@ struct AssetResponse {
 };
 
 // The page's content security policy: twelve directives in their fixed order, with the maker's
-// server origin in connect-src and media-src.
+// server origin in connect-src and media-src. The program never loads from a development server,
+// so no source of one is named, and frames show only the program's own pages and the previews'
+// documents (srcdoc, which the policy's frame-src does not govern).
 std::string content_security_policy(std::string_view server_origin);
 
 // Adds script hashes to script-src after 'self' (adding 'self' first, or the directive, when

@@ -1,5 +1,6 @@
 #include "bankpack/cache_scan.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -155,6 +156,27 @@ TEST_F(CacheScan, RejectsEveryFileThatIsNotAVerifiedEnvelopeAndKeepsTheRest) {
                 at("huge") + "File too large (os error 27)",
                 at("zero") + "Too many levels of symbolic links (os error 40)",
             }));
+}
+
+TEST_F(CacheScan, ReadsNoMoreThanOneScanMayAndSaysSo) {
+  const std::string cut = (root()).string() +
+                          ": кэш больше, чем читает одна проверка (256 файлов пакетов, 1024 имён "
+                          "в папке), остальное не прочитано";
+  // 300 bank folders, each with its pack: the first 256 in path order are read.
+  const std::string pack = signed_pack("tkb");
+  for (int i = 0; i < 300; ++i) put_cached_pack(root(), fmt::format("b{:03}", i), pack);
+  PackScan found = scan();
+  ASSERT_EQ(found.packs.size(), kMaxScannedPacks);
+  EXPECT_EQ(found.packs.front().path, (root() / "b000" / "fields.signed.json").string());
+  EXPECT_EQ(found.packs.back().path, (root() / "b255" / "fields.signed.json").string());
+  EXPECT_EQ(found.errors, std::vector<std::string>{cut});
+
+  // A root of more names than one listing reads: no more are looked at.
+  fs::remove_all(root());
+  for (int i = 0; i < 1100; ++i) fs::create_directories(root() / fmt::format("f{:04}", i));
+  found = scan();
+  EXPECT_TRUE(found.packs.empty());
+  EXPECT_EQ(found.errors, std::vector<std::string>{cut});
 }
 
 TEST(SkippedPacksLine, QuotesEachRejectionAsTheDiagnosticLineShowsIt) {

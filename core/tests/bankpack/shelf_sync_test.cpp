@@ -146,11 +146,15 @@ TEST_F(ShelfSync, FetchesOnlyPacksNewerThanThePagesAndAlwaysRefreshesAStaleBlank
   Result<std::vector<SyncedPack>> synced =
       run({{"a", "1.2"}, {"b", "1.9"}, {"c", "3"}, {"d", "2.0"}, {"zzz", "9"}});
   ASSERT_TRUE(synced) << synced.error();
-  EXPECT_EQ(*synced, (std::vector<SyncedPack>{{"b", "1.10", "2025"}, {"e", "0.1", std::nullopt}}));
+  EXPECT_EQ(*synced, (std::vector<SyncedPack>{{"b", "1.10", "2025"}}));
   EXPECT_EQ(tree(root()),
             (std::set<std::string>{"a", "a/original", "a/original/.shelf", "a/original/a-new.pdf",
-                                   "b", "b/fields.signed.json", "e", "e/fields.signed.json"}));
+                                   "b", "b/fields.signed.json"}));
   EXPECT_EQ(read_file(root() / "a" / "original" / ".shelf"), "orig/a.signed.json");
+  // A signed payload that is no pack names no bank: it is not the pack its entry names.
+  EXPECT_EQ(
+      lines_,
+      (std::vector<std::string>{"[bankpack] пакет e: packs/e.signed.json: в пакете нет bank_id"}));
 }
 
 TEST_F(ShelfSync, AFailedOriginalIsReportedAndItsPackStillComes) {
@@ -290,6 +294,98 @@ TEST_F(ShelfSync, APackThatFailsEndsTheRunAndKeepsWhatWasWrittenAndTheOldPack) {
   }
 }
 
+TEST_F(ShelfSync, APackIsWrittenOnlyWhenItIsTheEntrysOwnAndNewerThanTheCachedOne) {
+  const std::string cached = envelope_text(signer_, pack_payload("tkb", "2.0"));
+  struct Case {
+    const char* what;
+    std::string entry_version;  // what the index says
+    std::string pack;           // the pack's payload on the shelf
+    std::string line;           // the diagnostic line; empty when the pack is taken
+  };
+  const Case cases[] = {
+      {"another bank's pack", "3.0", pack_payload("psb", "3.0"),
+       "packs/tkb.signed.json: пакет банка «psb», а в индексе «tkb»"},
+      {"an older pack under a newer entry", "3.0", pack_payload("tkb", "1.0"),
+       "packs/tkb.signed.json: версия пакета «1.0», а в индексе «3.0»"},
+      {"an entry older than the cache", "1.5", pack_payload("tkb", "1.5"),
+       "packs/tkb.signed.json: версия 1.5 не новее сохранённой 2.0"},
+      {"the cached version again", "2.0.0", pack_payload("tkb", "2.0.0"),
+       "packs/tkb.signed.json: версия 2.0.0 не новее сохранённой 2.0"},
+      {"a pack without version", "3.0", R"({"bank_id":"tkb","field_set":["inn"]})",
+       "packs/tkb.signed.json: в пакете нет version"},
+      {"a newer pack", "3.0", pack_payload("tkb", "3.0", "2026"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root());
+    put_cached_pack(root(), "tkb", cached);
+    lines_.clear();
+    const std::string offered = envelope_text(signer_, c.pack);
+    shelf_.put("packs/tkb.signed.json", offered);
+    serve_pack("psb", "1.0");
+    serve_index(Json::array({entry("tkb", c.entry_version), entry("psb", "1.0")}));
+
+    // The page knows only the built-in 1.0: the cache, not the page, says what is newer.
+    Result<std::vector<SyncedPack>> synced = run({{"tkb", "1.0"}});
+    ASSERT_TRUE(synced) << synced.error();
+    // The other bank's pack comes whatever becomes of this one.
+    std::vector<SyncedPack> expected = {{"psb", "1.0", std::nullopt}};
+    if (c.line.empty()) expected.insert(expected.begin(), {"tkb", c.entry_version, "2026"});
+    EXPECT_EQ(*synced, expected);
+    EXPECT_EQ(read_file(root() / "tkb" / "fields.signed.json"), c.line.empty() ? offered : cached);
+    EXPECT_EQ(lines_, c.line.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"[bankpack] пакет tkb: " + c.line});
+    EXPECT_EQ(tree(root() / "tkb"), (std::set<std::string>{"fields.signed.json"}));
+  }
+}
+
+TEST_F(ShelfSync, ACachedPackThatNoLongerVerifiesIsReplaced) {
+  const std::string good = envelope_text(signer_, pack_payload("tkb", "5.0"));
+  // Edited on disk: its version says 5.0, but it is no longer signed, so it holds nothing.
+  put_cached_pack(root(), "tkb", std::string(good).replace(good.find("tkb"), 3, "xyz"));
+  const std::string offered = serve_pack("tkb", "3.0");
+  serve_index(Json::array({entry("tkb", "3.0")}));
+  Result<std::vector<SyncedPack>> synced = run();
+  ASSERT_TRUE(synced) << synced.error();
+  EXPECT_EQ(*synced, (std::vector<SyncedPack>{{"tkb", "3.0", std::nullopt}}));
+  EXPECT_EQ(read_file(root() / "tkb" / "fields.signed.json"), offered);
+}
+
+TEST_F(ShelfSync, ABankFolderThatIsALinkIsNotWrittenThrough) {
+  const fs::path elsewhere = temp_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(root());
+  fs::create_directory_symlink(elsewhere, root() / "tkb");
+  serve_pack("tkb", "2.0");
+  serve_index(Json::array({entry("tkb", "2.0")}));
+  Result<std::vector<SyncedPack>> synced = run();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(ShelfSync, AnIndexOfMoreEntriesThanBanksCanHaveIsRefusedWhole) {
+  Json entries = Json::array();
+  for (std::size_t i = 0; i <= kMaxShelfEntries; ++i) {
+    entries.push_back(entry("bank" + std::to_string(i), "1"));
+  }
+  serve_index(entries);
+  Result<std::vector<SyncedPack>> synced = run();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error(), "index payload: в индексе 257 пакетов, больше 256");
+  EXPECT_EQ(shelf_.requests(), (std::vector<std::string>{"/shelf/index.signed.json"}));
+  EXPECT_FALSE(fs::exists(root()));
+
+  // The largest index a shelf may have is read.
+  entries.erase(entries.size() - 1);
+  serve_index(entries);
+  serve_pack("bank0", "1");
+  shelf_.clear_requests();
+  Result<std::vector<SyncedPack>> most = run({});
+  ASSERT_FALSE(most);  // bank1's pack is missing from this shelf
+  EXPECT_EQ(most.error(), "packs/bank1.signed.json: 404 Not Found");
+}
+
 // Lowers the largest file this process may write for as long as it lives.
 class FileSizeLimit {
  public:
@@ -352,9 +448,12 @@ TEST_F(ShelfSync, ASecondRunWaitsUntilTheFirstHasEnded) {
   Result<std::vector<SyncedPack>> a = first.get();
   Result<std::vector<SyncedPack>> b = second.get();
   ASSERT_TRUE(a && b);
-  // Both worked from the same `known`: each wrote the pack, one after the other.
+  // Both worked from the same `known`: the first wrote the pack, the second found it cached.
   EXPECT_EQ(a->size(), 1u);
-  EXPECT_EQ(b->size(), 1u);
+  EXPECT_EQ(b->size(), 0u);
+  EXPECT_EQ(lines_, (std::vector<std::string>{
+                        "[bankpack] пакет tkb: packs/tkb.signed.json: версия 2 не новее "
+                        "сохранённой 2"}));
   EXPECT_EQ(shelf_.requests(),
             (std::vector<std::string>{"/shelf/index.signed.json", "/shelf/packs/tkb.signed.json",
                                       "/shelf/index.signed.json", "/shelf/packs/tkb.signed.json"}));

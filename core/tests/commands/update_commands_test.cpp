@@ -85,7 +85,8 @@ TEST_F(UpdateCommands, CheckAnswersWithTheManifestOnlyWhenItsVersionIsNewer) {
   const std::string full =
       R"({"notes":"Исправления","version":"0.2.10","url":"https://x.invalid/s.run",)"
       R"("sha256":"ab","signature":"ed25519:x","released_at":"2025-06-01","extra":[1,{"a":2}]})";
-  const std::string bare = R"({"version":"%s","url":"u","sha256":"s","signature":"g"})";
+  const std::string bare =
+      R"({"version":"%s","url":"https://x.invalid/u.run","sha256":"s","signature":"g"})";
   auto manifest = [&](const std::string& version) {
     std::string text = bare;
     return text.replace(text.find("%s"), 2, version);
@@ -96,7 +97,9 @@ TEST_F(UpdateCommands, CheckAnswersWithTheManifestOnlyWhenItsVersionIsNewer) {
          {"/0.3.0-beta", ok(manifest("0.3.0-beta"))},
          {"/1.0", ok(manifest("1.0"))},
          {"/0.2.10", ok(manifest("0.2.10"))},
-         {"/0.2.9", ok(manifest("0.2.9"))}});
+         {"/0.2.9", ok(manifest("0.2.9"))},
+         {"/old-http", ok(R"({"version":"0.2.9","url":"http://x.invalid/s.run","sha256":"s",)"
+                          R"("signature":"g"})")}});
   struct Case {
     std::string url;
     std::string current;
@@ -114,8 +117,10 @@ TEST_F(UpdateCommands, CheckAnswersWithTheManifestOnlyWhenItsVersionIsNewer) {
       {at("/1.0"), "1.0.0", "null"},
       {at("/0.2.10"), " v0.2.10 ", "null"},
       {at("/v0.3.0"), "0.2.10",
-       R"({"version":"v0.3.0","url":"u","sha256":"s","signature":"g","released_at":"","notes":""})"},
+       R"({"version":"v0.3.0","url":"https://x.invalid/u.run","sha256":"s","signature":"g",)"
+       R"("released_at":"","notes":""})"},
       {at("/0.3.0-beta"), "0.3.0", "null"},
+      {at("/old-http"), "0.2.10", "null"},  // not newer: nothing is offered, so nothing judged
   };
   for (const Case& c : cases) {
     Result<Reply> reply = runner_.call_text(
@@ -126,10 +131,13 @@ TEST_F(UpdateCommands, CheckAnswersWithTheManifestOnlyWhenItsVersionIsNewer) {
 }
 
 TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
-  const std::string valid = R"({"version":"9","url":"u","sha256":"s","signature":"g","notes":")";
+  const std::string valid =
+      R"({"version":"9","url":"https://x.invalid/u.run","sha256":"s","signature":"g","notes":")";
   // The whole answer must fit in 64 KiB.
   const std::string largest =
       valid + std::string(kMaxManifestBytes - valid.size() - 2, 'n') + "\"}";
+  std::string long_version = "1";  // 1.0.0...: newer, and 301 characters long
+  for (int i = 0; i < 150; ++i) long_version += ".0";
   serve(
       {{"/no-signature", ok(R"({"version":"9","url":"u","sha256":"s"})")},
        {"/null-notes",
@@ -141,7 +149,13 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
        {"/too-large", ok(valid + std::string(kMaxManifestBytes, 'n') + "\"}")},
        {"/server-error", http_response(500, "Oops", "")},
        {"/not-modified", http_response(304, "Not Modified", "")},
-       {"/plain", http_response(302, "Found", "", "Location: http://127.0.0.1:1/m.json\r\n")}});
+       {"/plain", http_response(302, "Found", "", "Location: http://127.0.0.1:1/m.json\r\n")},
+       {"/http-installer",
+        ok(R"({"version":"9","url":"http://x.invalid/setup.run","sha256":"s","signature":"g"})")},
+       {"/no-installer", ok(R"({"version":"9","url":"u","sha256":"s","signature":"g"})")},
+       {"/long-version",
+        ok(R"({"version":")" + long_version +
+           R"(","url":"https://x.invalid/u.run","sha256":"s","signature":"g"})")}});
   const std::pair<std::string, std::string> cases[] = {
       {"/no-signature", "error decoding response body"},
       {"/null-notes", "error decoding response body"},
@@ -153,6 +167,10 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
       {"/server-error", "манифест недоступен: 500 Internal Server Error"},
       {"/not-modified", "манифест недоступен: 304 Not Modified"},
       {"/plain", "Protocol \"http\" not supported"},  // a redirect may not leave https
+      // A newer version whose installer could never be fetched or stored is not offered.
+      {"/http-installer", "манифест: адрес установщика не https: http://x.invalid/setup.run"},
+      {"/no-installer", "манифест: адрес установщика не https: u"},
+      {"/long-version", "манифест: версия длиннее 64 байт"},
   };
   for (const auto& [path, error] : cases) {
     Result<Json> reply =
@@ -285,7 +303,9 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
       {"redirect to http", manifest("0.3.0", at("/plain.run"), digest, good),
        "Protocol \"http\" not supported"},
       {"plain http", manifest("0.3.0", "http://127.0.0.1:1/s.run", digest, good),
-       "Protocol \"http\" not supported"},
+       "манифест: адрес установщика не https: http://127.0.0.1:1/s.run"},
+      {"a version of 300 characters", manifest(std::string(300, '1'), url, digest, good),
+       "манифест: версия длиннее 64 байт"},
       {"no signature", Json{{"version", "0.3.0"}, {"url", url}, {"sha256", digest}},
        "invalid args `manifest` for command `download_update`: missing field `signature`"},
   };

@@ -65,6 +65,21 @@ TEST(OpenAllowedUrl, OpensOnlyTheAllowedFormsAndExactlyTheTextThatPassed) {
       {"https://bank.ru/\x01", std::nullopt},
       {"https://bank.ru/\u0085x", std::nullopt},
       {"mailto:a@b\x7f", std::nullopt},
+      // A mail link fills the letter's subject, text and copies, and nothing else: no file of
+      // this computer goes along with it.
+      {"mailto:?subject=%D0%94%D0%BE%D0%BA&body=%D0%A2%D0%B5%D0%BA%D1%81%D1%82",
+       "mailto:?subject=%D0%94%D0%BE%D0%BA&body=%D0%A2%D0%B5%D0%BA%D1%81%D1%82"},
+      {"mailto:a@bank.ru?CC=b@bank.ru&Bcc=c@bank.ru&body=",
+       "mailto:a@bank.ru?CC=b@bank.ru&Bcc=c@bank.ru&body="},
+      {"mailto:a@bank.ru?subject=a%26attach%3D%2Fetc%2Fpasswd",
+       "mailto:a@bank.ru?subject=a%26attach%3D%2Fetc%2Fpasswd"},
+      {"mailto:?attach=/etc/passwd", std::nullopt},
+      {"mailto:a@bank.ru?subject=x&attachment=~/.ssh/id_rsa", std::nullopt},
+      {"mailto:a@bank.ru?body=x&%61ttach=/etc/passwd", std::nullopt},
+      {"mailto:a@bank.ru?to=b@bank.ru", std::nullopt},
+      {"mailto:a@bank.ru?subject=x&&body=y", std::nullopt},
+      {"mailto:a@bank.ru?", std::nullopt},
+      {"sms:+79001234567?body=Документы", "sms:+79001234567?body=Документы"},
   };
   for (const LinkCase& c : cases) {
     FakeOpener opener;

@@ -106,12 +106,30 @@ TEST(BridgeMessage, AWideProfileKeepsItsMemberOrder) {
   EXPECT_EQ(profile.at("m123457"), 7);
 }
 
-TEST(BridgeMessage, RefusesWhatIsNotARequest) {
-  for (std::string text : {"", "{", "[]", "\"get_app_info\"", R"({"cmd":1})", R"({"args":{}})",
-                           R"({"cmd":"x","args":{})", R"({"cmd":"x"} trailing)"}) {
+TEST(BridgeMessage, RefusesWhatIsNotARequestWithTheReasonAndTheByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "EOF while parsing a value at byte 0"},
+      {"   ", "EOF while parsing a value at byte 3"},
+      {"{", "EOF while parsing an object at byte 1"},
+      {"nonsense", "expected ident at byte 2"},
+      {"[]", "invalid type: sequence, expected a request object at byte 1"},
+      {" \"get_app_info\"",
+       "invalid type: string \"get_app_info\", expected a request object at byte 2"},
+      {R"({"cmd":1})", "invalid type: integer `1`, expected a string at byte 8"},
+      {R"({"cmd":null,"args":{}})", "invalid type: null, expected a string at byte 8"},
+      {R"({"args":{}})", "missing field `cmd` at byte 11"},
+      {"{}", "missing field `cmd` at byte 2"},
+      {R"({"cmd":"x","args":{})", "EOF while parsing an object at byte 20"},
+      {R"({"cmd":"x"} trailing)", "trailing characters at byte 13"},
+      {R"({"cmd":"x","args":{"t":"a)"
+       "\n"
+       R"("}})",
+       "control character (\\u0000-\\u001F) found while parsing a string at byte 26"},
+  };
+  for (const auto& [text, reason] : cases) {
     Result<CommandRequest> request = read_bridge_message(text);
     ASSERT_FALSE(request.has_value()) << text;
-    EXPECT_EQ(request.error(), "invalid bridge message") << text;
+    EXPECT_EQ(request.error(), "invalid bridge message: " + reason) << text;
   }
 }
 

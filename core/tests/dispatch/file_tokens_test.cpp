@@ -123,5 +123,35 @@ TEST(FileTokens, FolderListingsGetFreshImportTokensInOrder) {
   EXPECT_EQ(*consume_token(second[1].token, TokenKind::import_file, clock), "/c/b.png");
 }
 
+TEST(FileTokens, AnIssuePurgesTheExpiredTokensAndKeepsTheYoungerOnes) {
+  TokenStore store;
+  FakeClock clock;
+  // Three listings: at 0 s, at 500 s (one of its tokens used at once) and at 899 s.
+  const std::vector<std::filesystem::path> paths = {"/c/a.pdf", "/c/b.pdf", "/c/c.pdf"};
+  const std::vector<std::string> oldest = store.issue_all(TokenKind::import_file, paths, clock);
+  clock.advance(500s);
+  const std::vector<std::string> middle = store.issue_all(TokenKind::import_file, paths, clock);
+  EXPECT_EQ(*store.consume(middle[0], TokenKind::import_file, clock), "/c/a.pdf");
+  clock.advance(399s);
+  const std::string youngest = store.issue(TokenKind::backup, "/copy.db", clock);
+  EXPECT_EQ(store.size(), 6u);  // nothing has expired yet
+
+  // At 900 s the first listing expires and goes at the next issue, whatever its kind.
+  clock.advance(1s);
+  store.issue(TokenKind::restore, "/old.db", clock);
+  EXPECT_EQ(store.size(), 4u);
+  EXPECT_EQ(store.consume(oldest[2], TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(*store.consume(middle[2], TokenKind::import_file, clock), "/c/c.pdf");
+
+  // At 1400 s the second listing goes too, the used tokens' records with it; the rest stay.
+  clock.advance(500s);
+  const std::vector<std::string> latest =
+      store.issue_all(TokenKind::import_file, {"/d.pdf"}, clock);
+  EXPECT_EQ(store.size(), 3u);
+  EXPECT_EQ(store.consume(middle[1], TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(*store.consume(youngest, TokenKind::backup, clock), "/copy.db");
+  EXPECT_EQ(*store.consume(latest[0], TokenKind::import_file, clock), "/d.pdf");
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -6,7 +6,16 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 
-import { execFileAsync, invokeFromPage, patience, runScenario, waitForPage } from "./harness.mjs";
+import {
+  css,
+  execFileAsync,
+  frameText,
+  invokeFromPage,
+  patience,
+  runScenario,
+  until,
+  waitForPage,
+} from "./harness.mjs";
 
 // The rows of the clients table, read from the database file itself.
 async function storedProfiles(folders) {
@@ -128,35 +137,88 @@ test("deep, wide and huge messages are each answered and the program keeps answe
 test("a frame inside the page cannot reach the core", async () => {
   await runScenario("bridge-frames", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.executeScript(`
-      for (const [id, set] of [["same-origin", (f) => (f.srcdoc = "<p>форма</p>")],
-                               ["data", (f) => (f.src = "data:text/html,<p>form</p>")]]) {
-        const frame = document.createElement("iframe");
-        frame.id = id;
-        set(frame);
-        document.body.appendChild(frame);
-      }`);
-    for (const id of ["same-origin", "data"]) {
-      await driver.wait(async () => {
-        await driver.switchTo().defaultContent();
-        await driver.switchTo().frame(await driver.findElement({ css: `#${id}` }));
-        return driver.executeScript(
-          "return document.readyState === 'complete' && !!document.body;",
-        );
-      }, 5_000);
-      // What a script of a form could try: the message handler, directly.
-      const tried = await driver.executeAsyncScript(`
-        const done = arguments[arguments.length - 1];
-        const message = JSON.stringify({ cmd: "set_setting", args: { key: "printer", value: "frame ${id}" } });
+    // A frame as the page's previews are made (sandboxed: no scripts, no origin of its own),
+    // whose document tries the core as soon as it loads, and a data: frame, which the page's
+    // policy no longer lets load at all.
+    const attempt = (value) =>
+      `parent.__VELLUMARK__.invoke('set_setting', { key: 'printer', value: '${value}' })`;
+    await driver.executeScript(
+      `const preview = document.createElement("iframe");
+       preview.id = "preview";
+       preview.setAttribute("sandbox", "");
+       preview.srcdoc = arguments[0];
+       const data = document.createElement("iframe");
+       data.id = "data";
+       data.src = "data:text/html,<p>form</p>";
+       document.body.append(preview, data);`,
+      `<p>форма</p><img src="x" onerror="${attempt("img")}"><script>${attempt("script")}</script>`,
+    );
+    await until(
+      async () => /форма/.test(await frameText(driver, "#preview")),
+      "the preview frame did not show",
+    );
+    assert.equal(await frameText(driver, "#data"), "", "a data: frame loaded");
+
+    // What a script of the preview could try, were it let run: the message handler, the bridge
+    // object of the page around it, and the bridge's own event on that page.
+    await driver.switchTo().frame(await driver.findElement(css("#preview")));
+    const tried = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const outcome = (attempt) => {
         try {
-          window.webkit.messageHandlers.vellumark.postMessage(message).then((r) => done("sent: " + r), (e) => done("rejected: " + e));
+          attempt();
+          return "reached";
         } catch (error) {
-          done("unreachable");
-        }`);
-      assert.equal(tried, "unreachable", id);
-      await driver.switchTo().defaultContent();
-    }
+          return error.name;
+        }
+      };
+      const request = '1 {"cmd":"set_setting","args":{"key":"printer","value":"event"}}';
+      done({
+        handler: outcome(() => window.webkit.messageHandlers.vellumark.postMessage("{}")),
+        invoke: outcome(() => ${attempt("invoke")}),
+        event: outcome(() =>
+          parent.dispatchEvent(new CustomEvent("vellumark-bridge-request", { detail: request, cancelable: true }))),
+      });`);
+    await driver.switchTo().defaultContent();
+    assert.deepEqual(tried, {
+      handler: "TypeError",
+      invoke: "SecurityError",
+      event: "SecurityError",
+    });
+    // The frame's document has loaded (its image failed, its script was parsed), and commands are
+    // answered in the order sent: a request of the frame would have been answered before this.
     assert.deepEqual(await invokeFromPage(driver, "get_setting", { key: "printer" }), { ok: null });
+  });
+});
+
+test("the top frame cannot be sent away from the program's page", async () => {
+  await runScenario("bridge-top-frame", async ({ driver }) => {
+    await waitForPage(driver);
+    for (const away of [
+      `location.href = "about:blank"`,
+      `location.replace("about:blank")`,
+      `window.open("about:blank", "_self")`,
+      `location.href = "https://example.invalid/"`,
+    ]) {
+      // The page sends a command once the navigation has asked the window (its scheduler's timer
+      // runs before the page's own later timer); the answer reaches the page only while the page
+      // still stands, so a page sent away never answers and the script runs out of time.
+      const answer = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         ${away};
+         setTimeout(() => window.__VELLUMARK__.invoke("get_app_info", {}).then(
+           (info) => done(info.name), (error) => done(String(error))), 100);`,
+      );
+      assert.equal(answer, "Веллумарк", away);
+      assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//, away);
+      assert.equal(
+        await driver.executeScript(
+          "return (document.getElementById('root')?.childElementCount ?? 0) > 0;",
+        ),
+        true,
+        `${away}: the page is gone`,
+      );
+    }
   });
 });
 

@@ -8,6 +8,8 @@ import { test } from "node:test";
 import {
   createClientOnBoard,
   css,
+  frameText,
+  inFrame,
   installRecordingHandler,
   invokeFromPage,
   makeFoldersWithClientsRoot,
@@ -16,6 +18,7 @@ import {
   screenshot,
   settle,
   startSessionBus,
+  until,
   waitFor,
   waitForFile,
   waitForPage,
@@ -324,11 +327,24 @@ test("the document dialog reconciles what was recognised in a document with the 
       passport_code: ["diff", "Код подразделения500-002в карточке: 500-001Принять из документа"],
       birth_place: ["empty", "Место рождениягор. ТулаПодставить в карточку"],
     });
-    const frame = await driver.executeScript(
-      `const page = document.querySelector('[role=dialog] iframe').contentDocument;
-       const img = page.querySelector("img");
-       return { src: img?.getAttribute("src"), alt: img?.alt, text: page.body.innerText };`,
+    // The frame runs nothing and is of no origin the page reaches into.
+    assert.equal(
+      await driver.executeScript(
+        "return document.querySelector('[role=dialog] iframe').getAttribute('sandbox');",
+      ),
+      "",
     );
+    let frame = null;
+    await until(async () => {
+      frame = await inFrame(
+        driver,
+        "[role=dialog] iframe",
+        `if (document.readyState !== "complete" || !document.body) return null;
+         const img = document.querySelector("img");
+         return { src: img?.getAttribute("src"), alt: img?.alt, text: document.body.innerText };`,
+      );
+      return frame !== null;
+    }, "the document's frame did not show");
     assert.match(frame.src, /^vellumark:\/\/app\/document-files\/c1\/d1\.jpg$/);
     assert.equal(frame.alt, "Не удалось показать файл документа");
     assert.match(
@@ -355,10 +371,14 @@ test("the document dialog reconciles what was recognised in a document with the 
     );
     assert.match(dialogText, /нет распознанных данных/);
     assert.doesNotMatch(dialogText, /96 300|Работодатель»|В продукте/);
-    const page = await driver.executeScript(
-      "return document.querySelector('[role=dialog] iframe').contentDocument.body.innerText;",
+    let page = "";
+    await until(
+      async () =>
+        /Показать документ здесь нельзя/.test(
+          (page = await frameText(driver, "[role=dialog] iframe")),
+        ),
+      "the frame did not say why it shows nothing",
     );
-    assert.match(page, /Показать документ здесь нельзя/);
   });
 });
 

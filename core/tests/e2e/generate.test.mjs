@@ -26,6 +26,7 @@ import {
   css,
   execFileAsync,
   findWindow,
+  frameText,
   invokeFromPage,
   makeFolders,
   reloadPage,
@@ -34,6 +35,7 @@ import {
   settledScreenshot,
   startProgram,
   until,
+  waitFor,
   waitForFile,
   waitForPage,
   waitForText,
@@ -163,12 +165,14 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
             xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]",
           })
           .click();
+        await waitFor(
+          driver,
+          "[role=dialog] iframe[sandbox='']",
+          "the preview did not open as a sandboxed frame",
+        );
         await until(
-          () =>
-            driver.executeScript(
-              `const f = document.querySelector('[role=dialog] iframe');
-               return !!f && f.contentDocument?.readyState === "complete" && f.contentDocument.body?.innerText.includes("Лебедев Павел Ильич");`,
-            ),
+          async () =>
+            (await frameText(driver, "[role=dialog] iframe")).includes("Лебедев Павел Ильич"),
           "the preview did not show the anketa",
         );
         await settledScreenshot(driver, "generate-preview");

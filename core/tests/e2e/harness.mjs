@@ -383,6 +383,27 @@ export function waitForText(driver, text, ms = 15_000) {
   );
 }
 
+// The text a frame of the page shows. The page's previews are sandboxed frames of no origin the
+// page may reach into, so the text is read inside the frame itself; "" until it has a body.
+export function frameText(driver, selector) {
+  return inFrame(
+    driver,
+    selector,
+    "return document.readyState === 'complete' && document.body ? document.body.innerText : '';",
+  );
+}
+
+// Runs `script` inside the frame `selector` finds and returns its answer. A sandboxed frame is of
+// no origin the page may reach into, so its document is read from within, as WebDriver allows.
+export async function inFrame(driver, selector, script) {
+  await driver.switchTo().frame(await driver.findElement(css(selector)));
+  try {
+    return await driver.executeScript(script);
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+}
+
 // Reloads the page and waits until the new page has rendered (never the old one, still showing).
 export async function reloadPage(driver, ms = 30_000) {
   await driver.executeScript("window.__beforeReload = true; location.reload();");

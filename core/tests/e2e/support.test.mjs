@@ -266,6 +266,24 @@ test("a new installation registers after a refused list, sends a question with a
   );
 });
 
+test("a challenge no device can meet is refused at once and the page says why", async () => {
+  await withRelay(
+    "support-hopeless-challenge",
+    async ({ driver }, relay) => {
+      await openSupportPage(driver);
+      // Refused without a try: the message shows once the second list is refused, not after
+      // millions of digests.
+      const refused =
+        "Сервер поддержки запросил слишком сложную проверку (сложность 64) — повторите позже.";
+      await waitForText(driver, refused);
+      assert.equal(await alertText(driver), `Нет связи с сервером поддержки: ${refused}`);
+      assert.deepEqual(pageRoutes(relay), [list, challenge, list]);
+      await settledScreenshot(driver, "support-hopeless-challenge");
+    },
+    { difficulty: 64 },
+  );
+});
+
 test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async () => {
   const deviceId = "5d0a7c1e-2b3c-4d5e-8f90-a1b2c3d4e5f6";
   const hostile = '<img src="x" onerror="window.__pwned = 1"><b>жирный</b>';

@@ -141,8 +141,8 @@ TEST(AssetServer, PolicyHasTwelveDirectivesInOrderAndHashAfterSelf) {
   EXPECT_EQ(policy,
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob:; font-src 'self' data:; "
-            "connect-src 'self' https://vellumark.invalid ws://localhost:3000; "
-            "frame-src 'self' blob: data:; media-src 'self' https://vellumark.invalid; "
+            "connect-src 'self' https://vellumark.invalid; "
+            "frame-src 'self'; media-src 'self' https://vellumark.invalid; "
             "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
   std::string served = add_script_hashes(policy, {"'sha256-abc='"});
   EXPECT_EQ(served, std::string(policy).replace(policy.find("script-src 'self'"), 17,

@@ -7,8 +7,12 @@ import {
   documentOwnerValues,
   documentPictureName,
   documentPictureUrl,
-  scanPageHtml,
+  scanPageParts,
+  wholePage,
 } from "./documentPreview";
+
+const scanPageHtml = (title: string, pictureUrl: string | undefined, text: string) =>
+  wholePage(scanPageParts(title, pictureUrl, text));
 
 const doc = (patch: Partial<CardDocument>): CardDocument => ({
   id: "d1",

@@ -64,27 +64,43 @@ h1 { font-size: 12px; font-weight: 600; color: #555; margin: 10px 12px 6px; }
 pre { margin: 0 12px 12px; white-space: pre-wrap; word-break: break-word; font-family: "DejaVu Sans Mono", monospace; font-size: 12px; line-height: 1.45; }
 p { margin: 16px 12px; color: #555; }`;
 
+/** The stylesheet and the body of the preview frame's page, apart for printing from the page. */
+export interface PreviewPageParts {
+  title: string;
+  styles: string;
+  bodyHtml: string;
+}
+
 /**
  * The page of the preview frame: the document's picture, else the text recognised in it under
  * the heading "Распознанный текст", else a line that says why nothing can be shown. Every text
  * is escaped; the page holds no script.
  */
-export function scanPageHtml(title: string, pictureUrl: string | undefined, text: string): string {
-  let body: string;
+export function scanPageParts(
+  title: string,
+  pictureUrl: string | undefined,
+  text: string,
+): PreviewPageParts {
+  let bodyHtml: string;
   if (pictureUrl !== undefined) {
     // Drawn under the picture, which covers it; it shows only when the picture cannot be loaded
     // (the file gone from the program's folder), and the frame runs no script to find that out.
-    body =
+    bodyHtml =
       `<p class="missing">Картинку документа не удалось загрузить из папки документов программы.</p>` +
       `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
   } else if (text.trim() !== "") {
-    body = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
+    bodyHtml = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
   } else {
-    body = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
+    bodyHtml = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
   }
+  return { title, styles: pageStyle, bodyHtml };
+}
+
+/** The parts put together into the whole page the frame shows. */
+export function wholePage(parts: PreviewPageParts): string {
   return (
-    `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>` +
-    `<style>${pageStyle}</style></head><body>${body}</body></html>`
+    `<!doctype html><html lang="ru"><head><meta charset="utf-8"><title>${escapeHtml(parts.title)}</title>` +
+    `<style>${parts.styles}</style></head><body>${parts.bodyHtml}</body></html>`
   );
 }
 

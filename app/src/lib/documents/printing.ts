@@ -82,10 +82,10 @@ export async function withAppPrinter<T>(action: () => T | Promise<T>): Promise<T
 
 /**
  * Prints a print root made of `styles` and the pages' HTML, after every earlier print has
- * ended. The documents' stylesheet applies in print only, so the page keeps its own look while
- * the dialog is open.
+ * ended, on the program's printer unless `switchPrinter` is false. The documents' stylesheet
+ * applies in print only, so the page keeps its own look while the dialog is open.
  */
-function printRoot(styles: string, pages: readonly string[]): Promise<void> {
+function printRoot(styles: string, pages: readonly string[], switchPrinter = true): Promise<void> {
   const run = printChain.then(async () => {
     // WebKit puts off a print asked for while the page still loads anything, a usage event's
     // post among them, and returns at once: the chosen printer would be switched back before the
@@ -110,7 +110,8 @@ function printRoot(styles: string, pages: readonly string[]): Promise<void> {
     };
     window.addEventListener("afterprint", afterPrint);
     try {
-      await withAppPrinter(() => printPage.print());
+      if (switchPrinter) await withAppPrinter(() => printPage.print());
+      else printPage.print();
     } finally {
       setTimeout(() => {
         if (document.getElementById(PRINT_ROOT_ID) === root) root.remove();
@@ -128,6 +129,15 @@ export function printDocuments(docs: readonly GeneratedDoc[]): Promise<void> {
     docStyles,
     docs.map((doc) => doc.bodyHtml),
   );
+}
+
+/**
+ * Prints one previewed document alone, as its preview frame shows it, on the printer the print
+ * dialog offers: a preview's print switches no printer. The preview frame cannot print itself,
+ * since it runs no scripts and is of no origin the page may reach into.
+ */
+export function printPreview(styles: string, bodyHtml: string): Promise<void> {
+  return printRoot(styles, [bodyHtml], false);
 }
 
 /** Prints the A4 test page. */

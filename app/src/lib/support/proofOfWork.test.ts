@@ -1,7 +1,14 @@
 import { createHash } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { proofOfWorkFailed, solveProofOfWork, toHex } from "./proofOfWork";
+import {
+  feasibleDifficulty,
+  proofOfWorkFailed,
+  proofOfWorkLimit,
+  proofOfWorkTooHard,
+  solveProofOfWork,
+  toHex,
+} from "./proofOfWork";
 
 const sha256Hex = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
 
@@ -55,7 +62,7 @@ describe("solveProofOfWork", () => {
     expect(yields()).toBe(3);
   });
 
-  it.each([65, -1, 2.5, Number.NaN, "4" as unknown as number, null as unknown as number])(
+  it.each([-1, 2.5, Number.NaN, "4" as unknown as number, null as unknown as number])(
     "refuses difficulty %j at once",
     async (difficulty) => {
       const digest = vi.spyOn(crypto.subtle, "digest");
@@ -63,6 +70,28 @@ describe("solveProofOfWork", () => {
       expect(digest).not.toHaveBeenCalled();
     },
   );
+
+  it("tries only difficulties whose expected tries fit the limit", () => {
+    // 16^5 = 1,048,576 tries fit five million; 16^6 = 16,777,216 do not.
+    expect(feasibleDifficulty(proofOfWorkLimit)).toBe(5);
+    expect(feasibleDifficulty(4_096)).toBe(3);
+    expect(feasibleDifficulty(4_095)).toBe(2);
+    expect(feasibleDifficulty(15)).toBe(0);
+  });
+
+  it.each([
+    [6, proofOfWorkLimit],
+    [64, proofOfWorkLimit],
+    [65, proofOfWorkLimit],
+    [3, 4_095],
+  ])("refuses difficulty %d below %d tries at once, naming it", async (difficulty, limit) => {
+    const digest = vi.spyOn(crypto.subtle, "digest");
+    await expect(solveProofOfWork("s", "d", difficulty, limit)).rejects.toThrow(
+      proofOfWorkTooHard(difficulty),
+    );
+    expect(digest).not.toHaveBeenCalled();
+    expect(proofOfWorkTooHard(difficulty)).toContain(`сложность ${difficulty}`);
+  });
 });
 
 describe("toHex", () => {

@@ -8,8 +8,21 @@ export const proofOfWorkLimit = 5_000_000;
 export const proofOfWorkYieldEvery = 1_000;
 export const proofOfWorkFailed = "Не удалось выполнить проверку — повторите позже.";
 
-/** The highest difficulty a SHA-256 hex digest (64 digits) can meet at all. */
-const maxDifficulty = 64;
+/** The refusal of a difficulty whose expected tries exceed the limit. */
+export function proofOfWorkTooHard(difficulty: number): string {
+  return `Сервер поддержки запросил слишком сложную проверку (сложность ${difficulty}) — повторите позже.`;
+}
+
+/**
+ * The highest difficulty worth trying below `limit` numbers: the expected number of tries,
+ * 16 to the power of the difficulty, must not exceed the limit. Above it a solve would almost
+ * surely spend all the tries in vain (at 64, minutes of a core) before failing.
+ */
+export function feasibleDifficulty(limit: number): number {
+  let difficulty = 0;
+  while (16 ** (difficulty + 1) <= limit) difficulty++;
+  return difficulty;
+}
 
 const hexDigits = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, "0"));
 
@@ -24,8 +37,9 @@ const yieldToLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 /**
  * Resolves with the winning number as decimal text. Rejects with `proofOfWorkFailed` when no
- * number below `limit` qualifies, and at once when the difficulty is not a whole number that a
- * digest can meet (a server's mistake would otherwise hold the page for five million digests).
+ * number below `limit` qualifies or the difficulty is no whole number from 0 up, and at once
+ * with `proofOfWorkTooHard` when its expected tries exceed `limit` (a server's mistake would
+ * otherwise hold a core for millions of digests and fail in the end all the same).
  */
 export async function solveProofOfWork(
   seed: string,
@@ -33,9 +47,8 @@ export async function solveProofOfWork(
   difficulty: number,
   limit = proofOfWorkLimit,
 ): Promise<string> {
-  if (!Number.isInteger(difficulty) || difficulty < 0 || difficulty > maxDifficulty) {
-    throw new Error(proofOfWorkFailed);
-  }
+  if (!Number.isInteger(difficulty) || difficulty < 0) throw new Error(proofOfWorkFailed);
+  if (difficulty > feasibleDifficulty(limit)) throw new Error(proofOfWorkTooHard(difficulty));
   const target = "0".repeat(difficulty);
   const encoder = new TextEncoder();
   const prefix = `${seed}${deviceId}`;

@@ -9,10 +9,17 @@ import {
   relayError,
   relayFetch,
   relayKey,
+  registering,
   sendAppeal,
 } from "./supportRelay";
+import { proofOfWorkTooHard } from "./proofOfWork";
 import { removeFakeBridge } from "@/test/fakeBridge";
-import { installFakeDevice, installFakeRelay, type FakeRelay } from "@/test/fakeRelay";
+import {
+  installFakeDevice,
+  installFakeRelay,
+  type FakeRelay,
+  type ScriptedReply,
+} from "@/test/fakeRelay";
 
 const list = "GET /api/v1/appeals";
 const post = "POST /api/v1/appeals";
@@ -195,6 +202,45 @@ describe("listAppeals", () => {
       expect(device.settings.get("device_sig")).toBe("old-sig");
     },
   );
+
+  it("shows why the device could not register when the relay refuses it again", async () => {
+    installFakeDevice({ device_id: "dev-1" });
+    // A difficulty no device can meet is refused at once, without a digest, and said so.
+    const digest = vi.spyOn(crypto.subtle, "digest");
+    relay.script(list, { status: 403 }, { status: 403, json: { detail: "device unknown" } });
+    relay.script(challenge, { status: 200, json: { seed: "s", difficulty: 64 } });
+    await expect(listAppeals()).rejects.toThrow(proofOfWorkTooHard(64));
+    expect(digest).not.toHaveBeenCalled();
+    expect(relay.of(register)).toHaveLength(0);
+    expect(relay.of(list)).toHaveLength(2);
+  });
+
+  it("runs one registration at a time for lists that meet a 403 together", async () => {
+    installFakeDevice({ device_id: "dev-1" });
+    let answerChallenge!: (reply: ScriptedReply) => void;
+    relay.script(list, { status: 403 }, { status: 403 });
+    relay.script(challenge, new Promise<ScriptedReply>((resolve) => (answerChallenge = resolve)));
+    const first = listAppeals();
+    const second = listAppeals();
+    await vi.waitFor(() => {
+      expect(relay.of(list)).toHaveLength(2);
+      expect(relay.of(challenge)).toHaveLength(1);
+    });
+    await new Promise((resolve) => setTimeout(resolve, 0)); // the second list's 403 is read
+    expect(registering()).toBe(true);
+    answerChallenge({ status: 200, json: { seed: "s", ts: 1, sig: "c", difficulty: 1 } });
+    expect(await first).toEqual([]);
+    expect(await second).toEqual([]);
+    expect(registering()).toBe(false);
+    expect(relay.of(challenge)).toHaveLength(1);
+    expect(relay.of(register)).toHaveLength(1);
+    expect(
+      relay
+        .of(list)
+        .slice(2)
+        .map((r) => r.headers["x-device-sig"]),
+    ).toEqual(["sig-issued", "sig-issued"]);
+  });
 
   it("retries nothing but a 403", async () => {
     installFakeDevice({ device_id: "dev-1" });

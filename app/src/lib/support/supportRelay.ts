@@ -162,8 +162,7 @@ export async function requestProofOfWork(deviceId: string): Promise<ProofOfWork>
   return { seed: challenge.seed, ts: challenge.ts, sig: challenge.sig, nonce };
 }
 
-/** Proves the work, asks the relay for a signature, stores and returns it. */
-export async function registerDevice(deviceId: string): Promise<string> {
+async function registerOnce(deviceId: string): Promise<string> {
   const pow = await requestProofOfWork(deviceId);
   const response = await relayFetch("/api/v1/device/sig", {
     method: "POST",
@@ -175,6 +174,28 @@ export async function registerDevice(deviceId: string): Promise<string> {
   if (!sig) throw new Error(noSignatureText);
   await saveDeviceSig(sig);
   return sig;
+}
+
+// A list poll, a refresh and a send may all meet a 403 while a registration is under way; they
+// share that one instead of each fetching and solving a challenge of its own.
+let pendingRegistration: Promise<string> | null = null;
+
+/**
+ * Proves the work, asks the relay for a signature, stores and returns it. One registration runs
+ * at a time: a call while one is under way gets that one's outcome.
+ */
+export function registerDevice(deviceId: string): Promise<string> {
+  if (!pendingRegistration) {
+    pendingRegistration = registerOnce(deviceId).finally(() => {
+      pendingRegistration = null;
+    });
+  }
+  return pendingRegistration;
+}
+
+/** True while a registration is under way; the page's list poll lets its turn pass then. */
+export function registering(): boolean {
+  return pendingRegistration !== null;
 }
 
 /** The current route: the location's fragment without its "#". */
@@ -243,15 +264,20 @@ function requestList(deviceId: string, sig: string | null): Promise<Response> {
 
 /**
  * The messages and answers of this device, as the reply's `items` (unchecked: the page decides
- * what it can show). A 403 makes the device register once and ask once more.
+ * what it can show). A 403 makes the device register once and ask once more; when the relay
+ * refuses that again after the registration failed, the registration's error says why.
  */
 export async function listAppeals(): Promise<unknown> {
   const deviceId = await getDeviceId();
   const sig = await getDeviceSig();
   let response = await requestList(deviceId, sig);
   if (response.status === 403) {
-    const fresh = await registerDevice(deviceId).catch(() => null);
-    response = await requestList(deviceId, fresh);
+    const registered = await registerDevice(deviceId).then(
+      (fresh): { sig: string | null; refused: Error | null } => ({ sig: fresh, refused: null }),
+      (reason: unknown) => ({ sig: null, refused: asError(reason) }),
+    );
+    response = await requestList(deviceId, registered.sig);
+    if (response.status === 403 && registered.refused) throw registered.refused;
   }
   if (!response.ok) throw await relayError(response);
   const body: unknown = await response.json();

@@ -1,7 +1,9 @@
 // The dialog of one card document: whose document it is, the document itself (its stored picture,
 // else its recognised text), the reconciliation of the values recognised in it with the card
-// values of its owner, and printing of what the frame shows.
-import { useMemo, useRef, type RefObject } from "react";
+// values of its owner, and printing of what the frame shows. The frame is sandboxed without
+// scripts and without an origin of its own: nothing inside it can reach the page or the core, so
+// the page prints the document itself.
+import { useMemo } from "react";
 import { Check, CircleAlert, Printer, X } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
@@ -27,9 +29,11 @@ import {
   documentOwnerValues,
   documentPictureName,
   documentPictureUrl,
-  scanPageHtml,
+  scanPageParts,
+  wholePage,
   type CheckState,
 } from "@/lib/documents/documentPreview";
+import { printPreview } from "@/lib/documents/printing";
 import { trackEvent } from "@/lib/support/usageEvents";
 
 /** The file name's extension, lower-cased: the text after its last point. */
@@ -60,34 +64,28 @@ const stateIcons: Readonly<Record<CheckState, React.ReactNode>> = {
   diff: <X className="size-4 text-[#c2255c]" aria-label="отличается" />,
 };
 
+/** The page of the dialog's frame: the document's stored picture, else its recognised text. */
+function documentPage(doc: CardDocument, card: ClientCard) {
+  const picture = documentPictureName(doc);
+  return scanPageParts(
+    `Документ: ${doc.name}`,
+    picture === undefined ? undefined : documentPictureUrl(card.id, picture),
+    doc.ocrText ?? "",
+  );
+}
+
 export interface DocumentDialogProps {
   doc: CardDocument;
   card: ClientCard;
-  frameRef: RefObject<HTMLIFrameElement | null>;
   /** Writes a recognised value into the field of the borrower, or of the participant named. */
   onAccept(fieldId: string, value: string, participantId?: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
 /** The dialog's body: owner, preview and reconciliation. */
-export function DocumentDialog({
-  doc,
-  card,
-  frameRef,
-  onAccept,
-  onRoleChange,
-}: DocumentDialogProps) {
+export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDialogProps) {
   const participants = card.instances ?? [];
-  const picture = documentPictureName(doc);
-  const pageHtml = useMemo(
-    () =>
-      scanPageHtml(
-        `Документ: ${doc.name}`,
-        picture === undefined ? undefined : documentPictureUrl(card.id, picture),
-        doc.ocrText ?? "",
-      ),
-    [doc.name, doc.ocrText, card.id, picture],
-  );
+  const pageHtml = useMemo(() => wholePage(documentPage(doc, card)), [doc, card]);
   const checks = useMemo(() => documentChecks(doc), [doc]);
   const owner = documentOwnerValues(doc, card);
   const value = ownerValue(doc);
@@ -129,8 +127,8 @@ export function DocumentDialog({
       </div>
 
       <iframe
-        ref={frameRef}
         title={`Документ: ${doc.name}`}
+        sandbox=""
         srcDoc={pageHtml}
         className="h-[46vh] w-full rounded-md border border-border bg-white"
       />
@@ -191,19 +189,17 @@ export function DocumentDialog({
   );
 }
 
-export interface DocumentDialogFrameProps extends Omit<DocumentDialogProps, "frameRef"> {
+export interface DocumentDialogFrameProps extends DocumentDialogProps {
   onClose(): void;
 }
 
 /** The dialog around the body: title with the note, "Закрыть" and printing of the preview. */
 export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFrameProps) {
-  const frameRef = useRef<HTMLIFrameElement>(null);
-  const { doc } = props;
+  const { doc, card } = props;
+  // What the frame shows, alone, on the print dialog's own printer.
   const print = () => {
-    const view = frameRef.current?.contentWindow;
-    if (!view) return;
-    view.focus();
-    view.print();
+    const page = documentPage(doc, card);
+    void printPreview(page.styles, page.bodyHtml).catch(() => undefined);
     trackEvent("doc-print", fileExtension(doc.name));
   };
   return (
@@ -218,7 +214,7 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
             <span className={doc.status === "ok" ? "badge-green" : "badge-yellow"}>{doc.note}</span>
           </DialogTitle>
         </DialogHeader>
-        <DocumentDialog {...props} frameRef={frameRef} />
+        <DocumentDialog {...props} />
         {/* Stays in view while the dialog, taller than a small window, scrolls beneath it. */}
         <DialogFooter className="sticky -bottom-6 -mx-6 -mb-6 rounded-b-lg border-t border-border bg-background px-6 py-3">
           <Button variant="outline" onClick={onClose}>

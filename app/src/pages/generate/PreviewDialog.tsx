@@ -1,6 +1,7 @@
 // The preview of one generated document: the page as it prints, inside a frame of its own, with
-// the core fields of the card to correct and the frame's own print.
-import { useRef } from "react";
+// the core fields of the card to correct and a print of that document alone. The frame is
+// sandboxed without scripts and without an origin of its own: nothing inside it can reach the
+// page or the core, so the page prints the document itself.
 import { PenLine, Printer } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
@@ -13,7 +14,8 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { wrapDocHtml, type GeneratedDoc } from "@/lib/documents/generator";
+import { docStyles, wrapDocHtml, type GeneratedDoc } from "@/lib/documents/generator";
+import { printPreview } from "@/lib/documents/printing";
 import { coreFieldDefaults } from "@/lib/catalogue/domain";
 
 // On screen the page gets the margins that paper gives it; printing keeps the document's own.
@@ -37,15 +39,12 @@ export interface PreviewDialogProps {
 
 export function PreviewDialog(props: PreviewDialogProps) {
   const { doc, edits } = props;
-  const frame = useRef<HTMLIFrameElement>(null);
   const editing = edits !== null;
 
-  // The frame prints only its own document, on the dialog's default printer.
+  // Only this document, on the print dialog's own printer.
   const print = () => {
-    const view = frame.current?.contentWindow;
-    if (!view) return;
-    view.focus();
-    view.print();
+    if (!doc) return;
+    void printPreview(docStyles, doc.bodyHtml).catch(() => undefined);
     props.onPrinted();
   };
 
@@ -60,8 +59,8 @@ export function PreviewDialog(props: PreviewDialogProps) {
         </DialogHeader>
         {doc && (
           <iframe
-            ref={frame}
             title={doc.title}
+            sandbox=""
             srcDoc={previewHtml(doc)}
             className="h-[46vh] w-full rounded-md border border-border bg-white"
           />
