@@ -3,5 +3,6 @@ target_sources(vellumark_core PRIVATE
   src/storage/clients.cpp
   src/storage/connection.cpp
   src/storage/database.cpp
+  src/storage/remembered_folder.cpp
   src/storage/settings.cpp
 )
