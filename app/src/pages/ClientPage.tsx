@@ -199,8 +199,10 @@ function ClientCardView({ card }: { card: ClientCard }) {
               aria-label="Отправить SMS"
               onClick={() => {
                 trackEvent("sms-open");
-                openExternalUrl(smsLink(card.phone)).catch(() =>
-                  toast.error("Не удалось открыть SMS-приложение"),
+                openExternalUrl(smsLink(card.phone)).catch((reason: unknown) =>
+                  toast.error("Не удалось открыть SMS-приложение", {
+                    description: errorText(reason),
+                  }),
                 );
               }}
             >
