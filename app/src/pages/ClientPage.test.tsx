@@ -144,7 +144,7 @@ describe("header", () => {
     expect(events).toContain("sms-open");
     await waitFor(() =>
       expect(toastTexts()).toContain(
-        "Не удалось открыть SMS-приложениене удалось открыть ссылку: нет программы для ссылок sms:",
+        "Не удалось открыть SMS-приложениеНет программы для ссылок sms:",
       ),
     );
   });

@@ -25,6 +25,7 @@ import {
   updateCard,
 } from "@/lib/clients/clientStore";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
+import { openingCause } from "@/lib/bridge/openFailures";
 import { buildCardSummary } from "@/lib/documents/generator";
 import { bankCatalogue } from "@/lib/catalogue/domain";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
@@ -201,7 +202,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
                 trackEvent("sms-open");
                 openExternalUrl(smsLink(card.phone)).catch((reason: unknown) =>
                   toast.error("Не удалось открыть SMS-приложение", {
-                    description: errorText(reason),
+                    description: openingCause(reason),
                   }),
                 );
               }}

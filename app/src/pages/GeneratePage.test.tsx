@@ -229,7 +229,7 @@ describe("a build", () => {
     [
       "no program for folders",
       "не удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
-      "Не удалось открыть папкуне удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+      "Не удалось открыть папкуНет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
     ],
   ])("says why the output folder did not open: %s", async (_, failure, shown) => {
     await showPage([client("c1", "documents", filledValues())], {

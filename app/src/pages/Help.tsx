@@ -17,8 +17,8 @@ import {
 } from "lucide-react";
 import { toast } from "sonner";
 
-import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
-import { openedNothing } from "@/lib/bridge/openFailures";
+import { openExternalUrl } from "@/lib/bridge/commandApi";
+import { openedNothing, openingCause } from "@/lib/bridge/openFailures";
 import { guideUrl, helpSteps, videoUrl, type HelpStep } from "./help/helpSteps";
 import { videoFailure, videoFailureNotice } from "./help/videoFailure";
 
@@ -32,7 +32,7 @@ export async function openGuide(): Promise<void> {
   } catch (reason) {
     toast.error("Не удалось открыть руководство", {
       description: openedNothing(reason)
-        ? errorText(reason)
+        ? openingCause(reason)
         : "Попробуйте позже или напишите в «Поддержку».",
     });
   }

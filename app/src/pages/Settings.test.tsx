@@ -256,7 +256,7 @@ describe("the clients folder", () => {
     [
       "no program for folders",
       "не удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
-      "Не удалось открыть папкуне удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+      "Не удалось открыть папкуНет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
     ],
     [
       "a folder that is gone",
@@ -384,7 +384,7 @@ describe("the printer", () => {
         },
       },
       "служба печати недоступна",
-      "Список принтеров не получен: не удалось получить список принтеров: Connection refused",
+      "Не удалось получить список принтеров: Connection refused",
     ],
   ] as [string, Handlers, string, string | null][])(
     "tells whether the dialog can print, with %s",
@@ -393,7 +393,7 @@ describe("the printer", () => {
       await waitFor(() => expect(screen.getByTestId("print-dialog-badge").textContent).toBe(badge));
       const card = section("Печать").textContent ?? "";
       if (note) expect(card).toContain(note);
-      else expect(card).not.toMatch(/Принтер не найден|Список принтеров не получен/);
+      else expect(card).not.toMatch(/Принтер не найден|Не удалось получить список принтеров/);
     },
   );
 

@@ -206,7 +206,7 @@ describe("the list", () => {
     [
       "a network failure",
       "network-down" as const,
-      "Сервер поддержки не отвечает — проверьте подключение к интернету или попробуйте позже.",
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
     ],
   ])("keeps the shown list and shows the error after %s", async (_, reply, message) => {
     relay.script(list, items(question, answer));

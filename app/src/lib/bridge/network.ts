@@ -17,12 +17,12 @@ export function isOffline(): boolean {
 export const offlineText = "Нет подключения к интернету — проверьте сеть и повторите.";
 
 /**
- * The text for a request to `server` (as the start of a sentence, "Сервер поддержки") that got
- * no answer: no network at all, or a server that did not answer.
+ * The text for a request that reached no server: no network at all, or no connection to the
+ * server, named as "с" takes it ("сервером поддержки").
  */
-export function noAnswerText(server: string): string {
+export function unreachableText(withServer: string): string {
   if (isOffline()) return offlineText;
-  return `${server} не отвечает — проверьте подключение к интернету или попробуйте позже.`;
+  return `Нет связи с ${withServer} — проверьте подключение к интернету или попробуйте позже.`;
 }
 
 /** A reply's status as the broker reads it: "HTTP 503 (Service Unavailable)", or "HTTP 503". */

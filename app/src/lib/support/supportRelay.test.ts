@@ -8,7 +8,9 @@ import {
   relayBase,
   relayError,
   relayFetch,
+  noAnswerText,
   relayKey,
+  relayTimeoutMs,
   sendAppeal,
   unreadableReplyText,
 } from "./supportRelay";
@@ -62,6 +64,30 @@ describe("relayFetch", () => {
     // Form data: fetch writes the multipart type with its boundary itself.
     expect(multipart.headers["content-type"]).toBeUndefined();
     expect(multipart.headers["x-relay-key"]).toBe(relayKey);
+  });
+});
+
+describe("a relay that takes a request and never answers", () => {
+  it("gives up after a minute and says that the server did not answer", async () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(
+          (_url: string, init: RequestInit) =>
+            new Promise((_, reject) =>
+              init.signal?.addEventListener("abort", () => reject(init.signal?.reason)),
+            ),
+        ),
+      );
+      const answer = relayFetch("/api/v1/appeals").catch((error: Error) => error.message);
+      await vi.advanceTimersByTimeAsync(relayTimeoutMs - 1);
+      expect(await Promise.race([answer, "still waiting"])).toBe("still waiting");
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await answer).toBe(noAnswerText);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
@@ -228,7 +254,7 @@ describe("listAppeals", () => {
       text: "<html>portal</html>",
     });
     await expect(listAppeals()).rejects.toThrow(
-      "Сервер поддержки не отвечает — проверьте подключение к интернету или попробуйте позже.",
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
     );
     const online = vi.spyOn(navigator, "onLine", "get").mockReturnValue(false);
     await expect(listAppeals()).rejects.toThrow(
@@ -318,7 +344,7 @@ describe("sendAppeal", () => {
     [{ status: 413 }, "Сервер поддержки ответил ошибкой HTTP 413."],
     [
       "network-down" as const,
-      "Сервер поддержки не отвечает — проверьте подключение к интернету или попробуйте позже.",
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
     ],
   ])("rejects an unsuccessful send (%j) with its text", async (reply, text) => {
     installFakeDevice({ device_id: "dev-1" });

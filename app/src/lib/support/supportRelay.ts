@@ -4,7 +4,7 @@
 // with an Error whose message is the text the page shows.
 import { getAppInfo, getSetting, setSetting } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
-import { httpStatusText, noAnswerText } from "@/lib/bridge/network";
+import { httpStatusText, unreachableText } from "@/lib/bridge/network";
 import { serverOrigin } from "@/lib/bridge/serverOrigin";
 import { proofOfWorkFailed, solveProofOfWork } from "./proofOfWork";
 
@@ -16,6 +16,9 @@ export const relayKey = __VELLUMARK_RELAY_KEY__;
 export const noAccessText = "Нет доступа к серверу поддержки.";
 export const noSignatureText = "Сервер поддержки не выдал подпись устройства.";
 export const unreadableReplyText = "Сервер поддержки прислал ответ, который программа не понимает.";
+export const noAnswerText = "Сервер поддержки не ответил за минуту — попробуйте позже.";
+/** How long a request may wait for the relay's answer (a send with 10 MB of files included). */
+export const relayTimeoutMs = 60_000;
 
 export const deviceIdKey = "device_id";
 export const deviceSigKey = "device_sig";
@@ -116,17 +119,22 @@ export async function saveDeviceSig(sig: string): Promise<void> {
 /**
  * One request to the relay. The access key always goes along; form data keeps the multipart type
  * that fetch writes with its boundary, anything else is sent as JSON unless the caller says
- * otherwise. A request that got no answer (no network, no server, TLS, refused by CORS) rejects
- * with the broker's text for it instead of the web view's.
+ * otherwise. A request that reached no server (no network, no connection, TLS, refused by CORS)
+ * or got no answer within `relayTimeoutMs` rejects with the broker's text for it instead of the
+ * web view's.
  */
 export function relayFetch(path: string, init: RequestInit = {}): Promise<Response> {
   const headers = new Headers(init.headers);
   headers.set("X-Relay-Key", relayKey);
   if (init.body instanceof FormData) headers.delete("Content-Type");
   else if (!headers.has("Content-Type")) headers.set("Content-Type", "application/json");
-  return fetch(`${relayBase}${path}`, { ...init, headers }).catch(() => {
-    throw new Error(noAnswerText("Сервер поддержки"));
-  });
+  const limit = new AbortController();
+  const timer = setTimeout(() => limit.abort(), relayTimeoutMs);
+  return fetch(`${relayBase}${path}`, { ...init, headers, signal: limit.signal })
+    .catch(() => {
+      throw new Error(limit.signal.aborted ? noAnswerText : unreachableText("сервером поддержки"));
+    })
+    .finally(() => clearTimeout(timer));
 }
 
 /** The JSON body of a successful reply; a body that is no JSON rejects with the broker's text. */

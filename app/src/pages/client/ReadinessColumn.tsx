@@ -15,7 +15,8 @@ import {
 } from "@/components/ui/dialog";
 import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/catalogue/bankPacks";
-import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
+import { openExternalUrl } from "@/lib/bridge/commandApi";
+import { openingCause } from "@/lib/bridge/openFailures";
 import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
 import { requestMailLink, requestText } from "@/lib/clients/requestText";
@@ -33,7 +34,7 @@ function RequestDialog({ bank, text, onClose }: { bank: BankInfo; text: string; 
   const mail = () => {
     trackEvent("request-missing-send", "email");
     openExternalUrl(requestMailLink(text)).catch((reason: unknown) =>
-      toast.error("Не удалось открыть почтовое приложение", { description: errorText(reason) }),
+      toast.error("Не удалось открыть почтовое приложение", { description: openingCause(reason) }),
     );
   };
   const copy = async () => {

@@ -1,8 +1,8 @@
 // Why a step's video did not load, so that its notice names the cause. The player itself only
-// says that it failed; a question to the server tells the rest: no network at all, a server that
-// does not answer, a video it does not have (not published yet), a video it has but this computer
+// says that it failed; a question to the server tells the rest: no network at all, no connection
+// to the server, a video it does not have (not published yet), a video it has but this computer
 // cannot play, or an error of the server.
-import { httpStatusText, isOffline, noAnswerText, type Notice } from "@/lib/bridge/network";
+import { httpStatusText, isOffline, unreachableText, type Notice } from "@/lib/bridge/network";
 
 export type VideoFailure =
   | { kind: "offline" }
@@ -35,7 +35,7 @@ export function videoFailureNotice(failure: VideoFailure): Notice {
           "Видео шагов загружаются с сервера — подключитесь к сети и откройте видео снова.",
       };
     case "no-answer":
-      return { title: "Видео не загрузилось", description: noAnswerText("Сервер с видео") };
+      return { title: "Видео не загрузилось", description: unreachableText("сервером видео") };
     case "unpublished":
       return {
         title: "Видео ещё не опубликовано",

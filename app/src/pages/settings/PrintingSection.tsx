@@ -13,6 +13,7 @@ import {
   type PrinterInfo,
 } from "@/lib/bridge/commandApi";
 import { printTestPage } from "@/lib/documents/printing";
+import { asSentence } from "@/lib/format/sentence";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { SettingsSection } from "./SettingsSection";
 
@@ -127,7 +128,7 @@ export function PrintingSection() {
         )}
         {list.state === "failed" && (
           <p className="rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-[12px] leading-5 text-destructive">
-            Список принтеров не получен: {list.reason}
+            {asSentence(list.reason)}
           </p>
         )}
         <div className="flex items-center justify-between rounded-md border border-border px-3 py-2 text-sm">
