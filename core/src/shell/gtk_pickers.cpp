@@ -10,25 +10,6 @@
 
 namespace vellumark {
 
-class DialogAnswer {
- public:
-  explicit DialogAnswer(PickedFn answered) : answered_(std::move(answered)) {}
-
-  // Hands `result` on unless the dialog has answered already.
-  void give(Result<PickedPath> result) {
-    PickedFn answered;
-    {
-      std::lock_guard hold(mutex_);
-      answered.swap(answered_);
-    }
-    if (answered) answered(std::move(result));
-  }
-
- private:
-  std::mutex mutex_;
-  PickedFn answered_;  // empty once given
-};
-
 struct DialogJob {
   GtkFileChooserAction action;
   const char* title;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/pickers.h"
+#include "shell/once_answer.h"
 
 namespace vellumark {
 
 // One dialog's answer, given at most once (by the dialog's response, a failure to show it, or
 // shut_down()).
-class DialogAnswer;
+using DialogAnswer = OnceAnswer<Result<PickedPath>>;
 // One dialog to show and where its answer goes.
 struct DialogJob;
 

@@ -9,28 +9,13 @@
 #include "shell/bridge.h"
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
+#include "shell/once_answer.h"
 
 namespace vellumark {
 
 // One print's answer, given at most once: by the print's end, a print that cannot start, or
 // shut_down().
-class PrintAnswer {
- public:
-  explicit PrintAnswer(PrintedFn printed) : printed_(std::move(printed)) {}
-
-  void give(Result<PrintOutcome> outcome) {
-    PrintedFn printed;
-    {
-      std::lock_guard hold(mutex_);
-      printed.swap(printed_);
-    }
-    if (printed) printed(std::move(outcome));
-  }
-
- private:
-  std::mutex mutex_;
-  PrintedFn printed_;  // empty once given
-};
+using PrintAnswer = OnceAnswer<Result<PrintOutcome>>;
 
 struct WindowPrinting::State {
   Target target;

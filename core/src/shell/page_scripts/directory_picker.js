@@ -19,9 +19,11 @@
     invoke("export_folder_access", { folderId, request }).catch(() => "denied");
   const isTextList = (value) => Array.isArray(value) && value.every((v) => typeof v === "string");
 
-  class FolderFileHandle {
-    constructor(folderId, path, name) {
-      this.kind = "file";
+  // What every handle has: its kind and name, the folder's id and the names from the chosen
+  // folder down to it (the data IndexedDB keeps), and the write permission of that folder.
+  class EntryHandle {
+    constructor(kind, folderId, path, name) {
+      this.kind = kind;
       this.name = name;
       this.folderId = folderId;
       this.path = path;
@@ -33,6 +35,12 @@
 
     requestPermission() {
       return access(this.folderId, true);
+    }
+  }
+
+  class FolderFileHandle extends EntryHandle {
+    constructor(folderId, path, name) {
+      super("file", folderId, path, name);
     }
 
     // The text written is kept until close(), which writes the whole file at once: no reader
@@ -66,20 +74,9 @@
     }
   }
 
-  class FolderHandle {
+  class FolderHandle extends EntryHandle {
     constructor(folderId, path, name) {
-      this.kind = "directory";
-      this.name = name;
-      this.folderId = folderId;
-      this.path = path;
-    }
-
-    queryPermission() {
-      return access(this.folderId, false);
-    }
-
-    requestPermission() {
-      return access(this.folderId, true);
+      super("directory", folderId, path, name);
     }
 
     // Folders get the name the core writes (made safe as a client folder's name is).
