@@ -12,6 +12,10 @@ FUZZ_SECONDS ?= 300
 KILL_TRIALS ?= 1000
 # npm's notice of a newer npm is noise in every build log; the recipes' npm runs stay quiet.
 export NPM_CONFIG_UPDATE_NOTIFIER := false
+# npm and CMake's configure steps run with a Node.js that fits the interface's tools first on PATH:
+# the machine's own when it is new enough, else the project's own in build/node, installed there
+# once. CMake keeps the node it found for the interface build and the tests.
+WITH_NODE := scripts/with-node
 # The tests talk to servers on this machine only.
 TEST_SERVER := https://127.0.0.1:8443
 # The support relay's access key of the test build; the tests' own relay expects it.
@@ -35,17 +39,17 @@ test-deps:
 	scripts/install-deps.sh test
 
 app/node_modules: app/package.json app/package-lock.json
-	cd app && npm ci --no-audit --no-fund --no-update-notifier
+	cd app && ../$(WITH_NODE) npm ci --no-audit --no-fund --no-update-notifier
 	touch app/node_modules
 
 # CMake builds the interface into each build folder with that folder's settings.
 release: app/node_modules
-	cmake -S core -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_BUILD_TESTS=OFF
+	$(WITH_NODE) cmake -S core -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 # The test build runs a short smoke run of each fuzz target of the fuzzing build.
 test-build: app/node_modules fuzz-build
-	cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
+	$(WITH_NODE) cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
 	  -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_FUZZ_DIR=$(abspath $(FUZZ_DIR))
 	cmake --build $(TEST_DIR) -j$(JOBS)
 

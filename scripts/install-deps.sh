@@ -16,7 +16,9 @@ test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils db
 wanted=("${build_packages[@]}" "${run_packages[@]}")
 if [[ "${1:-run}" == "test" ]]; then wanted+=("${test_packages[@]}"); fi
 
-# Node.js may come from elsewhere than Debian (as on the development machines): keep it.
+# Node.js may come from elsewhere than Debian (as on the development machines): keep it. Debian's
+# own may be older than the interface's tools need; scripts/with-node then fetches the project's
+# own Node.js with Debian's npm.
 if command -v node >/dev/null && command -v npm >/dev/null; then
   filtered=()
   for p in "${wanted[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
@@ -36,11 +38,4 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-# The interface's build tools need Node.js 20 or newer; Debian 12's own package is 18.
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if ((node_major < 20)); then
-  echo "Node.js 20 or newer is needed to build the interface (found: $(node --version 2>/dev/null || echo none))." >&2
-  exit 1
 fi

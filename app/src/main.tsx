@@ -4,6 +4,9 @@ import { HashRouter } from "react-router";
 
 import App from "./App";
 import "./index.css";
+import { installTestHooks } from "./testHooks";
+
+if (__VELLUMARK_TEST_BUILD__) installTestHooks();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -28,7 +28,9 @@ const folders = makeFolders();
 try {
   const seedStart = Date.now();
   await seedClients(folders, benchRows(clientCount));
-  console.log(`seeded ${clientCount} clients through upsert_client in ${Date.now() - seedStart} ms`);
+  console.log(
+    `seeded ${clientCount} clients through upsert_client in ${Date.now() - seedStart} ms`,
+  );
 
   const startSamples = [];
   const pageSamples = [];
@@ -36,28 +38,43 @@ try {
   const erased = [];
   const idle = [];
   for (let run = 0; run < runs; ++run) {
-    const { startedMs, lines } = await timedRun(folders, { count: clientCount, keystrokes: keystrokesPerRun });
+    const { startedMs, lines } = await timedRun(folders, {
+      count: clientCount,
+      keystrokes: keystrokesPerRun,
+    });
     const drawn = lines.find((line) => line.page?.event === "board-drawn").page;
     startSamples.push(drawn.at_ms - startedMs);
     pageSamples.push(drawn.at_ms - drawn.origin_ms);
-    typed.push(...lines.filter((line) => line.page?.event === "letter-typed").map((line) => line.page));
-    erased.push(...lines.filter((line) => line.page?.event === "letter-erased").map((line) => line.page));
+    typed.push(
+      ...lines.filter((line) => line.page?.event === "letter-typed").map((line) => line.page),
+    );
+    erased.push(
+      ...lines.filter((line) => line.page?.event === "letter-erased").map((line) => line.page),
+    );
     idle.push(usageOf(lines.find((line) => line.idle)));
   }
   const f = (v) => v.toFixed(0);
   const m = (key) => f(median(idle.map((u) => u[key])));
-  console.log(`board drawn after program start: median ${f(median(startSamples))} ms over ${runs} runs`);
+  console.log(
+    `board drawn after program start: median ${f(median(startSamples))} ms over ${runs} runs`,
+  );
   console.log(`  samples (ms): ${startSamples.map(f).join(" ")}`);
-  console.log(`  of which from the page's own start (navigation): median ${f(median(pageSamples))} ms`);
+  console.log(
+    `  of which from the page's own start (navigation): median ${f(median(pageSamples))} ms`,
+  );
   for (const [what, samples] of [
     ["search letter typed, board redrawn", typed],
     ["search letter erased, every card back", erased],
   ].filter(([, samples]) => samples.length > 0)) {
-    console.log(`${what}: median ${f(median(samples.map((s) => s.drawn_ms)))} ms over ${samples.length}` +
-      ` (page's own handling: median ${f(median(samples.map((s) => s.handled_ms)))} ms)`);
+    console.log(
+      `${what}: median ${f(median(samples.map((s) => s.drawn_ms)))} ms over ${samples.length}` +
+        ` (page's own handling: median ${f(median(samples.map((s) => s.handled_ms)))} ms)`,
+    );
   }
-  console.log(`idle after the board: program RSS ${m("coreRssMb")} MB (peak ${m("corePeakMb")}), CPU ${m("coreCpuMs")} ms;` +
-    ` web processes RSS ${m("webRssMb")} MB (peaks summed ${m("webPeakMb")}), CPU ${m("webCpuMs")} ms`);
+  console.log(
+    `idle after the board: program RSS ${m("coreRssMb")} MB (peak ${m("corePeakMb")}), CPU ${m("coreCpuMs")} ms;` +
+      ` web processes RSS ${m("webRssMb")} MB (peaks summed ${m("webPeakMb")}), CPU ${m("webCpuMs")} ms`,
+  );
 } finally {
   folders.remove();
 }

@@ -8,12 +8,25 @@
 //     VELLUMARK_APP_DIR=app node core/bench/card.mjs [clients] [runs]
 // The clients are saved through the program itself into a fresh data folder, once; each run
 // then starts the program on that database.
+//
+// A card is opened only once the board is calm after the start: in the first second or so after
+// the board's cards appear the window is still drawing its first frames (slowly, under Xvfb's
+// software rendering), and a click then times the end of the start rather than the card. How
+// long that takes is reported on its own. Each run opens the card twice: first after the start,
+// when the card page's code and styles are used for the first time, and again from the board.
 
 import fs from "node:fs";
 import path from "node:path";
 
 import { calmPageScript, makeFolders, startSession } from "../tests/e2e/harness.mjs";
-import { armKeystrokeScript, benchRows, keystrokeResultScript, median, profileOf, seedClients } from "./bench_clients.mjs";
+import {
+  armKeystrokeScript,
+  benchRows,
+  keystrokeResultScript,
+  median,
+  profileOf,
+  seedClients,
+} from "./bench_clients.mjs";
 
 const clientCount = Number(process.argv[2] ?? 2000);
 const runs = Number(process.argv[3] ?? 5);
@@ -27,7 +40,9 @@ function catalogueFields() {
     "utf8",
   );
   const table = source.slice(source.indexOf("export const fieldCatalogue"));
-  const rows = [...table.matchAll(/id: "([a-z0-9_]+)"[\s\S]*?kind: "(\w+)"(?:,\s*options: \[\s*"([^"]*)")?/g)];
+  const rows = [
+    ...table.matchAll(/id: "([a-z0-9_]+)"[\s\S]*?kind: "(\w+)"(?:,\s*options: \[\s*"([^"]*)")?/g),
+  ];
   return rows.map(([, id, kind, firstOption]) => ({ id, kind, firstOption }));
 }
 
@@ -73,7 +88,10 @@ function fullCard() {
       name: fullName,
       updatedTs: ts,
       values,
-      instances: [person("co_borrower-1", "co_borrower", "Аааева Вторая"), person("mortgagor-1", "mortgagor", "Аааев Третий")],
+      instances: [
+        person("co_borrower-1", "co_borrower", "Аааева Вторая"),
+        person("mortgagor-1", "mortgagor", "Аааев Третий"),
+      ],
       history: [{ ts, text: "Карточка создана" }],
     },
   };
@@ -128,7 +146,9 @@ try {
   await seedClients(folders, [...benchRows(clientCount), fullCard()]);
   console.log(`seeded ${clientCount} clients and one full card in ${Date.now() - seedStart} ms`);
 
+  const startCalmSamples = [];
   const openSamples = [];
+  const againSamples = [];
   const settleSamples = [];
   const pageSamples = [];
   const typeSamples = [];
@@ -138,15 +158,21 @@ try {
     try {
       await driver.manage().setTimeouts({ script: 60_000 });
       await driver.wait(
-        () => driver.executeScript(`return !!document.querySelector('article[aria-label="${fullName}"]');`),
+        () =>
+          driver.executeScript(
+            `return !!document.querySelector('article[aria-label="${fullName}"]');`,
+          ),
         60_000,
         "the board did not show the full card",
       );
+      startCalmSamples.push(await driver.executeAsyncScript(calmPageScript, 10, 30_000));
       openSamples.push(await driver.executeAsyncScript(openCardScript, fullName));
       // Calm: ten frames in a row at the display's pace (at most 15 s); what a freshly opened card
       // still draws after its first frame (the participants' fields) is done by then.
       settleSamples.push(await driver.executeAsyncScript(calmPageScript, 10, 15_000));
-      pageSamples.push(...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')));
+      pageSamples.push(
+        ...(await driver.executeAsyncScript(typeInPageScript, '[data-field="position"] input')),
+      );
 
       const field = await driver.findElement({ css: '[data-field="position"] input' });
       for (let k = 0; k < keystrokesPerRun; ++k) {
@@ -156,6 +182,20 @@ try {
           typeSamples.push(await driver.executeAsyncScript(keystrokeResultScript));
         }
       }
+
+      // Back to the board, and the same card opened again once the board is calm.
+      await driver.executeScript("history.back();");
+      await driver.wait(
+        () =>
+          driver.executeScript(
+            `return !!document.querySelector('article[aria-label="${fullName}"]');`,
+          ),
+        60_000,
+        "the board did not show the full card again",
+      );
+      await driver.executeAsyncScript(calmPageScript, 10, 30_000);
+      againSamples.push(await driver.executeAsyncScript(openCardScript, fullName));
+      await driver.executeAsyncScript(calmPageScript, 10, 15_000);
     } finally {
       await session.stop();
     }
@@ -164,16 +204,28 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 5000));
   }
   const f = (v) => v.toFixed(0);
-  console.log(`card opened from the board: median ${f(median(openSamples))} ms over ${runs} runs`);
+  console.log(
+    `board calm after its cards appeared at the start: median ${f(median(startCalmSamples))} ms` +
+      ` (samples: ${startCalmSamples.map(f).join(" ")})`,
+  );
+  console.log(
+    `card opened from the calm board, first time after a start: median ${f(median(openSamples))} ms over ${runs} runs`,
+  );
   console.log(`  samples (ms): ${openSamples.map(f).join(" ")}`);
-  console.log(`  then calm after: median ${f(median(settleSamples))} ms (samples: ${settleSamples.map(f).join(" ")})`);
+  console.log(`card opened again from the board: median ${f(median(againSamples))} ms`);
+  console.log(`  samples (ms): ${againSamples.map(f).join(" ")}`);
+  console.log(
+    `  then calm after: median ${f(median(settleSamples))} ms (samples: ${settleSamples.map(f).join(" ")})`,
+  );
   for (const [what, samples] of [
     ["input in a field of the full card, page drawn", pageSamples],
     ["key press sent by WebDriver into that field, page drawn", typeSamples],
   ]) {
     const drawn = samples.map((s) => s.drawn);
-    console.log(`${what}: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
-      ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms)`);
+    console.log(
+      `${what}: median ${f(median(drawn))} ms over ${drawn.length} keystrokes` +
+        ` (page's own handling: median ${f(median(samples.map((s) => s.handled)))} ms)`,
+    );
     console.log(`  samples (ms): ${drawn.map(f).join(" ")}`);
   }
 } finally {

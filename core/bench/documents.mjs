@@ -60,13 +60,49 @@ try {
 
 /** Values for the fields the packs print, each a realistic text. */
 function filledValues() {
-  const samples = ["12.03.1985", "65 04 123456", "г. Екатеринбург, ул. Малышева, д. 51, кв. 17",
-    "ООО «Уральская строительная компания»", "ведущий инженер-конструктор", "98 700 ₽/мес",
-    "7 200 000 ₽", "240", "женат", "высшее"];
-  const ids = ["birth_date", "passport_series", "passport_code", "passport_issue_date", "passport_issuer",
-    "birth_place", "reg_region", "reg_city", "reg_street", "reg_house", "email", "work_phone", "inn",
-    "snils", "employer", "position", "employment_type", "work_experience", "employer_address", "income",
-    "object_price", "down_payment", "credit_term", "credit_purpose", "property_type", "market_type",
-    "marital_status", "education", "loan_amount", "employer_inn"];
+  const samples = [
+    "12.03.1985",
+    "65 04 123456",
+    "г. Екатеринбург, ул. Малышева, д. 51, кв. 17",
+    "ООО «Уральская строительная компания»",
+    "ведущий инженер-конструктор",
+    "98 700 ₽/мес",
+    "7 200 000 ₽",
+    "240",
+    "женат",
+    "высшее",
+  ];
+  const ids = [
+    "birth_date",
+    "passport_series",
+    "passport_code",
+    "passport_issue_date",
+    "passport_issuer",
+    "birth_place",
+    "reg_region",
+    "reg_city",
+    "reg_street",
+    "reg_house",
+    "email",
+    "work_phone",
+    "inn",
+    "snils",
+    "employer",
+    "position",
+    "employment_type",
+    "work_experience",
+    "employer_address",
+    "income",
+    "object_price",
+    "down_payment",
+    "credit_term",
+    "credit_purpose",
+    "property_type",
+    "market_type",
+    "marital_status",
+    "education",
+    "loan_amount",
+    "employer_inn",
+  ];
   return Object.fromEntries(ids.map((id, i) => [id, samples[i % samples.length]]));
 }

@@ -34,7 +34,12 @@ try {
     input: {
       id: "c1",
       stage: "documents",
-      profile: { name: "Лебедев Павел Ильич", phone: "+7 (912) 000-11-22", object: "квартира", values: filledValues },
+      profile: {
+        name: "Лебедев Павел Ильич",
+        phone: "+7 (912) 000-11-22",
+        object: "квартира",
+        values: filledValues,
+      },
     },
   });
   await reloadPage(driver);
@@ -47,7 +52,9 @@ try {
   await driver.executeScript(
     "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('Открыть папку')).querySelector('input').click();",
   );
-  await driver.executeScript("[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Привязать папку')).click();");
+  await driver.executeScript(
+    "[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Привязать папку')).click();",
+  );
   await answerDialog("Выбор папки", folders.env, [
     { key: "ctrl+l" },
     { text: chosen },

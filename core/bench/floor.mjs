@@ -49,7 +49,8 @@ async function scenario(folders, count, keystrokes) {
     for (const who of ["program", "floor"]) {
       const { startedMs, lines } = await timedRun(folders, { count, keystrokes, ...started[who] });
       const drawn = lines.find((line) => line.page?.event === "board-drawn").page;
-      const page = (event) => lines.filter((line) => line.page?.event === event).map((line) => line.page.drawn_ms);
+      const page = (event) =>
+        lines.filter((line) => line.page?.event === event).map((line) => line.page.drawn_ms);
       samples[who].push({
         startMs: drawn.at_ms - startedMs,
         typed: page("letter-typed"),
@@ -64,13 +65,17 @@ async function scenario(folders, count, keystrokes) {
 const f = (v) => v.toFixed(0);
 function report(title, samples) {
   console.log(`\n${title} (medians over ${runs} runs each)`);
-  console.log(`${"".padEnd(44)}${"program".padStart(10)}${"floor".padStart(10)}${"ratio".padStart(8)}${"diff".padStart(8)}`);
+  console.log(
+    `${"".padEnd(44)}${"program".padStart(10)}${"floor".padStart(10)}${"ratio".padStart(8)}${"diff".padStart(8)}`,
+  );
   const row = (what, of, unit) => {
     const p = median(samples.program.flatMap(of));
     const fl = median(samples.floor.flatMap(of));
     if (!Number.isFinite(p) || !Number.isFinite(fl)) return;
-    console.log(`${`${what} (${unit})`.padEnd(44)}${f(p).padStart(10)}${f(fl).padStart(10)}` +
-      `${(p / fl).toFixed(2).padStart(8)}${f(p - fl).padStart(8)}`);
+    console.log(
+      `${`${what} (${unit})`.padEnd(44)}${f(p).padStart(10)}${f(fl).padStart(10)}` +
+        `${(p / fl).toFixed(2).padStart(8)}${f(p - fl).padStart(8)}`,
+    );
   };
   row("board drawn after start", (s) => [s.startMs], "ms");
   row("search letter typed, board redrawn", (s) => s.typed, "ms");
@@ -81,11 +86,19 @@ function report(title, samples) {
   row("web processes peaks summed", (s) => [s.idle.webPeakMb], "MB");
   row("program CPU", (s) => [s.idle.coreCpuMs], "ms");
   row("web processes CPU", (s) => [s.idle.webCpuMs], "ms");
-  console.log(`  board drawn, program samples (ms): ${samples.program.map((s) => f(s.startMs)).join(" ")}`);
-  console.log(`  board drawn, floor samples (ms):   ${samples.floor.map((s) => f(s.startMs)).join(" ")}`);
+  console.log(
+    `  board drawn, program samples (ms): ${samples.program.map((s) => f(s.startMs)).join(" ")}`,
+  );
+  console.log(
+    `  board drawn, floor samples (ms):   ${samples.floor.map((s) => f(s.startMs)).join(" ")}`,
+  );
 }
 
-const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
+const load = () =>
+  os
+    .loadavg()
+    .map((v) => v.toFixed(2))
+    .join(" ");
 console.log(`${os.cpus().length} processors; load average at the start: ${load()}`);
 
 const empty = makeFolders();
@@ -100,10 +113,15 @@ const full = makeFolders();
 try {
   const dataDir = path.join(full.env.XDG_DATA_HOME, "ru.vellumark.desktop");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  process.stdout.write(`seeded: ${execFileSync(seederPath, [dataDir, String(clientCount)], { encoding: "utf8" })}`);
+  process.stdout.write(
+    `seeded: ${execFileSync(seederPath, [dataDir, String(clientCount)], { encoding: "utf8" })}`,
+  );
   const replyBytes = () => fs.statSync(path.join(full.root, "replies", "list_clients.json")).size;
   const samples = await scenario(full, clientCount, keystrokesPerRun);
-  report(`the board of ${clientCount} clients, list reply ${(replyBytes() / 2 ** 20).toFixed(0)} MB`, samples);
+  report(
+    `the board of ${clientCount} clients, list reply ${(replyBytes() / 2 ** 20).toFixed(0)} MB`,
+    samples,
+  );
 } finally {
   full.remove();
 }

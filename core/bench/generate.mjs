@@ -6,7 +6,14 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/generate.mjs [runs]
 
-import { invokeFromPage, makeFolders, reloadPage, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
+import {
+  invokeFromPage,
+  makeFolders,
+  reloadPage,
+  startSession,
+  until,
+  waitForPage,
+} from "../tests/e2e/harness.mjs";
 import { filledValues } from "../tests/e2e/fixtures.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
@@ -20,7 +27,12 @@ try {
     input: {
       id: "c1",
       stage: "documents",
-      profile: { name: "Лебедев Павел Ильич", phone: "+7 (912) 000-11-22", object: "квартира", values: filledValues },
+      profile: {
+        name: "Лебедев Павел Ильич",
+        phone: "+7 (912) 000-11-22",
+        object: "квартира",
+        values: filledValues,
+      },
     },
   });
   await reloadPage(driver);
@@ -70,7 +82,9 @@ try {
     return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, slowest ${sorted.at(-1).toFixed(0)} ms`;
   };
   console.log(`seven banks, ${runs} builds:`);
-  console.log(`click to the PDF toast: ${stats(samples.map((s) => s.toast - s.click))} (of it 3,640 ms paced steps)`);
+  console.log(
+    `click to the PDF toast: ${stats(samples.map((s) => s.toast - s.click))} (of it 3,640 ms paced steps)`,
+  );
   console.log(`last step to the PDF toast: ${stats(samples.map((s) => s.toast - s.built))}`);
 } finally {
   await session.stop();

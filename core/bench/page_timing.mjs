@@ -66,13 +66,25 @@ const pageScript = (count, keystrokes) => `(() => {
  */
 export async function timedRun(
   folders,
-  { count, keystrokes = 0, timeoutMs = 300_000, program = binaryPath, args = [], env: extraEnv = {} },
+  {
+    count,
+    keystrokes = 0,
+    timeoutMs = 300_000,
+    program = binaryPath,
+    args = [],
+    env: extraEnv = {},
+  },
 ) {
   const script = path.join(folders.root, "bench-page.js");
   const report = path.join(folders.root, "bench-report.jsonl");
   fs.writeFileSync(script, pageScript(count, keystrokes));
   fs.rmSync(report, { force: true });
-  const env = { ...folders.env, ...extraEnv, VELLUMARK_BENCH_SCRIPT: script, VELLUMARK_BENCH_REPORT: report };
+  const env = {
+    ...folders.env,
+    ...extraEnv,
+    VELLUMARK_BENCH_SCRIPT: script,
+    VELLUMARK_BENCH_REPORT: report,
+  };
   const startedMs = Date.now();
   const child = spawn(program, args, { env, stdio: ["ignore", "ignore", "inherit"] });
   const ended = await new Promise((resolve, reject) => {
@@ -87,10 +99,17 @@ export async function timedRun(
     });
   });
   const lines = fs.existsSync(report)
-    ? fs.readFileSync(report, "utf8").trim().split("\n").filter(Boolean).map((line) => JSON.parse(line))
+    ? fs
+        .readFileSync(report, "utf8")
+        .trim()
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
     : [];
   if (!lines.some((line) => line.idle)) {
-    throw new Error(`the program ended (${JSON.stringify(ended)}) before the page was done; is it a test build?`);
+    throw new Error(
+      `the program ended (${JSON.stringify(ended)}) before the page was done; is it a test build?`,
+    );
   }
   return { startedMs, lines };
 }

@@ -47,18 +47,29 @@ try {
   const size = fs.statSync(backup.ok).size;
 
   await reloadPage(driver, 60_000);
-  await until(async () => (await driver.findElements(css('a[title="Настройки"]'))).length > 0, "no sidebar", 60_000);
+  await until(
+    async () => (await driver.findElements(css('a[title="Настройки"]'))).length > 0,
+    "no sidebar",
+    60_000,
+  );
   await driver.findElement(css('a[title="Настройки"]')).click();
-  await until(() => driver.executeScript("return document.body.innerText.includes('Локальная база');"), "no settings");
+  await until(
+    () => driver.executeScript("return document.body.innerText.includes('Локальная база');"),
+    "no settings",
+  );
   await driver.executeScript("window.__beforeRestore = true;");
-  await driver.findElement({ xpath: "//button[normalize-space()='Выбрать файл копии и восстановить…']" }).click();
+  await driver
+    .findElement({ xpath: "//button[normalize-space()='Выбрать файл копии и восстановить…']" })
+    .click();
   await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup.ok }]);
   const start = performance.now();
   await execFileAsync("xdotool", ["key", "Return"], { env: folders.env });
   await until(
     () =>
       driver
-        .executeScript("return window.__beforeRestore === undefined && !!document.querySelector('[data-testid=sidebar]');")
+        .executeScript(
+          "return window.__beforeRestore === undefined && !!document.querySelector('[data-testid=sidebar]');",
+        )
         .catch(() => false),
     "the page did not come back after the restore",
     60_000,
@@ -66,13 +77,18 @@ try {
   const reloaded = performance.now() - start;
   await driver.findElement(css('a[title="Канбан"]')).click();
   await until(
-    () => driver.executeScript("return document.querySelectorAll('[data-stage] article').length > 0;"),
+    () =>
+      driver.executeScript("return document.querySelectorAll('[data-stage] article').length > 0;"),
     "the board did not draw",
     60_000,
   );
   const board = performance.now() - start;
-  console.log(`database ${(fs.statSync(database).size / 1048576).toFixed(1)} MB, backup ${(size / 1048576).toFixed(1)} MB, ${clients} clients`);
-  console.log(`restore confirmed to the reloaded page with the restored list: ${reloaded.toFixed(0)} ms`);
+  console.log(
+    `database ${(fs.statSync(database).size / 1048576).toFixed(1)} MB, backup ${(size / 1048576).toFixed(1)} MB, ${clients} clients`,
+  );
+  console.log(
+    `restore confirmed to the reloaded page with the restored list: ${reloaded.toFixed(0)} ms`,
+  );
   console.log(`... and on to the board drawn: ${board.toFixed(0)} ms`);
 } finally {
   await session.stop();

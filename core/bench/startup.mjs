@@ -23,7 +23,9 @@ for (let i = 0; i < runs; ++i) {
   const folders = makeFolders();
   try {
     const { startedMs, lines } = await timedRun(folders, { count: 0 });
-    startSamples.push(lines.find((line) => line.page?.event === "board-drawn").page.at_ms - startedMs);
+    startSamples.push(
+      lines.find((line) => line.page?.event === "board-drawn").page.at_ms - startedMs,
+    );
     idle.push(usageOf(lines.find((line) => line.idle)));
   } finally {
     folders.remove();
@@ -33,5 +35,7 @@ const f = (v) => v.toFixed(0);
 const m = (key) => f(median(idle.map((u) => u[key])));
 console.log(`start-up to the drawn board: median ${f(median(startSamples))} ms over ${runs} runs`);
 console.log(`  samples (ms): ${startSamples.map(f).join(" ")}`);
-console.log(`idle after start-up: program RSS ${m("coreRssMb")} MB (peak ${m("corePeakMb")}), CPU ${m("coreCpuMs")} ms;` +
-  ` web processes RSS ${m("webRssMb")} MB (peaks summed ${m("webPeakMb")}), CPU ${m("webCpuMs")} ms`);
+console.log(
+  `idle after start-up: program RSS ${m("coreRssMb")} MB (peak ${m("corePeakMb")}), CPU ${m("coreCpuMs")} ms;` +
+    ` web processes RSS ${m("webRssMb")} MB (peaks summed ${m("webPeakMb")}), CPU ${m("webCpuMs")} ms`,
+);

@@ -19,7 +19,10 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-const relay = await startRelayServer({ relayKey: process.env.VELLUMARK_RELAY_KEY ?? "", difficulty });
+const relay = await startRelayServer({
+  relayKey: process.env.VELLUMARK_RELAY_KEY ?? "",
+  difficulty,
+});
 const folders = makeFolders();
 const session = await startSession(folders, {
   certificates: [{ host: "127.0.0.1", certificateFile: relay.certificates.certFile }],
@@ -27,10 +30,17 @@ const session = await startSession(folders, {
 const { driver } = session;
 try {
   await waitForPage(driver);
-  await driver.wait(async () => (await driver.findElements({ css: 'a[title="Поддержка"]' })).length > 0, 15_000);
+  await driver.wait(
+    async () => (await driver.findElements({ css: 'a[title="Поддержка"]' })).length > 0,
+    15_000,
+  );
   await driver.findElement({ css: 'a[title="Поддержка"]' }).click();
   // The first list of the new installation registers once; the runs below each register again.
-  await driver.wait(() => relay.registrations.some((r) => r.registeredAt !== null), 120_000, "no first registration");
+  await driver.wait(
+    () => relay.registrations.some((r) => r.registeredAt !== null),
+    120_000,
+    "no first registration",
+  );
   const deviceId = relay.registrations[0].deviceId;
   const refresh = await driver.findElement({ xpath: "//button[normalize-space()='Обновить']" });
   const times = [];
@@ -39,7 +49,11 @@ try {
     const done = relay.registrations.length;
     relay.forget(deviceId);
     await refresh.click();
-    await driver.wait(() => relay.registrations.length > done && relay.registrations.at(-1).registeredAt !== null, 120_000, `run ${run} did not register`);
+    await driver.wait(
+      () => relay.registrations.length > done && relay.registrations.at(-1).registeredAt !== null,
+      120_000,
+      `run ${run} did not register`,
+    );
     const { challengedAt, registeredAt, nonce } = relay.registrations.at(-1);
     times.push(registeredAt - challengedAt);
     perTry.push((registeredAt - challengedAt) / (nonce + 1));
@@ -47,8 +61,12 @@ try {
   }
   const expectedTries = 16 ** difficulty;
   console.log(`difficulty ${difficulty}, ${runs} runs`);
-  console.log(`median time: ${median(times).toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)})`);
-  console.log(`median per try: ${(median(perTry) * 1000).toFixed(1)} µs -> ${((median(perTry) * expectedTries) / 1000).toFixed(2)} s for the expected ${expectedTries} tries`);
+  console.log(
+    `median time: ${median(times).toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)})`,
+  );
+  console.log(
+    `median per try: ${(median(perTry) * 1000).toFixed(1)} µs -> ${((median(perTry) * expectedTries) / 1000).toFixed(2)} s for the expected ${expectedTries} tries`,
+  );
 } finally {
   await session.stop();
   await relay.stop();

@@ -3,7 +3,6 @@
 # npm builds the interface into <build>/app-dist with this build's settings; embed_assets turns
 # that folder into a source file of Brotli-compressed entries, compiled into vellumark_ui_assets.
 
-find_program(NPM_EXECUTABLE npm REQUIRED)
 set(VELLUMARK_APP_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../app")
 set(VELLUMARK_APP_DIST "${CMAKE_CURRENT_BINARY_DIR}/app-dist")
 if(NOT EXISTS "${VELLUMARK_APP_DIR}/node_modules")
@@ -15,12 +14,13 @@ file(GLOB_RECURSE VELLUMARK_APP_SOURCES CONFIGURE_DEPENDS
 # Rewritten only when a setting changes, so that only then the interface is rebuilt for it.
 set(VELLUMARK_APP_SETTINGS "${CMAKE_CURRENT_BINARY_DIR}/app-settings.txt")
 file(CONFIGURE OUTPUT "${VELLUMARK_APP_SETTINGS}"
-     CONTENT "VELLUMARK_SERVER=${VELLUMARK_SERVER}\nVELLUMARK_RELAY_KEY=${VELLUMARK_RELAY_KEY}\n")
+     CONTENT "VELLUMARK_SERVER=${VELLUMARK_SERVER}\nVELLUMARK_RELAY_KEY=${VELLUMARK_RELAY_KEY}\nVELLUMARK_TEST_BUILD=${VELLUMARK_TEST_BUILD}\n")
 set(VELLUMARK_APP_STAMP "${VELLUMARK_APP_DIST}.stamp")
 add_custom_command(
   OUTPUT "${VELLUMARK_APP_STAMP}"
-  COMMAND "${CMAKE_COMMAND}" -E env "VELLUMARK_SERVER=${VELLUMARK_SERVER}"
-          "VELLUMARK_RELAY_KEY=${VELLUMARK_RELAY_KEY}" "NPM_CONFIG_UPDATE_NOTIFIER=false"
+  COMMAND ${VELLUMARK_WITH_NODE} "VELLUMARK_SERVER=${VELLUMARK_SERVER}"
+          "VELLUMARK_RELAY_KEY=${VELLUMARK_RELAY_KEY}" "VELLUMARK_TEST_BUILD=${VELLUMARK_TEST_BUILD}"
+          "NPM_CONFIG_UPDATE_NOTIFIER=false"
           "${NPM_EXECUTABLE}" run --silent build -- --outDir "${VELLUMARK_APP_DIST}" --emptyOutDir
           --logLevel warn
   COMMAND "${CMAKE_COMMAND}" -E touch "${VELLUMARK_APP_STAMP}"

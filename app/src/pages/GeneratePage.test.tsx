@@ -352,6 +352,12 @@ describe("choosing banks", () => {
 
 describe("the preview", () => {
   it("writes an edited field into the card's current values and rebuilds the package, not the PDFs", async () => {
+    // The card's save waits for its quiet time on the faked clock too; the rest runs on with the
+    // real one.
+    vi.useFakeTimers({
+      toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"],
+      shouldAdvanceTime: true,
+    });
     await showPage([client("c1", "new", { inn: "1", employer: "ООО Ромашка" })]);
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
@@ -379,8 +385,8 @@ describe("the preview", () => {
         toastTexts().some((t) => t.startsWith("Изменения сохранены — документы пересобраны")),
       ).toBe(true),
     );
-    // The card's save goes out after its quiet time (the save queue runs on the real clock here).
-    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
+    // The card's save goes out after its quiet time.
+    await act(() => vi.advanceTimersByTimeAsync(400));
     expect(calls("upsert_client").at(-1)).toMatchObject({
       input: {
         id: "c1",

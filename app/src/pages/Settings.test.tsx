@@ -79,6 +79,7 @@ beforeEach(() => {
 
 afterEach(() => {
   toast.dismiss();
+  vi.useRealTimers();
   vi.restoreAllMocks();
   removeFakeBridge();
 });
@@ -149,6 +150,7 @@ describe("the local database", () => {
 
 describe("a restore", () => {
   it("writes the waiting cards first, then restores, holds every change and reloads", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     const save = deferred<null>();
     await showPage({ upsert_client: () => save.promise });
     const reload = vi.spyOn(restore.restorePage, "reload").mockImplementation(() => undefined);
@@ -168,7 +170,8 @@ describe("a restore", () => {
     // Until the page is gone nothing of the old list reaches the restored database.
     store.updateCard("c1", { name: "после восстановления" });
     saveQueue.flushSaves();
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    // Past the quiet time of a save and the pause before a retry.
+    await vi.advanceTimersByTimeAsync(5_000);
     expect(calls("upsert_client")).toHaveLength(1);
     expect(store.findCard("c1")?.name).toBe("Лебедев Павел");
     expect(button(/восстановить/)).toHaveProperty("disabled", true);

@@ -63,8 +63,9 @@ Result<std::string> draw_document(const BlankForm& form, const FontSet& fonts) {
 
 // Writes `bytes` over `path` through a temporary file of a name no other writer uses.
 Result<void> replace_file(const fs::path& path, std::string_view bytes) {
+  // Formatted rather than prepended: GCC 12 wrongly warns (-Wrestrict) on `"." + std::string`.
   std::string pattern =
-      (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+      (path.parent_path() / fmt::format(".{}.XXXXXX", path.filename().string())).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   ::close(fd);

@@ -183,7 +183,13 @@ void MainWindow::close_for_exit() {
         [](gpointer data) -> gboolean {
           auto* self = static_cast<MainWindow*>(data);
           self->exit_fallback_source_ = 0;
-          if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+          if (!self->window_) return G_SOURCE_REMOVE;
+          // Edits the page had not sent yet are lost: say so where the program's output goes.
+          g_warning(
+              "the page did not let the window close within %u ms of the exit request; "
+              "closing it without the page",
+              kUnansweredCloseMs);
+          gtk_widget_destroy(GTK_WIDGET(self->window_));
           return G_SOURCE_REMOVE;
         },
         this);

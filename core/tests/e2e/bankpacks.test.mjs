@@ -16,18 +16,24 @@ import {
   runScenario,
   screenshot,
   settle,
+  testServerAddress,
+  testSigningKey,
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
 
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
-const signingKey = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+const serverAddress = testServerAddress();
+const signingKey = testSigningKey();
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
 
-const builtInTkb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/tkb.json"), "utf8"));
-const builtInPsb = JSON.parse(fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/psb.json"), "utf8"));
+const builtInTkb = JSON.parse(
+  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/tkb.json"), "utf8"),
+);
+const builtInPsb = JSON.parse(
+  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/psb.json"), "utf8"),
+);
 const newTkbVersion = "2026.12.15.1";
 // The newer tkb pack also asks for the place of birth.
 const newTkb = {
@@ -59,14 +65,6 @@ const gpb = {
 const gpbBlankName = "Анкета ГПБ.pdf";
 const gpbBlank = "%PDF-1.4\n% анкета Газпромбанка\n%%EOF\n";
 
-function unusable() {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return `the build's server address ${serverAddress.origin} is not a loopback https address`;
-  }
-  if (!signingKey || !fs.existsSync(signingKey)) return "not a test build: no signing key of its own";
-  return null;
-}
-
 const pageHas = (driver, text) =>
   driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
 
@@ -76,7 +74,11 @@ async function waitForText(driver, text, ms = 20_000) {
 
 async function openBankLibrary(driver) {
   const link = css('a[title="Библиотека банков"]');
-  await driver.wait(async () => (await driver.findElements(link)).length > 0, 15_000, "the sidebar did not show");
+  await driver.wait(
+    async () => (await driver.findElements(link)).length > 0,
+    15_000,
+    "the sidebar did not show",
+  );
   await driver.findElement(link).click();
   await waitForText(driver, "Анкеты и формы банков хранятся здесь.");
   assert.equal(await driver.findElement(link).getAttribute("aria-current"), "page");
@@ -94,13 +96,20 @@ async function unfoldBank(driver, bankId) {
 
 const rowText = (driver, bankId) => driver.findElement(css(`[data-bank-id="${bankId}"]`)).getText();
 
-test("the start-up sync brings packs and a blank that the library shows and opens; an edited cache file falls back", async (t) => {
-  const reason = unusable();
-  if (reason) return t.skip(reason);
-  const shelf = await startShelfServer({ port: Number(serverAddress.port || 443), signingKeyFile: signingKey });
+test("the start-up sync brings packs and a blank that the library shows and opens; an edited cache file falls back", async () => {
+  const shelf = await startShelfServer({
+    port: Number(serverAddress.port || 443),
+    signingKeyFile: signingKey,
+  });
   const folders = makeFolders();
   folders.env.VELLUMARK_TEST_CA_FILE = shelf.caFile;
-  const viewerOut = installRecordingHandler(folders.env, folders.root, "viewer", ["application/pdf"], "%f");
+  const viewerOut = installRecordingHandler(
+    folders.env,
+    folders.root,
+    "viewer",
+    ["application/pdf"],
+    "%f",
+  );
   const cache = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "bankpacks");
   try {
     shelf.putSigned("packs/tkb.signed.json", JSON.stringify(newTkb));
@@ -109,7 +118,12 @@ test("the start-up sync brings packs and a blank that the library shows and open
     shelf.putSigned("orig/gpb.signed.json", shelf.originalPayload(gpbBlankName, gpbBlank));
     shelf.putIndex([
       { bank_id: "tkb", version: newTkbVersion, file: "packs/tkb.signed.json", original: null },
-      { bank_id: "gpb", version: gpb.version, file: "packs/gpb.signed.json", original: "orig/gpb.signed.json" },
+      {
+        bank_id: "gpb",
+        version: gpb.version,
+        file: "packs/gpb.signed.json",
+        original: "orig/gpb.signed.json",
+      },
       // The page already has this version: not fetched.
       { bank_id: "psb", version: builtInPsb.version, file: "packs/psb.signed.json" },
     ]);
@@ -121,32 +135,57 @@ test("the start-up sync brings packs and a blank that the library shows and open
         await waitForText(driver, "Загружены новые анкеты: ТКБ, Газпромбанк");
         await screenshot(driver, "bankpacks-toast");
         // The same server answers the start-up update check too; only the shelf's files count here.
-        assert.deepEqual(shelf.requests.filter((route) => route.startsWith("/promo/bankpack/")), [
-          "/promo/bankpack/index.signed.json",
-          "/promo/bankpack/packs/tkb.signed.json",
-          "/promo/bankpack/orig/gpb.signed.json",
-          "/promo/bankpack/packs/gpb.signed.json",
-        ]);
-        assert.equal(fs.readFileSync(path.join(cache, "gpb", "original", gpbBlankName), "utf8"), gpbBlank);
-        assert.equal(fs.readFileSync(path.join(cache, "gpb", "original", ".shelf"), "utf8"), "orig/gpb.signed.json");
+        assert.deepEqual(
+          shelf.requests.filter((route) => route.startsWith("/promo/bankpack/")),
+          [
+            "/promo/bankpack/index.signed.json",
+            "/promo/bankpack/packs/tkb.signed.json",
+            "/promo/bankpack/orig/gpb.signed.json",
+            "/promo/bankpack/packs/gpb.signed.json",
+          ],
+        );
+        assert.equal(
+          fs.readFileSync(path.join(cache, "gpb", "original", gpbBlankName), "utf8"),
+          gpbBlank,
+        );
+        assert.equal(
+          fs.readFileSync(path.join(cache, "gpb", "original", ".shelf"), "utf8"),
+          "orig/gpb.signed.json",
+        );
 
         await openBankLibrary(driver);
-        assert.equal(await driver.findElement(css('[data-testid="banks-connected"]')).getText(), "8 подключено");
-        assert.equal(await driver.findElement(css('[data-testid="banks-in-work"]')).getText(), "20 в работе");
+        assert.equal(
+          await driver.findElement(css('[data-testid="banks-connected"]')).getText(),
+          "8 подключено",
+        );
+        assert.equal(
+          await driver.findElement(css('[data-testid="banks-in-work"]')).getText(),
+          "20 в работе",
+        );
         await settle(driver);
         await screenshot(driver, "bankpacks-library-top");
         assert.match(await rowText(driver, "gpb"), /анкета подключена/);
         const tkb = await unfoldBank(driver, "tkb");
-        assert.match(await tkb.getText(), new RegExp(`от 15\\.12\\.2026[\\s\\S]*пакет ${newTkbVersion.replaceAll(".", "\\.")}`));
+        assert.match(
+          await tkb.getText(),
+          new RegExp(`от 15\\.12\\.2026[\\s\\S]*пакет ${newTkbVersion.replaceAll(".", "\\.")}`),
+        );
         const gpbRow = await unfoldBank(driver, "gpb");
         const gpbText = await gpbRow.getText();
         assert.match(gpbText, /редакция 01\.12\.2026/);
         assert.match(gpbText, /осталось бланковых граф: 1 из 4/);
         assert.doesNotMatch(gpbText, /зеркало на полке/, "the cached blank needs no mirror hint");
 
-        await gpbRow.findElement({ xpath: ".//button[normalize-space()='Открыть оригинал']" }).click();
-        assert.equal(await waitForFile(viewerOut), `${path.join(cache, "gpb", "original", gpbBlankName)}\n`);
-        await driver.executeScript("document.querySelector('[data-bank-id=\"tkb\"]').scrollIntoView();");
+        await gpbRow
+          .findElement({ xpath: ".//button[normalize-space()='Открыть оригинал']" })
+          .click();
+        assert.equal(
+          await waitForFile(viewerOut),
+          `${path.join(cache, "gpb", "original", gpbBlankName)}\n`,
+        );
+        await driver.executeScript(
+          "document.querySelector('[data-bank-id=\"tkb\"]').scrollIntoView();",
+        );
         await settle(driver);
 
         // Readiness asks for what the downloaded pack asks for.
@@ -162,7 +201,10 @@ test("the start-up sync brings packs and a blank that the library shows and open
         );
         assert.equal(readiness.tkb.state, "missing");
         assert.equal(readiness.tkb.missing.length, newTkb.field_set.length);
-        assert.ok(readiness.tkb.missing.includes("Место рождения"), readiness.tkb.missing.join(", "));
+        assert.ok(
+          readiness.tkb.missing.includes("Место рождения"),
+          readiness.tkb.missing.join(", "),
+        );
         assert.equal(readiness.gpb.state, "ready");
         assert.equal(readiness.known.tkb, newTkbVersion);
         assert.equal(readiness.known.gpb, "1.0");
@@ -174,16 +216,26 @@ test("the start-up sync brings packs and a blank that the library shows and open
     // The next start finds no shelf and one cached pack edited on disk.
     await shelf.stop();
     const tkbFile = path.join(cache, "tkb", "fields.signed.json");
-    fs.writeFileSync(tkbFile, fs.readFileSync(tkbFile, "utf8").replace("от 15.12.2026", "от 16.12.2026"));
+    fs.writeFileSync(
+      tkbFile,
+      fs.readFileSync(tkbFile, "utf8").replace("от 15.12.2026", "от 16.12.2026"),
+    );
 
     await runScenario(
       "bankpacks-fallback",
       async ({ driver, log }) => {
         await waitForPage(driver);
         await openBankLibrary(driver);
-        await driver.wait(async () => /анкета подключена/.test(await rowText(driver, "gpb")), 15_000, "gpb did not load");
+        await driver.wait(
+          async () => /анкета подключена/.test(await rowText(driver, "gpb")),
+          15_000,
+          "gpb did not load",
+        );
         const tkb = await unfoldBank(driver, "tkb");
-        assert.match(await tkb.getText(), new RegExp(`пакет ${builtInTkb.version.replaceAll(".", "\\.")}`));
+        assert.match(
+          await tkb.getText(),
+          new RegExp(`пакет ${builtInTkb.version.replaceAll(".", "\\.")}`),
+        );
         assert.doesNotMatch(await tkb.getText(), /15\.12\.2026/);
         await unfoldBank(driver, "gpb");
         // The program's diagnostic line names the rejected file (WebKitWebDriver passes its

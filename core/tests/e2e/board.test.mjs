@@ -33,13 +33,10 @@ function namesIn(driver, stage) {
 async function waitForNames(driver, stage, expected, what) {
   let seen;
   await driver
-    .wait(
-      async () => {
-        seen = await namesIn(driver, stage);
-        return JSON.stringify(seen) === JSON.stringify(expected);
-      },
-      10_000,
-    )
+    .wait(async () => {
+      seen = await namesIn(driver, stage);
+      return JSON.stringify(seen) === JSON.stringify(expected);
+    }, 10_000)
     .catch(() => assert.fail(`${what}: column ${stage} holds ${JSON.stringify(seen)}`));
 }
 
@@ -56,15 +53,16 @@ async function storedClients(driver) {
 async function waitForSaved(driver, stages, what) {
   let seen;
   await driver
-    .wait(
-      async () => {
-        seen = (await storedClients(driver)).map((c) => [c.profile.name, c.stage, !!c.profile.folderLink]);
-        return [lebedev, orlova].every((client, i) =>
-          seen.some(([name, stage, linked]) => name === client.name && stage === stages[i] && linked),
-        );
-      },
-      10_000,
-    )
+    .wait(async () => {
+      seen = (await storedClients(driver)).map((c) => [
+        c.profile.name,
+        c.stage,
+        !!c.profile.folderLink,
+      ]);
+      return [lebedev, orlova].every((client, i) =>
+        seen.some(([name, stage, linked]) => name === client.name && stage === stages[i] && linked),
+      );
+    }, 10_000)
     .catch(() => assert.fail(`${what}: the database holds ${JSON.stringify(seen)}`));
 }
 
@@ -129,16 +127,27 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
 
         await dragCard(driver, orlova.name, "documents");
         await waitForNames(driver, "new", [], "the dragged card left its column");
-        assert.deepEqual((await namesIn(driver, "documents")).sort(), [lebedev.name, orlova.name].sort());
+        assert.deepEqual(
+          (await namesIn(driver, "documents")).sort(),
+          [lebedev.name, orlova.name].sort(),
+        );
 
         await search(driver, "912");
         await waitForNames(driver, "documents", [lebedev.name], "the search by phone digits");
         await search(driver, "");
-        await waitForNames(driver, "documents", [orlova.name, lebedev.name], "the newest move first");
+        await waitForNames(
+          driver,
+          "documents",
+          [orlova.name, lebedev.name],
+          "the newest move first",
+        );
 
         await driver.findElement({ xpath: "//button[normalize-space()='По имени А–Я']" }).click();
         await waitForNames(driver, "documents", [lebedev.name, orlova.name], "the sort by name");
-        assert.equal(await driver.executeScript("return localStorage.getItem('vellumark-kanban-sort');"), "name");
+        assert.equal(
+          await driver.executeScript("return localStorage.getItem('vellumark-kanban-sort');"),
+          "name",
+        );
 
         await driver.findElement(css('a[title="Клиенты"]')).click();
         await waitFor(driver, "[data-testid=clients-list]", "the client table did not show");
@@ -146,10 +155,17 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
           "return [...document.querySelectorAll('[data-testid=clients-list] button')].map((b) => b.innerText);",
         );
         assert.equal(rows.length, 2);
-        for (const client of [lebedev, orlova]) assert.ok(rows.some((r) => r.includes(client.name)), client.name);
+        for (const client of [lebedev, orlova])
+          assert.ok(
+            rows.some((r) => r.includes(client.name)),
+            client.name,
+          );
         await search(driver, "Орл");
         await driver.wait(
-          () => driver.executeScript("return document.querySelectorAll('[data-testid=clients-list] button').length === 1;"),
+          () =>
+            driver.executeScript(
+              "return document.querySelectorAll('[data-testid=clients-list] button').length === 1;",
+            ),
           15_000,
           "the table's search",
         );
@@ -164,7 +180,12 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
       async ({ driver }) => {
         await waitForPage(driver);
         await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-        await waitForNames(driver, "documents", [lebedev.name, orlova.name], "the board after a restart");
+        await waitForNames(
+          driver,
+          "documents",
+          [lebedev.name, orlova.name],
+          "the board after a restart",
+        );
         assert.deepEqual(await namesIn(driver, "new"), []);
         const pressed = await driver
           .findElement({ xpath: "//button[normalize-space()='По имени А–Я']" })
@@ -178,7 +199,9 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
     const database = path.join(dataDir, "vellumark.db");
     const query = (sql) => execFileSync("sqlite3", ["-json", database, sql], { encoding: "utf8" });
     const clients = JSON.parse(query("SELECT id, stage, profile_json FROM clients ORDER BY id"));
-    const events = JSON.parse(query("SELECT client_id, action, details FROM audit_events ORDER BY client_id") || "[]");
+    const events = JSON.parse(
+      query("SELECT client_id, action, details FROM audit_events ORDER BY client_id") || "[]",
+    );
     assert.equal(clients.length, 2);
     assert.deepEqual(
       events.map((e) => [e.client_id, e.action, JSON.parse(e.details).stage]),
@@ -188,10 +211,17 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
     // Each client has its folder under the chosen clients folder, and its card links to it.
     assert.deepEqual(fs.readdirSync(clientsRoot).sort(), [lebedev.folder, orlova.folder].sort());
     for (const client of [lebedev, orlova]) {
-      const profile = JSON.parse(clients.find((c) => JSON.parse(c.profile_json).name === client.name).profile_json);
-      assert.equal(fs.realpathSync(profile.folderLink), fs.realpathSync(path.join(clientsRoot, client.folder)));
+      const profile = JSON.parse(
+        clients.find((c) => JSON.parse(c.profile_json).name === client.name).profile_json,
+      );
+      assert.equal(
+        fs.realpathSync(profile.folderLink),
+        fs.realpathSync(path.join(clientsRoot, client.folder)),
+      );
       assert.ok(fs.statSync(profile.folderLink).isDirectory());
-      assert.ok(profile.history.some((h) => h.text === `Создана папка клиента: ${profile.folderLink}`));
+      assert.ok(
+        profile.history.some((h) => h.text === `Создана папка клиента: ${profile.folderLink}`),
+      );
     }
   } finally {
     folders.remove();

@@ -6,12 +6,16 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 
-import { execFileAsync, invokeFromPage, runScenario, waitForPage } from "./harness.mjs";
+import { execFileAsync, invokeFromPage, patience, runScenario, waitForPage } from "./harness.mjs";
 
 // The rows of the clients table, read from the database file itself.
 async function storedProfiles(folders) {
   const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
-  const { stdout } = await execFileAsync("sqlite3", ["-json", database, "SELECT id, profile_json FROM clients ORDER BY id"]);
+  const { stdout } = await execFileAsync("sqlite3", [
+    "-json",
+    database,
+    "SELECT id, profile_json FROM clients ORDER BY id",
+  ]);
   return JSON.parse(stdout || "[]");
 }
 
@@ -57,7 +61,7 @@ test("one profile saved many times is stored in the one member order the page wr
 test("deep, wide and huge messages are each answered and the program keeps answering", async () => {
   await runScenario("bridge-hostile-messages", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.manage().setTimeouts({ script: 120_000 });
+    await driver.manage().setTimeouts({ script: patience(120_000) });
     const answers = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       const bridge = window.__VELLUMARK__;
@@ -100,15 +104,23 @@ test("deep, wide and huge messages are each answered and the program keeps answe
       })().then(done, (error) => done(String(error)));`);
     const tooDeep = "err: invalid bridge message: nested deeper than 512 levels";
     assert.ok(Array.isArray(answers), String(answers));
-    const byCase = Object.fromEntries(answers.map(([what, answer, alive]) => [what, { answer, alive }]));
+    const byCase = Object.fromEntries(
+      answers.map(([what, answer, alive]) => [what, { answer, alive }]),
+    );
     for (const [what, { alive }] of Object.entries(byCase)) assert.equal(alive, "Веллумарк", what);
     assert.equal(byCase["arrays 600 deep"].answer, tooDeep);
     assert.equal(byCase["objects 600 deep"].answer, tooDeep);
     // The page's own writer gives up on these before anything is sent; the refusal is its text.
     assert.match(byCase["arrays 100,000 deep"].answer, /^err: /);
     assert.match(byCase["objects 100,000 deep"].answer, /^err: /);
-    assert.equal(byCase["a profile of 100,000 members"].answer, "ok: client wide1 with 100000 members");
-    assert.equal(byCase["a profile of 1,000,000 members"].answer, "ok: client wide2 with 1000000 members");
+    assert.equal(
+      byCase["a profile of 100,000 members"].answer,
+      "ok: client wide1 with 100000 members",
+    );
+    assert.equal(
+      byCase["a profile of 1,000,000 members"].answer,
+      "ok: client wide2 with 1000000 members",
+    );
     assert.equal(byCase["a text of 32 MiB"].answer, "ok: client huge with 1 members");
   });
 });
@@ -128,7 +140,9 @@ test("a frame inside the page cannot reach the core", async () => {
       await driver.wait(async () => {
         await driver.switchTo().defaultContent();
         await driver.switchTo().frame(await driver.findElement({ css: `#${id}` }));
-        return driver.executeScript("return document.readyState === 'complete' && !!document.body;");
+        return driver.executeScript(
+          "return document.readyState === 'complete' && !!document.body;",
+        );
       }, 5_000);
       // What a script of a form could try: the message handler, directly.
       const tried = await driver.executeAsyncScript(`

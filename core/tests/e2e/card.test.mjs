@@ -26,7 +26,8 @@ const ENTER = "\uE007";
 const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22" };
 
 /** The text of the page's header, as a person reads it. */
-const headerText = (driver) => driver.executeScript("return document.querySelector('main header').innerText;");
+const headerText = (driver) =>
+  driver.executeScript("return document.querySelector('main header').innerText;");
 
 const fieldInput = (driver, fieldId, tag = "input") =>
   driver.findElement(css(`[data-field="${fieldId}"] ${tag}`));
@@ -46,9 +47,7 @@ function shownValues(driver, ids) {
 
 async function choose(driver, fieldId, option) {
   await driver.findElement(css(`[data-field="${fieldId}"] button[role=combobox]`)).click();
-  await driver
-    .findElement({ xpath: `//*[@role='option'][normalize-space()='${option}']` })
-    .click();
+  await driver.findElement({ xpath: `//*[@role='option'][normalize-space()='${option}']` }).click();
   await driver.wait(
     async () => (await shownValues(driver, [fieldId]))[fieldId] === option,
     15_000,
@@ -64,9 +63,10 @@ async function choose(driver, fieldId, option) {
 
 async function waitForSaved(driver) {
   await driver.wait(
-    () => driver.executeScript(
-      "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
-    ),
+    () =>
+      driver.executeScript(
+        "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
+      ),
     20_000,
     "the card did not say it was saved",
   );
@@ -102,7 +102,11 @@ test("fields of every kind typed into a card opened from the board are kept over
         assert.match(header, /\+7 912 000-11-22/);
         assert.match(header, /поля 0\/29/);
         assert.match(header, /банки готово 0\/7/);
-        await waitFor(driver, "[data-column=documents] .font-mono", "the client folder box did not show");
+        await waitFor(
+          driver,
+          "[data-column=documents] .font-mono",
+          "the client folder box did not show",
+        );
       },
       folders,
     );
@@ -118,7 +122,11 @@ test("fields of every kind typed into a card opened from the board are kept over
         await fieldInput(driver, "work_phone").sendKeys("9161234567", TAB);
         await choose(driver, "marital_status", "Женат/Замужем");
         await driver.findElement(css('[data-block="misc"] button')).click();
-        await fieldInput(driver, "comments", "textarea").sendKeys("Звонить после 18:00", ENTER, "по будням");
+        await fieldInput(driver, "comments", "textarea").sendKeys(
+          "Звонить после 18:00",
+          ENTER,
+          "по будням",
+        );
         assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
         // The indicator still says "saved" for a moment after the last keystroke: the database
         // is asked until it holds the values, and then the indicator must say so too.
@@ -128,7 +136,9 @@ test("fields of every kind typed into a card opened from the board are kept over
             stored = (await storedProfile(driver, lebedev.name))?.values ?? {};
             return Object.entries(filled).every(([id, value]) => stored[id] === value);
           }, 20_000)
-          .catch(() => assert.deepEqual(stored, filled, "the database does not hold the typed values"));
+          .catch(() =>
+            assert.deepEqual(stored, filled, "the database does not hold the typed values"),
+          );
         await waitForSaved(driver);
       },
       folders,
@@ -154,7 +164,11 @@ test("fields of every kind typed into a card opened from the board are kept over
 /** Stores a client as the page would, then reloads the page so that it reads it. */
 async function seedClient(driver, id, profile) {
   const answer = await invokeFromPage(driver, "upsert_client", {
-    input: { id, stage: "documents", profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile } },
+    input: {
+      id,
+      stage: "documents",
+      profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile },
+    },
   });
   assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
   await driver.navigate().refresh();
@@ -162,7 +176,10 @@ async function seedClient(driver, id, profile) {
 }
 
 const bankState = (driver, bank) =>
-  driver.executeScript(`return document.querySelector('[data-bank="' + arguments[0] + '"]').getAttribute("data-state");`, bank);
+  driver.executeScript(
+    `return document.querySelector('[data-bank="' + arguments[0] + '"]').getAttribute("data-state");`,
+    bank,
+  );
 
 async function waitForBankState(driver, bank, state) {
   let seen;
@@ -174,14 +191,32 @@ async function waitForBankState(driver, bank, state) {
 test("the readiness of two banks follows their fields, and a sample value asks for a check", async () => {
   // Everything both banks ask for, but the INN, the payment date and the loan amount.
   const values = {
-    passport_series: "45 01 445566", passport_code: "500-001", passport_issue_date: "14.05.2016",
-    birth_place: "г. Тверь", reg_region: "Тверская обл.", reg_city: "Тверь", reg_street: "ул. Новая",
-    reg_house: "д. 5, кв. 12", email: "lebedev@example.ru", work_phone: "916 123-45-67",
-    snils: "123-456-789 01", employer: "ООО Вектор", position: "инженер", employment_type: "Найм",
-    work_experience: "5 лет", employer_address: "Тверь, ул. Заводская, 1", income: "85 000",
-    object_price: "6 500 000", down_payment: "1 500 000", credit_term: "180", credit_purpose: "Покупка",
-    property_type: "Квартира", market_type: "Вторичный", marital_status: "Женат/Замужем",
-    birth_date: "01.02.1985", education: "Высшее",
+    passport_series: "45 01 445566",
+    passport_code: "500-001",
+    passport_issue_date: "14.05.2016",
+    birth_place: "г. Тверь",
+    reg_region: "Тверская обл.",
+    reg_city: "Тверь",
+    reg_street: "ул. Новая",
+    reg_house: "д. 5, кв. 12",
+    email: "lebedev@example.ru",
+    work_phone: "916 123-45-67",
+    snils: "123-456-789 01",
+    employer: "ООО Вектор",
+    position: "инженер",
+    employment_type: "Найм",
+    work_experience: "5 лет",
+    employer_address: "Тверь, ул. Заводская, 1",
+    income: "85 000",
+    object_price: "6 500 000",
+    down_payment: "1 500 000",
+    credit_term: "180",
+    credit_purpose: "Покупка",
+    property_type: "Квартира",
+    market_type: "Вторичный",
+    marital_status: "Женат/Замужем",
+    birth_date: "01.02.1985",
+    education: "Высшее",
   };
   await runScenario("card-readiness", async ({ driver }) => {
     await waitForPage(driver);
@@ -216,15 +251,22 @@ test("a reminder dated today shows on the board's banner", async () => {
     await waitForPage(driver);
     await seedClient(driver, "c1", { name: lebedev.name, values: {} });
     await openFromBoard(driver, lebedev.name);
-    await driver.findElement(css('input[placeholder="текст — необязательно"]')).sendKeys("Позвонить по ставке");
+    await driver
+      .findElement(css('input[placeholder="текст — необязательно"]'))
+      .sendKeys("Позвонить по ставке");
     await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
     await waitFor(driver, "[data-reminder] .badge-yellow", "the reminder is not due today");
-    await driver.executeScript("document.querySelector('[data-reminder]').scrollIntoView({ block: 'center' });");
+    await driver.executeScript(
+      "document.querySelector('[data-reminder]').scrollIntoView({ block: 'center' });",
+    );
     await screenshot(driver, "card-reminders");
     await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     await driver.wait(
-      () => driver.executeScript("return document.querySelector('main').innerText.includes('Позвонить по ставке');"),
+      () =>
+        driver.executeScript(
+          "return document.querySelector('main').innerText.includes('Позвонить по ставке');",
+        ),
       15_000,
       "the board's banner did not show the reminder",
     );
@@ -235,10 +277,22 @@ test("a reminder dated today shows on the board's banner", async () => {
 
 test("the document dialog of a passport shows only what the card holds", async () => {
   const passport = {
-    id: "d1", name: "Паспорт Лебедев.jpg", status: "warn", note: "Tesseract завершился с ошибкой",
-    ocrText: "", extracted: {}, filePath: "/nowhere/d1.jpg", role: "borrower",
+    id: "d1",
+    name: "Паспорт Лебедев.jpg",
+    status: "warn",
+    note: "Tesseract завершился с ошибкой",
+    ocrText: "",
+    extracted: {},
+    filePath: "/nowhere/d1.jpg",
+    role: "borrower",
   };
-  const income = { ...passport, id: "d2", name: "Справка 2-НДФЛ.pdf", status: "ok", note: "Распознано · OCR · 812 симв." };
+  const income = {
+    ...passport,
+    id: "d2",
+    name: "Справка 2-НДФЛ.pdf",
+    status: "ok",
+    note: "Распознано · OCR · 812 симв.",
+  };
   await runScenario("card-document-dialog", async ({ driver }) => {
     await waitForPage(driver);
     await seedClient(driver, "c1", {
@@ -248,7 +302,9 @@ test("the document dialog of a passport shows only what the card holds", async (
     });
     await openFromBoard(driver, lebedev.name);
     await screenshot(driver, "card-documents");
-    await driver.findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" }).click();
+    await driver
+      .findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" })
+      .click();
     await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
     const checks = await driver.executeScript(
       `return Object.fromEntries([...document.querySelectorAll("[data-check]")].map((c) =>
@@ -269,7 +325,9 @@ test("the request for missing data reaches the mail program whole, for a name wi
   const { folders } = makeFoldersWithClientsRoot();
   const bus = await startSessionBus(folders.env);
   folders.env = bus.env;
-  const mailed = installRecordingHandler(folders.env, folders.root, "mail", ["x-scheme-handler/mailto"]);
+  const mailed = installRecordingHandler(folders.env, folders.root, "mail", [
+    "x-scheme-handler/mailto",
+  ]);
   try {
     await runScenario(
       "card-request-mail",
@@ -277,10 +335,17 @@ test("the request for missing data reaches the mail program whole, for a name wi
         await waitForPage(driver);
         await seedClient(driver, "c1", { name: "Д'Артаньян", values: {} });
         await openFromBoard(driver, "Д'Артаньян");
-        await driver.findElement({ xpath: "//button[normalize-space()='Запросить недостающее у клиента']" }).click();
+        await driver
+          .findElement({ xpath: "//button[normalize-space()='Запросить недостающее у клиента']" })
+          .click();
         await waitFor(driver, "[role=dialog] textarea", "the request dialog did not open");
-        const text = await driver.executeScript("return document.querySelector('[role=dialog] textarea').value;");
-        assert.match(text, /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /);
+        const text = await driver.executeScript(
+          "return document.querySelector('[role=dialog] textarea').value;",
+        );
+        assert.match(
+          text,
+          /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /,
+        );
         await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
         const link = (await waitForFile(mailed, 20_000)).trimEnd();
         assert.match(link, /^mailto:\?subject=/);

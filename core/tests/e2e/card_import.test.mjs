@@ -18,6 +18,7 @@ import {
   noteDragEvents,
   openFromBoard,
   pageHeardDrag,
+  patience,
   runScenario,
   screenshot,
   startDragSource,
@@ -60,7 +61,11 @@ async function storedProfile(driver, name) {
 async function seedClients(driver, clients) {
   for (const [id, name] of clients) {
     const answer = await invokeFromPage(driver, "upsert_client", {
-      input: { id, stage: "documents", profile: { name, phone: "", object: "квартира", updatedTs: Date.now(), history: [] } },
+      input: {
+        id,
+        stage: "documents",
+        profile: { name, phone: "", object: "квартира", updatedTs: Date.now(), history: [] },
+      },
     });
     assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
   }
@@ -85,7 +90,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
     await runScenario(
       "card-import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         await createClientOnBoard(driver, { name });
         // The client's folder is made with the card; a scan is put there from outside the program.
@@ -97,7 +102,9 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         // Typed while the folder is looked through and the scan recognised.
         await driver.findElement(css('[data-field="birth_place"] input')).sendKeys("г. Тверь");
         await driver.wait(
-          async () => JSON.stringify(await documentRows(driver)) === JSON.stringify([["Паспорт скан.png", "ok"]]),
+          async () =>
+            JSON.stringify(await documentRows(driver)) ===
+            JSON.stringify([["Паспорт скан.png", "ok"]]),
           90_000,
           "the scan was not imported and recognised",
         );
@@ -145,13 +152,15 @@ test("a passport scan in the client's folder fills the card as it opens, and the
 
 test("files dragged onto a card are imported into it alone; a drop on the board imports nothing", async () => {
   const { folders } = makeFoldersWithClientsRoot();
-  const files = ["Паспорт.png", "Справка.png", "С доски.png"].map((name) => path.join(folders.root, name));
+  const files = ["Паспорт.png", "Справка.png", "С доски.png"].map((name) =>
+    path.join(folders.root, name),
+  );
   try {
     await Promise.all(files.map((file) => renderScan("blank-png", file)));
     await runScenario(
       "card-drop",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
         await seedClients(driver, [
           ["a", "Алексеев Андрей"],
@@ -162,12 +171,16 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
         await noteDragEvents(driver);
         const board = await startDragSource([files[2]], folders.env);
         try {
-          await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]], folders.env);
+          await dragThrough(
+            [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]],
+            folders.env,
+          );
         } finally {
           board.stop();
         }
         await driver.wait(
-          () => driver.executeScript("return document.body.innerText.includes('Файлы не добавлены');"),
+          () =>
+            driver.executeScript("return document.body.innerText.includes('Файлы не добавлены');"),
           15_000,
           "the board's drop was not answered",
         );
@@ -184,7 +197,11 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
               [700, 400],
               [710, 410],
               async () => {
-                await waitFor(driver, "[data-testid=drop-overlay]", "the card's drop overlay did not show");
+                await waitFor(
+                  driver,
+                  "[data-testid=drop-overlay]",
+                  "the card's drop overlay did not show",
+                );
                 await screenshot(driver, "card-drop-overlay");
               },
               [712, 412],
@@ -199,9 +216,15 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
           90_000,
           "the dropped files were not imported",
         );
-        assert.deepEqual((await documentRows(driver)).map(([name]) => name), ["Паспорт.png", "Справка.png"]);
+        assert.deepEqual(
+          (await documentRows(driver)).map(([name]) => name),
+          ["Паспорт.png", "Справка.png"],
+        );
         await driver.wait(
-          () => driver.executeScript("return document.body.innerText.includes('Добавлено файлов: 2 из 2');"),
+          () =>
+            driver.executeScript(
+              "return document.body.innerText.includes('Добавлено файлов: 2 из 2');",
+            ),
           20_000,
           "the batch's notice did not show",
         );

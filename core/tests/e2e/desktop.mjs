@@ -9,9 +9,15 @@ import { makeFolders, startSessionBus } from "./harness.mjs";
 
 // The stand-in file manager on the bus of `env`; resolves once it owns its name.
 export function startFileManager(env, calls) {
-  const child = spawn(process.env.VELLUMARK_FAKE_FILE_MANAGER, [calls], { env, stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(process.env.VELLUMARK_FAKE_FILE_MANAGER, [calls], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
   return new Promise((resolve, reject) => {
-    child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve({ stop: () => child.kill("SIGTERM") }));
+    child.stdout.on(
+      "data",
+      (chunk) => String(chunk).includes("ready") && resolve({ stop: () => child.kill("SIGTERM") }),
+    );
     child.on("exit", (code) => reject(new Error(`the file manager ended with ${code}`)));
   });
 }
@@ -47,7 +53,8 @@ export function withoutDesktopPrograms(folders) {
   const shared = path.join(folders.root, "shared");
   fs.mkdirSync(shared, { recursive: true });
   for (const entry of fs.readdirSync("/usr/share")) {
-    if (entry !== "applications") fs.symlinkSync(path.join("/usr/share", entry), path.join(shared, entry));
+    if (entry !== "applications")
+      fs.symlinkSync(path.join("/usr/share", entry), path.join(shared, entry));
   }
   folders.env.XDG_DATA_DIRS = shared;
   return folders;

@@ -11,8 +11,9 @@ import {
   createClientOnBoard,
   execFileAsync,
   findWindow,
-  runScenario,
   makeFolders,
+  runScenario,
+  waitForFile,
   waitForPage,
 } from "./harness.mjs";
 
@@ -62,22 +63,11 @@ async function answerSaveDialog(env, steps) {
   return dialog;
 }
 
-async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (fs.existsSync(file)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${file} was not written`);
-}
-
 // The program's visible windows: the main window, plus any dialog or message it shows.
 async function visibleWindows(env) {
-  const { stdout } = await execFileAsync(
-    "xdotool",
-    ["search", "--onlyvisible", "--name", ".*"],
-    { env },
-  ).catch(() => ({ stdout: "" }));
+  const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", ".*"], {
+    env,
+  }).catch(() => ({ stdout: "" }));
   return stdout.trim().split("\n").filter(Boolean);
 }
 
@@ -104,11 +94,7 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
         fs.mkdirSync(chosenFolder);
         const chosen = path.join(chosenFolder, "plan.ics");
         await offerFromPage(driver, "второй", "напоминание.ics");
-        await answerSaveDialog(folders.env, [
-          "ctrl+a",
-          { type: chosen },
-          "Return",
-        ]);
+        await answerSaveDialog(folders.env, ["ctrl+a", { type: chosen }, "Return"]);
         await waitForFile(chosen);
         assert.equal(fs.readFileSync(chosen, "utf8"), "второй");
 
@@ -138,10 +124,17 @@ test("a card's reminder is saved as a calendar file through the save dialog, how
       async ({ driver }) => {
         await waitForPage(driver);
         await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
-        const open = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+        const open = (selector) =>
+          driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
         await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
-        await driver.wait(() => open("[data-column=questionnaire]"), 15_000, "the card did not open");
-        await driver.findElement({ css: 'input[placeholder="текст — необязательно"]' }).sendKeys("Позвонить по ставке");
+        await driver.wait(
+          () => open("[data-column=questionnaire]"),
+          15_000,
+          "the card did not open",
+        );
+        await driver
+          .findElement({ css: 'input[placeholder="текст — необязательно"]' })
+          .sendKeys("Позвонить по ставке");
         await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
         await driver.wait(() => open("[data-reminder]"), 15_000, "the reminder did not show");
 

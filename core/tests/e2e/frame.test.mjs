@@ -6,31 +6,16 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  css,
-  invokeFromPage,
-  makeFolders,
-  runScenario,
-  waitFor,
-  waitForPage,
-  waitForText,
-} from "./harness.mjs";
+import { css, makeFolders, runScenario, waitFor, waitForPage, waitForText } from "./harness.mjs";
 
 /** True while the page finds an element for the selector. */
 function present(driver, selector) {
   return driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector);
 }
 
-/** Whether the core serves the client list yet; scenarios that need the board skip without it. */
-async function clientListServed(driver) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  return !(typeof answer.err === "string" && /not found$/.test(answer.err));
-}
-
-test("the start shows the board with the sidebar and the program's version", async (t) => {
+test("the start shows the board with the sidebar and the program's version", async () => {
   await runScenario("frame-start", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     assert.equal(await present(driver, "[data-testid=loading-screen]"), false);
     await waitForText(driver, "десктоп 0.2.10");
@@ -42,28 +27,38 @@ test("an unreadable database shows the error screen, and Повторить star
   const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const database = path.join(dataDir, "vellumark.db");
-  fs.writeFileSync(database, "this is not a database file, but it is long enough to be read as one".repeat(20));
+  fs.writeFileSync(
+    database,
+    "this is not a database file, but it is long enough to be read as one".repeat(20),
+  );
   try {
     await runScenario(
       "frame-error-screen",
       async ({ driver }) => {
         await waitForText(driver, "Не удалось открыть базу данных");
         assert.equal(await present(driver, "[data-testid=sidebar]"), false);
-        const served = await clientListServed(driver);
-        if (!served) await waitForText(driver, "Command list_clients not found");
 
         // Repair the database behind the page's back, then ask again from the error screen.
         for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(database + suffix, { force: true });
         await driver.executeScript("window.beforeRetry = true;");
-        await driver.findElement(css("button")).then((button) => button.getText()).then((label) => assert.equal(label, "Повторить"));
+        await driver
+          .findElement(css("button"))
+          .then((button) => button.getText())
+          .then((label) => assert.equal(label, "Повторить"));
         await driver.findElement(css("button")).click();
         await driver.wait(
-          () => driver.executeScript("return window.beforeRetry === undefined && !!document.getElementById('root')?.childElementCount;"),
+          () =>
+            driver.executeScript(
+              "return window.beforeRetry === undefined && !!document.getElementById('root')?.childElementCount;",
+            ),
           15_000,
           "Повторить did not reload the page",
         );
-        if (served) await waitFor(driver, "[data-testid=kanban-board]", "the board did not show after the retry");
-        else await waitForText(driver, "Не удалось открыть базу данных");
+        await waitFor(
+          driver,
+          "[data-testid=kanban-board]",
+          "the board did not show after the retry",
+        );
       },
       folders,
     );
@@ -72,30 +67,55 @@ test("an unreadable database shows the error screen, and Повторить star
   }
 });
 
-test("the sidebar moves between pages and marks the current one", async (t) => {
+test("the sidebar moves between pages and marks the current one", async () => {
+  // The address changes first; the page marks the link when it has drawn the new page, which on
+  // a busy machine comes a while later.
+  const marked = (driver, title) =>
+    waitFor(
+      driver,
+      `a[title="${title}"][aria-current=page]`,
+      `the sidebar did not mark ${title} as the current page`,
+    );
   await runScenario("frame-sidebar", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=sidebar]", "the sidebar did not show");
     await driver.findElement(css('a[title="Клиенты"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/clients"), 15_000, "no route change");
-    assert.equal(await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"), "page");
-    assert.equal(await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"), null);
+    await driver.wait(
+      async () => (await driver.getCurrentUrl()).endsWith("#/clients"),
+      15_000,
+      "no route change",
+    );
+    await marked(driver, "Клиенты");
+    assert.equal(
+      await driver.findElement(css('a[title="Канбан"]')).getAttribute("aria-current"),
+      null,
+    );
     await driver.findElement(css('a[title="Инструкция"]')).click();
-    await driver.wait(async () => (await driver.getCurrentUrl()).endsWith("#/help"), 15_000, "no route change");
-    assert.equal(await driver.findElement(css('a[title="Инструкция"]')).getAttribute("aria-current"), "page");
+    await driver.wait(
+      async () => (await driver.getCurrentUrl()).endsWith("#/help"),
+      15_000,
+      "no route change",
+    );
+    await marked(driver, "Инструкция");
+    assert.equal(
+      await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"),
+      null,
+    );
   });
 });
 
-test("failing background work shows no banner and no toast", async (t) => {
+test("failing background work shows no banner and no toast", async () => {
   await runScenario("frame-quiet-background", async ({ driver }) => {
     await waitForPage(driver);
-    if (!(await clientListServed(driver))) return t.skip("list_clients is not served yet");
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     // The test build's server does not answer: the update check and the pack sync fail.
     await driver.executeScript("window.dispatchEvent(new Event('online'));");
     await driver.sleep(3_000);
-    for (const selector of ["[data-testid=update-banner]", "[data-testid=pack-notice-banner]", "[data-sonner-toast]"]) {
+    for (const selector of [
+      "[data-testid=update-banner]",
+      "[data-testid=pack-notice-banner]",
+      "[data-sonner-toast]",
+    ]) {
       assert.equal(await present(driver, selector), false, selector);
     }
   });

@@ -1,11 +1,12 @@
 // The generation page in the real window, reached from the board's card through the client card: a
 // package for two banks with a filled card gives two PDF forms in the client's output folder, which
-// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
-// "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
-// stays; a client already approved stays approved. "Печать всего пакета" prints the package on the
-// chosen queue of a private CUPS server through the window's print dialog. The package is
-// exported into a folder chosen in the program's folder dialog, again over the same files, and
-// after a restart into the same folder once the broker confirms it.
+// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a
+// stand-in on a private session bus), the client on "Пакет готов" and the history line; a bank
+// with a missing field gives a draft and the stage stays; a client already approved stays
+// approved. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
+// through the window's print dialog. The package is exported into a folder chosen in the
+// program's folder dialog, again over the same files, and after a restart into the same folder
+// once the broker confirms it.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -18,6 +19,7 @@ import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   button,
+  clickWhenShown,
   css,
   execFileAsync,
   invokeFromPage,
@@ -55,20 +57,22 @@ async function storeClients(driver, clients) {
  * link, and chooses exactly these banks with the page's buttons.
  */
 async function openWithBanks(driver, clientName, heading, banks) {
-  await driver.findElement(css('a[title="Канбан"]')).click();
-  const card = await until(
-    () => driver.findElements(css(`article[aria-label="${clientName}"]`)).then((found) => found[0]),
+  // After a reload the page shows its loading screen until the clients are read, the sidebar later.
+  await clickWhenShown(driver, css('a[title="Канбан"]'), "the sidebar did not show");
+  await clickWhenShown(
+    driver,
+    css(`article[aria-label="${clientName}"]`),
     `the board did not show ${clientName}`,
   );
-  await card.click();
-  const link = await until(
-    () => driver.findElements({ xpath: "//a[normalize-space()='Сгенерировать пакет']" }).then((found) => found[0]),
+  await clickWhenShown(
+    driver,
+    { xpath: "//a[normalize-space()='Сгенерировать пакет']" },
     `the card of ${clientName} did not open`,
   );
-  await link.click();
   await waitForText(driver, heading);
   await driver.findElement(button("Сбросить")).click();
-  for (const bank of banks) await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
+  for (const bank of banks)
+    await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
 }
 
 /** The stored client as list_clients gives it. */
@@ -77,7 +81,8 @@ async function storedClient(driver, id) {
   return answer.ok.find((client) => client.id === id);
 }
 
-const historyOf = async (driver, id) => ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
+const historyOf = async (driver, id) =>
+  ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
 
 async function pdfText(file) {
   return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
@@ -93,7 +98,12 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["Сбербанк", "ВТБ"],
+        );
         await waitForText(driver, "выбрано 2 из 7");
         await waitForText(driver, "Печать всего пакета (4 файлов)");
 
@@ -103,7 +113,10 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await waitForText(driver, "Клиент перемещён в колонку «Пакет готов».");
         assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
         // The folder of the forms, cut from the path the core answered, reaches the file manager.
-        assert.equal(await waitForFile(fileManagerCalls), `ShowFolders ${pathToFileURL(outputs).href}\n`);
+        assert.equal(
+          await waitForFile(fileManagerCalls),
+          `ShowFolders ${pathToFileURL(outputs).href}\n`,
+        );
         for (const [file, bank] of [
           ["blank-sber.pdf", "Сбербанк"],
           ["blank-vtb.pdf", "ВТБ"],
@@ -115,9 +128,15 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
           assert.match(text, /ООО «Уральская строительная компания»/);
           assert.match(text, /667101234567/);
         }
-        await until(async () => (await storedClient(driver, "c1")).stage === "pack_ready", "the stage was not stored");
         await until(
-          async () => (await historyOf(driver, "c1")).includes("Пакет сформирован: 4 документов для 2 банков"),
+          async () => (await storedClient(driver, "c1")).stage === "pack_ready",
+          "the stage was not stored",
+        );
+        await until(
+          async () =>
+            (await historyOf(driver, "c1")).includes(
+              "Пакет сформирован: 4 документов для 2 банков",
+            ),
           "the history line was not stored",
         );
         assert.deepEqual((await historyOf(driver, "c1")).slice(-2), [
@@ -133,7 +152,11 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await settledScreenshot(driver, "generate-built");
 
         // The preview of the first document, as the broker reads it.
-        await driver.findElement({ xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]" }).click();
+        await driver
+          .findElement({
+            xpath: "//li[@data-bank-id='sber']//button[contains(., 'Анкета заёмщика')]",
+          })
+          .click();
         await until(
           () =>
             driver.executeScript(
@@ -143,9 +166,14 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
           "the preview did not show the anketa",
         );
         await settledScreenshot(driver, "generate-preview");
-        await driver.findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" }).click();
+        await driver
+          .findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" })
+          .click();
         await until(
-          () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+          () =>
+            driver.executeScript(
+              "return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');",
+            ),
           "the preview did not close",
         );
 
@@ -153,9 +181,11 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await driver.findElement(css('a[title="Канбан"]')).click();
         await until(
           () =>
-            driver.executeScript(
-              `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
-            ).then((stage) => stage === "pack_ready"),
+            driver
+              .executeScript(
+                `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
+              )
+              .then((stage) => stage === "pack_ready"),
           "the board does not show the client on Пакет готов",
         );
       },
@@ -177,27 +207,48 @@ test("a bank without a required value gives a draft, and a deal further on keeps
           { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
         ]);
 
-        await openWithBanks(driver, "Орлова Анна Сергеевна", "Пакет документов · Орлова Анна Сергеевна", ["ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Орлова Анна Сергеевна",
+          "Пакет документов · Орлова Анна Сергеевна",
+          ["ВТБ"],
+        );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 1");
         await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
         await until(
-          async () => (await historyOf(driver, "c2")).includes("Пакет сформирован: 2 документов для 1 банков"),
+          async () =>
+            (await historyOf(driver, "c2")).includes(
+              "Пакет сформирован: 2 документов для 1 банков",
+            ),
           "the history line of the approved client was not stored",
         );
         assert.equal((await storedClient(driver, "c2")).stage, "approved");
 
-        await openWithBanks(driver, "Ким Олег Викторович", "Пакет документов · Ким Олег Викторович", ["БСПБ", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Ким Олег Викторович",
+          "Пакет документов · Ким Олег Викторович",
+          ["БСПБ", "ВТБ"],
+        );
         await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
         await waitForText(driver, "PDF-бланков сохранено: 2");
-        await waitForText(driver, "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.");
+        await waitForText(
+          driver,
+          "Обязательные поля не заполнены — этап «Пакет готов» не выставлен.",
+        );
         const draftLine =
           "Черновой пакет: 4 документов для 2 банков — обязательные поля не заполнены, этап «Пакет готов» не выставлен";
-        await until(async () => (await historyOf(driver, "c1")).includes(draftLine), "the draft's history line");
+        await until(
+          async () => (await historyOf(driver, "c1")).includes(draftLine),
+          "the draft's history line",
+        );
         assert.equal((await storedClient(driver, "c1")).stage, "new");
-        await driver.executeScript("document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });");
+        await driver.executeScript(
+          "document.querySelector('[data-testid=build-result]').scrollIntoView({ block: 'end' });",
+        );
         await settledScreenshot(driver, "generate-draft");
       },
       folders,
@@ -209,25 +260,44 @@ test("the whole package prints as one job on the chosen queue through the window
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = async () =>
+    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
   try {
     const before = await userDefault();
     await runScenario(
       "generate-print",
       async ({ driver }) => {
         await waitForPage(driver);
-        assert.deepEqual(await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }), { ok: null });
+        assert.deepEqual(
+          await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }),
+          { ok: null },
+        );
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["Сбербанк", "ВТБ"],
+        );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 2");
-        await driver.findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" }).click();
+        await driver
+          .findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" })
+          .click();
         await answerDialog("Print", folders.env, [{ key: "Return" }], 3000);
         const job = path.join(cups.capture, "Archive_PDF-1");
-        await until(() => fs.existsSync(job) && fs.statSync(job).size > 0, "no job arrived on Archive_PDF", 60_000);
-        await until(async () => (await userDefault()) === before, "the default printer was not restored", 30_000);
+        await until(
+          () => fs.existsSync(job) && fs.statSync(job).size > 0,
+          "no job arrived on Archive_PDF",
+          60_000,
+        );
+        await until(
+          async () => (await userDefault()) === before,
+          "the default printer was not restored",
+          30_000,
+        );
       },
       folders,
     );
@@ -236,7 +306,13 @@ test("the whole package prints as one job on the chosen queue through the window
     const info = (await execFileAsync("pdfinfo", [job])).stdout;
     assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
     const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-    for (const expected of [/Сбербанк/, /ВТБ/, /Заявка на предоставление ипотечного кредита/, /Лебедев Павел Ильич/, /даю согласие ВТБ/]) {
+    for (const expected of [
+      /Сбербанк/,
+      /ВТБ/,
+      /Заявка на предоставление ипотечного кредита/,
+      /Лебедев Павел Ильич/,
+      /даю согласие ВТБ/,
+    ]) {
       assert.match(text, expected);
     }
   } finally {
@@ -253,11 +329,19 @@ test("the package goes into a folder chosen in the folder dialog, again over the
   fs.mkdirSync(chosen);
   // Each written file by its name: its inode tells a file written anew from one left alone.
   const files = () =>
-    Object.fromEntries(fs.readdirSync(exported).sort().map((name) => [name, fs.statSync(path.join(exported, name)).ino]));
+    Object.fromEntries(
+      fs
+        .readdirSync(exported)
+        .sort()
+        .map((name) => [name, fs.statSync(path.join(exported, name)).ino]),
+    );
   // Waits for every one of these files to be written anew; gives the files then.
   const written = (before) => () => {
     const now = files();
-    return Object.keys(before).every((name) => now[name] !== undefined && now[name] !== before[name]) && now;
+    return (
+      Object.keys(before).every((name) => now[name] !== undefined && now[name] !== before[name]) &&
+      now
+    );
   };
   try {
     let first;
@@ -268,9 +352,16 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["ВТБ"]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["ВТБ"],
+        );
         // The forms' folder is not what this scenario is about.
-        await driver.findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" }).click();
+        await driver
+          .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
+          .click();
         await driver.findElement(button("Привязать папку…")).click();
         await answerDialog("Выбор папки", folders.env, [
           { key: "ctrl+l" },
@@ -295,7 +386,10 @@ test("the package goes into a folder chosen in the folder dialog, again over the
 
         // Built again: the same files, each written anew, nothing else beside them.
         await driver.findElement(css("button.stamp")).click();
-        const second = await until(written(first), "the second export did not write the files again");
+        const second = await until(
+          written(first),
+          "the second export did not write the files again",
+        );
         assert.deepEqual(Object.keys(second), Object.keys(first));
         await waitForText(driver, "Пакет записан в папку: 2 файлов");
         assert.deepEqual(fs.readdirSync(chosen), ["Клиенты_Лебедев"]);
@@ -307,9 +401,16 @@ test("the package goes into a folder chosen in the folder dialog, again over the
       "generate-folder-confirm",
       async ({ driver }) => {
         await waitForPage(driver);
-        await until(async () => (await driver.findElements(css('a[title="Канбан"]'))).length > 0, "no sidebar");
-        await openWithBanks(driver, "Лебедев Павел Ильич", "Пакет документов · Лебедев Павел Ильич", ["ВТБ"]);
-        await waitForText(driver, "Папка «broker-docs» привязана ранее — подтвердите доступ после перезагрузки.");
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["ВТБ"],
+        );
+        await waitForText(
+          driver,
+          "Папка «broker-docs» привязана ранее — подтвердите доступ после перезагрузки.",
+        );
         await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
         await settledScreenshot(driver, "generate-folder-awaiting");
         await driver.findElement(button("Подтвердить доступ")).click();

@@ -19,13 +19,47 @@ export const css = (selector) => ({ using: "css selector", value: selector });
 export const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 // Relative folders (as the benchmarks' headers give them) are taken from the current folder.
-const requireFromApp = createRequire(path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"));
+const requireFromApp = createRequire(
+  path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"),
+);
 const { Builder } = requireFromApp("selenium-webdriver");
 
 export const binary = process.env.VELLUMARK_BINARY && path.resolve(process.env.VELLUMARK_BINARY);
 export const execFileAsync = promisify(execFile);
-const screenshotDir = process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
+const screenshotDir =
+  process.env.VELLUMARK_E2E_SCREENSHOTS ?? path.join(os.tmpdir(), "vellumark-e2e");
 const sessionTimeoutMs = 30_000;
+
+// The window tests' time limits guard against a hang; they are no speed check. Each limit written
+// in the tests is what the step needs on a quiet machine with room to spare; the harness waits that
+// times this factor, because on a machine kept busy by other builds (as beside eight busy
+// processes on eight cores, scripts/busy-machine) the program, its web process and Xvfb's software
+// rendering run several times slower, and a scenario must pass there too. driver.wait of a
+// session and the harness's own waits apply it; a test's own limit of another kind goes through
+// patience().
+export const busyMachineFactor = 4;
+export const patience = (ms) => ms * busyMachineFactor;
+
+// The build's server address (VELLUMARK_SERVER), on which the scenarios' own servers stand in for
+// the maker's. A test build has a loopback https address; any other is a build the window tests
+// cannot run against, and the scenario fails rather than skips.
+export function testServerAddress() {
+  const address = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+  if (address.protocol !== "https:" || address.hostname !== "127.0.0.1") {
+    throw new Error(
+      `the build's server address ${address.origin} is not a loopback https address: not a test build`,
+    );
+  }
+  return address;
+}
+
+// The private half of the test build's signing key (VELLUMARK_TEST_SIGNING_KEY), whose public half
+// the program carries; without it the scenario fails rather than skips.
+export function testSigningKey() {
+  const file = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+  if (!file || !fs.existsSync(file)) throw new Error("not a test build: no signing key of its own");
+  return file;
+}
 
 // Fresh HOME and XDG folders; `folders.env` is the environment the program gets.
 export function makeFolders() {
@@ -70,7 +104,10 @@ export function makeFoldersWithClientsRoot() {
   const clientsRoot = path.join(folders.root, "Клиенты");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   fs.mkdirSync(clientsRoot);
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
+  fs.writeFileSync(
+    path.join(dataDir, "settings.json"),
+    JSON.stringify({ clients_folder: clientsRoot }),
+  );
   return { folders, dataDir, clientsRoot };
 }
 
@@ -81,7 +118,10 @@ export function endProcessesOf(env) {
   for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     if (Number(pid) === process.pid) continue;
     try {
-      const environment = Buffer.concat([Buffer.from([0]), fs.readFileSync(`/proc/${pid}/environ`)]);
+      const environment = Buffer.concat([
+        Buffer.from([0]),
+        fs.readFileSync(`/proc/${pid}/environ`),
+      ]);
       if (environment.includes(mark)) process.kill(Number(pid), "SIGKILL");
     } catch {
       // gone already, or not ours
@@ -102,7 +142,7 @@ function freePort() {
 }
 
 async function waitForPort(port, ms) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     const open = await new Promise((resolve) => {
       const socket = net.connect(port, "127.0.0.1", () => {
@@ -117,7 +157,8 @@ async function waitForPort(port, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
-function withTimeout(promise, ms, what) {
+function withTimeout(promise, quietMs, what) {
+  const ms = patience(quietMs);
   let timer;
   return Promise.race([
     promise,
@@ -127,9 +168,10 @@ function withTimeout(promise, ms, what) {
   ]).finally(() => clearTimeout(timer));
 }
 
-// Starts the program under WebKitWebDriver. Returns { driver, folders, stop() }. `browserOptions`
-// adds to the WebKitGTK options of the session; its `binary` replaces the program (for instance a
-// wrapper that notes how the program ended).
+// Starts the program under WebKitWebDriver. Returns { driver, folders, stop(), log() }; log() is
+// what WebKitWebDriver and the program said so far. `browserOptions` adds to the WebKitGTK options
+// of the session; its `binary` replaces the program (for instance a wrapper that notes how the
+// program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -138,6 +180,12 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
   });
   let driverLog = "";
   driverProcess.stderr.on("data", (chunk) => (driverLog += chunk));
+  const programLog = path.join(folders.root, `program-${port}.log`);
+  const log = () => {
+    const program = fs.existsSync(programLog) ? fs.readFileSync(programLog, "utf8") : "";
+    const said = (text, limit) => (text ? text.slice(-limit) : "(nothing)\n");
+    return `WebKitWebDriver said:\n${said(driverLog, 4000)}The program said:\n${said(program, 8000)}`;
+  };
   const stopDriver = () => {
     if (driverProcess.exitCode === null) driverProcess.kill("SIGTERM");
   };
@@ -148,13 +196,20 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "vellumark",
-          "webkitgtk:browserOptions": { binary, ...browserOptions, args: ["--automation"] },
+          "webkitgtk:browserOptions": {
+            ...browserOptions,
+            binary: outputKeepingBinary(folders, browserOptions.binary ?? binary, programLog),
+            args: ["--automation"],
+          },
         })
         .build(),
       sessionTimeoutMs,
       "starting the WebDriver session",
     );
-    await driver.manage().setTimeouts({ script: 10_000, pageLoad: 20_000 });
+    await driver.manage().setTimeouts({ script: patience(10_000), pageLoad: patience(20_000) });
+    const wait = driver.wait.bind(driver);
+    driver.wait = (condition, ms, ...rest) =>
+      wait(condition, ms === undefined ? ms : patience(ms), ...rest);
     let stopped = false;
     const stop = async () => {
       if (stopped) return;
@@ -170,18 +225,37 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
         stopDriver();
       }
     };
-    return { driver, folders, stop, log: () => driverLog };
+    return { driver, folders, stop, log };
   } catch (error) {
     stopDriver();
-    error.message += `\nWebKitWebDriver said:\n${driverLog}`;
+    error.message += `\n${log()}`;
     throw error;
   }
 }
 
+// WebKitWebDriver starts the program with its output thrown away. The session starts this script
+// instead, which runs `program` with the same arguments and appends its output to `logFile`.
+function outputKeepingBinary(folders, program, logFile) {
+  const script = `${logFile}.sh`;
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\nexec ${shellQuote(program)} "$@" >>${shellQuote(logFile)} 2>&1\n`,
+    {
+      mode: 0o755,
+    },
+  );
+  return script;
+}
+
+const shellQuote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+
 // Waits until the page rendered something into #root.
 export async function waitForPage(driver, ms = 15_000) {
   await driver.wait(
-    () => driver.executeScript("const r = document.getElementById('root'); return !!r && r.childElementCount > 0;"),
+    () =>
+      driver.executeScript(
+        "const r = document.getElementById('root'); return !!r && r.childElementCount > 0;",
+      ),
     ms,
     "the page did not render into #root",
   );
@@ -217,11 +291,14 @@ export const calmPageScript = `
 // until the page draws at the display's pace again (at most 3 s): under a software renderer a
 // page with large scrolling areas can take seconds to bring its picture up to date, and the
 // screenshot would show an older one.
+// Resolves with the file's path.
 export async function screenshot(driver, name) {
   await driver.executeAsyncScript(calmPageScript, 5, 3000).catch(() => undefined);
   fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
-  fs.writeFileSync(path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`), data, "base64");
+  const file = path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
+  fs.writeFileSync(file, data, "base64");
+  return file;
 }
 
 // Waits until the page's animations have ended (or `ms` have passed) and two frames were drawn
@@ -246,7 +323,7 @@ export async function settledScreenshot(driver, name) {
 
 // Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` after `ms`.
 export async function until(check, what, ms = 15_000) {
-  const end = Date.now() + ms;
+  const end = Date.now() + patience(ms);
   for (;;) {
     const value = await check();
     if (value) return value;
@@ -264,10 +341,36 @@ export function waitFor(driver, selector, what, ms = 15_000) {
   );
 }
 
+// Clicks the element of `locator` once the page shows it; `what` names the failure. The page may
+// draw the element anew between its finding and the click (a busy machine widens that gap), so
+// an element gone by then is looked for again.
+export async function clickWhenShown(driver, locator, what, ms = 15_000) {
+  await until(
+    async () => {
+      const [element] = await driver.findElements(locator);
+      if (!element) return false;
+      try {
+        await element.click();
+        return true;
+      } catch (error) {
+        if (error.name === "NoSuchElementError" || error.name === "StaleElementReferenceError") {
+          return false;
+        }
+        throw error;
+      }
+    },
+    what,
+    ms,
+  );
+}
+
 // Opens a client's card by clicking its card on the board.
 export async function openFromBoard(driver, name) {
-  await waitFor(driver, `article[aria-label="${name}"]`, `no card of ${name} on the board`);
-  await driver.findElement(css(`article[aria-label="${name}"]`)).click();
+  await clickWhenShown(
+    driver,
+    css(`article[aria-label="${name}"]`),
+    `no card of ${name} on the board`,
+  );
   await waitFor(driver, "[data-column=questionnaire]", "the client card did not open");
 }
 
@@ -297,17 +400,18 @@ export async function reloadPage(driver, ms = 30_000) {
 
 // Runs one scenario in a fresh session: start, run, screenshot of the last screen, stop. When the
 // scenario fails, its own error is the one reported (a screenshot of a session that has gone would
-// otherwise hide it), with what WebKitWebDriver and the program said.
+// otherwise hide it), with the screenshot's path and what WebKitWebDriver and the program said.
 export async function runScenario(name, body, folders, browserOptions) {
   const session = await startSession(folders, browserOptions);
   let failure;
+  let lastScreen = "none: the screenshot failed";
   try {
     await body(session);
   } catch (error) {
     failure = error;
   }
   try {
-    await screenshot(session.driver, name);
+    lastScreen = await screenshot(session.driver, name);
   } catch (error) {
     failure ??= error;
   }
@@ -317,7 +421,15 @@ export async function runScenario(name, body, folders, browserOptions) {
     failure ??= error;
   }
   if (failure) {
-    if (failure instanceof Error) failure.message += `\nWebKitWebDriver and the program said:\n${session.log().slice(-4000)}`;
+    if (failure instanceof Error) {
+      const extra = `\nThe last screen: ${lastScreen}\n${session.log()}`;
+      const original = failure.message;
+      failure.message += extra;
+      // An assertion's report shows its stack, written out with the message it was made with.
+      if (typeof failure.stack === "string" && !failure.stack.includes(extra)) {
+        failure.stack = failure.stack.replace(original, original + extra);
+      }
+    }
     throw failure;
   }
 }
@@ -327,14 +439,19 @@ export async function runScenario(name, body, folders, browserOptions) {
 // by itself. Returns the script's path.
 export function exitRecordingBinary(folders, exitFile) {
   const script = path.join(folders.root, "run-and-note-exit");
-  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
-  fs.writeFileSync(script, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(exitFile)}\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\n${shellQuote(binary)} "$@"\necho $? > ${shellQuote(exitFile)}\n`,
+    {
+      mode: 0o755,
+    },
+  );
   return script;
 }
 
 // Waits until `file` holds a line of text and gives that line.
 export async function waitForFileLine(file, ms = 20_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     try {
       const text = fs.readFileSync(file, "utf8");
@@ -344,7 +461,7 @@ export async function waitForFileLine(file, ms = 20_000) {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`${file} was not written within ${ms} ms`);
+  throw new Error(`${file} was not written within ${patience(ms)} ms`);
 }
 
 // Starts the program itself, without WebDriver. Resolves with the child and its output.
@@ -353,16 +470,22 @@ export function startProgram(env, args = []) {
   const output = { stdout: "", stderr: "" };
   child.stdout.on("data", (c) => (output.stdout += c));
   child.stderr.on("data", (c) => (output.stderr += c));
-  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, ...output })));
+  const exited = new Promise((resolve) =>
+    child.on("exit", (code, signal) => resolve({ code, signal, ...output })),
+  );
   return { child, output, exited };
 }
 
 // The X11 id of the visible window with this exact title, waiting until it appears.
 export async function findWindow(title, env, ms = 30_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (Date.now() < until) {
     try {
-      const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env });
+      const { stdout } = await execFileAsync(
+        "xdotool",
+        ["search", "--onlyvisible", "--name", `^${title}$`],
+        { env },
+      );
       const id = stdout.trim().split("\n")[0];
       if (id) return id;
     } catch {
@@ -404,7 +527,11 @@ export async function answerDialog(title, env, steps, settleMs = 1500) {
 // Clicks with the pointer at a point given in the window's own pixels.
 export async function clickInWindow(id, point, env) {
   const origin = await windowGeometry(id, env);
-  await execFileAsync("xdotool", ["mousemove", "--sync", String(origin.x + point.x), String(origin.y + point.y)], { env });
+  await execFileAsync(
+    "xdotool",
+    ["mousemove", "--sync", String(origin.x + point.x), String(origin.y + point.y)],
+    { env },
+  );
   await execFileAsync("xdotool", ["click", "1"], { env });
 }
 
@@ -428,7 +555,10 @@ export function closeWindow(id, env) {
 
 // Shows a window at the screen's right edge from which `files` can be dragged. Returns stop().
 export async function startDragSource(files, env, x = 1500) {
-  const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   await withTimeout(
     new Promise((resolve, reject) => {
       child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve());
@@ -492,30 +622,44 @@ export function pageHeardDrag(driver) {
 // once its opening animation is over: a click aimed at a button that still moves lands beside it,
 // on the dimmed page, which closes the dialog without making the client.
 export async function createClientOnBoard(driver, { name, phone = "" }) {
-  const present = (selector) => driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
+  const present = (selector) =>
+    driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
   await driver.wait(() => present("[data-testid=kanban-board]"), 15_000, "the board did not show");
   await driver.findElement({ xpath: "//button[normalize-space()='Новый клиент']" }).click();
-  await driver.wait(() => present("#new-client-name"), 15_000, "the new-client dialog did not open");
   await driver.wait(
-    () => driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running');"),
+    () => present("#new-client-name"),
+    15_000,
+    "the new-client dialog did not open",
+  );
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        "return document.getAnimations().every((a) => a.playState !== 'running');",
+      ),
     15_000,
     "the dialog did not finish opening",
   );
   await driver.findElement({ css: "#new-client-name" }).sendKeys(name);
   if (phone) await driver.findElement({ css: "#new-client-phone" }).sendKeys(phone);
   await driver.findElement({ xpath: "//button[normalize-space()='Создать']" }).click();
-  await driver.wait(async () => !(await present("[role=dialog]")), 15_000, "the dialog did not close");
+  await driver.wait(
+    async () => !(await present("[role=dialog]")),
+    15_000,
+    "the dialog did not close",
+  );
 }
 
-// Creates a client on the board whose card then waits for its autosave for good: the autosave's
-// quiet time (300 ms) never ends in this page, so only the page's unload can send the card.
+// Creates a client on the board whose card then waits for its autosave for good: the test build's
+// page hook holds the autosave, so only the page's unload can send the card.
 export async function createClientWaitingForAutosave(driver, name) {
-  await driver.executeScript(`
-    const later = window.setTimeout;
-    window.setTimeout = (fn, ms, ...rest) => (ms === 300 ? 0 : later(fn, ms, ...rest));`);
+  await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
   await createClientOnBoard(driver, { name });
   await driver.wait(
-    () => driver.executeScript("return !!document.querySelector(`article[aria-label='${arguments[0]}']`);", name),
+    () =>
+      driver.executeScript(
+        "return !!document.querySelector(`article[aria-label='${arguments[0]}']`);",
+        name,
+      ),
     15_000,
     "the new card is not on the board",
   );
@@ -524,7 +668,10 @@ export async function createClientWaitingForAutosave(driver, name) {
 // A private session bus for the programs of one test, with the standard session configuration
 // or the one that `args` name. Returns { env, stop() }.
 export async function startSessionBus(env, args = ["--session"]) {
-  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], { env, stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
   const address = await withTimeout(
     new Promise((resolve, reject) => {
       let text = "";
@@ -542,7 +689,7 @@ export async function startSessionBus(env, args = ["--session"]) {
 
 // Waits until `file` exists, then gives its text.
 export async function waitForFile(file, ms = 10_000) {
-  const until = Date.now() + ms;
+  const until = Date.now() + patience(ms);
   while (!fs.existsSync(file)) {
     if (Date.now() > until) throw new Error(`${file} did not appear`);
     await new Promise((r) => setTimeout(r, 50));
@@ -557,7 +704,11 @@ export async function waitForFile(file, ms = 10_000) {
 export function installRecordingHandler(env, root, name, mimeTypes, argument = "%u") {
   const script = path.join(root, `record-${name}`);
   const out = path.join(root, `${name}.out`);
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`, { mode: 0o700 });
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`,
+    { mode: 0o700 },
+  );
   const applications = path.join(env.XDG_DATA_HOME, "applications");
   fs.mkdirSync(applications, { recursive: true });
   const desktop = `vellumark-test-${name}.desktop`;

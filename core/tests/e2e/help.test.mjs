@@ -16,6 +16,7 @@ import {
   makeFolders,
   runScenario,
   settledScreenshot,
+  testServerAddress,
   until,
   waitForFile,
   waitForPage,
@@ -24,7 +25,7 @@ import {
 import { withoutDesktopPrograms } from "./desktop.mjs";
 import { appOrigin, makeCertificates, stopServer } from "./relay_server.mjs";
 
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const serverAddress = testServerAddress();
 const helpBase = `${serverAddress.origin}/promo/help`;
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
@@ -39,7 +40,10 @@ async function startMediaServer() {
       // A server that takes requests and ends their connections unanswered.
       if (refusing) return request.socket.destroy();
       // The page may read the answer: the maker's server answers the program's page across origins.
-      response.writeHead(404, { "content-type": "text/plain", "access-control-allow-origin": appOrigin });
+      response.writeHead(404, {
+        "content-type": "text/plain",
+        "access-control-allow-origin": appOrigin,
+      });
       response.end("not published");
     },
   );
@@ -59,15 +63,15 @@ async function startMediaServer() {
 }
 
 async function openHelp(driver) {
-  await until(async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0, "no sidebar");
+  await until(
+    async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0,
+    "no sidebar",
+  );
   await driver.findElement(css('a[title="Инструкция"]')).click();
   await waitForText(driver, "Как работать с «Веллумарком»");
 }
 
-test("a step video missing on the server closes its player with the quiet notice", async (t) => {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return t.skip(`the build's server address ${serverAddress.origin} is not a loopback https address`);
-  }
+test("a step video missing on the server closes its player with the quiet notice", async () => {
   const media = await startMediaServer();
   const folders = makeFolders();
   try {
@@ -82,23 +86,40 @@ test("a step video missing on the server closes its player with the quiet notice
         );
         assert.match(playable, /^(probably|maybe)$/, "no H.264 decoder for the step videos");
         await settledScreenshot(driver, "help-page");
-        assert.deepEqual(media.requests, [], "the page asked the server for something before the broker did");
+        assert.deepEqual(
+          media.requests,
+          [],
+          "the page asked the server for something before the broker did",
+        );
 
-        await driver.findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" }).click();
-        await until(() => driver.executeScript("return document.querySelectorAll('video').length === 1;"), "no player");
+        await driver
+          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" })
+          .click();
+        await until(
+          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
+          "no player",
+        );
         assert.equal(
           await driver.executeScript("return document.querySelector('video').getAttribute('src');"),
           `${helpBase}/stage-1-client.mp4`,
         );
         assert.deepEqual(media.requests, [], "the player loaded before the broker pressed play");
         await settledScreenshot(driver, "help-video-open");
-        await driver.executeScript("document.querySelector('video').play().catch(() => undefined);");
+        await driver.executeScript(
+          "document.querySelector('video').play().catch(() => undefined);",
+        );
         await waitForText(driver, "Видео ещё не опубликовано", 20_000);
         await waitForText(driver, "Руководство PDF уже доступно — раздел расписан там полностью.");
         // The pointer rests on the notice, as a reader's does, so it stays open for the screenshot.
-        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
         await settledScreenshot(driver, "help-video-missing-notice");
-        assert.equal(await driver.executeScript("return document.querySelectorAll('video').length;"), 0);
+        assert.equal(
+          await driver.executeScript("return document.querySelectorAll('video').length;"),
+          0,
+        );
         assert.ok(
           media.requests.some((r) => r === "GET /promo/help/stage-1-client.mp4"),
           `the video was not asked for: ${media.requests.join(", ")}`,
@@ -109,18 +130,36 @@ test("a step video missing on the server closes its player with the quiet notice
         media.refuse();
         await driver.actions().move({ x: 5, y: 5 }).perform();
         await until(
-          () => driver.executeScript("return !document.body.innerText.includes('Видео ещё не опубликовано');"),
+          () =>
+            driver.executeScript(
+              "return !document.body.innerText.includes('Видео ещё не опубликовано');",
+            ),
           "the first notice did not go",
         );
-        await driver.findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[2]" }).click();
-        await until(() => driver.executeScript("return document.querySelectorAll('video').length === 1;"), "no player");
-        await driver.executeScript("document.querySelector('video').play().catch(() => undefined);");
+        await driver
+          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[2]" })
+          .click();
+        await until(
+          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
+          "no player",
+        );
+        await driver.executeScript(
+          "document.querySelector('video').play().catch(() => undefined);",
+        );
         await waitForText(driver, "Видео не загрузилось", 30_000);
-        await waitForText(driver, "Нет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.");
-        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await waitForText(
+          driver,
+          "Нет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.",
+        );
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
         await settledScreenshot(driver, "help-video-no-answer");
         assert.equal(
-          await driver.executeScript("return document.body.innerText.includes('Видео ещё не опубликовано');"),
+          await driver.executeScript(
+            "return document.body.innerText.includes('Видео ещё не опубликовано');",
+          ),
           false,
         );
       },
@@ -135,17 +174,26 @@ test("a step video missing on the server closes its player with the quiet notice
 
 test("the guide reaches the desktop's browser as its address on the maker's server", async () => {
   const folders = makeFolders();
-  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
+  const browserOut = installRecordingHandler(folders.env, folders.root, "browser", [
+    "x-scheme-handler/https",
+  ]);
   try {
     await runScenario(
       "help-guide",
       async ({ driver }) => {
         await waitForPage(driver);
         await openHelp(driver);
-        await driver.findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" }).click();
+        await driver
+          .findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" })
+          .click();
         assert.equal(await waitForFile(browserOut), `${helpBase}/broker-guide.pdf\n`);
         await new Promise((r) => setTimeout(r, 500));
-        assert.equal(await driver.executeScript("return document.querySelectorAll('[data-sonner-toast]').length;"), 0);
+        assert.equal(
+          await driver.executeScript(
+            "return document.querySelectorAll('[data-sonner-toast]').length;",
+          ),
+          0,
+        );
       },
       folders,
     );
@@ -162,13 +210,18 @@ test("without a browser on the computer, the guide's notice says what to install
       async ({ driver }) => {
         await waitForPage(driver);
         await openHelp(driver);
-        await driver.findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" }).click();
+        await driver
+          .findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" })
+          .click();
         await waitForText(driver, "Не удалось открыть руководство");
         await waitForText(
           driver,
           "Нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
         );
-        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
         await settledScreenshot(driver, "help-guide-no-browser");
       },
       folders,

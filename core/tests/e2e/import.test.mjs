@@ -7,7 +7,14 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { execFileAsync, invokeFromPage, makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import {
+  execFileAsync,
+  invokeFromPage,
+  makeFolders,
+  patience,
+  runScenario,
+  waitForPage,
+} from "./harness.mjs";
 
 const clientName = "Иванов Иван Иванович";
 
@@ -19,8 +26,14 @@ async function foldersWithScan() {
   const clientFolder = path.join(clientsRoot, "Иванов И.И.");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   fs.mkdirSync(clientFolder, { recursive: true });
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clientsRoot }));
-  await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, ["passport-png", path.join(clientFolder, "Паспорт скан.png")]);
+  fs.writeFileSync(
+    path.join(dataDir, "settings.json"),
+    JSON.stringify({ clients_folder: clientsRoot }),
+  );
+  await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [
+    "passport-png",
+    path.join(clientFolder, "Паспорт скан.png"),
+  ]);
   return { folders, clientFolder };
 }
 
@@ -38,9 +51,11 @@ test("a passport scan from the client's folder is imported and its numbers recog
     await runScenario(
       "import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
-        assert.ok((await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok);
+        assert.ok(
+          (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
+        );
         const args = await listedScan(driver, clientFolder);
         const reply = await invokeFromPage(driver, "import_and_ocr", args);
         assert.ok(reply.ok, JSON.stringify(reply));
@@ -50,7 +65,10 @@ test("a passport scan from the client's folder is imported and its numbers recog
         assert.equal(extracted.passport_series, "4509 123456");
         assert.equal(extracted.passport_code, "770-093");
         assert.equal(extracted.passport_issue_date, "15.03.2012");
-        assert.deepEqual(fs.readFileSync(document.file_path), fs.readFileSync(path.join(clientFolder, "Паспорт скан.png")));
+        assert.deepEqual(
+          fs.readFileSync(document.file_path),
+          fs.readFileSync(path.join(clientFolder, "Паспорт скан.png")),
+        );
         // The listed token was spent by the import.
         const again = await invokeFromPage(driver, "import_and_ocr", args);
         assert.equal(again.err, "токен недействителен или уже использован");
@@ -72,9 +90,11 @@ test("while a slow recogniser runs the window answers and an autosave is written
     await runScenario(
       "import-slow-recogniser",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await waitForPage(driver);
-        assert.ok((await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok);
+        assert.ok(
+          (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
+        );
         const args = await listedScan(driver, clientFolder);
 
         // Start the import and, a moment later, the card's autosave; note the order of answers.
@@ -88,7 +108,13 @@ test("while a slow recogniser runs the window answers and an autosave is written
                () => window.__answers.push("save"), () => window.__answers.push("save failed"));
            }, 300);`,
           args,
-          { input: { id: "c1", stage: "documents", profile: { name: clientName, phone: "+7 912 000-11-22" } } },
+          {
+            input: {
+              id: "c1",
+              stage: "documents",
+              profile: { name: clientName, phone: "+7 912 000-11-22" },
+            },
+          },
         );
         await new Promise((r) => setTimeout(r, 1000));
         // The window answers its driver while recognition still runs: a window whose main loop
@@ -101,8 +127,15 @@ test("while a slow recogniser runs the window answers and an autosave is written
           "the window answered only after the import",
         );
 
-        await driver.wait(() => driver.executeScript("return window.__answers.length === 2;"), 110_000, "both answers");
-        assert.deepEqual(await driver.executeScript("return window.__answers;"), ["import", "save"]);
+        await driver.wait(
+          () => driver.executeScript("return window.__answers.length === 2;"),
+          110_000,
+          "both answers",
+        );
+        assert.deepEqual(await driver.executeScript("return window.__answers;"), [
+          "import",
+          "save",
+        ]);
         const imported = await driver.executeAsyncScript("arguments[0](window.__import);");
         assert.equal(imported.document.ocr_status, "done", JSON.stringify(imported));
         assert.equal(imported.extracted.passport_series, "4509 123456");
@@ -117,7 +150,10 @@ test("while a slow recogniser runs the window answers and an autosave is written
         await driver.navigate().refresh();
         await waitForPage(driver);
         await driver.wait(
-          () => driver.executeScript(`return document.body.innerText.includes(${JSON.stringify(clientName)});`),
+          () =>
+            driver.executeScript(
+              `return document.body.innerText.includes(${JSON.stringify(clientName)});`,
+            ),
           15_000,
           "the saved client on the board",
         );

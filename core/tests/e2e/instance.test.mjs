@@ -20,7 +20,11 @@ const title = "Веллумарк";
 
 async function visibleWindows(env) {
   try {
-    const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env });
+    const { stdout } = await execFileAsync(
+      "xdotool",
+      ["search", "--onlyvisible", "--name", `^${title}$`],
+      { env },
+    );
     return stdout.trim().split("\n").filter(Boolean);
   } catch {
     return [];
@@ -30,8 +34,14 @@ async function visibleWindows(env) {
 // Two real programs of one user, without a session bus: where the lock file lives depends on
 // XDG_RUNTIME_DIR, and the guard holds either way.
 for (const [setting, lockFile] of [
-  ["with XDG_RUNTIME_DIR", (folders) => path.join(folders.env.XDG_RUNTIME_DIR, "ru.vellumark.desktop.lock")],
-  ["without XDG_RUNTIME_DIR", (folders) => path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "vellumark.lock")],
+  [
+    "with XDG_RUNTIME_DIR",
+    (folders) => path.join(folders.env.XDG_RUNTIME_DIR, "ru.vellumark.desktop.lock"),
+  ],
+  [
+    "without XDG_RUNTIME_DIR",
+    (folders) => path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "vellumark.lock"),
+  ],
 ]) {
   test(`without a session bus a second start ends with code 101 and the first runs on (${setting})`, async () => {
     const folders = makeFolders();
@@ -82,7 +92,10 @@ test("a start that cannot register on the session bus ends with code 101 and say
   try {
     const result = await startProgram(bus.env).exited;
     assert.equal(result.code, 101, result.stderr);
-    assert.match(result.stderr, /^error while running Vellumark: cannot register the application: .+/m);
+    assert.match(
+      result.stderr,
+      /^error while running Vellumark: cannot register the application: .+/m,
+    );
     assert.deepEqual(await visibleWindows(bus.env), []);
   } finally {
     bus.stop();

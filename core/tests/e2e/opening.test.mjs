@@ -9,36 +9,58 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { withPrivateDesktop } from "./desktop.mjs";
-import { installRecordingHandler, invokeFromPage, runScenario, waitForFile, waitForPage } from "./harness.mjs";
+import {
+  installRecordingHandler,
+  invokeFromPage,
+  runScenario,
+  waitForFile,
+  waitForPage,
+} from "./harness.mjs";
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
   await withPrivateDesktop(async (folders, calls) => {
-    const browserOut = installRecordingHandler(folders.env, folders.root, "browser", ["x-scheme-handler/https"]);
+    const browserOut = installRecordingHandler(folders.env, folders.root, "browser", [
+      "x-scheme-handler/https",
+    ]);
     const clients = path.join(folders.root, "clients");
     const client = path.join(clients, "Иванов И.П");
     fs.mkdirSync(client, { recursive: true });
     const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
     fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-    fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clients }));
+    fs.writeFileSync(
+      path.join(dataDir, "settings.json"),
+      JSON.stringify({ clients_folder: clients }),
+    );
 
     await runScenario(
       "opening",
       async ({ driver }) => {
         await waitForPage(driver);
-        assert.deepEqual(await invokeFromPage(driver, "open_external_url", { url: " https://bank.ru/ипотека " }), { ok: null });
+        assert.deepEqual(
+          await invokeFromPage(driver, "open_external_url", { url: " https://bank.ru/ипотека " }),
+          { ok: null },
+        );
         assert.equal(await waitForFile(browserOut), "https://bank.ru/ипотека\n");
 
-        assert.deepEqual(await invokeFromPage(driver, "open_in_explorer", { path: client }), { ok: null });
+        assert.deepEqual(await invokeFromPage(driver, "open_in_explorer", { path: client }), {
+          ok: null,
+        });
         assert.equal(fs.readFileSync(calls, "utf8"), `ShowFolders ${pathToFileURL(client).href}\n`);
 
-        const refused = await invokeFromPage(driver, "open_external_url", { url: "javascript:alert(1)" });
+        const refused = await invokeFromPage(driver, "open_external_url", {
+          url: "javascript:alert(1)",
+        });
         assert.deepEqual(refused, {
           err: "ссылка отклонена (разрешены https, mailto, sms, tel): javascript:alert(1)",
           type: "string",
         });
         const outside = await invokeFromPage(driver, "open_in_explorer", { path: folders.root });
         assert.deepEqual(outside, { err: "путь вне разрешённой папки", type: "string" });
-        assert.equal(fs.readFileSync(calls, "utf8").split("\n").length, 2, "a refusal reached the file manager");
+        assert.equal(
+          fs.readFileSync(calls, "utf8").split("\n").length,
+          2,
+          "a refusal reached the file manager",
+        );
       },
       folders,
     );

@@ -108,7 +108,10 @@ test("the bank documents show whole in the real window, as their preview frames 
 
 /** Runs the print-dialog helper; resolves when it has printed "dialog". */
 function startPrintDialog(env, text) {
-  const child = spawn(process.env.VELLUMARK_PRINT_DIALOG, [text], { env, stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(process.env.VELLUMARK_PRINT_DIALOG, [text], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
   let out = "";
   child.stdout.on("data", (chunk) => (out += chunk));
   const ended = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
@@ -133,7 +136,8 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
   const lpoptions = path.join(folders.env.HOME, ".cups", "lpoptions");
-  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = async () =>
+    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
   const defaultIn = (list) => list.ok.find((p) => p.is_default)?.name;
   try {
     await runScenario(
@@ -141,9 +145,12 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
       async ({ driver }) => {
         await waitForPage(driver);
         assert.ok((await invokeFromPage(driver, "initialize_storage", {})).ok);
-        assert.deepEqual(await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }), {
-          ok: null,
-        });
+        assert.deepEqual(
+          await invokeFromPage(driver, "set_setting", { key: "printer", value: "Archive_PDF" }),
+          {
+            ok: null,
+          },
+        );
         assert.equal(defaultIn(await invokeFromPage(driver, "list_printers", {})), "Office_Laser");
         await loadPageModules(driver);
 
@@ -153,7 +160,8 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
              () => new Promise((resume) => { window.__resumePrint = resume; }));`,
         );
         await until(
-          async () => defaultIn(await invokeFromPage(driver, "list_printers", {})) === "Archive_PDF",
+          async () =>
+            defaultIn(await invokeFromPage(driver, "list_printers", {})) === "Archive_PDF",
           "the chosen printer did not become the default",
         );
         assert.equal(await userDefault(), "system default destination: Archive_PDF");
@@ -180,8 +188,14 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
         assert.doesNotMatch(fs.readFileSync(lpoptions, "utf8"), /Default/);
 
         // The next print from the dialog goes to the server's default again.
-        assert.match(await printThroughDialog(folders.env, "после печати"), /printer Office_Laser\nprinted/);
-        await until(() => fs.existsSync(path.join(cups.capture, "Office_Laser-2")), "no job on Office_Laser");
+        assert.match(
+          await printThroughDialog(folders.env, "после печати"),
+          /printer Office_Laser\nprinted/,
+        );
+        await until(
+          () => fs.existsSync(path.join(cups.capture, "Office_Laser-2")),
+          "no job on Office_Laser",
+        );
       },
       folders,
     );
@@ -199,7 +213,9 @@ test("a print leaves the window's look alone while its dialog is open, and its p
       async ({ driver }) => {
         await waitForPage(driver);
         await loadPageModules(driver);
-        const before = await driver.executeScript("return getComputedStyle(document.body).fontFamily;");
+        const before = await driver.executeScript(
+          "return getComputedStyle(document.body).fontFamily;",
+        );
         await driver.executeScript(
           `const { documents, domain, printing } = window.__pageModules;
            const docs = documents.buildPackage(arguments[0], domain.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
@@ -223,7 +239,9 @@ test("a print leaves the window's look alone while its dialog is open, and its p
         );
         assert.equal(ended, "ended");
         assert.equal(
-          await driver.executeScript("return document.getElementById(window.__pageModules.printing.PRINT_ROOT_ID);"),
+          await driver.executeScript(
+            "return document.getElementById(window.__pageModules.printing.PRINT_ROOT_ID);",
+          ),
           null,
         );
       },

@@ -25,14 +25,45 @@ export function makeCertificates() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-relay-"));
   const openssl = (...args) => execFileSync("openssl", args, { cwd: dir, stdio: "pipe" });
   const key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"];
-  openssl("req", "-x509", ...key, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-    "-subj", "/CN=Vellumark test relay CA", "-addext", "basicConstraints=critical,CA:TRUE",
-    "-addext", "keyUsage=critical,keyCertSign,cRLSign");
+  openssl(
+    "req",
+    "-x509",
+    ...key,
+    "-keyout",
+    "ca.key",
+    "-out",
+    "ca.pem",
+    "-days",
+    "2",
+    "-subj",
+    "/CN=Vellumark test relay CA",
+    "-addext",
+    "basicConstraints=critical,CA:TRUE",
+    "-addext",
+    "keyUsage=critical,keyCertSign,cRLSign",
+  );
   openssl("req", ...key, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1");
-  fs.writeFileSync(path.join(dir, "server.ext"),
-    "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-  openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext");
+  fs.writeFileSync(
+    path.join(dir, "server.ext"),
+    "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n",
+  );
+  openssl(
+    "x509",
+    "-req",
+    "-in",
+    "server.csr",
+    "-CA",
+    "ca.pem",
+    "-CAkey",
+    "ca.key",
+    "-CAcreateserial",
+    "-out",
+    "server.pem",
+    "-days",
+    "2",
+    "-extfile",
+    "server.ext",
+  );
   fs.rmSync(path.join(dir, "ca.key"));
   fs.appendFileSync(path.join(dir, "ca.pem"), fs.readFileSync(path.join(dir, "server.pem")));
   return {
@@ -71,11 +102,18 @@ function readBody(request) {
 async function parseBody(request, bytes) {
   const type = request.headers["content-type"] ?? "";
   if (type.startsWith("multipart/form-data")) {
-    const form = await new Request("http://relay/", { method: "POST", headers: { "content-type": type }, body: bytes }).formData();
+    const form = await new Request("http://relay/", {
+      method: "POST",
+      headers: { "content-type": type },
+      body: bytes,
+    }).formData();
     return {
       multipart: true,
       body: [...form.entries()].map(([name, value]) =>
-        typeof value === "string" ? [name, value] : [name, { file: value.name, type: value.type, size: value.size }]),
+        typeof value === "string"
+          ? [name, value]
+          : [name, { file: value.name, type: value.type, size: value.size }],
+      ),
     };
   }
   if (bytes.length === 0) return { multipart: false, body: undefined };
@@ -100,11 +138,17 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
   let nextId = 1;
 
   const challengeSig = (seed, deviceId, ts) =>
-    crypto.createHmac("sha256", secret).update(`${seed}|${deviceId}|${JSON.stringify(ts)}`).digest("hex");
+    crypto
+      .createHmac("sha256", secret)
+      .update(`${seed}|${deviceId}|${JSON.stringify(ts)}`)
+      .digest("hex");
 
   function reply(response, status, json) {
     const text = json === undefined ? "" : typeof json === "string" ? json : JSON.stringify(json);
-    response.writeHead(status, json === undefined || typeof json === "string" ? {} : { "content-type": "application/json" });
+    response.writeHead(
+      status,
+      json === undefined || typeof json === "string" ? {} : { "content-type": "application/json" },
+    );
     response.end(text);
   }
 
@@ -114,12 +158,17 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
       case "GET /api/v1/appeals": {
         const sig = headers["x-device-sig"];
         if (!deviceId) return [400, { detail: "X-Device-Id missing" }];
-        if (!sig || signatures.get(deviceId) !== sig) return [403, { detail: "device not registered" }];
+        if (!sig || signatures.get(deviceId) !== sig)
+          return [403, { detail: "device not registered" }];
         return [200, { items: appeals.get(deviceId) ?? [] }];
       }
       case "POST /api/v1/appeals": {
-        const fields = parsed.multipart ? Object.fromEntries(parsed.body.filter(([, v]) => typeof v === "string")) : parsed.body;
-        const files = parsed.multipart ? parsed.body.filter(([name]) => name === "attachments").map(([, f]) => f) : [];
+        const fields = parsed.multipart
+          ? Object.fromEntries(parsed.body.filter(([, v]) => typeof v === "string"))
+          : parsed.body;
+        const files = parsed.multipart
+          ? parsed.body.filter(([name]) => name === "attachments").map(([, f]) => f)
+          : [];
         const item = {
           id: `u${nextId++}`,
           role: "user",
@@ -128,7 +177,15 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
           ...(fields.region ? { region: fields.region } : {}),
           created_at: Math.floor(Date.now() / 1000),
           text: fields.text,
-          ...(files.length ? { attachments: files.map((f) => ({ filename: f.file, size: f.size, status: "stored" })) } : {}),
+          ...(files.length
+            ? {
+                attachments: files.map((f) => ({
+                  filename: f.file,
+                  size: f.size,
+                  status: "stored",
+                })),
+              }
+            : {}),
         };
         appeals.set(fields.device_id, [...(appeals.get(fields.device_id) ?? []), item]);
         return [201, { id: item.id }];
@@ -137,20 +194,29 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
         if (!deviceId) return [400, { detail: "X-Device-Id missing" }];
         const seed = crypto.randomBytes(8).toString("hex");
         const ts = { issued: Math.floor(Date.now() / 1000) };
-        registrations.push({ deviceId, challengedAt: performance.now(), registeredAt: null, nonce: null });
+        registrations.push({
+          deviceId,
+          challengedAt: performance.now(),
+          registeredAt: null,
+          nonce: null,
+        });
         return [200, { seed, ts, sig: challengeSig(seed, deviceId, ts), difficulty }];
       }
       case "POST /api/v1/device/sig": {
         const { device_id: id, pow } = parsed.body ?? {};
         const valid =
-          typeof id === "string" && pow && typeof pow.seed === "string" && /^(0|[1-9]\d*)$/.test(pow.nonce ?? "") &&
+          typeof id === "string" &&
+          pow &&
+          typeof pow.seed === "string" &&
+          /^(0|[1-9]\d*)$/.test(pow.nonce ?? "") &&
           pow.sig === challengeSig(pow.seed, id, pow.ts) &&
           sha256Hex(`${pow.seed}${id}${pow.nonce}`).startsWith("0".repeat(difficulty));
         if (!valid) return [400, { detail: "proof of work rejected" }];
         const sig = `dsig-${crypto.randomBytes(12).toString("hex")}`;
         signatures.set(id, sig);
         const open = registrations.findLast((r) => r.deviceId === id && r.registeredAt === null);
-        if (open) Object.assign(open, { registeredAt: performance.now(), nonce: Number(pow.nonce) });
+        if (open)
+          Object.assign(open, { registeredAt: performance.now(), nonce: Number(pow.nonce) });
         return [200, { device_sig: sig }];
       }
       default:
@@ -166,7 +232,11 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
       response.setHeader("Vary", "Origin");
     }
     if (request.method === "OPTIONS") {
-      preflights.push({ path: url.pathname, origin, headers: request.headers["access-control-request-headers"] ?? "" });
+      preflights.push({
+        path: url.pathname,
+        origin,
+        headers: request.headers["access-control-request-headers"] ?? "",
+      });
       if (origin !== appOrigin) return reply(response, 403);
       response.setHeader("Access-Control-Allow-Methods", "GET, POST");
       response.setHeader("Access-Control-Allow-Headers", allowedHeaders);
@@ -181,7 +251,8 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     const route = `${request.method} ${url.pathname.slice("/relay".length)}`;
     const parsed = await parseBody(request, bytes);
     requests.push({ route, headers: { ...request.headers }, ...parsed, at: performance.now() });
-    if (request.headers["x-relay-key"] !== relayKey) return reply(response, 401, { detail: "relay key refused" });
+    if (request.headers["x-relay-key"] !== relayKey)
+      return reply(response, 401, { detail: "relay key refused" });
     const queued = scripted.get(route)?.shift();
     // A server that takes the request and never answers it: the connection just ends.
     if (queued?.hangUp) return request.socket.destroy();
@@ -192,7 +263,8 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
 
   const server = https.createServer(
     { key: fs.readFileSync(certificates.keyFile), cert: fs.readFileSync(certificates.certFile) },
-    (request, response) => handle(request, response).catch((error) => reply(response, 500, { detail: String(error) })),
+    (request, response) =>
+      handle(request, response).catch((error) => reply(response, 500, { detail: String(error) })),
   );
   server.on("tlsClientError", (error) => tlsErrors.push(error.message));
   await new Promise((resolve, reject) => {
@@ -214,9 +286,11 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
      * Queues replies ({ status, json }, { status, text }, or { hangUp: true } for no answer at all)
      * for the next requests of a route.
      */
-    script: (route, ...replies) => scripted.set(route, [...(scripted.get(route) ?? []), ...replies]),
+    script: (route, ...replies) =>
+      scripted.set(route, [...(scripted.get(route) ?? []), ...replies]),
     /** Adds a message to the list of a device, as the maker's answer or any hand-made item. */
-    addItem: (deviceId, item) => appeals.set(deviceId, [...(appeals.get(deviceId) ?? []), { id: `b${nextId++}`, ...item }]),
+    addItem: (deviceId, item) =>
+      appeals.set(deviceId, [...(appeals.get(deviceId) ?? []), { id: `b${nextId++}`, ...item }]),
     /** Marks a device as registered with this signature, so its list requests are served. */
     register: (deviceId, sig) => signatures.set(deviceId, sig),
     /** Forgets a device's signature: its next list request is refused and it registers again. */

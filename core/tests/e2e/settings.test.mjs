@@ -31,7 +31,10 @@ import {
 
 /** Follows a sidebar link and waits for a text of its page. */
 async function openFromSidebar(driver, title, text) {
-  await until(async () => (await driver.findElements(css(`a[title="${title}"]`))).length > 0, "no sidebar");
+  await until(
+    async () => (await driver.findElements(css(`a[title="${title}"]`))).length > 0,
+    "no sidebar",
+  );
   await driver.findElement(css(`a[title="${title}"]`)).click();
   await waitForText(driver, text);
 }
@@ -62,7 +65,12 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           input: {
             id: "c1",
             stage: "documents",
-            profile: { name: lebedev, phone: "+7 (912) 000-11-22", object: "квартира", updatedTs: Date.now() },
+            profile: {
+              name: lebedev,
+              phone: "+7 (912) 000-11-22",
+              object: "квартира",
+              updatedTs: Date.now(),
+            },
           },
         });
         assert.ok(stored.ok, stored.err);
@@ -73,25 +81,44 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
 
         // The copy: the program's save dialog, answered with a path typed as a person would.
         await driver.findElement(button("Создать резервную копию")).click();
-        await answerDialog("Сохранить как", folders.env, [{ key: "ctrl+a" }, { text: backup }, { key: "Return" }]);
+        await answerDialog("Сохранить как", folders.env, [
+          { key: "ctrl+a" },
+          { text: backup },
+          { key: "Return" },
+        ]);
         await waitForText(driver, `Копия: ${backup}`);
         await waitForText(driver, "Резервная копия создана");
         assert.equal(await sqlite(backup, "PRAGMA integrity_check;"), "ok");
-        assert.equal(await sqlite(backup, "SELECT stage FROM clients WHERE id = 'c1';"), "documents");
+        assert.equal(
+          await sqlite(backup, "SELECT stage FROM clients WHERE id = 'c1';"),
+          "documents",
+        );
         await settledScreenshot(driver, "settings-backup");
 
         // A change on the board, then at once the restore of the copy made before it.
         await openFromSidebar(driver, "Канбан", lebedev);
-        await driver.findElement(css(`article[aria-label="${lebedev}"] button[aria-label="Переместить вперёд"]`)).click();
-        await until(async () => (await columnOf(driver, lebedev)) === "pack_ready", "the card did not move");
+        await driver
+          .findElement(
+            css(`article[aria-label="${lebedev}"] button[aria-label="Переместить вперёд"]`),
+          )
+          .click();
+        await until(
+          async () => (await columnOf(driver, lebedev)) === "pack_ready",
+          "the card did not move",
+        );
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await driver.executeScript("window.__beforeRestore = true;");
         await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup }, { key: "Return" }]);
+        await answerDialog("Открыть", folders.env, [
+          { key: "ctrl+l" },
+          { text: backup },
+          { key: "Return" },
+        ]);
 
         // The page reloads itself onto the restored database and says so.
         await until(
-          () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
+          () =>
+            driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
           "the page did not reload after the restore",
         );
         await waitForPage(driver);
@@ -107,10 +134,15 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "documents"]],
         );
-        const safety = fs.readdirSync(path.dirname(database)).filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
+        const safety = fs
+          .readdirSync(path.dirname(database))
+          .filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
         assert.equal(safety.length, 1, "the live database was kept aside before the restore");
         assert.equal(
-          await sqlite(path.join(path.dirname(database), safety[0]), "SELECT stage FROM clients WHERE id = 'c1';"),
+          await sqlite(
+            path.join(path.dirname(database), safety[0]),
+            "SELECT stage FROM clients WHERE id = 'c1';",
+          ),
           "pack_ready",
         );
       },
@@ -120,7 +152,10 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
       "settings-restored-after-restart",
       async ({ driver }) => {
         await waitForPage(driver);
-        await until(async () => (await columnOf(driver, lebedev)) !== null, "the board did not show the client");
+        await until(
+          async () => (await columnOf(driver, lebedev)) !== null,
+          "the board did not show the client",
+        );
         assert.equal(await columnOf(driver, lebedev), "documents");
       },
       folders,
@@ -146,17 +181,27 @@ test("a failed restore says why and leaves the live database as it was", async (
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await driver.executeScript("window.__beforeRestore = true;");
         await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: notADatabase }, { key: "Return" }]);
+        await answerDialog("Открыть", folders.env, [
+          { key: "ctrl+l" },
+          { text: notADatabase },
+          { key: "Return" },
+        ]);
         await waitForText(driver, "Восстановление не удалось");
         await waitForText(driver, "проверка базы не выполнена: file is not a database");
         await settledScreenshot(driver, "settings-restore-refused");
-        assert.equal(await driver.executeScript("return window.__beforeRestore;"), true, "the page reloaded");
+        assert.equal(
+          await driver.executeScript("return window.__beforeRestore;"),
+          true,
+          "the page reloaded",
+        );
         const clients = await invokeFromPage(driver, "list_clients", {});
         assert.deepEqual(
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "deal"]],
         );
-        const enabled = await driver.findElement(button("Выбрать файл копии и восстановить…")).isEnabled();
+        const enabled = await driver
+          .findElement(button("Выбрать файл копии и восстановить…"))
+          .isEnabled();
         assert.equal(enabled, true);
       },
       folders,
@@ -185,7 +230,8 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const userDefault = async () => (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = async () =>
+    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
   const jobs = () => fs.readdirSync(cups.capture).sort();
   const busy = startBusyProcesses(8);
   try {
@@ -211,7 +257,11 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
         await waitForText(driver, "готов");
         await driver.findElement(css('#app-printer option[value="Archive_PDF"]')).click();
         await waitForText(driver, "Принтер для «Веллумарка» сохранён");
-        const settings = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+        const settings = path.join(
+          folders.env.XDG_DATA_HOME,
+          "ru.vellumark.desktop",
+          "settings.json",
+        );
         assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).printer, "Archive_PDF");
         await settledScreenshot(driver, "settings-page");
         // Choosing the printer switched nothing.
@@ -232,7 +282,11 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
             Array.from({ length: round }, (_, i) => `Archive_PDF-${i + 1}`),
             `a print went to another queue; the user's default is now: ${await userDefault()}`,
           );
-          await until(async () => (await userDefault()) === before, "the default printer was not restored", 30_000);
+          await until(
+            async () => (await userDefault()) === before,
+            "the default printer was not restored",
+            30_000,
+          );
         }
       },
       folders,
@@ -263,9 +317,14 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
       async ({ driver }) => {
         await waitForPage(driver);
         await openFromSidebar(driver, "Настройки", "Папка клиентов");
-        const openButton = { xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']" };
+        const openButton = {
+          xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']",
+        };
         await driver.findElement(openButton).click();
-        await waitForText(driver, "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.");
+        await waitForText(
+          driver,
+          "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.",
+        );
         assert.equal(fs.existsSync(calls), false, "the placeholder reached the file manager");
 
         // The dialog opens in the home folder, where a typed folder is taken into at Return and
@@ -279,7 +338,9 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         ]);
         await waitForText(driver, "Папка клиентов сохранена");
         assert.equal(
-          await driver.executeScript("return document.querySelector('[data-testid=clients-folder]').textContent;"),
+          await driver.executeScript(
+            "return document.querySelector('[data-testid=clients-folder]').textContent;",
+          ),
           clients,
         );
         await driver.findElement(openButton).click();
@@ -287,11 +348,18 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         await settledScreenshot(driver, "settings-clients-folder-chosen");
 
         // The next time it opens in the chosen folder, which "Выбрать" takes at once.
-        const settingsFile = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+        const settingsFile = path.join(
+          folders.env.XDG_DATA_HOME,
+          "ru.vellumark.desktop",
+          "settings.json",
+        );
         const written = fs.statSync(settingsFile).mtimeMs;
         await driver.findElement(button("Выбрать")).click();
         await answerDialog("Выбор папки", folders.env, [{ key: "alt+Cyrillic_ve" }]);
-        await until(() => fs.statSync(settingsFile).mtimeMs > written, "the folder chosen at once was not stored");
+        await until(
+          () => fs.statSync(settingsFile).mtimeMs > written,
+          "the folder chosen at once was not stored",
+        );
         assert.equal(JSON.parse(fs.readFileSync(settingsFile, "utf8")).clients_folder, clients);
       },
       folders,
@@ -305,7 +373,10 @@ test("without a program for folders, a printer or a check of the library, the se
   fs.mkdirSync(clients);
   const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
   fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({ clients_folder: clients }));
+  fs.writeFileSync(
+    path.join(dataDir, "settings.json"),
+    JSON.stringify({ clients_folder: clients }),
+  );
   // A print server that is not there.
   folders.env.CUPS_SERVER = "127.0.0.1:9";
   try {
@@ -316,7 +387,9 @@ test("without a program for folders, a printer or a check of the library, the se
         await openFromSidebar(driver, "Настройки", "Папка клиентов");
         await waitForText(driver, clients);
         await driver
-          .findElement({ xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']" })
+          .findElement({
+            xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']",
+          })
           .click();
         await waitForText(driver, "Не удалось открыть папку");
         await waitForText(
@@ -324,19 +397,34 @@ test("without a program for folders, a printer or a check of the library, the se
           "Нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
         );
         assert.equal(
-          await driver.executeScript("return document.body.innerText.includes('Папка не найдена');"),
+          await driver.executeScript(
+            "return document.body.innerText.includes('Папка не найдена');",
+          ),
           false,
           "an existing folder was called missing",
         );
         await until(
-          () => driver.executeScript("return document.querySelector('[data-testid=print-dialog-badge]').textContent;").then((t) => t !== "проверяю…"),
+          () =>
+            driver
+              .executeScript(
+                "return document.querySelector('[data-testid=print-dialog-badge]').textContent;",
+              )
+              .then((t) => t !== "проверяю…"),
           "the printers were not asked for",
         );
-        const badge = await driver.executeScript("return document.querySelector('[data-testid=print-dialog-badge]').textContent;");
-        assert.ok(["нет принтера", "служба печати недоступна"].includes(badge), `the print dialog's badge says ${badge}`);
+        const badge = await driver.executeScript(
+          "return document.querySelector('[data-testid=print-dialog-badge]').textContent;",
+        );
+        assert.ok(
+          ["нет принтера", "служба печати недоступна"].includes(badge),
+          `the print dialog's badge says ${badge}`,
+        );
         // The library was never reached (nothing answers on the build's server address here).
         await waitForText(driver, "проверка не удалась", 40_000);
-        await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
         await settledScreenshot(driver, "settings-failures");
       },
       folders,

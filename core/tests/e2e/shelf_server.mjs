@@ -34,7 +34,9 @@ export async function startShelfServer({ port = 0, signingKeyFile }) {
     (request, response) => {
       const url = new URL(request.url, "https://127.0.0.1");
       requests.push(url.pathname);
-      const name = url.pathname.startsWith(`${shelfPath}/`) ? url.pathname.slice(shelfPath.length + 1) : null;
+      const name = url.pathname.startsWith(`${shelfPath}/`)
+        ? url.pathname.slice(shelfPath.length + 1)
+        : null;
       const body = name === null ? undefined : files.get(name);
       if (body === undefined) {
         response.writeHead(404);
@@ -62,9 +64,11 @@ export async function startShelfServer({ port = 0, signingKeyFile }) {
     /** Serves `text` as it is. */
     putRaw: (name, text) => files.set(name, text),
     /** Serves the index of `entries` ({bank_id, version, file, original?}). */
-    putIndex: (entries) => files.set("index.signed.json", envelope(JSON.stringify({ schema: "1", packs: entries }))),
+    putIndex: (entries) =>
+      files.set("index.signed.json", envelope(JSON.stringify({ schema: "1", packs: entries }))),
     /** An original form's payload: its file name and its bytes. */
-    originalPayload: (name, bytes) => JSON.stringify({ name, data: Buffer.from(bytes).toString("base64") }),
+    originalPayload: (name, bytes) =>
+      JSON.stringify({ name, data: Buffer.from(bytes).toString("base64") }),
     stop: () => stopServer(server, certificates),
   };
 }

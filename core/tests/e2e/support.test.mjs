@@ -15,6 +15,7 @@ import {
   runScenario,
   settle,
   settledScreenshot,
+  testServerAddress,
   waitForPage,
 } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
@@ -22,7 +23,7 @@ import { startRelayServer } from "./relay_server.mjs";
 const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
-const serverAddress = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
+const serverAddress = testServerAddress();
 // The test build's trust of the relay's certificates, for the core and the web view alike.
 const caFileVariable = "VELLUMARK_TEST_CA_FILE";
 
@@ -39,13 +40,6 @@ const onePixelPng = Buffer.from(
 );
 
 /** Why this machine cannot run the scenarios, or null when it can. */
-function unusableServerAddress() {
-  if (serverAddress.protocol !== "https:" || serverAddress.hostname !== "127.0.0.1") {
-    return `the build's server address ${serverAddress.origin} is not a loopback https address`;
-  }
-  return null;
-}
-
 async function waitUntil(driver, check, what, ms = 15_000) {
   await driver.wait(async () => Boolean(await check()), ms, what);
 }
@@ -62,7 +56,10 @@ async function closeSentDialog(driver) {
   await driver.findElement(xpathButton("Понятно")).click();
   await waitUntil(
     driver,
-    () => driver.executeScript("return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');"),
+    () =>
+      driver.executeScript(
+        "return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');",
+      ),
     "the dialog did not close",
   );
 }
@@ -99,7 +96,11 @@ const alertText = (driver) =>
 
 async function openSupportPage(driver) {
   const link = css('a[title="Поддержка"]');
-  await waitUntil(driver, async () => (await driver.findElements(link)).length > 0, "the sidebar did not show");
+  await waitUntil(
+    driver,
+    async () => (await driver.findElements(link)).length > 0,
+    "the sidebar did not show",
+  );
   await driver.findElement(link).click();
   await waitForText(driver, "Мои обращения и ответы");
 }
@@ -108,10 +109,12 @@ async function openSupportPage(driver) {
  * Runs a scenario with a fresh relay and program. `prepare(relay, folders)` runs before the
  * program starts.
  */
-async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
-  const unusable = unusableServerAddress();
-  if (unusable) return t.skip(unusable);
-  const relay = await startRelayServer({ port: Number(serverAddress.port || 443), relayKey, difficulty });
+async function withRelay(name, body, { difficulty = 3, prepare } = {}) {
+  const relay = await startRelayServer({
+    port: Number(serverAddress.port || 443),
+    relayKey,
+    difficulty,
+  });
   const folders = makeFolders();
   folders.env[caFileVariable] = relay.certificates.caFile;
   try {
@@ -134,22 +137,33 @@ async function withRelay(t, name, body, { difficulty = 3, prepare } = {}) {
   }
 }
 
-const settingsPath = (folders) => path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+const settingsPath = (folders) =>
+  path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
 
-test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async (t) => {
+test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async () => {
   let folders;
   await withRelay(
-    t,
     "support-answered",
     async ({ driver }, relay) => {
       await openSupportPage(driver);
-      await waitUntil(driver, () => relay.of(list).length >= 2, "the list was not asked again after the 403", 30_000);
+      await waitUntil(
+        driver,
+        () => relay.of(list).length >= 2,
+        "the list was not asked again after the 403",
+        30_000,
+      );
       assert.deepEqual(pageRoutes(relay), [list, challenge, register, list]);
 
-      const [firstList, asked, registration, retried] = relay.requests.filter((r) => r.route !== "GET /probe");
+      const [firstList, asked, registration, retried] = relay.requests.filter(
+        (r) => r.route !== "GET /probe",
+      );
       const deviceId = firstList.headers["x-device-id"];
       assert.match(deviceId, uuidV4);
-      assert.equal(firstList.headers["x-device-sig"], undefined, "the first list carries no signature");
+      assert.equal(
+        firstList.headers["x-device-sig"],
+        undefined,
+        "the first list carries no signature",
+      );
       assert.equal(firstList.headers["x-relay-key"], relayKey);
       assert.equal(firstList.headers["content-type"], "application/json");
       assert.equal(asked.headers["x-device-id"], deviceId);
@@ -158,18 +172,27 @@ test("a new installation registers after a refused list, sends a question with a
       const issued = retried.headers["x-device-sig"];
       assert.match(issued ?? "", /^dsig-/, "the retried list carries the issued signature");
       // The preflights were answered for the page's own origin.
-      assert.ok(relay.preflights.some((p) => p.path === "/relay/api/v1/appeals" && p.origin === "vellumark://app"));
+      assert.ok(
+        relay.preflights.some(
+          (p) => p.path === "/relay/api/v1/appeals" && p.origin === "vellumark://app",
+        ),
+      );
 
       const settings = JSON.parse(fs.readFileSync(settingsPath(folders), "utf8"));
       assert.equal(settings.device_id, deviceId);
       assert.equal(settings.device_sig, issued);
       assert.equal(fs.statSync(settingsPath(folders)).mode & 0o777, 0o600);
-      await waitForText(driver, "Обращений пока нет — задайте вопрос или отправьте пожелание справа.");
+      await waitForText(
+        driver,
+        "Обращений пока нет — задайте вопрос или отправьте пожелание справа.",
+      );
 
       const shot = path.join(folders.root, "экран печати.png");
       fs.writeFileSync(shot, onePixelPng);
       // Enter as a key, as a person starts a new line.
-      await driver.findElement(css("#appeal-text")).sendKeys("Не вижу принтер в окне печати.", "\uE007", "Что проверить?");
+      await driver
+        .findElement(css("#appeal-text"))
+        .sendKeys("Не вижу принтер в окне печати.", "\uE007", "Что проверить?");
       await driver.findElement(css('input[type="file"]')).sendKeys(shot);
       await waitForText(driver, "экран печати.png");
       const send = await driver.findElement(xpathButton("Отправить вопрос"));
@@ -196,10 +219,18 @@ test("a new installation registers after a refused list, sends a question with a
         ["attachments", { file: "экран печати.png", type: "image/png", size: onePixelPng.length }],
       ]);
       assert.equal(sent.headers["x-device-id"], undefined);
-      await waitUntil(driver, () => relay.events.some((e) => e.e === "appeal-sent" && e.d === "question"), "no appeal-sent event");
+      await waitUntil(
+        driver,
+        () => relay.events.some((e) => e.e === "appeal-sent" && e.d === "question"),
+        "no appeal-sent event",
+      );
 
       await closeSentDialog(driver);
-      await waitUntil(driver, async () => (await cardCount(driver)) === 1, "the sent question is not listed");
+      await waitUntil(
+        driver,
+        async () => (await cardCount(driver)) === 1,
+        "the sent question is not listed",
+      );
       await waitForText(driver, "экран печати.png · 1 КБ");
 
       // The answer arrives on the relay; the page shows it at its next poll, untouched.
@@ -210,12 +241,20 @@ test("a new installation registers after a refused list, sends a question with a
         created_at: Math.floor(Date.now() / 1000),
         text: "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.",
       });
-      await waitUntil(driver, async () => (await cardCount(driver)) === 2, "the answer did not show within one poll", 50_000);
+      await waitUntil(
+        driver,
+        async () => (await cardCount(driver)) === 2,
+        "the answer did not show within one poll",
+        50_000,
+      );
       assert.ok(relay.of(list).length > listsBefore);
       const answerText = await driver.executeScript(
         "return [...document.querySelectorAll('[data-appeal-id]')][1].querySelector('p').innerText;",
       );
-      assert.equal(answerText, "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.");
+      assert.equal(
+        answerText,
+        "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.",
+      );
       await waitForText(driver, "Разработчик");
       await settle(driver);
     },
@@ -227,20 +266,28 @@ test("a new installation registers after a refused list, sends a question with a
   );
 });
 
-test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async (t) => {
+test("personal data is refused before anything is sent, a wish goes as JSON, and relay failures show their texts", async () => {
   const deviceId = "5d0a7c1e-2b3c-4d5e-8f90-a1b2c3d4e5f6";
   const hostile = '<img src="x" onerror="window.__pwned = 1"><b>жирный</b>';
   let folders;
   await withRelay(
-    t,
     "support-errors",
     async ({ driver }, relay) => {
       await openSupportPage(driver);
-      await waitUntil(driver, async () => (await cardCount(driver)) === 2, "the stored list did not show");
+      await waitUntil(
+        driver,
+        async () => (await cardCount(driver)) === 2,
+        "the stored list did not show",
+      );
       assert.deepEqual(pageRoutes(relay), [list], "a registered device asks once");
       // What the relay sends stays text.
       await waitForText(driver, hostile);
-      assert.equal(await driver.executeScript("return document.querySelectorAll('[data-appeal-id] img, [data-appeal-id] b').length;"), 0);
+      assert.equal(
+        await driver.executeScript(
+          "return document.querySelectorAll('[data-appeal-id] img, [data-appeal-id] b').length;",
+        ),
+        0,
+      );
       assert.equal(await driver.executeScript("return window.__pwned ?? null;"), null);
 
       // Personal data in the text, in the region of a wish, and in a log file: refused, nothing sent.
@@ -259,18 +306,32 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
       await driver.findElement(css('input[type="file"]')).sendKeys(log);
       await waitForText(driver, "В текстовом файле найдены похожие на персональные данные номера.");
       assert.equal(await pageHas(driver, "Выбранные вложения"), false);
-      assert.equal(await driver.executeScript("return !!document.querySelector('[aria-label=\"Выбранные вложения\"]');"), false);
+      assert.equal(
+        await driver.executeScript(
+          "return !!document.querySelector('[aria-label=\"Выбранные вложения\"]');",
+        ),
+        false,
+      );
       assert.equal(relay.of(post).length, 0, "nothing was sent");
 
       // A wish with a topic and a region typed with blanks around it goes as JSON.
       await setField(driver, "#wish-region", "  Новороссийск  ");
       await driver.findElement(css("#wish-topic")).click();
-      await waitUntil(driver, () => driver.executeScript("return !!document.querySelector('[role=option]');"), "the topics did not open");
-      await driver.findElement({ xpath: "//*[@role='option'][normalize-space()='Интерфейс']" }).click();
+      await waitUntil(
+        driver,
+        () => driver.executeScript("return !!document.querySelector('[role=option]');"),
+        "the topics did not open",
+      );
+      await driver
+        .findElement({ xpath: "//*[@role='option'][normalize-space()='Интерфейс']" })
+        .click();
       let topic;
       await waitUntil(
         driver,
-        async () => (topic = await driver.executeScript("return document.querySelector('#wish-topic').textContent;")) === "Интерфейс",
+        async () =>
+          (topic = await driver.executeScript(
+            "return document.querySelector('#wish-topic').textContent;",
+          )) === "Интерфейс",
         () => `the topic was not chosen: ${JSON.stringify(topic)}`,
       );
       await settledScreenshot(driver, "support-wish-form");
@@ -288,23 +349,46 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         page: "/wishes",
       });
       await closeSentDialog(driver);
-      await waitUntil(driver, async () => (await cardCount(driver)) === 3, "the sent wish is not listed");
+      await waitUntil(
+        driver,
+        async () => (await cardCount(driver)) === 3,
+        "the sent wish is not listed",
+      );
 
       // Failures of the relay: the cause in the broker's words, and the list that was shown stays.
       const failures = [
-        [{ status: 401, json: { detail: "relay key refused" } }, "Нет доступа к серверу поддержки."],
-        [{ status: 500, json: { detail: "Сервер поддержки на обслуживании до 15:00" } }, "Сервер поддержки на обслуживании до 15:00"],
-        [{ status: 502, text: "<html>Bad Gateway</html>" }, "Сервер поддержки ответил ошибкой HTTP 502 (Bad Gateway)."],
+        [
+          { status: 401, json: { detail: "relay key refused" } },
+          "Нет доступа к серверу поддержки.",
+        ],
+        [
+          { status: 500, json: { detail: "Сервер поддержки на обслуживании до 15:00" } },
+          "Сервер поддержки на обслуживании до 15:00",
+        ],
+        [
+          { status: 502, text: "<html>Bad Gateway</html>" },
+          "Сервер поддержки ответил ошибкой HTTP 502 (Bad Gateway).",
+        ],
         [{ status: 200, json: { device_sig: "dsig-other" } }, "ответ сервера без списка обращений"],
-        [{ status: 200, text: "<html>captive portal</html>" }, "Сервер поддержки прислал ответ, который программа не понимает."],
+        [
+          { status: 200, text: "<html>captive portal</html>" },
+          "Сервер поддержки прислал ответ, который программа не понимает.",
+        ],
         // The web view asks again once when a connection ends unanswered; the server ends that too.
-        [[{ hangUp: true }, { hangUp: true }], "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже."],
+        [
+          [{ hangUp: true }, { hangUp: true }],
+          "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+        ],
       ];
       for (const [reply, message] of failures) {
         relay.script(list, ...[reply].flat());
         await driver.findElement(xpathButton("Обновить")).click();
         const expected = `Не удалось загрузить обращения: ${message}`;
-        await waitUntil(driver, async () => (await alertText(driver)) === expected, `no "${expected}"`);
+        await waitUntil(
+          driver,
+          async () => (await alertText(driver)) === expected,
+          `no "${expected}"`,
+        );
         assert.equal(await cardCount(driver), 3, "the shown list stays");
       }
       assert.equal(await pageHas(driver, "Load failed"), false);
@@ -314,12 +398,18 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
       await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
       await driver.findElement(xpathButton("Отправить пожелание")).click();
       await waitForText(driver, "Не удалось отправить");
-      await waitForText(driver, "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.");
+      await waitForText(
+        driver,
+        "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+      );
       assert.equal(
         await driver.executeScript("return document.querySelector('#appeal-text').value;"),
         "Добавьте банк «Примбанк»",
       );
-      await driver.actions().move({ origin: await driver.findElement(css("[data-sonner-toast]")) }).perform();
+      await driver
+        .actions()
+        .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+        .perform();
       await settledScreenshot(driver, "support-no-answer");
     },
     {
@@ -327,7 +417,11 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         folders = made;
         const dataDir = path.join(made.env.XDG_DATA_HOME, "ru.vellumark.desktop");
         fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-        fs.writeFileSync(settingsPath(made), JSON.stringify({ device_id: deviceId, device_sig: "dsig-known" }), { mode: 0o600 });
+        fs.writeFileSync(
+          settingsPath(made),
+          JSON.stringify({ device_id: deviceId, device_sig: "dsig-known" }),
+          { mode: 0o600 },
+        );
         relay.register(deviceId, "dsig-known");
         const now = Math.floor(Date.now() / 1000);
         relay.addItem(deviceId, {
@@ -338,7 +432,12 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
           created_at: now - 86_400,
           text: "Добавьте банк «Кубань Кредит».\nПринимает анкеты в электронном виде.",
         });
-        relay.addItem(deviceId, { role: "bot", kind: "wish", created_at: now - 3_600, text: hostile });
+        relay.addItem(deviceId, {
+          role: "bot",
+          kind: "wish",
+          created_at: now - 3_600,
+          text: hostile,
+        });
       },
     },
   );

@@ -7,12 +7,10 @@ import fs from "node:fs";
 import https from "node:https";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, testServerAddress, waitForPage } from "./harness.mjs";
 import { appOrigin, makeCertificates } from "./relay_server.mjs";
 
-const serverAddress = new URL(
-  process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid",
-);
+const serverAddress = testServerAddress();
 
 // An HTTPS server on the build's server address that answers every request with one text, to the
 // program's page too.
@@ -46,15 +44,7 @@ function fetchFromPage(driver) {
   );
 }
 
-test("a page fetch reaches the tests' loopback HTTPS server with the test trust, and only with it", async (t) => {
-  if (
-    serverAddress.protocol !== "https:" ||
-    serverAddress.hostname !== "127.0.0.1"
-  ) {
-    return t.skip(
-      `the build's server address ${serverAddress.origin} is not a loopback https address`,
-    );
-  }
+test("a page fetch reaches the tests' loopback HTTPS server with the test trust, and only with it", async () => {
   const certificates = makeCertificates();
   const server = await startServer(certificates);
   const trusted = makeFolders();

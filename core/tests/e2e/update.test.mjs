@@ -29,17 +29,22 @@ import {
   runScenario,
   screenshot,
   startSession,
+  testSigningKey,
+  until,
   waitForPage,
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
 
 const title = "Веллумарк";
-const signingKeyFile = process.env.VELLUMARK_TEST_SIGNING_KEY ?? "";
+const signingKeyFile = testSigningKey();
 const banner = { css: "[data-testid=update-banner]" };
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 const sign = (bytes) =>
-  "ed25519:" + crypto.sign(null, bytes, crypto.createPrivateKey(fs.readFileSync(signingKeyFile))).toString("base64");
+  "ed25519:" +
+  crypto
+    .sign(null, bytes, crypto.createPrivateKey(fs.readFileSync(signingKeyFile)))
+    .toString("base64");
 
 /** The page's local date, as the banner keys its dismissals. */
 const todayKey = (driver) =>
@@ -102,15 +107,6 @@ function foldersFor(server) {
   return folders;
 }
 
-async function waitUntil(check, what, ms = 20_000) {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out: ${what}`);
-}
-
 /** True while the process exists and has not ended (a zombie has ended). */
 function running(pid) {
   try {
@@ -122,31 +118,41 @@ function running(pid) {
 
 const readIfThere = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
 
-function unusable() {
-  if (!signingKeyFile || !fs.existsSync(signingKeyFile)) return "not a test build: no signing key of its own";
-  return null;
-}
-
-test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async (t) => {
-  if (unusable()) return t.skip(unusable());
-  const server = await startUpdateServer({ version: "0.3.0", installer: Buffer.from("#!/bin/sh\n") });
+test("the banner offers a newer version, and «Позже» hides it for the rest of the day", async () => {
+  const server = await startUpdateServer({
+    version: "0.3.0",
+    installer: Buffer.from("#!/bin/sh\n"),
+  });
   const folders = foldersFor(server);
   try {
     await runScenario(
       "update-later",
       async ({ driver }) => {
         await waitForPage(driver);
-        await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+        await driver.wait(
+          async () => (await driver.findElements(banner)).length > 0,
+          20_000,
+          "no update banner",
+        );
         const text = await driver.findElement(banner).getText();
-        assert.match(text, /^Доступно обновление 0\.3\.0 — исправления и новые анкеты банков \(2025-06-01\)/);
+        assert.match(
+          text,
+          /^Доступно обновление 0\.3\.0 — исправления и новые анкеты банков \(2025-06-01\)/,
+        );
         assert.match(text, /Обновить сейчас/);
         assert.match(text, /Позже/);
         await screenshot(driver, "update-banner");
 
         await driver.findElement(button("Позже")).click();
-        await driver.wait(async () => (await driver.findElements(banner)).length === 0, 15_000, "the banner stayed");
+        await driver.wait(
+          async () => (await driver.findElements(banner)).length === 0,
+          15_000,
+          "the banner stayed",
+        );
         assert.equal(
-          await driver.executeScript("return localStorage.getItem('vellumark-update-dismissed-0.3.0');"),
+          await driver.executeScript(
+            "return localStorage.getItem('vellumark-update-dismissed-0.3.0');",
+          ),
           await todayKey(driver),
         );
       },
@@ -157,7 +163,10 @@ test("the banner offers a newer version, and «Позже» hides it for the res
       "update-dismissed-after-restart",
       async ({ driver }) => {
         await waitForPage(driver);
-        await waitUntil(() => server.count("/manifest.json") > checksBefore, "no check after the restart");
+        await until(
+          () => server.count("/manifest.json") > checksBefore,
+          "no check after the restart",
+        );
         // The answer is there; give the page time to draw what it would draw.
         const answer = await invokeFromPage(driver, "check_for_update", {
           currentVersion: "0.2.10",
@@ -165,7 +174,11 @@ test("the banner offers a newer version, and «Позже» hides it for the res
         });
         assert.equal(answer.ok?.version, "0.3.0", JSON.stringify(answer));
         await new Promise((r) => setTimeout(r, 500));
-        assert.equal((await driver.findElements(banner)).length, 0, "the dismissed version was offered again");
+        assert.equal(
+          (await driver.findElements(banner)).length,
+          0,
+          "the dismissed version was offered again",
+        );
       },
       folders,
     );
@@ -176,8 +189,7 @@ test("the banner offers a newer version, and «Позже» hides it for the res
   }
 });
 
-test("«Обновить сейчас» saves the waiting edit, runs the verified installer with /S and restarts the program", async (t) => {
-  if (unusable()) return t.skip(unusable());
+test("«Обновить сейчас» saves the waiting edit, runs the verified installer with /S and restarts the program", async () => {
   const records = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-update-records-"));
   const file = (name) => path.join(records, name);
   // The stub installer: its arguments, and whether the program it replaces was still running.
@@ -216,33 +228,43 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     await createClientWaitingForAutosave(driver, name);
     const stored = await invokeFromPage(driver, "list_clients", {});
     assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
-    await driver.wait(async () => (await driver.findElements(banner)).length > 0, 20_000, "no update banner");
+    await driver.wait(
+      async () => (await driver.findElements(banner)).length > 0,
+      20_000,
+      "no update banner",
+    );
     await screenshot(driver, "update-before-install");
     const oldPid = Number(fs.readFileSync(file("program-pid"), "utf8"));
 
     await driver.findElement(button("Обновить сейчас")).click();
-    await waitUntil(() => readIfThere(file("exit-code")) !== "", "the program did not end", 30_000);
+    await until(() => readIfThere(file("exit-code")) !== "", "the program did not end", 30_000);
     assert.equal(readIfThere(file("exit-code")), "0\n");
-    await waitUntil(() => readIfThere(file("installer-args")) !== "", "the installer did not run");
+    await until(() => readIfThere(file("installer-args")) !== "", "the installer did not run");
     assert.deepEqual(JSON.parse(readIfThere(file("installer-args"))), ["/S"]);
     assert.equal(readIfThere(file("old-program")), "ended\n");
 
     // The program comes back: a new process of the same executable with its window.
     const id = await findWindow(title, folders.env, 30_000);
-    restartedPid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
+    restartedPid = Number(
+      (await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout,
+    );
     assert.notEqual(restartedPid, oldPid);
     assert.equal(fs.readlinkSync(`/proc/${restartedPid}/exe`), fs.realpathSync(binary));
 
     const state = path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "updates");
     assert.deepEqual(fs.readdirSync(state), ["vellumark-0.3.0-setup.run"]);
     const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
-    const names = execFileSync("sqlite3", [database, "SELECT json_extract(profile_json, '$.name') FROM clients"], {
-      encoding: "utf8",
-    });
+    const names = execFileSync(
+      "sqlite3",
+      [database, "SELECT json_extract(profile_json, '$.name') FROM clients"],
+      {
+        encoding: "utf8",
+      },
+    );
     assert.equal(names, `${name}\n`, `the program said: ${readIfThere(file("stderr"))}`);
 
     await closeWindow(id, folders.env);
-    await waitUntil(() => !running(restartedPid), "the restarted program did not end");
+    await until(() => !running(restartedPid), "the restarted program did not end");
     restartedPid = null;
   } finally {
     await session.stop().catch(() => {});

@@ -35,7 +35,9 @@ test("the window is titled Веллумарк, opens at 1440x900 and keeps at le
   await runScenario("window-size", async ({ driver, folders }) => {
     const id = await findWindow(title, folders.env);
     assert.deepEqual(await windowSize(id, folders.env), { width: 1440, height: 900 });
-    const { stdout: hints } = await execFileAsync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { env: folders.env });
+    const { stdout: hints } = await execFileAsync("xprop", ["-id", id, "WM_NORMAL_HINTS"], {
+      env: folders.env,
+    });
     assert.match(hints, /program specified minimum size: 1100 by 700/);
 
     await driver.manage().window().setRect({ width: 800, height: 500 });
@@ -54,16 +56,26 @@ test("the window carries the application icon in each of its sizes", async () =>
     const id = await findWindow(title, folders.env);
     // The icons as the desktop reads them: width, height, then that many pixels, one after another
     // (xprop shows only the first 250000 bytes of a property unless told otherwise).
-    const { stdout } = await execFileAsync("xprop", ["-id", id, "-len", "4000000", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], {
-      env: folders.env,
-      maxBuffer: 64 * 1024 * 1024,
-    });
-    const numbers = stdout.slice(stdout.indexOf("=") + 1).split(",").map(Number);
+    const { stdout } = await execFileAsync(
+      "xprop",
+      ["-id", id, "-len", "4000000", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"],
+      {
+        env: folders.env,
+        maxBuffer: 64 * 1024 * 1024,
+      },
+    );
+    const numbers = stdout
+      .slice(stdout.indexOf("=") + 1)
+      .split(",")
+      .map(Number);
     const sizes = [];
     for (let at = 0; at + 1 < numbers.length; at += 2 + numbers[at] * numbers[at + 1]) {
       sizes.push(`${numbers[at]}x${numbers[at + 1]}`);
     }
-    assert.deepEqual(sizes.sort((a, b) => parseInt(a) - parseInt(b)), ["16x16", "24x24", "32x32", "48x48", "64x64", "256x256"]);
+    assert.deepEqual(
+      sizes.sort((a, b) => parseInt(a) - parseInt(b)),
+      ["16x16", "24x24", "32x32", "48x48", "64x64", "256x256"],
+    );
     await closeWindow(id, folders.env);
     assert.equal((await program.exited).code, 0);
   } finally {
@@ -114,7 +126,9 @@ test("the page reaches the core through the bridge, with plain-text refusals", a
 test("the page cannot navigate the window away from the application", async () => {
   await runScenario("navigation-lock", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.executeScript("window.location.href = 'https://example.invalid/'; window.open('https://example.invalid/');");
+    await driver.executeScript(
+      "window.location.href = 'https://example.invalid/'; window.open('https://example.invalid/');",
+    );
     await new Promise((r) => setTimeout(r, 500));
     assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     assert.equal((await driver.getAllWindowHandles()).length, 1);
@@ -124,14 +138,25 @@ test("the page cannot navigate the window away from the application", async () =
 test("the page's local storage is kept across a restart", async () => {
   const folders = makeFolders();
   try {
-    await runScenario("storage-first-run", async ({ driver }) => {
-      await waitForPage(driver);
-      await driver.executeScript("localStorage.setItem('vellumark-e2e', 'kept');");
-    }, folders);
-    await runScenario("storage-second-run", async ({ driver }) => {
-      await waitForPage(driver);
-      assert.equal(await driver.executeScript("return localStorage.getItem('vellumark-e2e');"), "kept");
-    }, folders);
+    await runScenario(
+      "storage-first-run",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await driver.executeScript("localStorage.setItem('vellumark-e2e', 'kept');");
+      },
+      folders,
+    );
+    await runScenario(
+      "storage-second-run",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.equal(
+          await driver.executeScript("return localStorage.getItem('vellumark-e2e');"),
+          "kept",
+        );
+      },
+      folders,
+    );
   } finally {
     folders.remove();
   }
@@ -161,7 +186,11 @@ async function storedClientNames(driver) {
 async function createUnsavedClient(driver, name) {
   await waitForPage(driver);
   await createClientWaitingForAutosave(driver, name);
-  assert.deepEqual(await storedClientNames(driver), [], "the card was saved before the program ended");
+  assert.deepEqual(
+    await storedClientNames(driver),
+    [],
+    "the card was saved before the program ended",
+  );
 }
 
 test("a new client still waiting for its autosave is kept when the window closes", async () => {
@@ -173,7 +202,9 @@ test("a new client still waiting for its autosave is kept when the window closes
       const { driver } = first;
       await createUnsavedClient(driver, name);
       const id = await findWindow(title, folders.env);
-      const pid = Number((await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout);
+      const pid = Number(
+        (await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout,
+      );
       await closeWindow(id, folders.env);
       const running = () => {
         try {
@@ -188,10 +219,14 @@ test("a new client still waiting for its autosave is kept when the window closes
     } finally {
       await first.stop().catch(() => {});
     }
-    await runScenario("closed-with-pending-edit", async ({ driver }) => {
-      await waitForPage(driver);
-      assert.deepEqual(await storedClientNames(driver), [name]);
-    }, folders);
+    await runScenario(
+      "closed-with-pending-edit",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.deepEqual(await storedClientNames(driver), [name]);
+      },
+      folders,
+    );
   } finally {
     folders.remove();
   }
@@ -212,10 +247,14 @@ test("a requested exit saves the edit still waiting for its autosave and ends wi
     } finally {
       await first.stop().catch(() => {});
     }
-    await runScenario("exited-with-pending-edit", async ({ driver }) => {
-      await waitForPage(driver);
-      assert.deepEqual(await storedClientNames(driver), [name]);
-    }, folders);
+    await runScenario(
+      "exited-with-pending-edit",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        assert.deepEqual(await storedClientNames(driver), [name]);
+      },
+      folders,
+    );
   } finally {
     folders.remove();
   }
@@ -236,11 +275,19 @@ test("a requested exit ends with the asked code even when the page never lets th
           window.__VELLUMARK__.invoke("set_setting", { key: "e2e_last_words", value: "сохранено" });
           for (;;) {}
         });`);
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"), 15_000);
+      await driver.wait(
+        () =>
+          driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"),
+        15_000,
+      );
       await driver.findElement({ css: "[data-testid=kanban-board]" }).click();
       await invokeFromPage(driver, "automation_request_exit", { code: 3 }).catch(() => {});
       assert.equal(await waitForFileLine(exitFile), "3");
-      const settings = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
+      const settings = path.join(
+        folders.env.XDG_DATA_HOME,
+        "ru.vellumark.desktop",
+        "settings.json",
+      );
       assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).e2e_last_words, "сохранено");
     } finally {
       await session.stop().catch(() => {});
@@ -296,41 +343,82 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
       fs.writeFileSync(file, "x");
       return file;
     });
-    const takeDragEvents = () => driver.executeScript("const seen = window.__drags; window.__drags = []; return seen;");
-    const queued = async () => (await invokeFromPage(driver, "take_dropped_files", {})).ok.map((token) => token.name);
-    const near = (position, [x, y]) => Math.abs(position.x - x) <= 2 && Math.abs(position.y - y) <= 2;
+    const takeDragEvents = () =>
+      driver.executeScript("const seen = window.__drags; window.__drags = []; return seen;");
+    const queued = async () =>
+      (await invokeFromPage(driver, "take_dropped_files", {})).ok.map((token) => token.name);
+    const near = (position, [x, y]) =>
+      Math.abs(position.x - x) <= 2 && Math.abs(position.y - y) <= 2;
     const source = await startDragSource(files, folders.env);
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
       await dragThrough(
-        [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410], [1400, 150], [1600, 120], [1610, 120]],
+        [
+          [1600, 100],
+          [1590, 110],
+          [1400, 200],
+          [700, 400],
+          pageHeardDrag(driver),
+          [710, 410],
+          [1400, 150],
+          [1600, 120],
+          [1610, 120],
+        ],
         folders.env,
       );
-      await driver.wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');")), 15_000, "no leave event");
+      await driver.wait(
+        async () =>
+          await driver.executeScript("return window.__drags.some((e) => e.type === 'leave');"),
+        15_000,
+        "no leave event",
+      );
       const leaving = await takeDragEvents();
       const types = leaving.map((event) => event.type);
       assert.equal(types[0], "enter", JSON.stringify(types));
       assert.equal(types.at(-1), "leave", JSON.stringify(types));
-      assert.ok(types.slice(1, -1).length > 0 && types.slice(1, -1).every((type) => type === "over"), JSON.stringify(types));
+      assert.ok(
+        types.slice(1, -1).length > 0 && types.slice(1, -1).every((type) => type === "over"),
+        JSON.stringify(types),
+      );
       assert.deepEqual(leaving[0].paths, files);
-      assert.ok(leaving.slice(1, -1).some((event) => near(event.position, [710, 410])), JSON.stringify(leaving));
+      assert.ok(
+        leaving.slice(1, -1).some((event) => near(event.position, [710, 410])),
+        JSON.stringify(leaving),
+      );
       assert.deepEqual(await queued(), []);
 
       // A drag released outside any target first slides its icon back to the source; no new drag
       // starts before that has ended.
       await new Promise((r) => setTimeout(r, 1500));
       await driver.executeScript("window.__heardDrags = [];");
-      await dragThrough([[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]], folders.env);
+      await dragThrough(
+        [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]],
+        folders.env,
+      );
       await driver
-        .wait(async () => (await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');")), 15_000)
-        .catch(async () => assert.fail(`no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`));
+        .wait(
+          async () =>
+            await driver.executeScript("return window.__drags.some((e) => e.type === 'drop');"),
+          15_000,
+        )
+        .catch(async () =>
+          assert.fail(
+            `no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`,
+          ),
+        );
       await new Promise((r) => setTimeout(r, 300));
       const dropping = await takeDragEvents();
-      assert.deepEqual(dropping.map((event) => event.type).filter((type) => type !== "over"), ["enter", "drop"]);
+      assert.deepEqual(
+        dropping.map((event) => event.type).filter((type) => type !== "over"),
+        ["enter", "drop"],
+      );
       const drop = dropping.at(-1);
       assert.deepEqual(drop.paths, files);
       assert.ok(near(drop.position, [710, 410]), JSON.stringify(drop.position));
-      assert.deepEqual(await driver.executeScript("return window.__queuedAtDrop;"), ["скан паспорта.pdf", "справка.jpg"]);
+      assert.deepEqual(await driver.executeScript("return window.__queuedAtDrop;"), [
+        "скан паспорта.pdf",
+        "справка.jpg",
+      ]);
       // The web view never opens a dropped file itself.
       assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     } finally {
@@ -347,7 +435,11 @@ test("a second start raises the running window instead of opening another", asyn
     const id = await findWindow(title, bus.env);
     const second = await startProgram(bus.env).exited;
     assert.equal(second.code, 0, second.stderr);
-    const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: bus.env });
+    const { stdout } = await execFileAsync(
+      "xdotool",
+      ["search", "--onlyvisible", "--name", `^${title}$`],
+      { env: bus.env },
+    );
     assert.deepEqual(stdout.trim().split("\n"), [id]);
     await closeWindow(id, bus.env);
     assert.equal((await first.exited).code, 0);

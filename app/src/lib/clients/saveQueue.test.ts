@@ -158,6 +158,16 @@ describe("saving when the page goes away", () => {
     await wait(5000);
     expect(fake.upserts).toHaveLength(2);
   });
+
+  it("with the autosave held (the window tests' hook), sends a card only then", async () => {
+    const a = store.createCard("A", "");
+    queue.holdAutosave();
+    store.updateCard(a.id, { name: "A2" });
+    await wait(60_000);
+    expect(fake.upserts).toHaveLength(0);
+    queue.flushSaves();
+    expect(fake.saved()).toEqual([[a.id, "A2"]]);
+  });
 });
 
 describe("never an older card over a newer one", () => {

@@ -37,6 +37,8 @@ const flushing = new WeakSet<ClientCard>();
 const flushReplies = new Set<Promise<void>>();
 /** True from `holdSaves` until `releaseSaves`: nothing is queued or sent. */
 let held = false;
+/** True after `holdAutosave`: cards wait for the page's flush instead of their quiet time. */
+let autosaveHeld = false;
 
 let changeCount = 0;
 /** The change number of every queued card; a later change has a higher number. */
@@ -110,7 +112,7 @@ export function queueSave(card: ClientCard): void {
 
 /** Restarts the save timer. */
 function scheduleSave(delay: number): void {
-  if (held) return;
+  if (held || autosaveHeld) return;
   if (saveTimer !== undefined) clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     saveTimer = undefined;
@@ -215,6 +217,19 @@ export async function holdSaves(): Promise<void> {
       releaseSaves();
       throw failure;
     }
+  }
+}
+
+/**
+ * For the window tests of a test build: from now on until the page reloads, no timer sends a
+ * card (neither the quiet time nor a retry), so a changed card waits until `flushSaves` sends it
+ * when the page goes away.
+ */
+export function holdAutosave(): void {
+  autosaveHeld = true;
+  if (saveTimer !== undefined) {
+    clearTimeout(saveTimer);
+    saveTimer = undefined;
   }
 }
 
