@@ -204,6 +204,21 @@ describe("background work", () => {
     expect(toasts()).toHaveLength(0);
     expect(screen.queryByTestId("update-banner")).toBeNull();
     expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
+    // Only the settings page tells that the library's check failed.
+    expect(JSON.parse(localStorage.getItem("vellumark-bankpacks-check")!)).toEqual({
+      ok: null,
+      failed: expect.any(Number),
+    });
+  });
+
+  it("records when the library's check reached the maker's shelf", async () => {
+    await startApp("/", healthyCore());
+    await waitFor(() =>
+      expect(JSON.parse(localStorage.getItem("vellumark-bankpacks-check") ?? "{}")).toEqual({
+        ok: expect.any(Number),
+        failed: null,
+      }),
+    );
   });
 });
 

@@ -6,6 +6,7 @@ import { Download, X } from "lucide-react";
 import { toast } from "sonner";
 
 import { announcePacksReloaded, knownVersions, reloadPacks } from "@/lib/catalogue/bankPacks";
+import { recordPackCheck } from "@/lib/catalogue/packCheck";
 import {
   checkForUpdate,
   downloadUpdate,
@@ -197,7 +198,15 @@ function usePackSync(): void {
     const run = async () => {
       try {
         const indexUrl = await getSetting("bankpack_index_url").catch(() => null);
-        const synced = await syncBankpacks(knownVersions(), indexUrl);
+        let synced: SyncedPack[];
+        try {
+          synced = await syncBankpacks(knownVersions(), indexUrl);
+        } catch {
+          // Silent here; the settings page says that the check failed.
+          recordPackCheck(false);
+          return;
+        }
+        recordPackCheck(true);
         if (!mounted.current || !Array.isArray(synced) || synced.length === 0) return;
         await reloadPacks();
         announcePacksReloaded();

@@ -27,7 +27,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/fake_page_printing.h"
 #include "app/fake_pickers.h"
+#include "app/folder_grants.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 #include "desktop/fake_opener.h"
@@ -67,17 +69,22 @@ constexpr int kSeedScans = 3000;
 }
 
 // The services that stand in for the outside world, made afresh for every input: dialogs close
-// without a choice, printers are a list in memory, the desktop opens whatever passed the checks,
-// and no recognition program is found.
+// without a choice, printers are a list in memory, a print of the page ends as printed, the
+// desktop opens whatever passed the checks, no folder is chosen for the export, and no
+// recognition program is found.
 struct OutsideWorld {
   FakePickers pickers;
   FakePrinters printers;
+  FakePagePrinting page_printing;
   FakeOpener opener;
+  FolderGrants folder_grants;
   OutsideWorld() { printers.printers = {{"Офис", true}, {"PDF", false}}; }
 
   void serve(AppContext& app) {
     app.pickers = &pickers;
     app.printers = &printers;
+    app.page_printing = &page_printing;
+    app.folder_grants = &folder_grants;
     app.opener = &opener;
     app.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
     app.ocr.tesseract_locations.clear();
@@ -137,9 +144,10 @@ void prepare_folder(const TestApp& t, const SeedDatabase& seed) {
 }
 
 // The message with its placeholders replaced: "@DATA@" and "@CLIENTS@" by the input's folders,
-// and "@IMPORT_TOKEN@", "@BACKUP_TOKEN@" and "@RESTORE_TOKEN@" by one-time tokens, as a dialog
-// or a drop would issue them, for a small scan, a file to back up into and a copy of the seed
-// database. Each is made once per input, and only when the message names it.
+// "@IMPORT_TOKEN@", "@BACKUP_TOKEN@" and "@RESTORE_TOKEN@" by one-time tokens, as a dialog or a
+// drop would issue them, for a small scan, a file to back up into and a copy of the seed
+// database, and "@EXPORT_FOLDER@" by the id of a folder granted for the export, as the folder
+// dialog grants one. Each is made once per input, and only when the message names it.
 std::string with_placeholders(std::string_view text, const TestApp& t, const SeedDatabase& seed) {
   const fs::path scratch = t.temp.path();
   const Clock& clock = *t.app.clock;
@@ -163,6 +171,12 @@ std::string with_placeholders(std::string_view text, const TestApp& t, const See
        }},
       {"@BACKUP_TOKEN@",
        [&] { return issue_token(TokenKind::backup, scratch / "выбор" / "копия.db", clock); }},
+      {"@EXPORT_FOLDER@",
+       [&] {
+         fs::path folder = scratch / "выгрузка";
+         if (!create_private_folders(folder)) stop("cannot make the export folder");
+         return t.app.folder_grants->grant(folder);
+       }},
       {"@RESTORE_TOKEN@",
        [&] {
          fs::path copy = scratch / "копия-старая.db";
@@ -216,6 +230,8 @@ bool run_message(std::string_view input, const SeedDatabase& seed) {
   clock.advance(std::chrono::seconds(1000));
   TestApp t;
   t.app.clock = &clock;
+  OutsideWorld world;
+  world.serve(t.app);
   // The bridge hands over the page's text as a C string: it ends at the first NUL byte.
   std::string text = with_placeholders(input.substr(0, input.find('\0')), t, seed);
   Result<CommandRequest> request = read_bridge_message(text);
@@ -225,8 +241,6 @@ bool run_message(std::string_view input, const SeedDatabase& seed) {
   }
   if (!fuzzed_command(request->name)) return false;
 
-  OutsideWorld world;
-  world.serve(t.app);
   prepare_folder(t, seed);
 
   std::atomic<int> answers = 0;

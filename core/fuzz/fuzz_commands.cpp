@@ -54,6 +54,11 @@ constexpr FuzzedCommand kCommands[] = {
     {"sync_bankpacks", false,
      "fetches the shelf from an address the page or the settings give; the envelope and index "
      "readers are fuzzed in downloaded_text, the known versions in command_records"},
+    {"print_page", true, "FakePagePrinting: every print ends as printed"},
+    {"pick_export_folder", true, "FakePickers"},
+    {"export_folder_access", true, "@EXPORT_FOLDER@ names a folder granted in the input's own"},
+    {"export_folder_entry", true, "@EXPORT_FOLDER@ names a folder granted in the input's own"},
+    {"write_export_file", true, "@EXPORT_FOLDER@ names a folder granted in the input's own"},
 };
 
 const FuzzedCommand* find_command(std::string_view name) {

@@ -15,6 +15,7 @@
 
 #include "app/app_context.h"
 #include "app/app_folders.h"
+#include "app/folder_grants.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "desktop/cups_printers.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   vellumark::CupsPrinters printers;
   vellumark::GioOpener opener;
   vellumark::LauncherStarter installer_starter(executable);
+  vellumark::FolderGrants folder_grants;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
   app.local_data_dir = folders.local_data_dir;
@@ -87,5 +89,6 @@ int main(int argc, char** argv) {
   app.opener = &opener;
   app.http = vellumark::program_http_options();
   app.installer_starter = &installer_starter;
+  app.folder_grants = &folder_grants;
   return vellumark::run_shell(app, options);
 }

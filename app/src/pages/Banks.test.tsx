@@ -154,11 +154,13 @@ describe("opening a blank", () => {
     expect(toastError).not.toHaveBeenCalled();
 
     handlers.open_external_url = () => {
-      throw "не удалось открыть ссылку или файл";
+      throw "не удалось открыть ссылку: нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию";
     };
     open();
     await waitFor(() =>
-      expect(toastError).toHaveBeenCalledWith("не удалось открыть ссылку или файл"),
+      expect(toastError).toHaveBeenCalledWith(
+        "не удалось открыть ссылку: нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
+      ),
     );
   });
 

@@ -9,8 +9,6 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fak
 const events = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
-  // Printing lets the page's usage posts end first; here none are under way.
-  usageEventsSent: () => Promise.resolve(),
 }));
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
@@ -130,7 +128,7 @@ describe("header", () => {
       { values: { inn: "770123456789", passport_series: "   " } },
       {
         open_external_url: () => {
-          throw "не удалось открыть ссылку или файл";
+          throw "не удалось открыть ссылку: нет программы для ссылок sms:";
         },
       },
     );
@@ -144,7 +142,11 @@ describe("header", () => {
       args: { url: "sms:+79120001122" },
     });
     expect(events).toContain("sms-open");
-    await waitFor(() => expect(toastTexts()).toContain("Не удалось открыть SMS-приложение"));
+    await waitFor(() =>
+      expect(toastTexts()).toContain(
+        "Не удалось открыть SMS-приложениеНет программы для ссылок sms:",
+      ),
+    );
   });
 
   it("prints the card's summary with its participants on the program's printer", async () => {

@@ -25,6 +25,7 @@ import {
   updateCard,
 } from "@/lib/clients/clientStore";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
+import { openingCause } from "@/lib/bridge/openFailures";
 import { buildCardSummary } from "@/lib/documents/generator";
 import { bankCatalogue } from "@/lib/catalogue/domain";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
@@ -201,8 +202,10 @@ function ClientCardView({ card }: { card: ClientCard }) {
               aria-label="Отправить SMS"
               onClick={() => {
                 trackEvent("sms-open");
-                openExternalUrl(smsLink(card.phone)).catch(() =>
-                  toast.error("Не удалось открыть SMS-приложение"),
+                openExternalUrl(smsLink(card.phone)).catch((reason: unknown) =>
+                  toast.error("Не удалось открыть SMS-приложение", {
+                    description: openingCause(reason),
+                  }),
                 );
               }}
             >

@@ -224,17 +224,40 @@ describe("a build", () => {
     expect(store.findCard("c1")?.stage).toBe("pack_ready");
   });
 
-  it("says so when the output folder cannot be opened", async () => {
+  it.each([
+    ["a refused path", "путь вне разрешённой папки", "Папка не найденапуть вне разрешённой папки"],
+    [
+      "no program for folders",
+      "не удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+      "Не удалось открыть папкуНет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+    ],
+  ])("says why the output folder did not open: %s", async (_, failure, shown) => {
     await showPage([client("c1", "documents", filledValues())], {
       open_in_explorer: () => {
-        throw "путь вне разрешённой папки";
+        throw failure;
       },
     });
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
     await step(520);
+    await waitFor(() => expect(toastTexts()).toContain(shown));
+  });
+
+  it("says why the package did not print", async () => {
+    await showPage([client("c1", "documents", filledValues())], {
+      get_setting: () => null,
+      print_page: () => {
+        throw "печать не удалась: Printer not found";
+      },
+    });
+    chooseOnly("ВТБ");
+    fireEvent.click(bigButton());
+    await step(520);
+    fireEvent.click(screen.getByRole("button", { name: /Печать всего пакета/ }));
     await waitFor(() =>
-      expect(toastTexts()).toContain("Папка не найденапуть вне разрешённой папки"),
+      expect(toastTexts()).toContain(
+        "Не удалось напечатать пакетпечать не удалась: Printer not found",
+      ),
     );
   });
 
@@ -385,19 +408,21 @@ describe("the preview", () => {
     expect(frame.getAttribute("sandbox")).toBe("");
     const { printPage } = await import("@/lib/documents/printing");
     let printed = "";
+    let pages = 0;
     printPage.print = () => {
       printed = document.getElementById("print-root")?.textContent ?? "";
+      pages = document.querySelectorAll("#print-root .print-page").length;
     };
     fireEvent.click(within(dialog).getByRole("button", { name: "Печать / в PDF" }));
     await waitFor(() => expect(printed).toContain("ООО Ромашка"));
-    expect(document.querySelectorAll("#print-root .print-page")).toHaveLength(1);
+    expect(pages).toBe(1);
     expect(calls("set_default_printer_cmd")).toEqual([]);
   });
 });
 
 describe("a bound folder, where the web view offers a folder picker", () => {
   /** A folder of the File System Access interface that keeps what is written into it. */
-  function fakeFolder(name: string, permission = "granted") {
+  function fakeFolder(name: string, permission = "granted", failure?: string) {
     const files = new Map<string, string>();
     const folder = {
       name,
@@ -409,7 +434,9 @@ describe("a bound folder, where the web view offers a folder picker", () => {
         getFileHandle: async (file: string) => ({
           createWritable: async () => ({
             write: async (text: string) => void files.set(`${sub}/${file}`, text),
-            close: async () => undefined,
+            close: async () => {
+              if (failure) throw new Error(failure);
+            },
           }),
         }),
       }),
@@ -438,9 +465,7 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     fireEvent.click(bigButton());
     await step(520);
     await waitFor(() =>
-      expect(toastTexts()).toContain(
-        "Пакет записан в папку: 2 файловВ продукте сейчас открылся бы файловый менеджер на этой папке.",
-      ),
+      expect(toastTexts()).toContain("Пакет записан в папку: 2 файловКлиенты/Клиенты_Лебедев"),
     );
     expect([...folder.files.keys()]).toEqual([
       "Клиенты_Лебедев/Lebedev_VTB_Anketa_zaemschika.html",
@@ -466,6 +491,23 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     await waitFor(() =>
       expect(toastTexts()).toContain("Нет доступа к папке — разрешите запись и повторите"),
     );
+  });
+
+  it("says why a write into the folder failed", async () => {
+    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () =>
+      fakeFolder("Клиенты", "granted", "No space left on device (os error 28)");
+    await showPage([client("c1", "documents", filledValues())]);
+    chooseOnly("ВТБ");
+    fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
+    await screen.findByRole("button", { name: "отвязать" });
+    fireEvent.click(bigButton());
+    await step(520);
+    await waitFor(() =>
+      expect(toastTexts()).toContain(
+        "Пакет не записан в папкуNo space left on device (os error 28)",
+      ),
+    );
+    expect(toastTexts().some((t) => t.startsWith("Пакет записан в папку"))).toBe(false);
   });
 });
 

@@ -6,9 +6,11 @@
 import { useState, useSyncExternalStore } from "react";
 import { Link, useParams } from "react-router";
 import { ArrowLeft, Printer } from "lucide-react";
+import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
+import { errorText } from "@/lib/bridge/commandApi";
 import { bankCatalogue, stageLabel } from "@/lib/catalogue/domain";
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { firstWord } from "@/lib/clients/clientCard";
@@ -63,7 +65,9 @@ function GenerateView({ clientId }: { clientId: string }) {
   const printPackage = () => {
     if (built.docs.length === 0) return;
     trackEvent("print", String(built.docs.length));
-    void printDocuments(built.docs).catch(() => undefined);
+    printDocuments(built.docs).catch((reason: unknown) =>
+      toast.error("Не удалось напечатать пакет", { description: errorText(reason) }),
+    );
   };
 
   if (!card) return <ClientNotFound />;

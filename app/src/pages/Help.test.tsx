@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
@@ -55,15 +55,24 @@ describe("the guide", () => {
     expect(toastTexts()).toEqual([]);
   });
 
-  it("says so when the browser cannot be reached", async () => {
+  it.each([
+    [
+      "no browser on this computer, naming what to install",
+      "не удалось открыть ссылку: нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
+      "Нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
+    ],
+    [
+      "a refused address",
+      "ссылка отклонена (разрешены https, mailto, sms, tel): x",
+      "Попробуйте позже или напишите в «Поддержку».",
+    ],
+  ])("says so when the guide does not open: %s", async (_, failure, description) => {
     showPage(() => {
-      throw "не удалось открыть ссылку или файл";
+      throw failure;
     });
     fireEvent.click(screen.getByRole("button", { name: "Открыть руководство (PDF)" }));
     await waitFor(() =>
-      expect(toastTexts()).toEqual([
-        "Не удалось открыть руководствоПопробуйте позже или напишите в «Поддержку».",
-      ]),
+      expect(toastTexts()).toEqual([`Не удалось открыть руководство${description}`]),
     );
   });
 });
@@ -89,20 +98,72 @@ describe("the step videos", () => {
     expect(toastTexts()).toEqual([]);
   });
 
-  it("closes a video that cannot be loaded and says so quietly", async () => {
-    showPage();
-    fireEvent.click(videoButton(0));
-    fireEvent.error(players()[0]);
-    expect(players()).toHaveLength(0);
-    await waitFor(() =>
-      expect(toastTexts()).toEqual([
-        "Видео ещё не опубликованоРуководство PDF уже доступно — раздел расписан там полностью.",
-      ]),
-    );
-    expect(document.querySelector("[data-sonner-toast]")?.getAttribute("data-type")).not.toBe(
-      "error",
-    );
-  });
+  // The server tells why the player failed: what it answers to the video's address, or that it
+  // does not answer at all; with no network the server is not asked.
+  it.each([
+    [
+      "not on the server",
+      () => new Response(null, { status: 404 }),
+      true,
+      "Видео ещё не опубликованоРуководство PDF уже доступно — раздел расписан там полностью.",
+    ],
+    [
+      "a server that does not answer",
+      () => {
+        throw new TypeError("Load failed");
+      },
+      true,
+      "Видео не загрузилосьНет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.",
+    ],
+    [
+      "no network at all",
+      () => {
+        throw new TypeError("Load failed");
+      },
+      false,
+      "Нет подключения к интернетуВидео шагов загружаются с сервера — подключитесь к сети и откройте видео снова.",
+    ],
+    [
+      "on the server but not playable here",
+      () => new Response(null, { status: 200 }),
+      true,
+      "Видео не воспроизводится на этом компьютереНет декодера видео H.264 — установите пакет gstreamer1.0-libav и откройте видео снова.",
+    ],
+    [
+      "an error of the server",
+      () => new Response(null, { status: 503, statusText: "Service Unavailable" }),
+      true,
+      "Видео не загрузилосьСервер с видео ответил ошибкой HTTP 503 (Service Unavailable) — попробуйте позже.",
+    ],
+  ])(
+    "closes a video that cannot be loaded and names the cause: %s",
+    async (_, answer, online, text) => {
+      const fetch = vi.fn(async () => answer());
+      vi.stubGlobal("fetch", fetch);
+      const onLine = vi.spyOn(navigator, "onLine", "get").mockReturnValue(online);
+      try {
+        showPage();
+        fireEvent.click(videoButton(0));
+        fireEvent.error(players()[0]);
+        expect(players()).toHaveLength(0);
+        await waitFor(() => expect(toastTexts()).toEqual([text]));
+        expect(document.querySelector("[data-sonner-toast]")?.getAttribute("data-type")).not.toBe(
+          "error",
+        );
+        if (online) {
+          expect(fetch).toHaveBeenCalledWith(`${serverOrigin}/promo/help/stage-1-client.mp4`, {
+            method: "HEAD",
+            cache: "no-store",
+          });
+        } else {
+          expect(fetch).not.toHaveBeenCalled();
+        }
+      } finally {
+        onLine.mockRestore();
+        vi.unstubAllGlobals();
+      }
+    },
+  );
 });
 
 it("leads to the support page", () => {

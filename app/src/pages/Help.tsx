@@ -18,15 +18,22 @@ import {
 import { toast } from "sonner";
 
 import { openExternalUrl } from "@/lib/bridge/commandApi";
+import { openedNothing, openingCause } from "@/lib/bridge/openFailures";
 import { guideUrl, helpSteps, videoUrl, type HelpStep } from "./help/helpSteps";
+import { videoFailure, videoFailureNotice } from "./help/videoFailure";
 
-/** Opens the broker's guide in the system's browser; says so when that fails. */
+/**
+ * Opens the broker's guide in the system's browser; says so when that fails, naming what to
+ * install when there is no browser.
+ */
 export async function openGuide(): Promise<void> {
   try {
     await openExternalUrl(guideUrl);
-  } catch {
+  } catch (reason) {
     toast.error("Не удалось открыть руководство", {
-      description: "Попробуйте позже или напишите в «Поддержку».",
+      description: openedNothing(reason)
+        ? openingCause(reason)
+        : "Попробуйте позже или напишите в «Поддержку».",
     });
   }
 }
@@ -133,10 +140,12 @@ export default function Help() {
   const [openVideo, setOpenVideo] = useState<string | null>(null);
   const keyOf = (step: HelpStep, position: number) => `${step.video}${position}`;
 
-  const videoFailed = () => {
+  // The player closes at once; its notice follows once the server has told why.
+  const videoFailed = (step: HelpStep) => {
     setOpenVideo(null);
-    toast("Видео ещё не опубликовано", {
-      description: "Руководство PDF уже доступно — раздел расписан там полностью.",
+    void videoFailure(videoUrl(step)).then((failure) => {
+      const notice = videoFailureNotice(failure);
+      toast(notice.title, { description: notice.description });
     });
   };
 
@@ -186,7 +195,7 @@ export default function Help() {
                 open={openVideo === keyOf(step, position)}
                 onOpen={() => setOpenVideo(keyOf(step, position))}
                 onClose={() => setOpenVideo(null)}
-                onFailed={videoFailed}
+                onFailed={() => videoFailed(step)}
               />
             ))}
           </ol>

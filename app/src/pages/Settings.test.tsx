@@ -253,6 +253,32 @@ describe("the clients folder", () => {
     fireEvent.click(within(section("Папка клиентов")).getByRole("button", { name: "Открыть" }));
     await waitFor(() => expect(calls("open_in_explorer")).toEqual([{ path: "/home/b/Клиенты" }]));
   });
+
+  // A folder that is there but that no program could show is no missing folder.
+  it.each([
+    [
+      "no program for folders",
+      "не удалось открыть папку: нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+      "Не удалось открыть папкуНет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+    ],
+    [
+      "a folder that is gone",
+      "папка клиентов недоступна",
+      "Папка не найденаПуть должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.",
+    ],
+  ])("names the cause when the folder does not open: %s", async (_, failure, shown) => {
+    await showPage({
+      get_setting: (args) => (args.key === "clients_folder" ? "/home/b/Клиенты" : null),
+      open_in_explorer: () => {
+        throw failure;
+      },
+    });
+    await waitFor(() =>
+      expect(screen.getByTestId("clients-folder").textContent).toBe("/home/b/Клиенты"),
+    );
+    fireEvent.click(within(section("Папка клиентов")).getByRole("button", { name: "Открыть" }));
+    await expectToast(shown);
+  });
 });
 
 describe("the printer", () => {
@@ -344,6 +370,46 @@ describe("the printer", () => {
     expect(drop().value).toBe("Archive_PDF");
   });
 
+  // The print dialog's row says "готов" only when there is a printer to print on.
+  it.each([
+    ["printers", {}, "готов", null],
+    [
+      "no printer",
+      { list_printers: () => [] },
+      "нет принтера",
+      "Принтер не найден: подключите принтер и добавьте его в настройках печати системы. Без принтера документ можно сохранить в PDF из диалога печати.",
+    ],
+    [
+      "a print service that does not answer",
+      {
+        list_printers: () => {
+          throw "не удалось получить список принтеров: Connection refused";
+        },
+      },
+      "служба печати недоступна",
+      "Не удалось получить список принтеров: Connection refused",
+    ],
+  ] as [string, Handlers, string, string | null][])(
+    "tells whether the dialog can print, with %s",
+    async (_, handlers, badge, note) => {
+      await showPage(handlers);
+      await waitFor(() => expect(screen.getByTestId("print-dialog-badge").textContent).toBe(badge));
+      const card = section("Печать").textContent ?? "";
+      if (note) expect(card).toContain(note);
+      else expect(card).not.toMatch(/Принтер не найден|Не удалось получить список принтеров/);
+    },
+  );
+
+  it("says why the test page did not print", async () => {
+    await showPage({
+      print_page: () => {
+        throw "печать не удалась: Printer not found";
+      },
+    });
+    fireEvent.click(button("Напечатать пробную страницу (A4)"));
+    await expectToast("Не удалось напечатать пробную страницупечать не удалась: Printer not found");
+  });
+
   it("prints the A4 test page on the chosen printer", async () => {
     await showPage({
       get_setting: (args) => (args.key === "printer" ? "Archive_PDF" : null),
@@ -362,6 +428,43 @@ describe("the printer", () => {
         { name: "Office_Laser" },
       ]),
     );
+  });
+});
+
+describe("the bank forms' updates", () => {
+  const badge = () =>
+    within(section("Обновления")).getByText(/провер/, { selector: "span" }).textContent;
+  const day = 86_400_000;
+
+  it.each([
+    ["never checked", null, "ещё не проверялась"],
+    ["checked today", { ok: Date.now() }, "проверено сегодня"],
+    ["checked on an earlier day", { ok: Date.UTC(2026, 0, 5, 9) }, "проверено 05.01.2026"],
+    ["never reached the server", { failed: Date.now() }, "проверка не удалась"],
+    [
+      "failed after an earlier success",
+      { ok: Date.now() - 3 * day, failed: Date.now() },
+      /^проверка не удалась · проверено \d\d\.\d\d\.\d{4}$/,
+    ],
+  ] as [string, object | null, string | RegExp][])(
+    "shows when the library was %s",
+    async (_, stored, text) => {
+      localStorage.removeItem("vellumark-bankpacks-check");
+      if (stored) localStorage.setItem("vellumark-bankpacks-check", JSON.stringify(stored));
+      await showPage();
+      expect(badge()).toMatch(text);
+    },
+  );
+
+  it("follows the checks the frame records while the page is open", async () => {
+    localStorage.removeItem("vellumark-bankpacks-check");
+    await showPage();
+    expect(badge()).toBe("ещё не проверялась");
+    const { recordPackCheck } = await import("@/lib/catalogue/packCheck");
+    act(() => recordPackCheck(false));
+    expect(badge()).toBe("проверка не удалась");
+    act(() => recordPackCheck(true));
+    expect(badge()).toBe("проверено сегодня");
   });
 });
 

@@ -198,8 +198,16 @@ describe("the list", () => {
       { status: 200, json: { items: { q1: question } } },
       malformedListText,
     ],
-    ["a reply that is not JSON", { status: 200, text: "<html>" }, null],
-    ["a network failure", "network-down" as const, "Load failed"],
+    [
+      "a reply that is not JSON",
+      { status: 200, text: "<html>" },
+      "Сервер поддержки прислал ответ, который программа не понимает.",
+    ],
+    [
+      "a network failure",
+      "network-down" as const,
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+    ],
   ])("keeps the shown list and shows the error after %s", async (_, reply, message) => {
     relay.script(list, items(question, answer));
     await showPage();
@@ -208,8 +216,8 @@ describe("the list", () => {
     relay.script(list, reply as ScriptedReply);
     fireEvent.click(screen.getByRole("button", { name: "Обновить" }));
     await waitFor(() => expect(alertText()).not.toBeNull());
-    expect(alertText()).toMatch(/^Нет связи с сервером поддержки: /);
-    if (message) expect(alertText()).toBe(`Нет связи с сервером поддержки: ${message}`);
+    expect(alertText()).toMatch(/^Не удалось загрузить обращения: /);
+    if (message) expect(alertText()).toBe(`Не удалось загрузить обращения: ${message}`);
     expect(cardIds()).toEqual(["q1", "a1"]);
 
     // The next successful fetch clears the error.

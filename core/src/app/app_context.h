@@ -9,6 +9,7 @@
 
 #include "app/app_folders.h"
 #include "app/exit_request.h"
+#include "app/page_printing.h"
 #include "app/pickers.h"
 #include "base/clock.h"
 #include "desktop/opener.h"
@@ -18,6 +19,7 @@
 
 namespace vellumark {
 
+class FolderGrants;
 class PrinterService;
 
 struct AppContext {
@@ -32,6 +34,11 @@ struct AppContext {
   PickerService* pickers = nullptr;
   // The printers and the user's default printer (CupsPrinters; FakePrinters in tests).
   PrinterService* printers = nullptr;
+  // The window's print of its page (WindowPrinting, set by the shell while its window runs;
+  // FakePagePrinting in tests). Without one no page can be printed.
+  PagePrinting* page_printing = nullptr;
+  // The folders chosen for the package export in this run. Without it nothing can be exported.
+  FolderGrants* folder_grants = nullptr;
   // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
   EnvLookup env = process_env;
   // Where text recognition looks for its programs, and how long one run may take.

@@ -35,14 +35,16 @@ class PickerService {
   virtual ~PickerService() = default;
   // Lets the user choose one existing file.
   virtual void open_file(const FileFilter& filter, PickedFn answered) = 0;
-  // Lets the user name one file to write, proposing `suggested_name`.
+  // Lets the user name one file to write, proposing `suggested_name` in the user's documents
+  // folder (the desktop's, else the home folder).
   virtual void save_file(const FileFilter& filter, const std::string& suggested_name,
                          PickedFn answered) = 0;
-  // Lets the user choose one existing folder.
-  virtual void choose_folder(PickedFn answered) = 0;
+  // Lets the user choose one existing folder. The dialog opens inside `start` (the home folder
+  // when it is empty or no folder), so that a folder can be chosen at once.
+  virtual void choose_folder(const std::filesystem::path& start, PickedFn answered) = 0;
   // Lets the user name the file that a download of the page is saved as: no type filter,
-  // `suggested_name` proposed in the user's download folder when the desktop names one. A service
-  // that shows no such dialog answers as closed without a choice.
+  // `suggested_name` proposed in the user's download folder (the desktop's, else the home
+  // folder). A service that shows no such dialog answers as closed without a choice.
   virtual void save_download(const std::string& suggested_name, PickedFn answered) {
     (void)suggested_name;
     answered(PickedPath());

@@ -4,6 +4,7 @@
 #include "commands/bankpack_commands.h"
 #include "commands/client_folder_commands.h"
 #include "commands/dropped_files_command.h"
+#include "commands/export_folder_commands.h"
 #include "commands/form_commands.h"
 #include "commands/import_commands.h"
 #include "commands/opening_commands.h"
@@ -46,6 +47,11 @@ std::vector<CommandSpec> command_table() {
       {"load_bankpacks", CommandMode::call, load_bankpacks_command},
       {"open_bankpack_original", CommandMode::call, open_bankpack_original_command},
       {"sync_bankpacks", CommandMode::task, sync_bankpacks_command},
+      {"print_page", CommandMode::task, print_page_command},
+      {"pick_export_folder", CommandMode::task, pick_export_folder_command},
+      {"export_folder_access", CommandMode::call, export_folder_access_command},
+      {"export_folder_entry", CommandMode::call, export_folder_entry_command},
+      {"write_export_file", CommandMode::call, write_export_file_command},
   };
 }
 

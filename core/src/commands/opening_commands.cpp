@@ -22,7 +22,7 @@ class NoDesktop final : public Opener {
   Result<void> open_file(const fs::path&) override { return nothing(); }
 
  private:
-  static Result<void> nothing() { return fail(std::string(kNothingOpenedMessage)); }
+  static Result<void> nothing() { return fail(std::string(kNoDesktopMessage)); }
 };
 
 // The canonical form of `path` under the first allowed root that holds it: the clients folder,

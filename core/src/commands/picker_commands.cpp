@@ -1,19 +1,25 @@
 #include "commands/picker_commands.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "app/folder_grants.h"
+#include "base/os_error.h"
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
 #include "documents/client_folders.h"
 #include "documents/document_types.h"
+#include "files/file_ops.h"
 #include "json/records_json.h"
+#include "paths/path_rules.h"
+#include "storage/remembered_folder.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -21,21 +27,33 @@ namespace vellumark {
 namespace {
 
 constexpr const char* kNoFile = "файл не выбран";
-
-// An absolute local path naming an existing folder (links followed); "//" starts a network or
-// device name on some systems and is refused like a Windows share.
-bool is_existing_local_folder(const std::filesystem::path& path) {
-  const std::string& text = path.native();
-  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+constexpr const char* kNoFolder = "папка не выбрана";
+constexpr const char* kNotAFolder = "нужна существующая локальная папка";
 
 // The file's name for display: the path's last component when it is valid UTF-8, else "документ".
 std::string display_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   if (name.empty() || !is_valid_utf8(name)) return "документ";
   return name;
+}
+
+// Where a folder dialog opens: the clients folder when one is chosen and there, else nothing (the
+// dialog then opens in the home folder).
+std::filesystem::path folder_dialog_start(const AppContext& app) {
+  Result<std::filesystem::path> clients = clients_root(app);
+  return clients ? *clients : std::filesystem::path();
+}
+
+// Remembers the export folder for the next runs. Only a convenience: should it fail, the folder
+// still serves this run, and the broker chooses it again after a restart.
+void remember_export_folder(const AppContext& app, const RememberedFolder& folder) {
+  Result<std::filesystem::path> data = app_data_folder(app);
+  Result<void> saved = data ? create_private_folders(*data) : Result<void>(fail(data.error()));
+  if (saved) saved = save_remembered_folder(*data, folder);
+  if (!saved) {
+    std::fprintf(stderr, "vellumark: the export folder is not remembered: %s\n",
+                 saved.error().c_str());
+  }
 }
 
 // What a picker does with the chosen path once the dialog has closed; runs on the task pool.
@@ -114,9 +132,10 @@ void pick_restore_file_command(AppContext& app, const CommandArgs&, Completion d
 void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion done) {
   PickerService* pickers = pickers_or_fail(app, done);
   if (!pickers) return;
-  pickers->choose_folder(after_dialog(
-      done, "папка не выбрана", [&app](const std::filesystem::path& chosen) -> Result<Reply> {
-        if (!is_existing_local_folder(chosen)) return fail("нужна существующая локальная папка");
+  pickers->choose_folder(
+      folder_dialog_start(app),
+      after_dialog(done, kNoFolder, [&app](const std::filesystem::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail(kNotAFolder);
         std::string text = repair_utf8(chosen.native());
         auto folder = app_data_folder(app);
         if (!folder) return fail(folder.error());
@@ -124,6 +143,30 @@ void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion
           return fail(saved.error());
         }
         return Json(text);
+      }));
+}
+
+void pick_export_folder_command(AppContext& app, const CommandArgs&, Completion done) {
+  PickerService* pickers = pickers_or_fail(app, done);
+  if (!pickers) return;
+  if (app.folder_grants == nullptr) {
+    done.finish([]() -> Result<Reply> { return fail("запись в папку недоступна"); });
+    return;
+  }
+  pickers->choose_folder(
+      folder_dialog_start(app),
+      after_dialog(done, kNoFolder, [&app](const std::filesystem::path& chosen) -> Result<Reply> {
+        if (!is_existing_local_folder(chosen)) return fail(kNotAFolder);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::canonical(chosen, error);
+        if (error) return fail(os_error_text(error));
+        const std::string id = app.folder_grants->grant(folder);
+        remember_export_folder(app, {id, folder});
+        std::string name = folder.filename().native();
+        Json reply = Json::object();
+        reply["id"] = id;
+        reply["name"] = repair_utf8(name.empty() ? folder.native() : name);
+        return reply;
       }));
 }
 

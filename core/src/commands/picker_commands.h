@@ -25,8 +25,14 @@ void pick_import_file_command(AppContext& app, const CommandArgs& args, Completi
 void pick_backup_target_command(AppContext& app, const CommandArgs& args, Completion done);
 // `pick_restore_file`: the text of a "restore" token for the chosen copy; "файл не выбран".
 void pick_restore_file_command(AppContext& app, const CommandArgs& args, Completion done);
-// `pick_clients_folder`: lets the user choose an existing local folder and stores it as the
-// setting "clients_folder"; replies its path text. "папка не выбрана" on cancel.
+// `pick_clients_folder`: lets the user choose an existing local folder (the dialog opens in the
+// clients folder chosen before, else in the home folder) and stores it as the setting
+// "clients_folder"; replies its path text. "папка не выбрана" on cancel.
 void pick_clients_folder_command(AppContext& app, const CommandArgs& args, Completion done);
+// `pick_export_folder`: lets the user choose an existing local folder for the package export
+// (the dialog opens as the clients folder's does), grants it for this run and remembers it for
+// the next ones; replies {id, name}: the id the page names the folder by, and the folder's name.
+// The path never reaches the page. "папка не выбрана" on cancel.
+void pick_export_folder_command(AppContext& app, const CommandArgs& args, Completion done);
 
 }  // namespace vellumark

@@ -3,11 +3,21 @@
 #include "app/app_context.h"
 #include "desktop/printers.h"
 #include "json/records_json.h"
+#include "storage/settings.h"
 
 namespace vellumark {
 
 namespace {
 constexpr std::string_view kNoPrinterService = "служба печати недоступна";
+
+// The printer the broker chose in the settings; empty when none is chosen or the settings
+// cannot be read (the dialog then opens on its own choice).
+std::string chosen_printer(const AppContext& app) {
+  if (app.app_data_dir.empty()) return {};
+  SettingsMap settings = load_settings(app.app_data_dir);
+  auto found = settings.find("printer");
+  return found == settings.end() ? std::string() : found->second;
+}
 }  // namespace
 
 Result<Reply> list_printers_command(AppContext& app, const CommandArgs&) {
@@ -25,6 +35,19 @@ Result<Reply> set_default_printer_command(AppContext& app, const CommandArgs& ar
   if (!previous) return fail(previous.error());
   if (!previous->has_value()) return Json(nullptr);
   return Json(**previous);
+}
+
+void print_page_command(AppContext& app, const CommandArgs&, Completion done) {
+  if (app.page_printing == nullptr) {
+    done.finish([]() -> Result<Reply> { return fail("печать окна недоступна"); });
+    return;
+  }
+  app.page_printing->print_page(chosen_printer(app), [done](Result<PrintOutcome> outcome) {
+    done.finish([outcome = std::move(outcome)]() -> Result<Reply> {
+      if (!outcome) return fail(outcome.error());
+      return Json(*outcome == PrintOutcome::printed);
+    });
+  });
 }
 
 }  // namespace vellumark

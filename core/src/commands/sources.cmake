@@ -4,6 +4,7 @@ target_sources(vellumark_core PRIVATE
   src/commands/client_folder_commands.cpp
   src/commands/command_table.cpp
   src/commands/dropped_files_command.cpp
+  src/commands/export_folder_commands.cpp
   src/commands/form_commands.cpp
   src/commands/import_commands.cpp
   src/commands/opening_commands.cpp

@@ -28,6 +28,13 @@ class Destinations {
     if (status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND) {
       return std::nullopt;
     }
+    // A server that cannot be reached says so in the socket's words ("Bad file descriptor",
+    // "Connection refused"), which name no cause a broker could act on.
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+      return fmt::format(
+          "не удалось получить список принтеров: служба печати CUPS не отвечает ({})",
+          cupsLastErrorString());
+    }
     return fmt::format("не удалось получить список принтеров: {}", cupsLastErrorString());
   }
   // Printers proper: a saved instance ("queue/instance") is a set of options, not a printer.

@@ -8,7 +8,9 @@ namespace vellumark {
 
 class CupsPrinters final : public PrinterService {
  public:
-  // Failure: "не удалось получить список принтеров: {CUPS's text}".
+  // Failure: "не удалось получить список принтеров: {CUPS's text}", and for a server that
+  // cannot be reached "не удалось получить список принтеров: служба печати CUPS не отвечает
+  // ({CUPS's text})".
   Result<std::vector<PrinterInfo>> query_printers() override;
   // The choice is written as the "Default" entry of the user's lpoptions, the file the print
   // dialogs read; the server's default is never touched. Choosing the server's own default

@@ -1,6 +1,10 @@
 #include "desktop/gio_opener.h"
 
+#include <fmt/format.h>
 #include <gio/gio.h>
+
+#include <string>
+#include <string_view>
 
 namespace vellumark {
 
@@ -11,7 +15,14 @@ namespace {
 // How long the file manager may take to answer, starting up included.
 constexpr int kFileManagerTimeoutMs = 10'000;
 
-Result<void> nothing_opened() { return fail(std::string(kNothingOpenedMessage)); }
+// What an opening was for, as its failures name it.
+constexpr std::string_view kFolder = "папку";
+constexpr std::string_view kLink = "ссылку";
+constexpr std::string_view kFile = "файл";
+
+Result<void> nothing_opened(std::string_view what, std::string_view cause) {
+  return fail(fmt::format("{}{}: {}", kNothingOpenedPrefix, what, cause));
+}
 
 // Asks the file manager on the session bus to show `uri` with `method` (ShowFolders or
 // ShowItems). False when there is no bus, no file manager on it or it answers with an error.
@@ -27,57 +38,104 @@ bool ask_file_manager(const char* method, const char* uri) {
   return reply != nullptr;
 }
 
-// Starts `app` with the one URI `uri`. False when it cannot be started.
-bool launch(GAppInfo* app, const char* uri) {
+// Starts `app` with the one URI `uri`; fails with the cause when it cannot be started.
+Result<void> launch(GAppInfo* app, const char* uri, std::string_view what) {
   GList uris = {const_cast<char*>(uri), nullptr, nullptr};
   g_autoptr(GError) error = nullptr;
-  return g_app_info_launch_uris(app, &uris, nullptr, &error);
+  if (g_app_info_launch_uris(app, &uris, nullptr, &error)) return {};
+  return nothing_opened(what,
+                        fmt::format("программа «{}» не запустилась ({})", g_app_info_get_name(app),
+                                    error ? error->message : "причина неизвестна"));
 }
 
-// Starts the default handler of `content_type` with `uri`. False when there is none or it cannot
-// be started.
-bool launch_default_for_type(const char* content_type, const char* uri) {
-  g_autoptr(GAppInfo) app = g_app_info_get_default_for_type(content_type, FALSE);
-  return app != nullptr && launch(app, uri);
+// The program a broker installs for files of `content_type`, for the message that says none is
+// there; the file's extension names the type when nothing better is known.
+std::string missing_file_program(const char* content_type, const fs::path& path) {
+  const std::string type = content_type;
+  std::string extension = path.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  if (type == "application/pdf") {
+    return "нет программы для файлов PDF — установите программу просмотра PDF (например, evince)";
+  }
+  if (type.starts_with("image/")) {
+    return fmt::format(
+        "нет программы для изображений {} — установите программу просмотра изображений "
+        "(например, eog)",
+        extension);
+  }
+  if (type.find("word") != std::string::npos || type.find("excel") != std::string::npos ||
+      type.find("spreadsheet") != std::string::npos ||
+      type.find("opendocument") != std::string::npos) {
+    return fmt::format("нет программы для документов {} — установите LibreOffice", extension);
+  }
+  return fmt::format(
+      "нет программы для файлов .{} — установите программу для них или назначьте её в свойствах "
+      "файла",
+      extension);
+}
+
+// The program a broker installs for links of `scheme` (lower case).
+std::string missing_link_program(std::string_view scheme) {
+  if (scheme == "https" || scheme == "http") {
+    return "нет браузера — установите браузер (например, firefox-esr) или выберите браузер по "
+           "умолчанию";
+  }
+  if (scheme == "mailto") {
+    return "нет почтовой программы — установите её (например, thunderbird)";
+  }
+  return fmt::format("нет программы для ссылок {}:", scheme);
 }
 
 }  // namespace
 
 Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
   g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return nothing_opened();
+  if (uri == nullptr)
+    return nothing_opened(kFolder, fmt::format("путь не передать: {}", path.string()));
   const bool folder = kind == RevealKind::folder;
   if (ask_file_manager(folder ? "ShowFolders" : "ShowItems", uri)) return {};
   // Without a file manager the folder is opened (the one holding an item); the item itself is
   // never handed to anything.
   const fs::path shown = folder ? path : path.parent_path();
   g_autofree char* folder_uri = g_filename_to_uri(shown.c_str(), nullptr, nullptr);
-  if (folder_uri == nullptr || !launch_default_for_type("inode/directory", folder_uri)) {
-    return nothing_opened();
+  if (folder_uri == nullptr) {
+    return nothing_opened(kFolder, fmt::format("путь не передать: {}", shown.string()));
   }
-  return {};
+  g_autoptr(GAppInfo) app = g_app_info_get_default_for_type("inode/directory", FALSE);
+  if (app == nullptr) {
+    return nothing_opened(kFolder,
+                          "нет программы для папок — установите файловый менеджер (например, "
+                          "nautilus или thunar)");
+  }
+  return launch(app, folder_uri, kFolder);
 }
 
 Result<void> GioOpener::open_url(const std::string& url) {
   g_autofree char* scheme = g_uri_parse_scheme(url.c_str());
-  if (scheme == nullptr) return nothing_opened();
+  if (scheme == nullptr) return nothing_opened(kLink, "у ссылки нет схемы");
   g_autofree char* lower = g_ascii_strdown(scheme, -1);
   g_autoptr(GAppInfo) app = g_app_info_get_default_for_uri_scheme(lower);
-  if (app == nullptr || !launch(app, url.c_str())) return nothing_opened();
-  return {};
+  if (app == nullptr) return nothing_opened(kLink, missing_link_program(lower));
+  return launch(app, url.c_str(), kLink);
 }
 
 Result<void> GioOpener::open_file(const fs::path& path) {
-  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return nothing_opened();
+  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    return nothing_opened(kFile, fmt::format("файла нет: {}", path.string()));
+  }
   // The type comes from the name alone: what the bytes say (a script, a program) never decides
   // which program opens the file.
   g_autofree char* name = g_path_get_basename(path.c_str());
   g_autofree char* content_type = g_content_type_guess(name, nullptr, 0, nullptr);
   g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (content_type == nullptr || uri == nullptr || !launch_default_for_type(content_type, uri)) {
-    return nothing_opened();
+  if (uri == nullptr)
+    return nothing_opened(kFile, fmt::format("путь не передать: {}", path.string()));
+  g_autoptr(GAppInfo) app =
+      content_type ? g_app_info_get_default_for_type(content_type, FALSE) : nullptr;
+  if (app == nullptr) {
+    return nothing_opened(kFile, missing_file_program(content_type ? content_type : "", path));
   }
-  return {};
+  return launch(app, uri, kFile);
 }
 
 }  // namespace vellumark

@@ -12,8 +12,14 @@
 
 namespace vellumark {
 
-// The one failure text of every opening that reached the desktop and opened nothing.
-inline constexpr std::string_view kNothingOpenedMessage = "не удалось открыть ссылку или файл";
+// Every opening that reached the desktop and opened nothing fails with a text that begins with
+// this and goes on with the cause and what the broker can do about it ("не удалось открыть папку:
+// нет программы для папок — установите файловый менеджер ..."). The page tells these failures
+// from a refused or missing path by that beginning.
+inline constexpr std::string_view kNothingOpenedPrefix = "не удалось открыть ";
+// The failure of every opening in a program that has no desktop to hand anything to.
+inline constexpr std::string_view kNoDesktopMessage =
+    "не удалось открыть: программа запущена без рабочего стола";
 
 // What a reveal shows.
 enum class RevealKind {
@@ -26,15 +32,15 @@ enum class RevealKind {
 class Opener {
  public:
   virtual ~Opener() = default;
-  // Shows the existing `path` (absolute, links resolved) in the file manager. Fails with
-  // kNothingOpenedMessage when nothing could show it.
+  // Shows the existing `path` (absolute, links resolved) in the file manager. Fails (with
+  // kNothingOpenedPrefix and the cause) when nothing could show it.
   virtual Result<void> reveal(const std::filesystem::path& path, RevealKind kind) = 0;
-  // Hands `url` exactly as given to the desktop's handler of its scheme. Fails with
-  // kNothingOpenedMessage when there is none or it cannot be started.
+  // Hands `url` exactly as given to the desktop's handler of its scheme. Fails (with
+  // kNothingOpenedPrefix and the cause) when there is none or it cannot be started.
   virtual Result<void> open_url(const std::string& url) = 0;
   // Hands the local file `path` to the handler of the content type its NAME implies; the file is
-  // never run. Fails with kNothingOpenedMessage when the file is missing, there is no handler or
-  // it cannot be started.
+  // never run. Fails (with kNothingOpenedPrefix and the cause) when the file is missing, there
+  // is no handler or it cannot be started.
   virtual Result<void> open_file(const std::filesystem::path& path) = 0;
 };
 

@@ -1,12 +1,6 @@
 #include "dispatch/file_tokens.h"
 
-#include <openssl/rand.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-
-#include "base/hex.h"
+#include "base/random_text.h"
 
 namespace vellumark {
 
@@ -14,17 +8,6 @@ namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::seconds;
-
-// 32 bytes from the cryptographic random source as 64 hexadecimal characters. A token must never
-// be guessable, so a failing random source ends the program rather than issue a weak token.
-std::string random_token_text() {
-  std::array<std::uint8_t, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    std::fputs("vellumark: the random source failed; no file token can be issued\n", stderr);
-    std::abort();
-  }
-  return to_hex(bytes);
-}
 
 bool expired(std::chrono::steady_clock::time_point created,
              std::chrono::steady_clock::time_point now) {
@@ -48,7 +31,7 @@ void TokenStore::add(const std::string& token, TokenKind kind, std::filesystem::
 }
 
 std::string TokenStore::issue(TokenKind kind, std::filesystem::path path, const Clock& clock) {
-  std::string token = random_token_text();
+  std::string token = random_name_text();
   std::lock_guard lock(mutex_);
   const Moment now = clock.monotonic_now();
   purge_expired(now);

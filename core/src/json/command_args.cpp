@@ -45,4 +45,26 @@ Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view k
   return std::optional<std::string>(found->get<std::string>());
 }
 
+Result<bool> CommandArgs::flag(std::string_view key) const {
+  auto found = value(key);
+  if (!found) return fail(found.error());
+  const Json& v = **found;
+  if (!v.is_boolean()) return fail(wrap(key, invalid_type_message(v, "a boolean")));
+  return v.get<bool>();
+}
+
+Result<std::vector<std::string>> CommandArgs::text_list(std::string_view key) const {
+  auto found = value(key);
+  if (!found) return fail(found.error());
+  const Json& v = **found;
+  if (!v.is_array()) return fail(wrap(key, invalid_type_message(v, "a sequence")));
+  std::vector<std::string> texts;
+  texts.reserve(v.size());
+  for (const Json& item : v) {
+    if (!item.is_string()) return fail(wrap(key, invalid_type_message(item, "a string")));
+    texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
 }  // namespace vellumark

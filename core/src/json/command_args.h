@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "json/json_fwd.h"
@@ -23,6 +24,10 @@ class CommandArgs {
   Result<std::string> text(std::string_view key) const;
   // An optional text argument: absent and null both give nullopt.
   Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  // A required boolean argument.
+  Result<bool> flag(std::string_view key) const;
+  // A required list of texts.
+  Result<std::vector<std::string>> text_list(std::string_view key) const;
   // The raw value under `key` for a record reader; absent gives the missing-key rejection. The
   // reader's own failure text is wrapped with `wrap`.
   Result<const Json*> value(std::string_view key) const;

@@ -1,6 +1,7 @@
 #include "paths/path_rules.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <system_error>
 
@@ -82,6 +83,13 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
     if (fs::is_symlink(status)) return fail("путь содержит симлинк/junction — запрещено");
   }
   return canonical_path;
+}
+
+bool is_existing_local_folder(const fs::path& path) {
+  const std::string& text = path.native();
+  if (!path.is_absolute() || text.starts_with("//") || text.starts_with("\\\\")) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace vellumark

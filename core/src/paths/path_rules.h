@@ -32,4 +32,8 @@ Result<void> check_path_syntax(std::string_view text);
 Result<std::filesystem::path> confine_to_root(const std::filesystem::path& root,
                                               const std::filesystem::path& path);
 
+// True when `path` is absolute and names an existing folder (links followed); "//" and "\\"
+// start a network or device name on some systems and are refused like a Windows share.
+bool is_existing_local_folder(const std::filesystem::path& path);
+
 }  // namespace vellumark

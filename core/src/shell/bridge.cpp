@@ -122,6 +122,12 @@ Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager_, bridge);
   webkit_user_script_unref(bridge);
+  // The folder picker the web view lacks, over the bridge object put in just before it.
+  WebKitUserScript* picker =
+      webkit_user_script_new(kDirectoryPickerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager_, picker);
+  webkit_user_script_unref(picker);
 }
 
 Bridge::~Bridge() {

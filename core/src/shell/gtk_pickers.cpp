@@ -10,36 +10,26 @@
 
 namespace vellumark {
 
-class DialogAnswer {
- public:
-  explicit DialogAnswer(PickedFn answered) : answered_(std::move(answered)) {}
-
-  // Hands `result` on unless the dialog has answered already.
-  void give(Result<PickedPath> result) {
-    PickedFn answered;
-    {
-      std::lock_guard hold(mutex_);
-      answered.swap(answered_);
-    }
-    if (answered) answered(std::move(result));
-  }
-
- private:
-  std::mutex mutex_;
-  PickedFn answered_;  // empty once given
-};
-
 struct DialogJob {
   GtkFileChooserAction action;
   const char* title;
   const char* accept_label;
   std::optional<FileFilter> filter;
   std::string suggested_name;  // save dialogs only
-  std::string start_folder;    // where the dialog opens; empty: GTK's own choice
+  std::string start_folder;    // where the dialog opens; empty: GTK's own choice (recent files)
   std::shared_ptr<DialogAnswer> answer;
 };
 
 namespace {
+
+// `folder` when it names an existing folder, else the home folder: a dialog left to open where
+// GTK likes shows the recent files (where no folder can be chosen) or the program's working
+// folder (the source checkout, when started from a build).
+std::string folder_or_home(const char* folder) {
+  if (folder != nullptr && *folder != '\0' && g_file_test(folder, G_FILE_TEST_IS_DIR))
+    return folder;
+  return g_get_home_dir();
+}
 
 GtkFileFilter* make_filter(const FileFilter& spec) {
   GtkFileFilter* filter = gtk_file_filter_new();
@@ -165,15 +155,18 @@ void GtkPickers::save_file(const FileFilter& filter, const std::string& suggeste
   dialog->accept_label = "_Сохранить";
   dialog->filter = filter;
   dialog->suggested_name = suggested_name;
+  dialog->start_folder = folder_or_home(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS));
   dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
   show(std::move(dialog));
 }
 
-void GtkPickers::choose_folder(PickedFn answered) {
+void GtkPickers::choose_folder(const std::filesystem::path& start, PickedFn answered) {
   auto dialog = std::make_unique<DialogJob>();
   dialog->action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   dialog->title = kFolderTitle;
   dialog->accept_label = "_Выбрать";
+  // Inside a folder, "Выбрать" chooses that folder at once.
+  dialog->start_folder = folder_or_home(start.c_str());
   dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
   show(std::move(dialog));
 }
@@ -185,10 +178,7 @@ void GtkPickers::save_download(const std::string& suggested_name, PickedFn answe
   dialog->accept_label = "_Сохранить";
   dialog->suggested_name = suggested_name;
   // The download folder the desktop names ($XDG_CONFIG_HOME/user-dirs.dirs), when it exists.
-  if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-      downloads && g_file_test(downloads, G_FILE_TEST_IS_DIR)) {
-    dialog->start_folder = downloads;
-  }
+  dialog->start_folder = folder_or_home(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
   dialog->answer = std::make_shared<DialogAnswer>(std::move(answered));
   show(std::move(dialog));
 }

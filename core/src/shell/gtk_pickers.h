@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/pickers.h"
+#include "shell/once_answer.h"
 
 namespace vellumark {
 
 // One dialog's answer, given at most once (by the dialog's response, a failure to show it, or
 // shut_down()).
-class DialogAnswer;
+using DialogAnswer = OnceAnswer<Result<PickedPath>>;
 // One dialog to show and where its answer goes.
 struct DialogJob;
 
@@ -29,7 +30,7 @@ class GtkPickers final : public PickerService {
   void open_file(const FileFilter& filter, PickedFn answered) override;
   void save_file(const FileFilter& filter, const std::string& suggested_name,
                  PickedFn answered) override;
-  void choose_folder(PickedFn answered) override;
+  void choose_folder(const std::filesystem::path& start, PickedFn answered) override;
   void save_download(const std::string& suggested_name, PickedFn answered) override;
   // Answers every dialog still open, and every later call, as closed without a choice. Call it
   // on the loop's thread once the loop has ended.

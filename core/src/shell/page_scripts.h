@@ -9,6 +9,9 @@ namespace vellumark {
 extern const char kBridgeChannelScript[];
 // bridge_object.js: the page's bridge object, window.__VELLUMARK__, at document start.
 extern const char kBridgeObjectScript[];
+// directory_picker.js: window.showDirectoryPicker over the program's folder dialog and the
+// package export's commands, at document start after the bridge object.
+extern const char kDirectoryPickerScript[];
 // page_leaving.js: tells the page that it is going away (a "pagehide" event), so that it sends
 // its waiting edits before the window closes.
 extern const char kPageLeavingScript[];

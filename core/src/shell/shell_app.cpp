@@ -13,6 +13,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/window_exit.h"
+#include "shell/window_printing.h"
 #ifdef VELLUMARK_AUTOMATION
 #include "commands/automation_commands.h"
 #endif
@@ -111,12 +112,22 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
       g_application_quit(G_APPLICATION(application.get()));
     }
   });
+  // The page's prints go through the window's own print operation, which knows when they end.
+  WindowPrinting printing([&shell]() -> std::pair<GtkWindow*, WebKitWebView*> {
+    if (!shell || !shell->window) return {nullptr, nullptr};
+    return {shell->window->window(), shell->window->view()};
+  });
   ExitRequest* const earlier_exit = std::exchange(app.exit_request, &ending);
-  struct RestoreExit {
+  PagePrinting* const earlier_printing = std::exchange(app.page_printing, &printing);
+  struct RestoreServices {
     AppContext& app;
-    ExitRequest* earlier;
-    ~RestoreExit() { app.exit_request = earlier; }
-  } restore_exit{app, earlier_exit};
+    ExitRequest* earlier_exit;
+    PagePrinting* earlier_printing;
+    ~RestoreServices() {
+      app.exit_request = earlier_exit;
+      app.page_printing = earlier_printing;
+    }
+  } restore_services{app, earlier_exit, earlier_printing};
 
   // Built in place: the dispatcher owns threads and cannot move.
   shell.reset(new Shell{
@@ -139,6 +150,7 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
   // and the dispatcher (destroyed with the shell) finishes the requests already received, such as
   // the edits the page sent while it closed.
   if (app.pickers) app.pickers->shut_down();
+  printing.shut_down();
   const bool start_failed = shell->start_failed;
   shell.reset();
   if (start_failed) return kStartFailure;

@@ -9,6 +9,7 @@ add_library(vellumark_shell STATIC
   src/shell/page_downloads.cpp
   src/shell/shell_app.cpp
   src/shell/window_exit.cpp
+  src/shell/window_printing.cpp
 )
 target_link_libraries(vellumark_shell PUBLIC vellumark_core vellumark_ui_assets vellumark_app_icons
                       vellumark_page_scripts PkgConfig::WEBKIT)

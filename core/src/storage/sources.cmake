@@ -4,5 +4,6 @@ target_sources(vellumark_core PRIVATE
   src/storage/connection.cpp
   src/storage/database.cpp
   src/storage/own_schema.cpp
+  src/storage/remembered_folder.cpp
   src/storage/settings.cpp
 )

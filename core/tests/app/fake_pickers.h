@@ -20,18 +20,19 @@ class FakePickers final : public PickerService {
     std::string kind;  // "open", "save" or "folder"
     FileFilter filter;
     std::string suggested_name;
+    std::filesystem::path start;  // where a folder dialog opens
   };
   std::vector<Call> calls;  // read once the dialogs are answered
 
   void open_file(const FileFilter& filter, PickedFn answered) override {
-    record({"open", filter, ""}, std::move(answered));
+    record({"open", filter, "", {}}, std::move(answered));
   }
   void save_file(const FileFilter& filter, const std::string& suggested,
                  PickedFn answered) override {
-    record({"save", filter, suggested}, std::move(answered));
+    record({"save", filter, suggested, {}}, std::move(answered));
   }
-  void choose_folder(PickedFn answered) override {
-    record({"folder", {}, ""}, std::move(answered));
+  void choose_folder(const std::filesystem::path& start, PickedFn answered) override {
+    record({"folder", {}, "", start}, std::move(answered));
   }
 
   // How many dialogs are open now.

@@ -111,9 +111,8 @@ TEST_F(BankpackCommands, OpenOriginalOpensTheFirstVisibleBlankOrSaysWhyNot) {
   EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"file", a_form}}));
 
   // The desktop's failure is the reply.
-  opener_.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error(),
-            kNothingOpenedMessage);
+  opener_.answer = fail(std::string(kNoDesktopMessage));
+  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error(), kNoDesktopMessage);
 }
 
 TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsForm) {

@@ -97,9 +97,9 @@ TEST_F(OpeningCommands, ShowsTheDataFolderWhenNoClientsFolderIsChosen) {
 }
 
 TEST_F(OpeningCommands, ADesktopThatShowedNothingIsAFailure) {
-  opener_.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(reveal(clients().string()).error(), kNothingOpenedMessage);
-  EXPECT_EQ(open_url("https://bank.ru").error(), kNothingOpenedMessage);
+  opener_.answer = fail(std::string(kNoDesktopMessage));
+  EXPECT_EQ(reveal(clients().string()).error(), kNoDesktopMessage);
+  EXPECT_EQ(open_url("https://bank.ru").error(), kNoDesktopMessage);
 
   // A program without a desktop still refuses first, and then opens nothing.
   t_.app.opener = nullptr;
@@ -107,9 +107,9 @@ TEST_F(OpeningCommands, ADesktopThatShowedNothingIsAFailure) {
   EXPECT_EQ(bare.call("open_external_url", {{"url", "http://bank.ru"}}).error(),
             "ссылка отклонена (разрешены https, mailto, sms, tel): http://bank.ru");
   EXPECT_EQ(bare.call("open_external_url", {{"url", "https://bank.ru"}}).error(),
-            kNothingOpenedMessage);
+            kNoDesktopMessage);
   EXPECT_EQ(bare.call("open_in_explorer", {{"path", clients().string()}}).error(),
-            kNothingOpenedMessage);
+            kNoDesktopMessage);
 }
 
 TEST_F(OpeningCommands, OpensAllowedLinksAsTrimmedAndRefusesTheRest) {

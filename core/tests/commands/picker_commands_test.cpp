@@ -9,12 +9,14 @@
 
 #include "app/app_context.h"
 #include "app/fake_pickers.h"
+#include "app/folder_grants.h"
 #include "base/fake_clock.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/file_tokens.h"
+#include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -32,11 +34,13 @@ class PickerCommands : public ::testing::Test {
   PickerCommands() {
     t_.clock.set_unix_seconds(1'712'345'678);
     t_.app.pickers = &pickers_;
+    t_.app.folder_grants = &grants_;
   }
 
   Result<Json> run(const std::string& name) { return runner_.call(name); }
 
   TestApp t_;
+  FolderGrants grants_;
   FakeClock& clock_ = t_.clock;
   CommandRunner runner_{t_.app};
   // Declared after the runner: dialogs a test leaves open end before the dispatcher does.
@@ -163,6 +167,25 @@ TEST_F(PickerCommands, ConcurrentFolderChoiceAndSetSettingKeepBothKeys) {
   }
   EXPECT_EQ(runner_.call("get_setting", {{"key", "clients_folder"}}),
             Json(t_.temp.path().string()));
+}
+
+TEST_F(PickerCommands, FolderDialogsOpenInTheClientsFolderElseInTheHomeFolder) {
+  pickers_.answer = PickedPath();
+  run("pick_clients_folder");
+  fs::create_directories(t_.data());
+  const fs::path clients = t_.temp.path() / "Клиенты";
+  fs::create_directories(clients);
+  ASSERT_TRUE(save_settings(t_.data(), {{"clients_folder", clients.string()}}));
+  run("pick_clients_folder");
+  run("pick_export_folder");
+  fs::remove(clients);  // a folder chosen once and gone since
+  run("pick_clients_folder");
+  ASSERT_EQ(pickers_.calls.size(), 4u);
+  // An empty start: the dialog's own home folder.
+  EXPECT_EQ(pickers_.calls[0].start, fs::path());
+  EXPECT_EQ(pickers_.calls[1].start, fs::canonical(t_.temp.path()) / "Клиенты");
+  EXPECT_EQ(pickers_.calls[2].start, fs::canonical(t_.temp.path()) / "Клиенты");
+  EXPECT_EQ(pickers_.calls[3].start, fs::path());
 }
 
 // Dialogs wait on the user, not on a thread: with more dialogs open than the pool has threads,

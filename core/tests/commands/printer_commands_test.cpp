@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/fake_page_printing.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_printers.h"
 #include "storage/storage_fixture.h"
@@ -16,6 +21,7 @@ class PrinterCommands : public ::testing::Test {
  protected:
   PrinterCommands() {
     t.app.printers = &printers;
+    t.app.page_printing = &page_printing;
     printers.printers = {{"Office Laser", true}, {"Архив|PDF", false}};
   }
   std::string reply_text(const std::string& name, Json payload = Json::object()) {
@@ -26,6 +32,8 @@ class PrinterCommands : public ::testing::Test {
   TestApp t;
   FakePrinters printers;
   CommandRunner runner{t.app};
+  // Declared after the runner: prints a test leaves open end before the dispatcher does.
+  FakePagePrinting page_printing;
 };
 
 TEST_F(PrinterCommands, ListPrintersRepliesEveryPrinterWithTheDefaultFlagged) {
@@ -74,6 +82,33 @@ TEST_F(PrinterCommands, WithoutAPrinterServiceBothCommandsSaySo) {
   EXPECT_EQ(reply_text("list_printers"), "failed: служба печати недоступна");
   EXPECT_EQ(reply_text("set_default_printer_cmd", {{"name", "A"}}),
             "failed: служба печати недоступна");
+}
+
+// The page's print: the window's dialog opens with the printer chosen in the settings, and the
+// command answers only when the print has ended, whichever way it ended.
+TEST_F(PrinterCommands, PrintPageAnswersOnlyOnceThePrintHasEnded) {
+  EXPECT_EQ(reply_text("print_page"), "true");
+  std::filesystem::create_directories(t.data());
+  ASSERT_TRUE(runner.call("set_setting", {{"key", "printer"}, {"value", "Архив|PDF"}}));
+  page_printing.answer = PrintOutcome::cancelled;
+  EXPECT_EQ(reply_text("print_page"), "false");
+  page_printing.answer = fail("печать не удалась: Printer not found");
+  EXPECT_EQ(reply_text("print_page"), "failed: печать не удалась: Printer not found");
+  EXPECT_EQ(page_printing.printers(), (std::vector<std::string>{"", "Архив|PDF", "Архив|PDF"}));
+
+  page_printing.hold = true;
+  auto reply = runner.start("print_page");
+  for (int i = 0; i < 1000 && page_printing.open_count() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(page_printing.open_count(), 1u);
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+      << "answered while the dialog is open";
+  page_printing.end_open(PrintOutcome::printed);
+  EXPECT_EQ(reply.get(), Json(true));
+
+  t.app.page_printing = nullptr;
+  EXPECT_EQ(reply_text("print_page"), "failed: печать окна недоступна");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 target_sources(core_tests PRIVATE
   commands/bankpack_commands_test.cpp
   commands/client_folder_commands_test.cpp
+  commands/export_folder_commands_test.cpp
   commands/form_commands_test.cpp
   commands/import_commands_test.cpp
   commands/opening_commands_test.cpp

@@ -134,7 +134,8 @@ TEST(CupsPrinters, AServerThatDoesNotAnswerIsAFailureThatChangesNothing) {
                                       {"set_default_printer_cmd", {{"name", "Office_Laser"}}}}) {
     const Result<Json> reply = runner.call(name, payload);
     ASSERT_FALSE(reply) << name;
-    EXPECT_TRUE(reply.error().starts_with("не удалось получить список принтеров: "))
+    EXPECT_TRUE(reply.error().starts_with(
+        "не удалось получить список принтеров: служба печати CUPS не отвечает ("))
         << reply.error();
   }
   EXPECT_TRUE(fs::is_empty(home.path()));

@@ -108,8 +108,8 @@ TEST(OpenAllowedUrl, QuotesTheFirstSixtyCharactersOfARefusedLinkAsReceived) {
 
 TEST(OpenAllowedUrl, PassesTheDesktopsFailureOn) {
   FakeOpener opener;
-  opener.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(open_allowed_url(opener, "tel:+79001234567").error(), kNothingOpenedMessage);
+  opener.answer = fail(std::string(kNoDesktopMessage));
+  EXPECT_EQ(open_allowed_url(opener, "tel:+79001234567").error(), kNoDesktopMessage);
 }
 
 TEST(OpenLocalFile, OpensOnlyAbsoluteLocalDocumentsOfTheAllowedTypes) {
@@ -161,8 +161,8 @@ TEST(OpenLocalFile, OpensOnlyAbsoluteLocalDocumentsOfTheAllowedTypes) {
   FakeOpener opener;
   const std::string deep = "/" + std::string(70, 'd') + ".exe";
   EXPECT_EQ(open_local_file(opener, deep).error(), std::string(kFileRefused) + deep.substr(0, 60));
-  opener.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(open_local_file(opener, "/nowhere/a.pdf").error(), kNothingOpenedMessage);
+  opener.answer = fail(std::string(kNoDesktopMessage));
+  EXPECT_EQ(open_local_file(opener, "/nowhere/a.pdf").error(), kNoDesktopMessage);
 }
 
 TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
@@ -189,8 +189,8 @@ TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
   EXPECT_TRUE(untouched.calls().empty());
 
   // A desktop that showed nothing says so.
-  opener.answer = fail(std::string(kNothingOpenedMessage));
-  EXPECT_EQ(show_in_file_manager(opener, folder).error(), kNothingOpenedMessage);
+  opener.answer = fail(std::string(kNoDesktopMessage));
+  EXPECT_EQ(show_in_file_manager(opener, folder).error(), kNoDesktopMessage);
 }
 
 }  // namespace

@@ -371,12 +371,9 @@ test("the document dialog reconciles what was recognised in a document with the 
     );
     assert.match(dialogText, /нет распознанных данных/);
     assert.doesNotMatch(dialogText, /96 300|Работодатель»|В продукте/);
-    let page = "";
     await until(
       async () =>
-        /Показать документ здесь нельзя/.test(
-          (page = await frameText(driver, "[role=dialog] iframe")),
-        ),
+        /Показать документ здесь нельзя/.test(await frameText(driver, "[role=dialog] iframe")),
       "the frame did not say why it shows nothing",
     );
   });

@@ -2,6 +2,7 @@
 // that what the program hands to the desktop can be read back.
 
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 
 import { makeFolders, startSessionBus } from "./harness.mjs";
@@ -40,4 +41,21 @@ export async function withPrivateDesktop(body) {
     bus.stop();
     folders.remove();
   }
+}
+
+/**
+ * Leaves the desktop of `folders` without any program that opens folders, files or links: the
+ * system's shared data is seen through a folder of the test's own (XDG_DATA_DIRS) that holds all
+ * of /usr/share but its desktop entries, and there is no session bus, so no file manager.
+ * Whatever the machine has installed, an opening then finds nothing.
+ */
+export function withoutDesktopPrograms(folders) {
+  const shared = path.join(folders.root, "shared");
+  fs.mkdirSync(shared, { recursive: true });
+  for (const entry of fs.readdirSync("/usr/share")) {
+    if (entry !== "applications")
+      fs.symlinkSync(path.join("/usr/share", entry), path.join(shared, entry));
+  }
+  folders.env.XDG_DATA_DIRS = shared;
+  return folders;
 }

@@ -1,14 +1,12 @@
 // The generation page in the real window, reached from the board's card through the client card: a
 // package for two banks with a filled card gives two PDF forms in the client's output folder, which
-// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a stand-in on a private session bus), the client on
-// "Пакет готов" and the history line; a bank with a missing field gives a draft and the stage
-// stays; a client already approved stays approved. "Печать всего пакета" prints the package on the
-// chosen queue of a private CUPS server through WebKit's print dialog.
-//
-// WebKit ignores window.print in a window driven by WebDriver, so the print runs in the program
-// started on its own and driven like a person with the pointer, at places a WebDriver session of
-// the same window measured before: the board's card, the card's link to this page, the build and
-// the print buttons.
+// pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a
+// stand-in on a private session bus), the client on "Пакет готов" and the history line; a bank
+// with a missing field gives a draft and the stage stays; a client already approved stays
+// approved. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
+// through the window's print dialog. The package is exported into a folder chosen in the
+// program's folder dialog, again over the same files, and after a restart into the same folder
+// once the broker confirms it.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -21,19 +19,15 @@ import { withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   button,
-  clickInWindow,
   clickWhenShown,
   css,
   execFileAsync,
-  findWindow,
   frameText,
   invokeFromPage,
   makeFolders,
   reloadPage,
   runScenario,
-  settle,
   settledScreenshot,
-  startProgram,
   until,
   waitFor,
   waitForFile,
@@ -266,27 +260,16 @@ test("a bank without a required value gives a draft, and a deal further on keeps
   });
 });
 
-/** The centre of the first element the script's selector finds, in the window's pixels. */
-const centreOf = (driver, find) =>
-  driver.executeScript(
-    `const el = (${find})();
-     if (!el) return null;
-     const r = el.getBoundingClientRect();
-     return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
-  );
-
-test("the whole package prints as one job on the chosen queue through WebKit's print dialog", async () => {
+test("the whole package prints as one job on the chosen queue through the window's print dialog", async () => {
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
   const userDefault = async () =>
     (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
-  let places = {};
   try {
     const before = await userDefault();
     await runScenario(
-      "generate-print-places",
+      "generate-print",
       async ({ driver }) => {
         await waitForPage(driver);
         assert.deepEqual(
@@ -304,87 +287,146 @@ test("the whole package prints as one job on the chosen queue through WebKit's p
         );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 2");
-        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
-        places.build = await centreOf(driver, `() => document.querySelector("button.stamp")`);
-        places.print = await centreOf(
-          driver,
-          `() => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Печать всего пакета (4 файлов)"))`,
-        );
-        await driver.findElement(css('a[title="Канбан"]')).click();
+        await driver
+          .findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" })
+          .click();
+        await answerDialog("Print", folders.env, [{ key: "Return" }], 3000);
+        const job = path.join(cups.capture, "Archive_PDF-1");
         await until(
-          () =>
-            driver.executeScript(
-              `return !!document.querySelector('article[aria-label="Лебедев Павел Ильич"]');`,
-            ),
-          "the board did not show the client",
+          () => fs.existsSync(job) && fs.statSync(job).size > 0,
+          "no job arrived on Archive_PDF",
+          60_000,
         );
-        places.card = await centreOf(
-          driver,
-          `() => document.querySelector('article[aria-label="Лебедев Павел Ильич"]')`,
-        );
-        await driver.findElement(css('article[aria-label="Лебедев Павел Ильич"]')).click();
-        const findLink = `() => document.querySelector('a[href$="/client/c1/generate"]')`;
         await until(
-          () => centreOf(driver, findLink),
-          "the client card shows no link to the generation page",
+          async () => (await userDefault()) === before,
+          "the default printer was not restored",
+          30_000,
         );
-        await settle(driver);
-        places.link = await centreOf(driver, findLink);
       },
       folders,
     );
-    const program = startProgram(folders.env);
-    try {
-      const window = await findWindow("Веллумарк", folders.env);
-      await new Promise((r) => setTimeout(r, 3000));
-      const started = Date.now();
-      await clickInWindow(window, places.card, folders.env);
-      await new Promise((r) => setTimeout(r, 1500));
-      await clickInWindow(window, places.link, folders.env);
-      await new Promise((r) => setTimeout(r, 1500));
-      await clickInWindow(window, places.build, folders.env);
-      // The build is done once it has written the forms again.
-      await until(
-        () =>
-          fs
-            .readdirSync(outputs)
-            .every((f) => fs.statSync(path.join(outputs, f)).mtimeMs > started),
-        "the build in the program's own window wrote no forms",
-        30_000,
-      );
-      await new Promise((r) => setTimeout(r, 1000));
-      await clickInWindow(window, places.print, folders.env);
-      await answerDialog("Print", folders.env, [{ key: "Return" }], 4000);
-      const job = path.join(cups.capture, "Archive_PDF-1");
-      await until(
-        () => fs.existsSync(job) && fs.statSync(job).size > 0,
-        "no job arrived on Archive_PDF",
-        30_000,
-      );
-      await new Promise((r) => setTimeout(r, 500));
-      assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
-      const info = (await execFileAsync("pdfinfo", [job])).stdout;
-      assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
-      const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-      for (const expected of [
-        /Сбербанк/,
-        /ВТБ/,
-        /Заявка на предоставление ипотечного кредита/,
-        /Лебедев Павел Ильич/,
-        /даю согласие ВТБ/,
-      ]) {
-        assert.match(text, expected);
-      }
-      await until(
-        async () => (await userDefault()) === before,
-        "the default printer was not restored",
-      );
-    } finally {
-      program.child.kill("SIGTERM");
-      await program.exited;
+    assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
+    const job = path.join(cups.capture, "Archive_PDF-1");
+    const info = (await execFileAsync("pdfinfo", [job])).stdout;
+    assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
+    const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
+    for (const expected of [
+      /Сбербанк/,
+      /ВТБ/,
+      /Заявка на предоставление ипотечного кредита/,
+      /Лебедев Павел Ильич/,
+      /даю согласие ВТБ/,
+    ]) {
+      assert.match(text, expected);
     }
   } finally {
     await cups.stop();
+    folders.remove();
+  }
+});
+
+test("the package goes into a folder chosen in the folder dialog, again over the same files, and after a restart once the broker confirms it", async () => {
+  const folders = makeFolders();
+  // Typed into the dialog, so in letters the keyboard of the test's display types surely.
+  const chosen = path.join(folders.root, "broker-docs");
+  const exported = path.join(chosen, "Клиенты_Лебедев");
+  fs.mkdirSync(chosen);
+  // Each written file by its name: its inode tells a file written anew from one left alone.
+  const files = () =>
+    Object.fromEntries(
+      fs
+        .readdirSync(exported)
+        .sort()
+        .map((name) => [name, fs.statSync(path.join(exported, name)).ino]),
+    );
+  // Waits for every one of these files to be written anew; gives the files then.
+  const written = (before) => () => {
+    const now = files();
+    return (
+      Object.keys(before).every((name) => now[name] !== undefined && now[name] !== before[name]) &&
+      now
+    );
+  };
+  try {
+    let first;
+    await runScenario(
+      "generate-folder-export",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+        ]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["ВТБ"],
+        );
+        // The forms' folder is not what this scenario is about.
+        await driver
+          .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
+          .click();
+        await driver.findElement(button("Привязать папку…")).click();
+        await answerDialog("Выбор папки", folders.env, [
+          { key: "ctrl+l" },
+          { text: chosen },
+          { key: "Return" },
+          { key: "alt+Cyrillic_ve" },
+        ]);
+        await waitForText(driver, "Папка привязана: broker-docs");
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "Пакет записан в папку: 2 файлов");
+        await waitForText(driver, "broker-docs/Клиенты_Лебедев — 2 файлов");
+        first = files();
+        assert.equal(Object.keys(first).length, 2, Object.keys(first).join(", "));
+        for (const name of Object.keys(first)) {
+          assert.match(name, /^Lebedev_VTB_.*\.html$/);
+          const html = fs.readFileSync(path.join(exported, name), "utf8");
+          assert.match(html, /^<!doctype html>/i);
+          assert.match(html, /Лебедев Павел Ильич/);
+        }
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        await settledScreenshot(driver, "generate-folder-export");
+
+        // Built again: the same files, each written anew, nothing else beside them.
+        await driver.findElement(css("button.stamp")).click();
+        const second = await until(
+          written(first),
+          "the second export did not write the files again",
+        );
+        assert.deepEqual(Object.keys(second), Object.keys(first));
+        await waitForText(driver, "Пакет записан в папку: 2 файлов");
+        assert.deepEqual(fs.readdirSync(chosen), ["Клиенты_Лебедев"]);
+      },
+      folders,
+    );
+    // After a restart the folder is still bound, its write access waiting for the broker's click.
+    await runScenario(
+      "generate-folder-confirm",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["ВТБ"],
+        );
+        await waitForText(
+          driver,
+          "Папка «broker-docs» привязана ранее — подтвердите доступ после перезагрузки.",
+        );
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        await settledScreenshot(driver, "generate-folder-awaiting");
+        await driver.findElement(button("Подтвердить доступ")).click();
+        await waitForText(driver, "Доступ к папке «broker-docs» подтверждён");
+        const before = files();
+        await driver.findElement(css("button.stamp")).click();
+        await until(written(before), "the export after the restart did not write the files again");
+        await waitForText(driver, "Пакет записан в папку: 2 файлов");
+      },
+      folders,
+    );
+  } finally {
     folders.remove();
   }
 });

@@ -1,7 +1,9 @@
 // The help page in the real window: the guide reaches the desktop's browser (a recording one) as
-// the address on the maker's server, the page can play H.264 step videos, and a video missing on
-// the server closes its player with the quiet notice. The maker's server is a small HTTPS server
-// of the test on the build's server address.
+// the address on the maker's server, the page can play H.264 step videos, a video missing on the
+// server closes its player with the quiet notice that it is not published, and one whose server
+// does not answer with a notice that says so. The maker's server is a small HTTPS server of the
+// test on the build's server address; with no browser installed the guide's notice says what to
+// install.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -20,7 +22,8 @@ import {
   waitForPage,
   waitForText,
 } from "./harness.mjs";
-import { makeCertificates, stopServer } from "./relay_server.mjs";
+import { withoutDesktopPrograms } from "./desktop.mjs";
+import { appOrigin, makeCertificates, stopServer } from "./relay_server.mjs";
 
 const serverAddress = testServerAddress();
 const helpBase = `${serverAddress.origin}/promo/help`;
@@ -29,11 +32,18 @@ const helpBase = `${serverAddress.origin}/promo/help`;
 async function startMediaServer() {
   const certificates = makeCertificates();
   const requests = []; // requests for help media; the frame's usage events go unrecorded
+  let refusing = false;
   const server = https.createServer(
     { key: fs.readFileSync(certificates.keyFile), cert: fs.readFileSync(certificates.certFile) },
     (request, response) => {
       if (request.url.startsWith("/promo/help/")) requests.push(`${request.method} ${request.url}`);
-      response.writeHead(404, { "content-type": "text/plain" });
+      // A server that takes requests and ends their connections unanswered.
+      if (refusing) return request.socket.destroy();
+      // The page may read the answer: the maker's server answers the program's page across origins.
+      response.writeHead(404, {
+        "content-type": "text/plain",
+        "access-control-allow-origin": appOrigin,
+      });
       response.end("not published");
     },
   );
@@ -44,6 +54,10 @@ async function startMediaServer() {
   return {
     certificates,
     requests,
+    /** From now on every request ends without an answer. */
+    refuse: () => {
+      refusing = true;
+    },
     stop: () => stopServer(server, certificates),
   };
 }
@@ -110,6 +124,44 @@ test("a step video missing on the server closes its player with the quiet notice
           media.requests.some((r) => r === "GET /promo/help/stage-1-client.mp4"),
           `the video was not asked for: ${media.requests.join(", ")}`,
         );
+
+        // The server stops answering: the next video says that there is no connection to it, not
+        // that it is unpublished. (The port stays taken, so no other server can answer instead.)
+        media.refuse();
+        await driver.actions().move({ x: 5, y: 5 }).perform();
+        await until(
+          () =>
+            driver.executeScript(
+              "return !document.body.innerText.includes('Видео ещё не опубликовано');",
+            ),
+          "the first notice did not go",
+        );
+        await driver
+          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[2]" })
+          .click();
+        await until(
+          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
+          "no player",
+        );
+        await driver.executeScript(
+          "document.querySelector('video').play().catch(() => undefined);",
+        );
+        await waitForText(driver, "Видео не загрузилось", 30_000);
+        await waitForText(
+          driver,
+          "Нет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.",
+        );
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
+        await settledScreenshot(driver, "help-video-no-answer");
+        assert.equal(
+          await driver.executeScript(
+            "return document.body.innerText.includes('Видео ещё не опубликовано');",
+          ),
+          false,
+        );
       },
       folders,
       { certificates: [{ host: "127.0.0.1", certificateFile: media.certificates.certFile }] },
@@ -142,6 +194,35 @@ test("the guide reaches the desktop's browser as its address on the maker's serv
           ),
           0,
         );
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("without a browser on the computer, the guide's notice says what to install", async () => {
+  const folders = withoutDesktopPrograms(makeFolders());
+  try {
+    await runScenario(
+      "help-guide-no-browser",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openHelp(driver);
+        await driver
+          .findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" })
+          .click();
+        await waitForText(driver, "Не удалось открыть руководство");
+        await waitForText(
+          driver,
+          "Нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
+        );
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
+        await settledScreenshot(driver, "help-guide-no-browser");
       },
       folders,
     );

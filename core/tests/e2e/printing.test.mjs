@@ -1,9 +1,10 @@
 // Printed documents and printing in the real window: the documents as their preview shows them,
 // the printer switch around a print against a real CUPS server, WebKit's own print dialog on the
-// switched printer with the job arriving on that queue, and the print root in the page.
+// switched printer with the job arriving on that queue, and the print root in the page while the
+// window's print dialog is open.
 //
-// No page of the program calls the document and printing modules yet, so the scenarios load
-// them into the page (page_modules.mjs) and call them there, over the real bridge and core.
+// The scenarios load the document and printing modules into the page (page_modules.mjs) and
+// call them there, over the real bridge and core.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -15,6 +16,7 @@ import { startCupsServer } from "./cups.mjs";
 import {
   answerDialog,
   execFileAsync,
+  findWindow,
   invokeFromPage,
   makeFolders,
   runScenario,
@@ -203,41 +205,49 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
   }
 });
 
-test("a print leaves the window's look alone, and the page offers no folder export", async () => {
-  await runScenario("printing-window-look", async ({ driver }) => {
-    await waitForPage(driver);
-    await loadPageModules(driver);
-    const seen = await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       const { documents, domain, folderExport, printing } = window.__pageModules;
-       const font = () => getComputedStyle(document.body).fontFamily;
-       const before = font();
-       const docs = documents.buildPackage(arguments[0], domain.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
-       (async () => {
-         await printing.printDocuments(docs);
-         const root = document.getElementById(printing.PRINT_ROOT_ID);
-         const result = {
-           before,
-           during: font(),
-           last: document.body.lastElementChild === root,
-           pages: [...root.querySelectorAll(".print-page")].length,
-           canPick: folderExport.canPickFolder(),
-         };
-         // The remembered export folder lives in the web view's own IndexedDB.
-         await folderExport.saveFolderHandle({ name: "Клиенты" });
-         result.loaded = await folderExport.loadFolderHandle();
-         await folderExport.forgetFolderHandle();
-         result.forgotten = await folderExport.loadFolderHandle();
-         done(result);
-       })().catch((e) => done(String(e)));`,
-      lebedev,
+test("a print leaves the window's look alone while its dialog is open, and its print root goes when the dialog closes", async () => {
+  const folders = makeFolders();
+  try {
+    await runScenario(
+      "printing-window-look",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await loadPageModules(driver);
+        const before = await driver.executeScript(
+          "return getComputedStyle(document.body).fontFamily;",
+        );
+        await driver.executeScript(
+          `const { documents, domain, printing } = window.__pageModules;
+           const docs = documents.buildPackage(arguments[0], domain.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
+           window.__printed = printing.printDocuments(docs).then(() => "ended", (e) => String(e));`,
+          lebedev,
+        );
+        // The window's own print dialog, over the page with its print root.
+        await findWindow("Print", folders.env);
+        const during = await driver.executeScript(
+          `const root = document.getElementById(window.__pageModules.printing.PRINT_ROOT_ID);
+           return {
+             font: getComputedStyle(document.body).fontFamily,
+             last: document.body.lastElementChild === root,
+             pages: root ? root.querySelectorAll(".print-page").length : 0,
+           };`,
+        );
+        assert.deepEqual(during, { font: before, last: true, pages: 4 });
+        await answerDialog("Print", folders.env, [{ key: "Escape" }]);
+        const ended = await driver.executeAsyncScript(
+          "const done = arguments[arguments.length - 1]; window.__printed.then(done);",
+        );
+        assert.equal(ended, "ended");
+        assert.equal(
+          await driver.executeScript(
+            "return document.getElementById(window.__pageModules.printing.PRINT_ROOT_ID);",
+          ),
+          null,
+        );
+      },
+      folders,
     );
-    assert.equal(typeof seen, "object", String(seen));
-    assert.equal(seen.during, seen.before);
-    assert.equal(seen.last, true);
-    assert.equal(seen.pages, 4);
-    assert.equal(seen.canPick, false);
-    assert.deepEqual(seen.loaded, { handle: { name: "Клиенты" }, needPrompt: null });
-    assert.deepEqual(seen.forgotten, { handle: null, needPrompt: null });
-  });
+  } finally {
+    folders.remove();
+  }
 });

@@ -254,6 +254,8 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     if (request.headers["x-relay-key"] !== relayKey)
       return reply(response, 401, { detail: "relay key refused" });
     const queued = scripted.get(route)?.shift();
+    // A server that takes the request and never answers it: the connection just ends.
+    if (queued?.hangUp) return request.socket.destroy();
     if (queued) return reply(response, queued.status, queued.json ?? queued.text);
     const [status, json] = routeRelay(route, request.headers, parsed);
     return reply(response, status, json);
@@ -280,7 +282,10 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     tlsErrors,
     /** The recorded relay requests of one route ("GET /api/v1/appeals"). */
     of: (route) => requests.filter((r) => r.route === route),
-    /** Queues replies ({ status, json } or { status, text }) for the next requests of a route. */
+    /**
+     * Queues replies ({ status, json }, { status, text }, or { hangUp: true } for no answer at all)
+     * for the next requests of a route.
+     */
     script: (route, ...replies) =>
       scripted.set(route, [...(scripted.get(route) ?? []), ...replies]),
     /** Adds a message to the list of a device, as the maker's answer or any hand-made item. */

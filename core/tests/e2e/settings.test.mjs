@@ -2,34 +2,28 @@
 // dialog, a change, and a restore that reloads the page onto the old data, which stays after two
 // seconds and after a restart; a database that cannot be opened replaced from the start screen;
 // the printer drop-down over a private CUPS server; and the A4 test page printed from the real
-// window through WebKit's print dialog on the chosen queue.
-//
-// WebKit ignores window.print in a window driven by WebDriver, so the print runs in the program
-// started on its own and driven like a person with the pointer: the first scenario part, under
-// WebDriver, stores the printer and measures where the sidebar link and the button are.
+// window through its print dialog on the chosen queue, again and again beside busy processes.
 
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { withPrivateDesktop } from "./desktop.mjs";
+import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   button,
-  clickInWindow,
   css,
   execFileAsync,
-  findWindow,
   invokeFromPage,
   makeFolders,
   reloadPage,
   runScenario,
   screenshot,
   settledScreenshot,
-  startProgram,
   until,
   waitForFile,
   waitForPage,
@@ -280,13 +274,29 @@ test("a database that cannot be opened is replaced from the start screen by a ba
   }
 });
 
-test("the printer drop-down lists the print server's queues, and the A4 test page prints on the chosen one", async () => {
+/**
+ * Starts `count` processes that keep one processor each busy, as other builds on the machine do.
+ * Returns stop(), which ends exactly these processes.
+ */
+function startBusyProcesses(count) {
+  const children = Array.from({ length: count }, () =>
+    spawn(process.execPath, ["-e", "for (;;) {}"], { stdio: "ignore" }),
+  );
+  return {
+    stop: () => {
+      for (const child of children) if (child.exitCode === null) child.kill("SIGKILL");
+    },
+  };
+}
+
+test("the printer drop-down lists the print server's queues, and every A4 test page prints on the chosen one beside eight busy processes", async () => {
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
   const userDefault = async () =>
     (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
-  let places;
+  const jobs = () => fs.readdirSync(cups.capture).sort();
+  const busy = startBusyProcesses(8);
   try {
     const before = await userDefault();
     assert.equal(before, "system default destination: Office_Laser");
@@ -307,6 +317,7 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
           ["Office_Laser", "Office_Laser (по умолчанию)"],
         ]);
         assert.equal(await driver.findElement(select).getAttribute("value"), "Office_Laser");
+        await waitForText(driver, "готов");
         await driver.findElement(css('#app-printer option[value="Archive_PDF"]')).click();
         await waitForText(driver, "Принтер для «Веллумарка» сохранён");
         const settings = path.join(
@@ -316,76 +327,51 @@ test("the printer drop-down lists the print server's queues, and the A4 test pag
         );
         assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).printer, "Archive_PDF");
         await settledScreenshot(driver, "settings-page");
-        places = await driver.executeScript(
-          `const centre = (el) => { const r = el.getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }; };
-           return {
-             link: centre(document.querySelector('a[title="Настройки"]')),
-             testPage: centre([...document.querySelectorAll("button")].find((b) => b.textContent.includes("Напечатать пробную страницу"))),
-           };`,
-        );
+        // Choosing the printer switched nothing.
+        assert.equal(await userDefault(), before);
+
+        // The window's print dialog opens with the chosen queue selected, and the previous
+        // default comes back only once the job has reached it, however slow the machine.
+        for (let round = 1; round <= 3; round++) {
+          await driver.findElement(button("Напечатать пробную страницу (A4)")).click();
+          await answerDialog("Print", folders.env, [{ key: "Return" }], 3000);
+          await until(
+            () => jobs().length === round,
+            `print ${round} did not arrive (jobs: ${jobs().join(", ") || "none"})`,
+            60_000,
+          );
+          assert.deepEqual(
+            jobs(),
+            Array.from({ length: round }, (_, i) => `Archive_PDF-${i + 1}`),
+            `a print went to another queue; the user's default is now: ${await userDefault()}`,
+          );
+          await until(
+            async () => (await userDefault()) === before,
+            "the default printer was not restored",
+            30_000,
+          );
+        }
       },
       folders,
     );
-    // Choosing the printer switched nothing.
-    assert.equal(await userDefault(), before);
-
-    // The program on its own, driven by the pointer: the settings page, then the test page.
-    const program = startProgram(folders.env);
-    try {
-      const window = await findWindow("Веллумарк", folders.env);
-      // The page has no way to say it is ready: click again only while no dialog has come.
-      await new Promise((r) => setTimeout(r, 3000));
-      await until(
-        async () => {
-          await clickInWindow(window, places.link, folders.env);
-          await new Promise((r) => setTimeout(r, 1000));
-          await clickInWindow(window, places.testPage, folders.env);
-          return findWindow("Print", folders.env, 10_000).then(
-            () => true,
-            () => false,
-          );
-        },
-        "the print dialog did not open from the test page button",
-        60_000,
-      );
-      // The dialog opens on the chosen printer: Return prints there, once the dialog has had the
-      // time to hear of every printer of the server.
-      await answerDialog("Print", folders.env, [{ key: "Return" }], 4000);
-      const job = path.join(cups.capture, "Archive_PDF-1");
-      await until(
-        () => fs.existsSync(job) && fs.statSync(job).size > 0,
-        `no job arrived on Archive_PDF (jobs: ${fs.readdirSync(cups.capture).join(", ") || "none"})`,
-        30_000,
-      ).catch(async (error) => {
-        error.message += `; jobs now: ${fs.readdirSync(cups.capture).join(", ") || "none"}; ${await userDefault()}`;
-        throw error;
-      });
-      await new Promise((r) => setTimeout(r, 500));
-      assert.equal(fs.readFileSync(job).subarray(0, 5).toString(), "%PDF-");
-      const info = (await execFileAsync("pdfinfo", [job])).stdout;
-      assert.match(info, /Pages:\s+1\n/);
-      const [, width, height] = info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
-      assert.deepEqual([Math.round(width), Math.round(height)], [595, 842]);
-      const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-      assert.match(text, /ВЕЛЛУМАРК — ПРОБНАЯ СТРАНИЦА A4/);
-      assert.match(text, /100 мм/);
-      assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
-      // The user's default printer is the same after the print as before it.
-      await until(
-        async () => (await userDefault()) === before,
-        "the default printer was not restored",
-      );
-    } finally {
-      program.child.kill("SIGTERM");
-      await program.exited;
-    }
+    const job = path.join(cups.capture, "Archive_PDF-1");
+    await until(() => fs.statSync(job).size > 0, "the first job is empty");
+    assert.equal(fs.readFileSync(job).subarray(0, 5).toString(), "%PDF-");
+    const info = (await execFileAsync("pdfinfo", [job])).stdout;
+    assert.match(info, /Pages:\s+1\n/);
+    const [, width, height] = info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
+    assert.deepEqual([Math.round(width), Math.round(height)], [595, 842]);
+    const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
+    assert.match(text, /ВЕЛЛУМАРК — ПРОБНАЯ СТРАНИЦА A4/);
+    assert.match(text, /100 мм/);
   } finally {
+    busy.stop();
     await cups.stop();
     folders.remove();
   }
 });
 
-test("the clients folder: the placeholder opens nothing, a folder chosen in the GTK dialog opens in the file manager", async () => {
+test("the clients folder: the placeholder opens nothing, a folder chosen in the GTK dialog opens in the file manager, and the dialog opens there next time", async () => {
   await withPrivateDesktop(async (folders, calls) => {
     const clients = path.join(folders.root, "clients");
     fs.mkdirSync(clients);
@@ -404,11 +390,10 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         );
         assert.equal(fs.existsSync(calls), false, "the placeholder reached the file manager");
 
+        // The dialog opens in the home folder, where a typed folder is taken into at Return and
+        // chosen by "Выбрать" (Alt+В).
         await driver.findElement(button("Выбрать")).click();
-        // The dialog opens on its recent files, where a typed folder cannot be chosen: Alt+Home
-        // leaves them, Return takes the dialog into the typed folder, "Выбрать" (Alt+В) chooses it.
         await answerDialog("Выбор папки", folders.env, [
-          { key: "alt+Home" },
           { key: "ctrl+l" },
           { text: clients },
           { key: "Return" },
@@ -424,8 +409,90 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         await driver.findElement(openButton).click();
         assert.equal(await waitForFile(calls), `ShowFolders ${pathToFileURL(clients).href}\n`);
         await settledScreenshot(driver, "settings-clients-folder-chosen");
+
+        // The next time it opens in the chosen folder, which "Выбрать" takes at once.
+        const settingsFile = path.join(
+          folders.env.XDG_DATA_HOME,
+          "ru.vellumark.desktop",
+          "settings.json",
+        );
+        const written = fs.statSync(settingsFile).mtimeMs;
+        await driver.findElement(button("Выбрать")).click();
+        await answerDialog("Выбор папки", folders.env, [{ key: "alt+Cyrillic_ve" }]);
+        await until(
+          () => fs.statSync(settingsFile).mtimeMs > written,
+          "the folder chosen at once was not stored",
+        );
+        assert.equal(JSON.parse(fs.readFileSync(settingsFile, "utf8")).clients_folder, clients);
       },
       folders,
     );
   });
+});
+
+test("without a program for folders, a printer or a check of the library, the settings page names each cause", async () => {
+  const folders = withoutDesktopPrograms(makeFolders());
+  const clients = path.join(folders.root, "Клиенты");
+  fs.mkdirSync(clients);
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(
+    path.join(dataDir, "settings.json"),
+    JSON.stringify({ clients_folder: clients }),
+  );
+  // A print server that is not there.
+  folders.env.CUPS_SERVER = "127.0.0.1:9";
+  try {
+    await runScenario(
+      "settings-failures",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromSidebar(driver, "Настройки", "Папка клиентов");
+        await waitForText(driver, clients);
+        await driver
+          .findElement({
+            xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']",
+          })
+          .click();
+        await waitForText(driver, "Не удалось открыть папку");
+        await waitForText(
+          driver,
+          "Нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+        );
+        assert.equal(
+          await driver.executeScript(
+            "return document.body.innerText.includes('Папка не найдена');",
+          ),
+          false,
+          "an existing folder was called missing",
+        );
+        await until(
+          () =>
+            driver
+              .executeScript(
+                "return document.querySelector('[data-testid=print-dialog-badge]').textContent;",
+              )
+              .then((t) => t !== "проверяю…"),
+          "the printers were not asked for",
+        );
+        const badge = await driver.executeScript(
+          "return document.querySelector('[data-testid=print-dialog-badge]').textContent;",
+        );
+        assert.ok(
+          ["нет принтера", "служба печати недоступна"].includes(badge),
+          `the print dialog's badge says ${badge}`,
+        );
+        // The library was never reached (nothing answers on the build's server address here).
+        await waitForText(driver, "проверка не удалась", 40_000);
+        await driver
+          .actions()
+          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+          .perform();
+        await settledScreenshot(driver, "settings-failures");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
 });

@@ -373,7 +373,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         "the sent wish is not listed",
       );
 
-      // Failures of the relay: the text, and the list that was shown stays.
+      // Failures of the relay: the cause in the broker's words, and the list that was shown stays.
       const failures = [
         [
           { status: 401, json: { detail: "relay key refused" } },
@@ -383,13 +383,25 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
           { status: 500, json: { detail: "Сервер поддержки на обслуживании до 15:00" } },
           "Сервер поддержки на обслуживании до 15:00",
         ],
-        [{ status: 502, text: "<html>Bad Gateway</html>" }, "HTTP 502"],
+        [
+          { status: 502, text: "<html>Bad Gateway</html>" },
+          "Сервер поддержки ответил ошибкой HTTP 502 (Bad Gateway).",
+        ],
         [{ status: 200, json: { device_sig: "dsig-other" } }, "ответ сервера без списка обращений"],
+        [
+          { status: 200, text: "<html>captive portal</html>" },
+          "Сервер поддержки прислал ответ, который программа не понимает.",
+        ],
+        // The web view asks again once when a connection ends unanswered; the server ends that too.
+        [
+          [{ hangUp: true }, { hangUp: true }],
+          "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+        ],
       ];
       for (const [reply, message] of failures) {
-        relay.script(list, reply);
+        relay.script(list, ...[reply].flat());
         await driver.findElement(xpathButton("Обновить")).click();
-        const expected = `Нет связи с сервером поддержки: ${message}`;
+        const expected = `Не удалось загрузить обращения: ${message}`;
         await waitUntil(
           driver,
           async () => (await alertText(driver)) === expected,
@@ -397,6 +409,26 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         );
         assert.equal(await cardCount(driver), 3, "the shown list stays");
       }
+      assert.equal(await pageHas(driver, "Load failed"), false);
+
+      // A message the server takes and never answers: the form keeps it and says why.
+      relay.script(post, { hangUp: true });
+      await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
+      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await waitForText(driver, "Не удалось отправить");
+      await waitForText(
+        driver,
+        "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+      );
+      assert.equal(
+        await driver.executeScript("return document.querySelector('#appeal-text').value;"),
+        "Добавьте банк «Примбанк»",
+      );
+      await driver
+        .actions()
+        .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+        .perform();
+      await settledScreenshot(driver, "support-no-answer");
     },
     {
       prepare: (relay, made) => {

@@ -29,6 +29,16 @@ std::string read_text_arg(const CommandArgs& args) {
   return read ? std::string("ok") : read.error();
 }
 
+std::string read_flag_arg(const CommandArgs& args) {
+  Result<bool> read = args.flag("request");
+  return read ? std::string("ok") : read.error();
+}
+
+std::string read_text_list_arg(const CommandArgs& args) {
+  Result<std::vector<std::string>> read = args.text_list("path");
+  return read ? std::string("ok") : read.error();
+}
+
 struct RejectionCase {
   const char* what;
   std::string command;
@@ -131,6 +141,18 @@ TEST(CommandArguments, EachFaultIsRejectedWithTheReadersExactText) {
       {"text argument given as a boolean", "get_setting", R"({"key":true})", read_text_arg,
        "invalid args `key` for command `get_setting`: invalid type: boolean `true`, expected a "
        "string"},
+      {"flag given as a text", "export_folder_access", R"({"request":"true"})", read_flag_arg,
+       "invalid args `request` for command `export_folder_access`: invalid type: string "
+       "\"true\", expected a boolean"},
+      {"missing flag", "export_folder_access", R"({})", read_flag_arg,
+       "invalid args `request` for command `export_folder_access`: command export_folder_access "
+       "missing required key request"},
+      {"text list given as a text", "write_export_file", R"({"path":"a/b"})", read_text_list_arg,
+       "invalid args `path` for command `write_export_file`: invalid type: string \"a/b\", "
+       "expected a sequence"},
+      {"text list holding a number", "write_export_file", R"({"path":["a",1]})", read_text_list_arg,
+       "invalid args `path` for command `write_export_file`: invalid type: integer `1`, expected "
+       "a string"},
   };
   for (const RejectionCase& c : cases) {
     std::optional<Json> payload;

@@ -28,8 +28,6 @@ using namespace std::chrono_literals;
 using test_support::read_file;
 using test_support::write_file;
 
-constexpr std::string_view kNothingOpened = "не удалось открыть ссылку или файл";
-
 // Waits until `done` holds or `limit` passes; true when it held.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -273,11 +271,41 @@ TEST_F(RealOpener, WithoutAFileManagerTheFolderHandlerOpensTheFolderAndNeverTheF
   EXPECT_FALSE(script_ran());
 }
 
-TEST_F(RealOpener, AShowThatOpenedNothingIsAFailure) {
+TEST_F(RealOpener, AnOpeningThatOpenedNothingFailsNamingItsCause) {
   fs::create_directory(clients() / "Сидоров");
-  const Answer answer = probe("open_in_explorer", (clients() / "Сидоров").string());
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.message, kNothingOpened);
+  write_file(root() / "scan.TIFF", "II*");
+  write_file(root() / "notes.docx", "PK");
+  struct Case {
+    std::string what;
+    std::string argument;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"open_in_explorer", (clients() / "Сидоров").string(),
+       "не удалось открыть папку: нет программы для папок — установите файловый менеджер "
+       "(например, nautilus или thunar)"},
+      {"open_external_url", "https://bank.ru/",
+       "не удалось открыть ссылку: нет браузера — установите браузер (например, firefox-esr) или "
+       "выберите браузер по умолчанию"},
+      {"open_external_url", "mailto:broker@bank.ru",
+       "не удалось открыть ссылку: нет почтовой программы — установите её (например, "
+       "thunderbird)"},
+      {"open_external_url", "tel:+79001234567",
+       "не удалось открыть ссылку: нет программы для ссылок tel:"},
+      {"open_local_file", (root() / "scan.TIFF").string(),
+       "не удалось открыть файл: нет программы для изображений TIFF — установите программу "
+       "просмотра изображений (например, eog)"},
+      {"open_local_file", (root() / "notes.docx").string(),
+       "не удалось открыть файл: нет программы для документов docx — установите LibreOffice"},
+      {"open_local_file", (root() / "gone.pdf").string(),
+       "не удалось открыть файл: файла нет: " + (root() / "gone.pdf").string()},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = probe(c.what, c.argument);
+    EXPECT_FALSE(answer.ok) << c.argument;
+    EXPECT_EQ(answer.message, c.message) << c.argument;
+  }
+  EXPECT_TRUE(nothing_opened());
 }
 
 TEST_F(RealOpener, LinksReachTheirHandlersAsExactlyTheTextThatPassed) {
@@ -290,11 +318,6 @@ TEST_F(RealOpener, LinksReachTheirHandlersAsExactlyTheTextThatPassed) {
   EXPECT_EQ(recorded("browser"), "HTTPS://Bank.RU/\n");
   EXPECT_TRUE(probe("open_external_url", "mailto:broker@bank.ru?subject=Заявка").ok);
   EXPECT_EQ(recorded("mail"), "mailto:broker@bank.ru?subject=Заявка\n");
-
-  // A scheme that passes the checks but has no handler on this desktop.
-  const Answer no_handler = probe("open_external_url", "tel:+79001234567");
-  EXPECT_FALSE(no_handler.ok);
-  EXPECT_EQ(no_handler.message, kNothingOpened);
 }
 
 TEST_F(RealOpener, ADocumentGoesToTheHandlerOfItsNameAndIsNeverRun) {
@@ -303,15 +326,6 @@ TEST_F(RealOpener, ADocumentGoesToTheHandlerOfItsNameAndIsNeverRun) {
   EXPECT_TRUE(probe("open_local_file", form.string()).ok);
   EXPECT_EQ(recorded("pdf"), form.string() + "\n");
   EXPECT_FALSE(script_ran());
-
-  // No handler for the type, or no file at all: nothing opens.
-  write_file(root() / "scan.TIFF", "II*");
-  for (const fs::path& path : {root() / "scan.TIFF", root() / "gone.pdf"}) {
-    const Answer answer = probe("open_local_file", path.string());
-    EXPECT_FALSE(answer.ok) << path;
-    EXPECT_EQ(answer.message, kNothingOpened) << path;
-  }
-  EXPECT_TRUE(nothing_opened());
 }
 
 TEST_F(RealOpener, EveryRefusalOpensNothing) {

@@ -149,6 +149,46 @@ TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
   EXPECT_EQ(*path, file);
 }
 
+// The desktop's folders the tests' dialogs open in (set up by main below).
+fs::path desktop_folder(const char* name) {
+  return fs::path(g_get_user_config_dir()).parent_path() / name;
+}
+
+// What the dialog shows now, and what it answers when accepted at once.
+fs::path current_folder(GtkFileChooserDialog* dialog) {
+  gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+  fs::path shown = folder ? folder : "";
+  g_free(folder);
+  return shown;
+}
+
+TEST_F(GtkPickersTest, AFolderDialogOpensInsideAFolderThatIsChosenAtOnce) {
+  TempDir scratch("folders");
+  const fs::path clients = scratch.path() / "Клиенты";
+  fs::create_directories(clients / "Иванов И. И");
+  // Asked for a folder, or for none (or one that is gone): the home folder.
+  for (const fs::path& start : {clients, fs::path(), scratch.path() / "нет"}) {
+    Result<PickedPath> folder = fail("not asked");
+    run_with_dialog(
+        [&](Completion done) {
+          pickers_.choose_folder(start, [&folder, done](Result<PickedPath> answer) {
+            folder = std::move(answer);
+            done.finish([] { return Result<Reply>(Json()); });
+          });
+        },
+        [&](GtkFileChooserDialog* dialog) {
+          pump(300ms);  // the folder loads
+          const fs::path expected = start == clients ? clients : fs::path(g_get_home_dir());
+          EXPECT_EQ(current_folder(dialog), expected) << start;
+          // "Выбрать" with nothing selected chooses the folder shown.
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        });
+    ASSERT_TRUE(folder.has_value()) << folder.error();
+    ASSERT_TRUE(folder->has_value()) << start;
+    EXPECT_EQ(**folder, start == clients ? clients : fs::path(g_get_home_dir())) << start;
+  }
+}
+
 TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {
   auto reply = run_with_dialog(
       [&](Completion done) {
@@ -166,6 +206,9 @@ TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {
         EXPECT_STREQ(gtk_file_filter_get_name(filter), "База данных Веллумарк");
         EXPECT_TRUE(filter_passes(filter, "copy.DB"));
         EXPECT_FALSE(filter_passes(filter, "copy.db-wal"));
+        // In the desktop's documents folder, never the program's working folder.
+        pump(300ms);
+        EXPECT_EQ(current_folder(dialog), desktop_folder("Документы"));
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
       });
   ASSERT_FALSE(reply.has_value());
@@ -190,7 +233,7 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
   Result<PickedPath> folder = fail("not asked");
   run_with_dialog(
       [&](Completion done) {
-        pickers_.choose_folder([&folder, done](Result<PickedPath> answer) {
+        pickers_.choose_folder({}, [&folder, done](Result<PickedPath> answer) {
           folder = std::move(answer);
           done.finish([] { return Result<Reply>(Json()); });
         });
@@ -248,7 +291,7 @@ TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   ASSERT_TRUE(answers[0].has_value()) << answers[0].error();
   EXPECT_FALSE(answers[0]->has_value());
 
-  pickers.choose_folder(record);
+  pickers.choose_folder({}, record);
   ASSERT_EQ(answers.size(), 2u);
   ASSERT_TRUE(answers[1].has_value()) << answers[1].error();
   EXPECT_FALSE(answers[1]->has_value());
@@ -258,8 +301,7 @@ TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   EXPECT_EQ(answers.size(), 2u);
 }
 
-// The download folder the tests' desktop names (set up by main below).
-fs::path download_folder() { return fs::path(g_get_user_config_dir()).parent_path() / "Загрузки"; }
+fs::path download_folder() { return desktop_folder("Загрузки"); }
 
 TEST(GtkPickersDownload, ProposesTheSuggestedNameInTheDownloadFolderWithoutATypeFilter) {
   GtkPickers pickers;
@@ -298,13 +340,18 @@ TEST(CaseInsensitivePattern, BracketsEachLetter) {
 }  // namespace vellumark
 
 int main(int argc, char** argv) {
-  // A desktop whose download folder is named in its user-dirs.dirs, read once GLib first asks.
+  // A desktop whose download and documents folders are named in its user-dirs.dirs, read once
+  // GLib first asks, and whose home folder is its own.
   vellumark::TempDir desktop("desktop");
   const std::filesystem::path config = desktop.path() / "config";
   std::filesystem::create_directories(config);
+  std::filesystem::create_directories(desktop.path() / "home");
   std::filesystem::create_directories(desktop.path() / "Загрузки");
+  std::filesystem::create_directories(desktop.path() / "Документы");
   std::ofstream(config / "user-dirs.dirs")
-      << "XDG_DOWNLOAD_DIR=\"" << (desktop.path() / "Загрузки").string() << "\"\n";
+      << "XDG_DOWNLOAD_DIR=\"" << (desktop.path() / "Загрузки").string() << "\"\n"
+      << "XDG_DOCUMENTS_DIR=\"" << (desktop.path() / "Документы").string() << "\"\n";
+  g_setenv("HOME", (desktop.path() / "home").c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
   gtk_init(&argc, &argv);
   ::testing::InitGoogleTest(&argc, argv);

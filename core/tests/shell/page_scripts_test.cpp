@@ -31,6 +31,7 @@ struct Carried {
 constexpr Carried kCarried[] = {
     {"bridge_channel.js", kBridgeChannelScript},
     {"bridge_object.js", kBridgeObjectScript},
+    {"directory_picker.js", kDirectoryPickerScript},
     {"page_leaving.js", kPageLeavingScript},
 };
 

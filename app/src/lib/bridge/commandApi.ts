@@ -185,6 +185,9 @@ export const listPrinters = () => invokeCommand<PrinterInfo[]>("list_printers");
 export const setDefaultPrinterCmd = (name: string) =>
   invokeCommand<string | null>("set_default_printer_cmd", { name });
 
+/** The window's print of the page; resolves once it has ended: true when printed, false when cancelled. */
+export const printPageCmd = () => invokeCommand<boolean>("print_page");
+
 export const pickClientsFolder = () => orNothing(invokeCommand<string>("pick_clients_folder"));
 
 export const openExternalUrl = (url: string) => invokeCommand<null>("open_external_url", { url });

@@ -1,11 +1,13 @@
 // The folder export: a package's HTML files written into a folder picked with the web platform's
-// directory picker, and that folder remembered in IndexedDB for the next exports. Where the web
-// view offers no picker (`canPickFolder` false, as in the program's own window) the export is
+// directory picker, and that folder remembered in IndexedDB for the next exports. In the
+// program's window the picker is the program's own (a page script over its folder dialog, whose
+// handles write through the core); where no picker exists (`canPickFolder` false) the export is
 // simply not offered.
 import { wrapDocHtml, type GeneratedDoc } from "./generator";
 
 /** What the export needs of a folder handle of the File System Access interface. */
 export interface ExportFolder {
+  name?: string;
   queryPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
   requestPermission?(descriptor: { mode: "readwrite" }): Promise<string>;
   getDirectoryHandle(name: string, options: { create: boolean }): Promise<ExportFolder>;
@@ -28,7 +30,10 @@ const FOLDER_STORE = "handles";
 const FOLDER_KEY = "client-folder";
 
 type PickerWindow = Window & {
-  showDirectoryPicker?: (options: { mode: "readwrite" }) => Promise<ExportFolder>;
+  showDirectoryPicker?: ((options: { mode: "readwrite" }) => Promise<ExportFolder>) & {
+    /** The program's picker: a kept handle's data back into a handle (null for anything else). */
+    restoreHandle?: (record: unknown) => ExportFolder | null;
+  };
 };
 
 /** True when the web view offers the directory picker. */
@@ -130,11 +135,25 @@ export async function forgetFolderHandle(): Promise<void> {
   }
 }
 
+/**
+ * A kept folder as a handle. IndexedDB gives a browser's own handles back whole, but keeps only
+ * the data of the program's picker's handles, which that picker turns back into handles. Anything
+ * else is no folder.
+ */
+function asFolderHandle(stored: unknown): ExportFolder | null {
+  if (stored === null || typeof stored !== "object") return null;
+  if (typeof (stored as ExportFolder).getDirectoryHandle === "function")
+    return stored as ExportFolder;
+  const restore = (window as PickerWindow).showDirectoryPicker?.restoreHandle;
+  return typeof restore === "function" ? restore(stored) : null;
+}
+
 /** The remembered folder and whether its write access must be confirmed by a click. */
 export async function loadFolderHandle(): Promise<FolderHandleState> {
   try {
-    const stored = (await inFolderStore("readonly", (store) => store.get(FOLDER_KEY))) as
-      ExportFolder | undefined;
+    const stored = asFolderHandle(
+      await inFolderStore("readonly", (store) => store.get(FOLDER_KEY)),
+    );
     if (!stored) return { handle: null, needPrompt: null };
     if (typeof stored.queryPermission !== "function") return { handle: stored, needPrompt: null };
     const state = await stored.queryPermission({ mode: "readwrite" });

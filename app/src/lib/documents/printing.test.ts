@@ -3,10 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { sampleDoc as doc } from "@/test/sampleDoc";
 import { docStyles } from "./generator";
-import { trackEvent } from "@/lib/support/usageEvents";
 import {
   buildTestPage,
-  PRINT_POSTS_WAIT_MS,
   PRINT_ROOT_ID,
   printDocuments,
   printPage,
@@ -115,11 +113,14 @@ describe("printDocuments", () => {
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
   });
 
-  it("removes a print root that no afterprint ends after 60 seconds, but never a newer one", async () => {
+  // Outside the program (the interface's development in a browser) the browser's print returns
+  // before it has ended, and its afterprint may never come.
+  it("in a browser, removes a print root that no afterprint ends after 60 seconds, but never a newer one", async () => {
     vi.useFakeTimers();
-    printerBridge(null);
-    vi.spyOn(printPage, "print").mockImplementation(() => undefined);
+    removeFakeBridge();
+    const print = vi.spyOn(window, "print").mockImplementation(() => undefined);
     await printDocuments([doc(1)]);
+    expect(print).toHaveBeenCalledTimes(1);
     const first = document.getElementById(PRINT_ROOT_ID);
     expect(first).not.toBeNull();
     await vi.advanceTimersByTimeAsync(30_000);
@@ -155,45 +156,69 @@ describe("printDocuments", () => {
     expect(current()).toBe("Office");
   });
 
-  // WebKit puts off a print asked for while the page loads anything and returns at once, so a
-  // print started beside a usage event's post would find its printer switched back already.
-  it("lets the page's usage posts end before it switches and prints, waiting 3 s at most", async () => {
-    vi.useFakeTimers();
-    const { bridge } = printerBridge("Archive");
-    const answers: ((response: Response) => void)[] = [];
-    vi.stubGlobal(
-      "fetch",
-      vi.fn(() => new Promise<Response>((resolve) => answers.push(resolve))),
-    );
-    const print = vi.spyOn(printPage, "print").mockImplementation(() => undefined);
-    try {
-      trackEvent("print", "4");
-      const printed = printDocuments([doc(1)]);
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(print).not.toHaveBeenCalled();
-      expect(calls(bridge)).toEqual([]);
-      answers[0](new Response(null, { status: 204 }));
-      await printed;
-      expect(calls(bridge)).toEqual(["get_setting", "set Archive", "set Office"]);
-
-      // A post that never ends holds the print for three seconds only.
-      trackEvent("print-test");
-      const late = printTestPage();
-      await vi.advanceTimersByTimeAsync(PRINT_POSTS_WAIT_MS - 1);
-      expect(print).toHaveBeenCalledTimes(1);
-      await vi.advanceTimersByTimeAsync(1);
-      await late;
-      expect(print).toHaveBeenCalledTimes(2);
-    } finally {
-      vi.unstubAllGlobals();
-    }
+  // The page's own print returns at once whenever the page still loads anything, long before its
+  // dialog opens; only the window knows when the print has ended, and the previous default
+  // printer comes back only then.
+  it("has the window print the page and switches the printer back only once the window says the print has ended", async () => {
+    let current = "Office";
+    let endPrint: (printed: boolean) => void = () => undefined;
+    const bridge = installFakeBridge({
+      get_setting: () => "Archive",
+      set_default_printer_cmd: (args) => {
+        const previous = current;
+        current = String(args.name);
+        return previous;
+      },
+      print_page: () =>
+        new Promise<boolean>((resolve) => {
+          endPrint = resolve;
+        }),
+    });
+    const printed = printDocuments([doc(1), doc(2)]);
+    await vi.waitFor(() => expect(bridge.count("print_page")).toBe(1));
+    // The dialog is open, or not even yet: the chosen printer stays, and so does the print root.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(current).toBe("Archive");
+    expect(document.querySelectorAll(`#${PRINT_ROOT_ID} .print-page`)).toHaveLength(2);
+    endPrint(true);
+    await printed;
+    expect(current).toBe("Office");
+    expect(calls(bridge)).toEqual(["get_setting", "set Archive", "print_page", "set Office"]);
+    expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
   });
+
+  it.each([
+    ["is cancelled", () => false, null],
+    [
+      "fails",
+      () => {
+        throw "печать не удалась: Printer not found";
+      },
+      "печать не удалась: Printer not found",
+    ],
+  ])(
+    "restores the printer and removes the print root when the window's print %s",
+    async (_, ending, failure) => {
+      const bridge = installFakeBridge({
+        get_setting: () => "Archive",
+        set_default_printer_cmd: () => "Office",
+        print_page: ending,
+      });
+      const printed = printTestPage();
+      if (failure) await expect(printed).rejects.toBe(failure);
+      else await printed;
+      expect(calls(bridge)).toEqual(["get_setting", "set Archive", "print_page", "set Office"]);
+      expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
+    },
+  );
 
   it("passes a failing print on and still prints the next one", async () => {
     const { current } = printerBridge("Archive");
-    vi.spyOn(printPage, "print").mockImplementationOnce(() => {
-      throw new Error("нет принтера");
-    });
+    vi.spyOn(printPage, "print")
+      .mockImplementationOnce(() => {
+        throw new Error("нет принтера");
+      })
+      .mockImplementation(() => Promise.resolve());
     const failed = printDocuments([doc(1)]);
     const next = printDocuments([doc(2)]);
     await expect(failed).rejects.toThrow("нет принтера");

@@ -1,16 +1,17 @@
 // Printing from the page. A print puts the documents into a temporary print root, which the
-// application stylesheet shows alone in print, and runs the web view's print dialog with the
-// printer chosen in the settings made this user's default for the print; the previous default
-// comes back afterwards. Prints run one after another, so two overlapping prints never take each
-// other's printer for the one to restore.
-import { getSetting, setDefaultPrinterCmd } from "@/lib/bridge/commandApi";
+// application stylesheet shows alone in print, and has the window print the page: the window
+// opens its print dialog with the printer chosen in the settings selected, and answers only once
+// the print has ended (the job handed to the print system, the dialog closed, or a failure). The
+// chosen printer is this user's default for the print; the previous default comes back after
+// that answer, never while the dialog may still open on it. Prints run one after another, so two
+// overlapping prints never take each other's printer for the one to restore.
+import { getSetting, isDesktop, printPageCmd, setDefaultPrinterCmd } from "@/lib/bridge/commandApi";
 import { docStyles, type GeneratedDoc } from "./generator";
 import { formatDateRu, pad2, todayKey } from "@/lib/format/dates";
-import { usageEventsSent } from "@/lib/support/usageEvents";
 
 /** The id of the print root element. */
 export const PRINT_ROOT_ID = "print-root";
-/** How long a print root stays when the web view never says the print is over. */
+/** How long a print root stays when the browser never says the print is over (outside the program). */
 export const PRINT_ROOT_GUARD_MS = 60_000;
 
 /** The stylesheet of the A4 test page. */
@@ -35,22 +36,16 @@ body { font-family: 'Times New Roman', 'Liberation Serif', serif; color: #000; m
 .tp-cross.br { bottom: -6.2mm; right: -8.2mm; }
 `;
 
-/** How long a print waits at most for the page's own posts to end. */
-export const PRINT_POSTS_WAIT_MS = 3_000;
-
-/** The web view's print; tests replace it, because jsdom has no print dialog. */
-export const printPage = {
-  print: (): void => window.print(),
+/**
+ * The page's print: in the program the window's own, which resolves once the print has ended;
+ * in a browser (the interface's development) the browser's. Tests replace it.
+ */
+export const printPage: { print(): void | Promise<void> } = {
+  print: async () => {
+    if (isDesktop()) await printPageCmd();
+    else window.print();
+  },
 };
-
-/** Resolves when the promise has ended or after `ms`, whichever comes first. */
-function endedWithin(promise: Promise<unknown>, ms: number): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const late = new Promise<void>((resolve) => {
-    timer = setTimeout(resolve, ms);
-  });
-  return Promise.race([promise.then(() => undefined), late]).finally(() => clearTimeout(timer));
-}
 
 // The end of the latest print; every print waits for the one before it.
 let printChain: Promise<void> = Promise.resolve();
@@ -87,10 +82,6 @@ export async function withAppPrinter<T>(action: () => T | Promise<T>): Promise<T
  */
 function printRoot(styles: string, pages: readonly string[], switchPrinter = true): Promise<void> {
   const run = printChain.then(async () => {
-    // WebKit puts off a print asked for while the page still loads anything, a usage event's
-    // post among them, and returns at once: the chosen printer would be switched back before the
-    // dialog opens on it. The page's posts are let end first, for a few seconds at most.
-    await endedWithin(usageEventsSent(), PRINT_POSTS_WAIT_MS);
     document.getElementById(PRINT_ROOT_ID)?.remove();
     const root = document.createElement("div");
     root.id = PRINT_ROOT_ID;
@@ -111,8 +102,11 @@ function printRoot(styles: string, pages: readonly string[], switchPrinter = tru
     window.addEventListener("afterprint", afterPrint);
     try {
       if (switchPrinter) await withAppPrinter(() => printPage.print());
-      else printPage.print();
+      else await printPage.print();
     } finally {
+      // The window's print has ended here, however it ended: nothing reads the root any more. A
+      // browser's print may go on after its call returned, until its afterprint.
+      if (isDesktop()) afterPrint();
       setTimeout(() => {
         if (document.getElementById(PRINT_ROOT_ID) === root) root.remove();
         window.removeEventListener("afterprint", afterPrint);

@@ -8,9 +8,12 @@ import {
   relayBase,
   relayError,
   relayFetch,
+  noAnswerText,
   relayKey,
   registering,
+  relayTimeoutMs,
   sendAppeal,
+  unreadableReplyText,
 } from "./supportRelay";
 import { proofOfWorkTooHard } from "./proofOfWork";
 import { removeFakeBridge } from "@/test/fakeBridge";
@@ -71,18 +74,53 @@ describe("relayFetch", () => {
   });
 });
 
+describe("a relay that takes a request and never answers", () => {
+  it("gives up after a minute and says that the server did not answer", async () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(
+          (_url: string, init: RequestInit) =>
+            new Promise((_, reject) =>
+              init.signal?.addEventListener("abort", () => reject(init.signal?.reason)),
+            ),
+        ),
+      );
+      const answer = relayFetch("/api/v1/appeals").catch((error: Error) => error.message);
+      await vi.advanceTimersByTimeAsync(relayTimeoutMs - 1);
+      expect(await Promise.race([answer, "still waiting"])).toBe("still waiting");
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await answer).toBe(noAnswerText);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe("relayError", () => {
   it.each([
     ["401 even with a detail", 401, { detail: "Unauthorized" }, noAccessText],
     ["a string detail", 500, { detail: "Сервер занят" }, "Сервер занят"],
-    ["a detail that is not a string", 422, { detail: [{ msg: "x" }] }, "HTTP 422"],
-    ["an empty detail", 500, { detail: " " }, "HTTP 500"],
-    ["a body that is not JSON", 502, "<html>Bad Gateway</html>", "HTTP 502"],
-    ["a JSON list", 500, ["detail"], "HTTP 500"],
-    ["no body", 403, undefined, "HTTP 403"],
+    [
+      "a detail that is not a string",
+      422,
+      { detail: [{ msg: "x" }] },
+      "Сервер поддержки ответил ошибкой HTTP 422.",
+    ],
+    ["an empty detail", 500, { detail: " " }, "Сервер поддержки ответил ошибкой HTTP 500."],
+    [
+      "a body that is not JSON, with the status's reason",
+      502,
+      "<html>Bad Gateway</html>",
+      "Сервер поддержки ответил ошибкой HTTP 502 (Bad Gateway).",
+    ],
+    ["a JSON list", 500, ["detail"], "Сервер поддержки ответил ошибкой HTTP 500."],
+    ["no body", 403, undefined, "Сервер поддержки ответил ошибкой HTTP 403."],
   ])("gives the right text for %s", async (_, status, body, text) => {
     const raw = typeof body === "string" ? body : body === undefined ? "" : JSON.stringify(body);
-    const error = await relayError(new Response(raw, { status }));
+    const statusText = status === 502 ? "Bad Gateway" : "";
+    const error = await relayError(new Response(raw, { status, statusText }));
     expect(error).toBeInstanceOf(Error);
     expect(error.message).toBe(text);
   });
@@ -171,7 +209,11 @@ describe("listAppeals", () => {
 
   it.each([
     ["the detail of a second 403", { status: 403, json: { detail: "ещё раз нет" } }, "ещё раз нет"],
-    ["HTTP 403 for a second bare 403", { status: 403 }, "HTTP 403"],
+    [
+      "the status for a second bare 403",
+      { status: 403 },
+      "Сервер поддержки ответил ошибкой HTTP 403.",
+    ],
     ["the no-access text for 401", { status: 401, json: { detail: "bad key" } }, noAccessText],
   ])("fails with %s and asks no third time", async (_, second, text) => {
     installFakeDevice({ device_id: "dev-1" });
@@ -249,12 +291,23 @@ describe("listAppeals", () => {
     expect(relay.requests.map((r) => r.route)).toEqual([list]);
   });
 
-  it("passes on the platform's own errors: the network and a reply that is not JSON", async () => {
+  // The web view says "Load failed" for every request without an answer, and its own English
+  // for a body that is no JSON; the broker reads what happened instead.
+  it("names a request without an answer, offline or not, and a reply it cannot read", async () => {
     installFakeDevice({ device_id: "dev-1" });
-    relay.script(list, "network-down", { status: 200, text: "<html>portal</html>" });
-    await expect(listAppeals()).rejects.toThrow("Load failed");
-    const notJson = await listAppeals().catch((e: unknown) => e);
-    expect(notJson).toBeInstanceOf(SyntaxError);
+    relay.script(list, "network-down", "network-down", {
+      status: 200,
+      text: "<html>portal</html>",
+    });
+    await expect(listAppeals()).rejects.toThrow(
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+    );
+    const online = vi.spyOn(navigator, "onLine", "get").mockReturnValue(false);
+    await expect(listAppeals()).rejects.toThrow(
+      "Нет подключения к интернету — проверьте сеть и повторите.",
+    );
+    online.mockRestore();
+    await expect(listAppeals()).rejects.toThrow(unreadableReplyText);
   });
 
   it("hands on a reply without items unchecked, for the page to judge", async () => {
@@ -334,8 +387,11 @@ describe("sendAppeal", () => {
   it.each([
     [{ status: 500, json: { detail: "Очередь переполнена" } }, "Очередь переполнена"],
     [{ status: 401, json: { detail: "key" } }, noAccessText],
-    [{ status: 413 }, "HTTP 413"],
-    ["network-down" as const, "Load failed"],
+    [{ status: 413 }, "Сервер поддержки ответил ошибкой HTTP 413."],
+    [
+      "network-down" as const,
+      "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
+    ],
   ])("rejects an unsuccessful send (%j) with its text", async (reply, text) => {
     installFakeDevice({ device_id: "dev-1" });
     relay.script(post, reply);

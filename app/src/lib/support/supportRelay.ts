@@ -4,6 +4,7 @@
 // with an Error whose message is the text the page shows.
 import { getAppInfo, getSetting, setSetting } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
+import { httpStatusText, unreachableText } from "@/lib/bridge/network";
 import { serverOrigin } from "@/lib/bridge/serverOrigin";
 import { proofOfWorkFailed, solveProofOfWork } from "./proofOfWork";
 
@@ -14,6 +15,10 @@ export const relayKey = __VELLUMARK_RELAY_KEY__;
 
 export const noAccessText = "Нет доступа к серверу поддержки.";
 export const noSignatureText = "Сервер поддержки не выдал подпись устройства.";
+export const unreadableReplyText = "Сервер поддержки прислал ответ, который программа не понимает.";
+export const noAnswerText = "Сервер поддержки не ответил за минуту — попробуйте позже.";
+/** How long a request may wait for the relay's answer (a send with 10 MB of files included). */
+export const relayTimeoutMs = 60_000;
 
 export const deviceIdKey = "device_id";
 export const deviceSigKey = "device_sig";
@@ -114,19 +119,36 @@ export async function saveDeviceSig(sig: string): Promise<void> {
 /**
  * One request to the relay. The access key always goes along; form data keeps the multipart type
  * that fetch writes with its boundary, anything else is sent as JSON unless the caller says
- * otherwise. Rejects only with fetch's own error (network, TLS, refused by CORS).
+ * otherwise. A request that reached no server (no network, no connection, TLS, refused by CORS)
+ * or got no answer within `relayTimeoutMs` rejects with the broker's text for it instead of the
+ * web view's.
  */
 export function relayFetch(path: string, init: RequestInit = {}): Promise<Response> {
   const headers = new Headers(init.headers);
   headers.set("X-Relay-Key", relayKey);
   if (init.body instanceof FormData) headers.delete("Content-Type");
   else if (!headers.has("Content-Type")) headers.set("Content-Type", "application/json");
-  return fetch(`${relayBase}${path}`, { ...init, headers });
+  const limit = new AbortController();
+  const timer = setTimeout(() => limit.abort(), relayTimeoutMs);
+  return fetch(`${relayBase}${path}`, { ...init, headers, signal: limit.signal })
+    .catch(() => {
+      throw new Error(limit.signal.aborted ? noAnswerText : unreachableText("сервером поддержки"));
+    })
+    .finally(() => clearTimeout(timer));
+}
+
+/** The JSON body of a successful reply; a body that is no JSON rejects with the broker's text. */
+async function replyJson(response: Response): Promise<unknown> {
+  try {
+    return await response.json();
+  } catch {
+    throw new Error(unreadableReplyText);
+  }
 }
 
 /**
  * The error for an unsuccessful reply: no access for 401 whatever the body says, else the
- * reply's own non-empty `detail` text, else "HTTP" and the status.
+ * reply's own non-empty `detail` text, else the status.
  */
 export async function relayError(response: Response): Promise<Error> {
   if (response.status === 401) return new Error(noAccessText);
@@ -138,7 +160,7 @@ export async function relayError(response: Response): Promise<Error> {
   } catch {
     // No JSON body: the status says it.
   }
-  return new Error(`HTTP ${response.status}`);
+  return new Error(`Сервер поддержки ответил ошибкой ${httpStatusText(response)}.`);
 }
 
 /** Stores the signature a successful reply carries, if any. */
@@ -154,7 +176,7 @@ export async function requestProofOfWork(deviceId: string): Promise<ProofOfWork>
     headers: { "X-Device-Id": deviceId },
   });
   if (!response.ok) throw await relayError(response);
-  const challenge: unknown = await response.json();
+  const challenge: unknown = await replyJson(response);
   if (!isObject(challenge) || typeof challenge.seed !== "string") {
     throw new Error(proofOfWorkFailed);
   }
@@ -169,7 +191,7 @@ async function registerOnce(deviceId: string): Promise<string> {
     body: JSON.stringify({ device_id: deviceId, pow }),
   });
   if (!response.ok) throw await relayError(response);
-  const body: unknown = await response.json();
+  const body: unknown = await replyJson(response);
   const sig = isObject(body) ? storedText(body.device_sig) : null;
   if (!sig) throw new Error(noSignatureText);
   await saveDeviceSig(sig);
@@ -280,7 +302,7 @@ export async function listAppeals(): Promise<unknown> {
     if (response.status === 403 && registered.refused) throw registered.refused;
   }
   if (!response.ok) throw await relayError(response);
-  const body: unknown = await response.json();
+  const body: unknown = await replyJson(response);
   await keepSignature(body);
   return isObject(body) ? body.items : undefined;
 }

@@ -130,14 +130,6 @@ export function takeUsageQueue(now = Date.now()): UsageEvent[] {
   }
 }
 
-/** Posts under way. */
-const posting = new Set<Promise<void>>();
-
-/** Resolves once every post under way now has ended, however it ended. */
-export function usageEventsSent(): Promise<void> {
-  return Promise.allSettled([...posting]).then(() => undefined);
-}
-
 async function sendAll(events: UsageEvent[]): Promise<void> {
   for (const event of events) {
     if (!(await postUsageEvent(event))) requeueUsageEvent(event);
@@ -154,9 +146,7 @@ export function trackEvent(name: string, detail = ""): void {
     if (!normalized) return;
     const now = Date.now();
     const event: UsageEvent = { ...normalized, s: usageSessionId(), ts: now };
-    const post = sendAll([...takeUsageQueue(now), event]).catch(() => undefined);
-    posting.add(post);
-    void post.finally(() => posting.delete(post));
+    void sendAll([...takeUsageQueue(now), event]).catch(() => undefined);
   } catch {
     // Usage events never disturb the page.
   }

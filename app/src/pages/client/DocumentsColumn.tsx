@@ -8,6 +8,7 @@ import { Button } from "@/components/ui/button";
 import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/documents/cardDocuments";
 import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { openInExplorer } from "@/lib/bridge/commandApi";
+import { folderNotShown } from "@/lib/bridge/openFailures";
 import type { ImportState } from "./cardImports";
 
 export interface DocumentsColumnProps {
@@ -106,7 +107,10 @@ export function DocumentsColumn({
               variant="outline"
               size="sm"
               onClick={() => {
-                openInExplorer(card.folderLink!).catch(() => toast.error("Папка не найдена"));
+                openInExplorer(card.folderLink!).catch((reason: unknown) => {
+                  const notice = folderNotShown(reason);
+                  toast.error(notice.title, { description: notice.description });
+                });
               }}
             >
               <FolderOpen />

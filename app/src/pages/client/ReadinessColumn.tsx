@@ -16,6 +16,7 @@ import {
 import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
+import { openingCause } from "@/lib/bridge/openFailures";
 import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
 import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
 import { requestMailLink, requestText } from "@/lib/clients/requestText";
@@ -32,8 +33,8 @@ const badgeOf: Readonly<Record<ReadinessState, string>> = {
 function RequestDialog({ bank, text, onClose }: { bank: BankInfo; text: string; onClose(): void }) {
   const mail = () => {
     trackEvent("request-missing-send", "email");
-    openExternalUrl(requestMailLink(text)).catch(() =>
-      toast.error("Не удалось открыть почтовое приложение"),
+    openExternalUrl(requestMailLink(text)).catch((reason: unknown) =>
+      toast.error("Не удалось открыть почтовое приложение", { description: openingCause(reason) }),
     );
   };
   const copy = async () => {

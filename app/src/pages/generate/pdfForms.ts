@@ -3,6 +3,7 @@
 import { toast } from "sonner";
 
 import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
+import { folderNotShown } from "@/lib/bridge/openFailures";
 import type { BankInfo } from "@/lib/catalogue/domain";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import { fileNameOf, folderOf, pdfRequest } from "./generateRules";
@@ -28,9 +29,10 @@ export async function writePdfForms(
     });
     const folder = openFolder ? folderOf(paths[0]) : null;
     if (folder !== null) {
-      openInExplorer(folder).catch((reason: unknown) =>
-        toast.error("Папка не найдена", { description: errorText(reason) }),
-      );
+      openInExplorer(folder).catch((reason: unknown) => {
+        const notice = folderNotShown(reason);
+        toast.error(notice.title, { description: notice.description });
+      });
     }
   }
   if (failure) {

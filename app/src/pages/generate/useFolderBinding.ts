@@ -3,6 +3,7 @@
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 
+import { errorText } from "@/lib/bridge/commandApi";
 import type { GeneratedDoc } from "@/lib/documents/generator";
 import {
   canPickFolder,
@@ -95,20 +96,20 @@ export function useFolderBinding(): FolderBinding {
 /**
  * Writes a built package into the client's sub-folder of the bound folder and says how it went.
  * Resolves with the result line to show, "" when write access was refused, or null after a
- * failing write, which keeps the files written until then and the line shown before. Never
- * rejects.
+ * failing write, which keeps the files written until then and the line shown before, and says
+ * why it failed. Never rejects.
  */
 export async function writeToBoundFolder(
   folder: BoundFolder,
   surname: string,
   docs: readonly GeneratedDoc[],
-  openFolder: boolean,
 ): Promise<string | null> {
   let count: number;
   try {
     count = await writePackageToFolder(folder, surname, docs);
-  } catch {
-    return null; // the page says nothing about a failing write
+  } catch (reason) {
+    toast.error("Пакет не записан в папку", { description: errorText(reason) });
+    return null;
   }
   if (count < 0) {
     trackEvent("folder-denied");
@@ -116,11 +117,7 @@ export async function writeToBoundFolder(
     return "";
   }
   trackEvent("files-written", String(count));
-  toast.success(
-    `Пакет записан в папку: ${count} файлов`,
-    openFolder
-      ? { description: "В продукте сейчас открылся бы файловый менеджер на этой папке." }
-      : {},
-  );
-  return `${folder.name ?? ""}/Клиенты_${surname} — ${count} файлов`;
+  const place = `${folder.name ?? ""}/Клиенты_${surname}`;
+  toast.success(`Пакет записан в папку: ${count} файлов`, { description: place });
+  return `${place} — ${count} файлов`;
 }

@@ -82,7 +82,7 @@ export function usePackageBuild(clientId: string): PackageBuild {
 
     const surname = firstWord(current.name);
     if (folder) {
-      void writeToBoundFolder(folder, surname, built, openFolder).then((line) => {
+      void writeToBoundFolder(folder, surname, built).then((line) => {
         if (line !== null) setResultText(line);
       });
     } else {

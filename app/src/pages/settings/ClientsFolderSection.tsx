@@ -6,6 +6,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { getSetting, openInExplorer, pickClientsFolder } from "@/lib/bridge/commandApi";
+import { folderNotShown } from "@/lib/bridge/openFailures";
 import { SettingsSection } from "./SettingsSection";
 
 /** Shown while no clients folder is chosen; "Открыть" then finds nothing. */
@@ -34,13 +35,15 @@ export function ClientsFolderSection() {
     toast.success("Папка клиентов сохранена", { description: path });
   };
 
+  // A folder that exists but that no program could show says so, with what to install.
   const open = () =>
-    openInExplorer(shown).catch(() =>
-      toast.error("Папка не найдена", {
-        description:
-          "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.",
-      }),
-    );
+    openInExplorer(shown).catch((reason: unknown) => {
+      const notice = folderNotShown(
+        reason,
+        "Путь должен существовать на этом компьютере — нажмите «Выбрать» и укажите папку.",
+      );
+      toast.error(notice.title, { description: notice.description });
+    });
 
   return (
     <SettingsSection icon={FolderOpen} title="Папка клиентов">

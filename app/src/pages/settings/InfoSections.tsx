@@ -1,7 +1,18 @@
-// The settings page's fixed texts: updates of the bank forms, privacy, and what the program is.
+// The settings page's fixed texts: updates of the bank forms (with when the library was last
+// checked), privacy, and what the program is.
+import { useSyncExternalStore } from "react";
 import { Info, RefreshCcw, ShieldCheck } from "lucide-react";
 
+import { packCheckBadge, readPackCheck, subscribePackCheck } from "@/lib/catalogue/packCheck";
 import { SettingsSection } from "./SettingsSection";
+
+/** The library's badge: the day of the last check that reached the maker's shelf, or why none. */
+function PackCheckBadge() {
+  // The stored text stands for the checks, so an unchanged store gives the same snapshot.
+  const stored = useSyncExternalStore(subscribePackCheck, () => JSON.stringify(readPackCheck()));
+  const badge = packCheckBadge(JSON.parse(stored));
+  return <span className={badge.className}>{badge.text}</span>;
+}
 
 const privacy: readonly [string, string][] = [
   ["#12b886", "База клиентов — локальный файл vellumark.db на этом ПК (шифрование — в планах)"],
@@ -25,7 +36,7 @@ export function InfoSections() {
       <SettingsSection icon={RefreshCcw} title="Обновления">
         <div className="flex items-center justify-between rounded-md border border-border px-3 py-2 text-sm">
           Библиотека анкет — автоматически
-          <span className="badge-green">проверено сегодня</span>
+          <PackCheckBadge />
         </div>
         <p className="mt-2 text-[12px] text-muted-foreground">
           Проверка раз в сутки. Обновление скачивает только изменившиеся формы банков и не трогает

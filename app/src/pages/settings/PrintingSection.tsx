@@ -13,6 +13,7 @@ import {
   type PrinterInfo,
 } from "@/lib/bridge/commandApi";
 import { printTestPage } from "@/lib/documents/printing";
+import { asSentence } from "@/lib/format/sentence";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { SettingsSection } from "./SettingsSection";
 
@@ -22,22 +23,37 @@ export function initialPrinter(printers: readonly PrinterInfo[], stored: unknown
   return printers.find((p) => p.is_default)?.name ?? "";
 }
 
+/** What the print server said: not yet, its printers, or why it could not be asked. */
+type PrinterList = { state: "loading" } | { state: "listed" } | { state: "failed"; reason: string };
+
+/** The badge of the print dialog's row: ready only when a printer is there to print on. */
+function dialogBadge(list: PrinterList, printers: readonly PrinterInfo[]) {
+  if (list.state === "loading") return { className: "badge-gray", text: "проверяю…" };
+  if (list.state === "failed") return { className: "badge-red", text: "служба печати недоступна" };
+  if (printers.length === 0) return { className: "badge-yellow", text: "нет принтера" };
+  return { className: "badge-green", text: "готов" };
+}
+
 export function PrintingSection() {
   const [printers, setPrinters] = useState<PrinterInfo[]>([]);
+  const [list, setList] = useState<PrinterList>({ state: "loading" });
   const [selected, setSelected] = useState("");
 
   useEffect(() => {
     let alive = true;
     (async () => {
       try {
-        const list = await listPrinters();
+        const found = await listPrinters();
         const stored = await getSetting("printer");
         if (!alive) return;
-        const valid = Array.isArray(list) ? list : [];
+        const valid = Array.isArray(found) ? found : [];
         setPrinters(valid);
         setSelected(initialPrinter(valid, stored));
-      } catch {
-        if (alive) setPrinters([]);
+        setList({ state: "listed" });
+      } catch (reason) {
+        if (!alive) return;
+        setPrinters([]);
+        setList({ state: "failed", reason: errorText(reason) });
       }
     })();
     return () => {
@@ -58,12 +74,15 @@ export function PrintingSection() {
 
   const printTest = () => {
     trackEvent("print-test");
-    void printTestPage().catch(() => undefined);
+    printTestPage().catch((reason: unknown) =>
+      toast.error("Не удалось напечатать пробную страницу", { description: errorText(reason) }),
+    );
   };
 
   // The drop-down always shows what printing will use: a stored printer that is no longer
   // installed, and "no choice", get an entry of their own instead of showing another printer.
   const known = printers.some((p) => p.name === selected);
+  const badge = dialogBadge(list, printers);
   return (
     <SettingsSection icon={Printer} title="Печать">
       <div className="rounded-md border border-border bg-background px-3 py-2.5">
@@ -95,10 +114,23 @@ export function PrintingSection() {
         </select>
       </div>
       <div className="mt-2 flex flex-col gap-1.5">
-        <div className="flex items-center justify-between rounded-md border border-border px-3 py-2 text-sm">
+        <div className="flex items-center justify-between gap-2 rounded-md border border-border px-3 py-2 text-sm">
           Диалог печати · формат A4
-          <span className="badge-green">готов</span>
+          <span data-testid="print-dialog-badge" className={badge.className}>
+            {badge.text}
+          </span>
         </div>
+        {list.state === "listed" && printers.length === 0 && (
+          <p className="rounded-md border border-[#fab005]/50 bg-[#fff9db] px-3 py-2 text-[12px] leading-5 text-[#7a5b00]">
+            Принтер не найден: подключите принтер и добавьте его в настройках печати системы. Без
+            принтера документ можно сохранить в PDF из диалога печати.
+          </p>
+        )}
+        {list.state === "failed" && (
+          <p className="rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-[12px] leading-5 text-destructive">
+            {asSentence(list.reason)}
+          </p>
+        )}
         <div className="flex items-center justify-between rounded-md border border-border px-3 py-2 text-sm">
           Сохранение в PDF
           <span className="badge-green">всегда доступно</span>

@@ -98,7 +98,7 @@ export function AppealList({ items, error, onRefresh }: AppealListProps) {
             serverTextClass,
           )}
         >
-          Нет связи с сервером поддержки: {error}
+          Не удалось загрузить обращения: {error}
         </div>
       )}
       {items.length === 0 && error === null && (

@@ -1,0 +1,180 @@
+#include "commands/export_folder_commands.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/app_storage.h"
+#include "app/folder_grants.h"
+#include "base/os_error.h"
+#include "documents/client_folders.h"
+#include "files/file_ops.h"
+#include "json/json.h"
+#include "paths/file_names.h"
+#include "paths/path_rules.h"
+#include "storage/remembered_folder.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How deep below the chosen folder the export may reach.
+constexpr std::size_t kMaxDepth = 16;
+
+// The chosen folder named by the argument `folderId`, when it is granted in this run.
+Result<fs::path> granted_folder(const AppContext& app, const CommandArgs& args) {
+  Result<std::string> id = args.text("folderId");
+  if (!id) return fail(id.error());
+  if (app.folder_grants == nullptr) return fail("запись в папку недоступна");
+  std::optional<fs::path> folder = app.folder_grants->granted(*id);
+  if (!folder) return fail("нет доступа к папке — подтвердите доступ или привяжите папку заново");
+  return *folder;
+}
+
+// A folder's name as the export writes it: made safe as a client folder's name is, so that a
+// surname typed with a slash or a leading full stop still gives one visible folder.
+Result<std::string> folder_entry_name(std::string_view name) {
+  std::string safe = client_folder_name(name);
+  if (safe.empty()) return fail("пустое имя папки");
+  if (Result<void> checked = check_file_name(safe); !checked) return fail(checked.error());
+  return safe;
+}
+
+// A file's name, which must be safe as it is: the page names its files itself. A hidden name
+// would not show in the broker's file manager.
+Result<std::string> file_entry_name(std::string_view name) {
+  if (Result<void> checked = check_file_name(name); !checked) return fail(checked.error());
+  if (name.starts_with('.')) return fail("имя: скрытый файл");
+  return std::string(name);
+}
+
+// An entry below the chosen folder: the folder that holds it (checked to lie inside the chosen
+// one) and its own name.
+struct Entry {
+  fs::path root;    // the chosen folder
+  fs::path parent;  // the folder that holds the entry, canonical and inside `root`
+  std::string name;
+};
+
+// Reads `path` and finds the folder that holds its last name inside the chosen folder; every
+// name but the last is a folder's, and so is the last when `directory`.
+Result<Entry> find_entry(const AppContext& app, const CommandArgs& args, bool directory) {
+  Result<fs::path> root = granted_folder(app, args);
+  if (!root) return fail(root.error());
+  Result<std::vector<std::string>> names = args.text_list("path");
+  if (!names) return fail(names.error());
+  if (names->empty() || names->size() > kMaxDepth) {
+    return fail(fmt::format("путь в папке: от 1 до {} имён", kMaxDepth));
+  }
+  fs::path parent = *root;
+  for (std::size_t i = 0; i + 1 < names->size(); ++i) {
+    Result<std::string> name = folder_entry_name((*names)[i]);
+    if (!name) return fail(name.error());
+    parent /= *name;
+  }
+  Result<std::string> last =
+      directory ? folder_entry_name(names->back()) : file_entry_name(names->back());
+  if (!last) return fail(last.error());
+  Result<fs::path> inside = confine_to_root(*root, parent);
+  if (!inside) return fail(inside.error());
+  return Entry{*root, *inside, *last};
+}
+
+// What is at `path` itself (a link is not followed): nullopt when nothing is.
+Result<std::optional<mode_t>> entry_type(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return std::optional<mode_t>(info.st_mode & S_IFMT);
+  if (errno == ENOENT) return std::optional<mode_t>();
+  return fail(os_error_text(errno));
+}
+
+// Checks that a file may be written at `entry`: nothing is there, or a file (or a link, which
+// the write replaces without following it).
+Result<bool> file_place(const Entry& entry) {
+  Result<std::optional<mode_t>> type = entry_type(entry.parent / entry.name);
+  if (!type) return fail(type.error());
+  if (*type && **type == S_IFDIR) return fail(fmt::format("на месте файла папка: {}", entry.name));
+  return type->has_value();
+}
+
+Json named(const std::string& name) {
+  Json reply = Json::object();
+  reply["name"] = name;
+  return reply;
+}
+
+}  // namespace
+
+Result<Reply> export_folder_access_command(AppContext& app, const CommandArgs& args) {
+  Result<std::string> id = args.text("folderId");
+  if (!id) return fail(id.error());
+  Result<bool> request = args.flag("request");
+  if (!request) return fail(request.error());
+  if (app.folder_grants == nullptr) return fail("запись в папку недоступна");
+  if (app.folder_grants->granted(*id)) return Json("granted");
+  Result<fs::path> data = app_data_folder(app);
+  std::optional<RememberedFolder> remembered =
+      data ? load_remembered_folder(*data) : std::optional<RememberedFolder>();
+  if (!remembered || remembered->id != *id) return Json("denied");
+  if (!*request) return Json("prompt");
+  if (!is_existing_local_folder(remembered->path)) return Json("denied");
+  app.folder_grants->grant_as(remembered->id, remembered->path);
+  return Json("granted");
+}
+
+Result<Reply> export_folder_entry_command(AppContext& app, const CommandArgs& args) {
+  Result<bool> directory = args.flag("directory");
+  if (!directory) return fail(directory.error());
+  Result<bool> create = args.flag("create");
+  if (!create) return fail(create.error());
+  Result<Entry> entry = find_entry(app, args, *directory);
+  if (!entry) return fail(entry.error());
+  const fs::path place = entry->parent / entry->name;
+  if (!*directory) {
+    Result<bool> exists = file_place(*entry);
+    if (!exists) return fail(exists.error());
+    if (!*exists && !*create) return fail(fmt::format("файл не найден: {}", entry->name));
+    return named(entry->name);
+  }
+  if (*create && ::mkdir(place.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail(os_error_text(errno));
+  }
+  Result<std::optional<mode_t>> type = entry_type(place);
+  if (!type) return fail(type.error());
+  if (!*type) return fail(fmt::format("папка не найдена: {}", entry->name));
+  // A link to a folder inside the chosen one is followed; one leading out of it is refused.
+  Result<fs::path> inside = confine_to_root(entry->root, place);
+  if (!inside) return fail(inside.error());
+  std::error_code error;
+  if (!fs::is_directory(*inside, error)) {
+    return fail(fmt::format("на месте папки файл: {}", entry->name));
+  }
+  return named(entry->name);
+}
+
+Result<Reply> write_export_file_command(AppContext& app, const CommandArgs& args) {
+  Result<std::string> content = args.text("content");
+  if (!content) return fail(content.error());
+  Result<Entry> entry = find_entry(app, args, /*directory=*/false);
+  if (!entry) return fail(entry.error());
+  if (Result<bool> place = file_place(*entry); !place) return fail(place.error());
+  // The temporary name is hidden and ends the same way whatever the file is, so a write killed
+  // half way leaves nothing that looks like a document.
+  const fs::path temporary = entry->parent / ("." + entry->name + ".part");
+  if (Result<void> written =
+          write_file_atomically(temporary, entry->parent / entry->name, *content);
+      !written) {
+    return fail(written.error());
+  }
+  return Json(nullptr);
+}
+
+}  // namespace vellumark
