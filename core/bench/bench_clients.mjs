@@ -2,7 +2,14 @@
 // program's own command, the timing of one key press from the page's inside, and the median of
 // samples.
 
-import { startSession, waitForPage } from "../tests/e2e/harness.mjs";
+import {
+  invokeFromPage,
+  reloadPage,
+  startSession,
+  until,
+  waitForPage,
+} from "../tests/e2e/harness.mjs";
+import { filledValues } from "../tests/e2e/fixtures.mjs";
 
 const surnames = [
   "Иванов",
@@ -134,3 +141,32 @@ export const median = (values) => {
   const mid = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
+
+/**
+ * Saves one fully filled client "c1" through the program's own command, reloads the page, opens
+ * the client's generation page once it has chosen the seven connected banks, and turns off the
+ * file manager that would open after each build.
+ */
+export async function openFilledGenerationPage(driver) {
+  await invokeFromPage(driver, "upsert_client", {
+    input: {
+      id: "c1",
+      stage: "documents",
+      profile: {
+        name: "Лебедев Павел Ильич",
+        phone: "+7 (912) 000-11-22",
+        object: "квартира",
+        values: filledValues,
+      },
+    },
+  });
+  await reloadPage(driver);
+  await driver.executeScript("location.hash = '#/client/c1/generate';");
+  await until(
+    () => driver.executeScript("return document.body.innerText.includes('выбрано 7 из 7');"),
+    "the page did not choose the seven connected banks",
+  );
+  await driver.executeScript(
+    "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('Открыть папку')).querySelector('input').click();",
+  );
+}

@@ -12,14 +12,12 @@ import path from "node:path";
 
 import {
   answerDialog,
-  invokeFromPage,
   makeFolders,
-  reloadPage,
   startSession,
   until,
   waitForPage,
 } from "../tests/e2e/harness.mjs";
-import { filledValues } from "../tests/e2e/fixtures.mjs";
+import { openFilledGenerationPage } from "./bench_clients.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
 
@@ -30,28 +28,7 @@ const session = await startSession(folders);
 const { driver } = session;
 try {
   await waitForPage(driver);
-  await invokeFromPage(driver, "upsert_client", {
-    input: {
-      id: "c1",
-      stage: "documents",
-      profile: {
-        name: "Лебедев Павел Ильич",
-        phone: "+7 (912) 000-11-22",
-        object: "квартира",
-        values: filledValues,
-      },
-    },
-  });
-  await reloadPage(driver);
-  await driver.executeScript("location.hash = '#/client/c1/generate';");
-  await until(
-    () => driver.executeScript("return document.body.innerText.includes('выбрано 7 из 7');"),
-    "the page did not choose the seven connected banks",
-  );
-  // No file manager opens after each build.
-  await driver.executeScript(
-    "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('Открыть папку')).querySelector('input').click();",
-  );
+  await openFilledGenerationPage(driver);
   await driver.executeScript(
     "[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Привязать папку')).click();",
   );

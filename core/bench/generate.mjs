@@ -6,15 +6,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/generate.mjs [runs]
 
-import {
-  invokeFromPage,
-  makeFolders,
-  reloadPage,
-  startSession,
-  until,
-  waitForPage,
-} from "../tests/e2e/harness.mjs";
-import { filledValues } from "../tests/e2e/fixtures.mjs";
+import { makeFolders, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
+import { openFilledGenerationPage } from "./bench_clients.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
 
@@ -23,28 +16,7 @@ const session = await startSession(folders);
 const { driver } = session;
 try {
   await waitForPage(driver);
-  await invokeFromPage(driver, "upsert_client", {
-    input: {
-      id: "c1",
-      stage: "documents",
-      profile: {
-        name: "Лебедев Павел Ильич",
-        phone: "+7 (912) 000-11-22",
-        object: "квартира",
-        values: filledValues,
-      },
-    },
-  });
-  await reloadPage(driver);
-  await driver.executeScript("location.hash = '#/client/c1/generate';");
-  await until(
-    () => driver.executeScript("return document.body.innerText.includes('выбрано 7 из 7');"),
-    "the page did not choose the seven connected banks",
-  );
-  // No file manager opens after each build.
-  await driver.executeScript(
-    "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('Открыть папку')).querySelector('input').click();",
-  );
+  await openFilledGenerationPage(driver);
   await driver.manage().setTimeouts({ script: 20_000 });
   const samples = [];
   for (let i = 0; i < runs + 1; i++) {

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "base/version.h"
 #include "files/file_ops.h"
+#include "files/regular_file.h"
 #include "json/records_json.h"
 #include "paths/identifier.h"
 #include "storage/settings.h"
@@ -68,7 +69,7 @@ Result<FetchedEnvelope> fetch_envelope(HttpClient& client, std::string_view base
 // verifies and whose pack names a version; anything else counts as no cached pack (the scan
 // rejects it, so it holds nothing worth keeping).
 std::optional<std::string> cached_version(const fs::path& bank_folder, const PublicKey& key) {
-  Result<std::string> text = read_whole_file(bank_folder / kPackFileName);
+  Result<std::string> text = read_own_file(bank_folder / kPackFileName, kMaxTextBytes);
   if (!text) return std::nullopt;
   Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*text);
   if (!envelope || !verify_envelope(*envelope, key)) return std::nullopt;

@@ -44,7 +44,7 @@ std::vector<std::string> TokenStore::issue_all(TokenKind kind,
                                                const Clock& clock) {
   std::vector<std::string> tokens;
   tokens.reserve(paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) tokens.push_back(random_token_text());
+  for (std::size_t i = 0; i < paths.size(); ++i) tokens.push_back(random_name_text());
   std::lock_guard lock(mutex_);
   const Moment now = clock.monotonic_now();
   purge_expired(now);

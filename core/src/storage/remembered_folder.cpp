@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "files/file_ops.h"
+#include "files/regular_file.h"
 #include "json/json.h"
 
 namespace vellumark {
@@ -9,6 +10,9 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The record holds one id and one path; anything longer was not written by the program.
+constexpr std::uint64_t kMaxRecordBytes = 64 * 1024;
 
 fs::path remembered_record_path(const fs::path& data_dir) {
   return data_dir / "export-folder.json";
@@ -20,7 +24,7 @@ fs::path remembered_temporary_path(const fs::path& data_dir) {
 }  // namespace
 
 std::optional<RememberedFolder> load_remembered_folder(const fs::path& data_dir) {
-  Result<std::string> text = read_whole_file(remembered_record_path(data_dir));
+  Result<std::string> text = read_own_file(remembered_record_path(data_dir), kMaxRecordBytes);
   if (!text) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) return std::nullopt;
