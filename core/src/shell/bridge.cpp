@@ -22,54 +22,48 @@ constexpr const char* kHandlerName = "vellumark";
 constexpr const char* kBridgeWorld = "vellumark-bridge";
 
 // One request's answer. Answers at most once; dropping an unanswered one answers with a failure,
-// so the page's promise always settles. The answer's value is made in `context`, the bridge's own
-// JavaScript context, never in the one the message came in: that one is WebKit's shared context,
-// which WebKit lets go after ten idle seconds and replaces with a new one, and a request answered
-// later than that (a dialog the broker keeps open) made its value in a context WebKit had given
-// up; JavaScriptCore then crashed the program when WebKit released the next one.
+// so the page's promise always settles.
+//
+// The answer goes back as the reply's text (WebKit's error message of the reply), which the
+// channel script in the page takes as the answer: this side then makes no JavaScript value at
+// all. A value made here would live in a JavaScript context of this process: WebKit's shared one,
+// which it lets go after ten idle seconds and replaces (an answer later than that, a dialog the
+// broker keeps open, made its value in a context WebKit had given up, and JavaScriptCore crashed
+// the program when WebKit let go of the next), or one of the bridge's own, whose second virtual
+// machine beside WebKit's corrupted the allocator's heap under large messages. The message's own
+// value is read only while WebKit's signal runs, in the context WebKit gave it.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit PendingReply(WebKitScriptMessageReply* reply)
+      : reply_(webkit_script_message_reply_ref(reply)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
+    if (!reply_) return;
     WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
     // The last owner may be a worker: a picker's answer passes through the task pool, whose copy
-    // of it can outlive the main thread's. WebKit's and JavaScriptCore's objects are touched and
-    // released on the main thread only.
-    if (!reply) {
-      unref_on_main_thread(context);
-      return;
-    }
-    post_to_main_thread([reply, context] {
-      answer_now(reply, context, failure_envelope("the request was dropped"));
+    // of it can outlive the main thread's. WebKit's objects are touched on the main thread only.
+    post_to_main_thread([reply] {
+      answer_now(reply, failure_envelope("the request was dropped"));
       webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
     });
   }
 
-  void answer(std::string text) {
+  void answer(const std::string& text) {
     if (!reply_) return;
-    answer_now(reply_, context_, std::move(text));
+    answer_now(reply_, text);
     webkit_script_message_reply_unref(reply_);
     reply_ = nullptr;
   }
 
  private:
-  // The reply's whole text was written before (on the worker, for a command); here it is handed
-  // to WebKit as it is, and freed as soon as WebKit has its own copy.
-  static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, std::string text) {
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-    std::string().swap(text);
-    webkit_script_message_reply_return_value(reply, value.get());
+  // WebKit copies the text; the caller's copy goes with the caller.
+  static void answer_now(WebKitScriptMessageReply* reply, const std::string& text) {
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
   }
 
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
 };
 
 }  // namespace
@@ -93,10 +87,6 @@ void post_to_main_thread(std::function<void()> fn) {
   g_source_unref(source);
 }
 
-void unref_on_main_thread(gpointer object) {
-  post_to_main_thread([object] { g_object_unref(object); });
-}
-
 RequestHandler dispatch_to(Dispatcher& dispatcher) {
   return [&dispatcher](CommandRequest request, AnswerFn answer) {
     dispatcher.handle_request(
@@ -107,7 +97,7 @@ RequestHandler dispatch_to(Dispatcher& dispatcher) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* manager, RequestHandler handle)
-    : manager_(manager), handle_(std::move(handle)), reply_context_(jsc_context_new()) {
+    : manager_(manager), handle_(std::move(handle)) {
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::vellumark",
                                  G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandlerName,
@@ -147,7 +137,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   // A failure is the request's answer; should even that answer fail, the reply left unanswered
   // answers on its own once it is dropped, so the page's promise still settles.
   return guarded("a bridge message", TRUE, [&] {
-    auto pending = std::make_shared<PendingReply>(reply, self->reply_context_.get());
+    auto pending = std::make_shared<PendingReply>(reply);
     try {
       if (!jsc_value_is_string(value)) {
         pending->answer(failure_envelope("invalid bridge message: the message is not a text"));
@@ -166,8 +156,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
             failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
         return TRUE;
       }
-      self->handle_(std::move(*request),
-                    [pending](std::string text) { pending->answer(std::move(text)); });
+      self->handle_(std::move(*request), [pending](std::string text) { pending->answer(text); });
     } catch (const std::exception& e) {
       pending->answer(failure_envelope(fmt::format("bridge failure: {}", e.what())));
     } catch (...) {

@@ -59,19 +59,11 @@ class Bridge {
 
   WebKitUserContentManager* manager_;
   RequestHandler handle_;
-  // The JavaScript context the answers' values are made in: the bridge's own, made and let go on
-  // the main thread, alive as long as an answer may still need it.
-  GObjectPtr<JSCContext> reply_context_;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
 };
 
 // Runs `fn` on the GTK main thread, at the loop's next turn (also when called there).
 void post_to_main_thread(std::function<void()> fn);
-
-// Drops one reference of the GObject `object` on the GTK main thread, at the loop's next turn,
-// from whatever thread it is called. A JavaScript context (the one a reply is made in) must end
-// on the thread that uses it: JavaScriptCore is not safe to use from two threads.
-void unref_on_main_thread(gpointer object);
 
 }  // namespace vellumark
