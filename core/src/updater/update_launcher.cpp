@@ -32,21 +32,29 @@ Result<LaunchOrder> read_launch_order(std::span<const char* const> args) {
   return order;
 }
 
+namespace {
+
+// How long a parent that has already handed its children on gets to finish ending.
+constexpr int kEndingGraceMs = 5000;
+
+}  // namespace
+
 void wait_for_parent_end(int pid) {
   // Through syscall(): this C library's header declares the wrapper without C linkage for C++.
   const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (::getppid() != pid) {
-    // Ended already (or never our parent): whatever the id names now is another process.
-    if (fd >= 0) ::close(fd);
-    return;
-  }
+  const bool still_parent = ::getppid() == pid;
   if (fd >= 0) {
+    // Still the parent: the descriptor names it, and the wait is as long as it runs. No longer the
+    // parent: it is ending, since a process hands its children on before it has quite ended (its
+    // files are closed by then, its memory may not be), or it has ended and the id may already
+    // name another process; a short wait lets the first finish and bounds the second.
     pollfd ended{fd, POLLIN, 0};
-    while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    while (::poll(&ended, 1, still_parent ? -1 : kEndingGraceMs) < 0 && errno == EINTR) {
     }
     ::close(fd);
     return;
   }
+  if (!still_parent) return;  // ended already (or never our parent)
   while (::getppid() == pid) ::usleep(50'000);
 }
 

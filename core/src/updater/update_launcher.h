@@ -26,7 +26,8 @@ Result<LaunchOrder> read_launch_order(std::span<const char* const> args);
 
 // Returns once process `pid`, which must be this process's parent, has ended. The end of a parent
 // is what moves a child to another parent, so the test cannot mistake a later process that reuses
-// the id; the wait itself is on a pidfd, or a look every 50 ms where the kernel has none.
+// the id; the wait itself is on a pidfd, or a look every 50 ms where the kernel has none. A parent
+// that has handed its children on but not yet quite ended gets up to 5 s more on the pidfd.
 void wait_for_parent_end(int pid);
 
 // The launcher's whole run: the wait, the installer with exactly "/S" (waited for without a time
