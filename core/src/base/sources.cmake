@@ -6,6 +6,7 @@ target_sources(vellumark_core PRIVATE
   src/base/os_error.cpp
   src/base/process.cpp
   src/base/random_text.cpp
+  src/base/sha256.cpp
   src/base/text.cpp
   src/base/utf8.cpp
   src/base/version.cpp

@@ -1,15 +1,13 @@
 #include "documents/document_store.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 
-#include "base/hex.h"
+#include "base/sha256.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
 #include "paths/identifier.h"
@@ -48,24 +46,15 @@ struct Digest {
 // Feeds chunks to SHA-256 and counts them.
 class DigestBuilder {
  public:
-  DigestBuilder() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    ready_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
-  }
-  bool ready() const { return ready_; }
+  bool ready() const { return sha256_.ready(); }
   void add(std::span<const unsigned char> chunk) {
-    EVP_DigestUpdate(context_.get(), chunk.data(), chunk.size());
+    sha256_.update(chunk);
     size_ += chunk.size();
   }
-  Digest finish() {
-    unsigned char hash[EVP_MAX_MD_SIZE];
-    unsigned hash_size = 0;
-    EVP_DigestFinal_ex(context_.get(), hash, &hash_size);
-    return {size_, to_hex(std::span<const std::uint8_t>(hash, hash_size))};
-  }
+  Digest finish() { return {size_, sha256_.hex()}; }
 
  private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-  bool ready_ = false;
+  Sha256 sha256_;
   std::uint64_t size_ = 0;
 };
 

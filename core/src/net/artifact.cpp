@@ -7,10 +7,10 @@
 
 #include "base/base64.h"
 #include "base/hex.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "files/file_ops.h"
 #include "files/mapped_file.h"
-#include "net/sha256.h"
 
 namespace vellumark {
 

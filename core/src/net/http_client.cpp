@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "base/os_error.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "files/file_rename.h"
 #include "net/http_status.h"
-#include "net/sha256.h"
 
 namespace vellumark {
 

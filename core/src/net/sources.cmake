@@ -2,5 +2,4 @@ target_sources(vellumark_core PRIVATE
   src/net/artifact.cpp
   src/net/http_client.cpp
   src/net/http_status.cpp
-  src/net/sha256.cpp
 )

@@ -16,6 +16,8 @@ class Sha256 {
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
 
+  // False when OpenSSL could not start the digest (no memory): hex() would then give all zeros.
+  bool ready() const { return context_ != nullptr; }
   void update(std::span<const unsigned char> bytes);
   void update(std::span<const char> bytes);
   // The digest of everything given, as 64 lower-case hexadecimal digits. When OpenSSL had no

@@ -1,4 +1,4 @@
-#include "net/sha256.h"
+#include "base/sha256.h"
 
 #include <openssl/evp.h>
 
@@ -10,7 +10,10 @@
 namespace vellumark {
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  if (context_ != nullptr) EVP_DigestInit_ex(context_, EVP_sha256(), nullptr);
+  if (context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context_);
+    context_ = nullptr;
+  }
 }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
