@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bankpack/pack_header.h"
 #include "bankpack/shelf_fixture.h"
 #include "bench_app.h"
 
@@ -99,7 +100,9 @@ void BM_SyncFromLoopbackShelf(benchmark::State& state) {
     shelf.put("packs/" + bank + ".signed.json", envelope_text(*f.signer, pack));
     shelf.put("orig/" + bank + ".signed.json",
               envelope_text(*f.signer, original_payload(bank + ".pdf", blank)));
-    entries.push_back(test_support::shelf_entry(bank, "1.0", "packs/" + bank + ".signed.json",
+    // The entry names the pack's own version: the sync takes no pack its entry does not name.
+    const std::string version = read_pack_header(pack).version.value_or("");
+    entries.push_back(test_support::shelf_entry(bank, version, "packs/" + bank + ".signed.json",
                                                 "orig/" + bank + ".signed.json"));
   }
   shelf.put("index.signed.json", test_support::index_text(*f.signer, entries));
