@@ -23,6 +23,7 @@ import {
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
+import { shownValues, storedProfile } from "./card_page.mjs";
 
 const TAB = "\uE004";
 const ENTER = "\uE007";
@@ -35,19 +36,6 @@ const headerText = (driver) =>
 
 const fieldInput = (driver, fieldId, tag = "input") =>
   driver.findElement(css(`[data-field="${fieldId}"] ${tag}`));
-
-/** The values the card page shows, by field id. */
-function shownValues(driver, ids) {
-  return driver.executeScript(
-    `return Object.fromEntries(arguments[0].map((id) => {
-       const row = document.querySelector('[data-field="' + id + '"]');
-       const control = row && row.querySelector("input, textarea");
-       const select = row && row.querySelector("button[role=combobox]");
-       return [id, control ? control.value : select ? select.textContent : null];
-     }));`,
-    ids,
-  );
-}
 
 async function choose(driver, fieldId, option) {
   await driver.findElement(css(`[data-field="${fieldId}"] button[role=combobox]`)).click();
@@ -74,13 +62,6 @@ async function waitForSaved(driver) {
     20_000,
     "the card did not say it was saved",
   );
-}
-
-/** The stored profile of the client with this name. */
-async function storedProfile(driver, name) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok.find((c) => c.profile.name === name)?.profile;
 }
 
 const filled = {

@@ -25,36 +25,11 @@ import {
   waitFor,
   waitForPage,
 } from "./harness.mjs";
+import { documentRows, shownValues, storedProfile } from "./card_page.mjs";
 
 async function backToBoard(driver) {
   await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
   await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-}
-
-/** The values the card page shows, by field id. */
-function shownValues(driver, ids) {
-  return driver.executeScript(
-    `return Object.fromEntries(arguments[0].map((id) => {
-       const control = document.querySelector('[data-field="' + id + '"] input');
-       return [id, control ? control.value : null];
-     }));`,
-    ids,
-  );
-}
-
-/** The card's document rows as [name, status]. */
-function documentRows(driver) {
-  return driver.executeScript(
-    `return [...document.querySelectorAll("[data-document-status]")].map((row) =>
-       [row.querySelector(".truncate").textContent, row.getAttribute("data-document-status")]);`,
-  );
-}
-
-/** The stored profile of the client with this name. */
-async function storedProfile(driver, name) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok.find((c) => c.profile.name === name)?.profile;
 }
 
 /** Stores clients as the page would, then reloads the page so that it reads them. */

@@ -21,27 +21,9 @@ import {
   settle,
   waitFor,
 } from "./harness.mjs";
+import { documentRows, shownValues, storedProfile } from "./card_page.mjs";
 
 const name = "Петрова Анна Сергеевна";
-
-/** The values the card page shows, by field id. */
-function shownValues(driver, ids) {
-  return driver.executeScript(
-    `return Object.fromEntries(arguments[0].map((id) => {
-       const control = document.querySelector('[data-field="' + id + '"] input');
-       return [id, control ? control.value : null];
-     }));`,
-    ids,
-  );
-}
-
-/** The card's document rows as [name, status]. */
-function documentRows(driver) {
-  return driver.executeScript(
-    `return [...document.querySelectorAll("[data-document-status]")].map((row) =>
-       [row.querySelector(".truncate").textContent, row.getAttribute("data-document-status")]);`,
-  );
-}
 
 /** The reconciliation lines of the open dialog as field id → state. */
 function checkStates(driver) {
@@ -49,13 +31,6 @@ function checkStates(driver) {
     `return Object.fromEntries([...document.querySelectorAll("[role=dialog] [data-check]")].map(
        (line) => [line.getAttribute("data-check"), line.getAttribute("data-state")]));`,
   );
-}
-
-/** The stored profile of the client. */
-async function storedProfile(driver) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok.find((c) => c.profile.name === name)?.profile;
 }
 
 /** What the dialog's frame shows: its picture's address and drawn size, or its text. */
@@ -122,7 +97,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         await series.sendKeys("45 01 445566");
         await driver.wait(
           async () => {
-            const values = (await storedProfile(driver))?.values;
+            const values = (await storedProfile(driver, name))?.values;
             return values?.passport_code === "" && values?.passport_series === "45 01 445566";
           },
           20_000,
@@ -132,7 +107,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         await openDocument(driver);
         const picture = await framePicture(driver);
         const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
-        const documentId = (await storedProfile(driver)).docs[0].id;
+        const documentId = (await storedProfile(driver, name)).docs[0].id;
         assert.equal(
           picture.src,
           `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
@@ -176,7 +151,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "the accepted value did not turn its line to a match",
         );
         await driver.wait(
-          async () => (await storedProfile(driver))?.values?.passport_code === "770-093",
+          async () => (await storedProfile(driver, name))?.values?.passport_code === "770-093",
           20_000,
           "the accepted value was not saved",
         );

@@ -321,6 +321,16 @@ export async function settledScreenshot(driver, name) {
   await screenshot(driver, name);
 }
 
+// A settled screenshot with the notice in it: the pointer rests on the toast, which keeps a toast
+// from going while it is looked at.
+export async function toastScreenshot(driver, name) {
+  await driver
+    .actions()
+    .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
+    .perform();
+  await settledScreenshot(driver, name);
+}
+
 // Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` after `ms`.
 export async function until(check, what, ms = 15_000) {
   const end = Date.now() + patience(ms);

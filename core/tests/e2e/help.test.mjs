@@ -21,6 +21,7 @@ import {
   waitForFile,
   waitForPage,
   waitForText,
+  toastScreenshot,
 } from "./harness.mjs";
 import { withoutDesktopPrograms } from "./desktop.mjs";
 import { appOrigin, makeCertificates, stopServer } from "./relay_server.mjs";
@@ -111,11 +112,7 @@ test("a step video missing on the server closes its player with the quiet notice
         await waitForText(driver, "Видео ещё не опубликовано", 20_000);
         await waitForText(driver, "Руководство PDF уже доступно — раздел расписан там полностью.");
         // The pointer rests on the notice, as a reader's does, so it stays open for the screenshot.
-        await driver
-          .actions()
-          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
-          .perform();
-        await settledScreenshot(driver, "help-video-missing-notice");
+        await toastScreenshot(driver, "help-video-missing-notice");
         assert.equal(
           await driver.executeScript("return document.querySelectorAll('video').length;"),
           0,
@@ -151,11 +148,7 @@ test("a step video missing on the server closes its player with the quiet notice
           driver,
           "Нет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.",
         );
-        await driver
-          .actions()
-          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
-          .perform();
-        await settledScreenshot(driver, "help-video-no-answer");
+        await toastScreenshot(driver, "help-video-no-answer");
         assert.equal(
           await driver.executeScript(
             "return document.body.innerText.includes('Видео ещё не опубликовано');",
@@ -218,11 +211,7 @@ test("without a browser on the computer, the guide's notice says what to install
           driver,
           "Нет браузера — установите браузер (например, firefox-esr) или выберите браузер по умолчанию",
         );
-        await driver
-          .actions()
-          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
-          .perform();
-        await settledScreenshot(driver, "help-guide-no-browser");
+        await toastScreenshot(driver, "help-guide-no-browser");
       },
       folders,
     );

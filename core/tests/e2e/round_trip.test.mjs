@@ -139,7 +139,7 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
             await driver.findElement(css('button[aria-label="Отправить SMS"]')).click();
             await notified(driver, "Не удалось открыть SMS-приложение");
             await driver.findElement(button("Открыть папку")).click();
-            await notified(driver, "Папка не найдена");
+            await notified(driver, "Не удалось открыть папку");
             // The import dialog stays open while the page sends nothing, then is closed.
             await driver.findElement(button("Импорт файла (PDF/фото) + OCR")).click();
             await answerDialog("Открыть", folders.env, [{ key: "Escape" }], idleMs);

@@ -28,6 +28,7 @@ import {
   waitForFile,
   waitForPage,
   waitForText,
+  toastScreenshot,
 } from "./harness.mjs";
 
 /** Follows a sidebar link and waits for a text of its page. */
@@ -484,11 +485,7 @@ test("without a program for folders, a printer or a check of the library, the se
         );
         // The library was never reached (nothing answers on the build's server address here).
         await waitForText(driver, "проверка не удалась", 40_000);
-        await driver
-          .actions()
-          .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
-          .perform();
-        await settledScreenshot(driver, "settings-failures");
+        await toastScreenshot(driver, "settings-failures");
       },
       folders,
     );

@@ -17,6 +17,7 @@ import {
   settledScreenshot,
   testServerAddress,
   waitForPage,
+  toastScreenshot,
 } from "./harness.mjs";
 import { startRelayServer } from "./relay_server.mjs";
 
@@ -276,7 +277,7 @@ test("a challenge no device can meet is refused at once and the page says why", 
       const refused =
         "Сервер поддержки запросил слишком сложную проверку (сложность 64) — повторите позже.";
       await waitForText(driver, refused);
-      assert.equal(await alertText(driver), `Нет связи с сервером поддержки: ${refused}`);
+      assert.equal(await alertText(driver), `Не удалось загрузить обращения: ${refused}`);
       assert.deepEqual(pageRoutes(relay), [list, challenge, list]);
       await settledScreenshot(driver, "support-hopeless-challenge");
     },
@@ -424,11 +425,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         await driver.executeScript("return document.querySelector('#appeal-text').value;"),
         "Добавьте банк «Примбанк»",
       );
-      await driver
-        .actions()
-        .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
-        .perform();
-      await settledScreenshot(driver, "support-no-answer");
+      await toastScreenshot(driver, "support-no-answer");
     },
     {
       prepare: (relay, made) => {
