@@ -479,34 +479,26 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     expect(screen.getByRole("button", { name: "Привязать папку…" })).toBeTruthy();
   });
 
-  it("says so when the folder refuses writing", async () => {
-    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () =>
-      fakeFolder("Клиенты", "denied");
+  it.each([
+    [
+      "the folder refuses writing",
+      fakeFolder.bind(null, "Клиенты", "denied"),
+      "Нет доступа к папке — разрешите запись и повторите",
+    ],
+    [
+      "a write into the folder fails",
+      fakeFolder.bind(null, "Клиенты", "granted", "No space left on device (os error 28)"),
+      "Пакет не записан в папкуNo space left on device (os error 28)",
+    ],
+  ])("says why nothing was written when %s", async (_, folder, text) => {
+    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () => folder();
     await showPage([client("c1", "documents", filledValues())]);
     chooseOnly("ВТБ");
     fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
     await screen.findByRole("button", { name: "отвязать" });
     fireEvent.click(bigButton());
     await step(520);
-    await waitFor(() =>
-      expect(toastTexts()).toContain("Нет доступа к папке — разрешите запись и повторите"),
-    );
-  });
-
-  it("says why a write into the folder failed", async () => {
-    (window as unknown as Record<string, unknown>).showDirectoryPicker = async () =>
-      fakeFolder("Клиенты", "granted", "No space left on device (os error 28)");
-    await showPage([client("c1", "documents", filledValues())]);
-    chooseOnly("ВТБ");
-    fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
-    await screen.findByRole("button", { name: "отвязать" });
-    fireEvent.click(bigButton());
-    await step(520);
-    await waitFor(() =>
-      expect(toastTexts()).toContain(
-        "Пакет не записан в папкуNo space left on device (os error 28)",
-      ),
-    );
+    await waitFor(() => expect(toastTexts()).toContain(text));
     expect(toastTexts().some((t) => t.startsWith("Пакет записан в папку"))).toBe(false);
   });
 });
