@@ -266,6 +266,12 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     await closeWindow(id, folders.env);
     await until(() => !running(restartedPid), "the restarted program did not end");
     restartedPid = null;
+  } catch (error) {
+    // The wrapper keeps the program's output in its own file, where the session's log lacks it.
+    if (error instanceof Error) {
+      error.message += `\n${session.log()}\nThe program's standard error:\n${readIfThere(file("stderr")) || "(nothing)"}`;
+    }
+    throw error;
   } finally {
     await session.stop().catch(() => {});
     if (restartedPid) {
