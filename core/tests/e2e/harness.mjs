@@ -530,8 +530,8 @@ export async function findWindow(title, env, ms = 30_000) {
 // Answers a GTK dialog of the program or of WebKit (a file chooser, the print dialog) as a person
 // at the keyboard: waits for the visible window titled `title`, lets it settle, focuses it, then
 // for each step presses its keys ({ key }) or types its text ({ text }).
-// A last Return that a completion popup or a dialog still filling its lists swallowed is pressed
-// again, as a person would, until the dialog has closed.
+// A last key that a completion popup or a dialog still filling its lists swallowed (a Return, the
+// choosing button's Alt key) is pressed again, as a person would, until the dialog has closed.
 export async function answerDialog(title, env, steps, settleMs = 1500) {
   const id = await findWindow(title, env);
   await new Promise((r) => setTimeout(r, settleMs));
@@ -541,7 +541,8 @@ export async function answerDialog(title, env, steps, settleMs = 1500) {
     if (step.text) await execFileAsync("xdotool", ["type", "--delay", "15", step.text], { env });
     await new Promise((r) => setTimeout(r, 300));
   }
-  if (steps.at(-1)?.key !== "Return") return;
+  const lastKey = steps.at(-1)?.key;
+  if (!lastKey) return;
   for (let attempt = 0; attempt < 5; attempt++) {
     await new Promise((r) => setTimeout(r, 2000));
     const open = await findWindow(title, env, 100).then(
@@ -550,7 +551,7 @@ export async function answerDialog(title, env, steps, settleMs = 1500) {
     );
     if (!open) return;
     await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env }).catch(() => undefined);
-    await execFileAsync("xdotool", ["key", "--clearmodifiers", "Return"], { env });
+    await execFileAsync("xdotool", ["key", "--clearmodifiers", lastKey], { env });
   }
   throw new Error(`the dialog ${title} did not close`);
 }
