@@ -253,7 +253,9 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     requests.push({ route, headers: { ...request.headers }, ...parsed, at: performance.now() });
     if (request.headers["x-relay-key"] !== relayKey)
       return reply(response, 401, { detail: "relay key refused" });
-    const queued = scripted.get(route)?.shift();
+    const queue = scripted.get(route);
+    // A reply marked `always` answers every request of its route until the route is unscripted.
+    const queued = queue?.[0]?.always ? queue[0] : queue?.shift();
     // A server that takes the request and never answers it: the connection just ends.
     if (queued?.hangUp) return request.socket.destroy();
     if (queued) return reply(response, queued.status, queued.json ?? queued.text);
@@ -284,10 +286,13 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
     of: (route) => requests.filter((r) => r.route === route),
     /**
      * Queues replies ({ status, json }, { status, text }, or { hangUp: true } for no answer at all)
-     * for the next requests of a route.
+     * for the next requests of a route. A reply with `always: true` is not used up: it answers
+     * every later request of the route until `unscript`.
      */
     script: (route, ...replies) =>
       scripted.set(route, [...(scripted.get(route) ?? []), ...replies]),
+    /** Drops what is still queued for a route: its requests get the relay's own replies again. */
+    unscript: (route) => scripted.delete(route),
     /** Adds a message to the list of a device, as the maker's answer or any hand-made item. */
     addItem: (deviceId, item) =>
       appeals.set(deviceId, [...(appeals.get(deviceId) ?? []), { id: `b${nextId++}`, ...item }]),

@@ -393,14 +393,15 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
           { status: 200, text: "<html>captive portal</html>" },
           "Сервер поддержки прислал ответ, который программа не понимает.",
         ],
-        // The web view asks again once when a connection ends unanswered; the server ends that too.
+        // The web view asks again on another connection when one ends unanswered, as often as it
+        // holds idle ones to the server; the server ends them all.
         [
-          [{ hangUp: true }, { hangUp: true }],
+          { hangUp: true, always: true },
           "Нет связи с сервером поддержки — проверьте подключение к интернету или попробуйте позже.",
         ],
       ];
       for (const [reply, message] of failures) {
-        relay.script(list, ...[reply].flat());
+        relay.script(list, reply);
         await driver.findElement(xpathButton("Обновить")).click();
         const expected = `Не удалось загрузить обращения: ${message}`;
         await waitUntil(
@@ -408,12 +409,13 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
           async () => (await alertText(driver)) === expected,
           `no "${expected}"`,
         );
+        relay.unscript(list);
         assert.equal(await cardCount(driver), 3, "the shown list stays");
       }
       assert.equal(await pageHas(driver, "Load failed"), false);
 
       // A message the server takes and never answers: the form keeps it and says why.
-      relay.script(post, { hangUp: true });
+      relay.script(post, { hangUp: true, always: true });
       await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
       await driver.findElement(xpathButton("Отправить пожелание")).click();
       await waitForText(driver, "Не удалось отправить");
