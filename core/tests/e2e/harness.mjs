@@ -527,6 +527,25 @@ export async function findWindow(title, env, ms = 30_000) {
   throw new Error(`no window titled ${title}`);
 }
 
+// The id of the window titled Веллумарк of a program started by startProgram. When none shows,
+// the error says whether the program ended and what it wrote, which a bare timeout would hide.
+export async function programWindow(program, env, ms = 30_000) {
+  try {
+    return await findWindow("Веллумарк", env, ms);
+  } catch (error) {
+    const { exitCode, signalCode } = program.child;
+    const state =
+      exitCode !== null
+        ? `has ended with code ${exitCode}`
+        : signalCode !== null
+          ? `was ended by ${signalCode}`
+          : "is still running";
+    const said = program.output.stdout + program.output.stderr || "(nothing)";
+    error.message += `\nThe program ${state}. It wrote:\n${said}`;
+    throw error;
+  }
+}
+
 // Answers a GTK dialog of the program or of WebKit (a file chooser, the print dialog) as a person
 // at the keyboard: waits for the visible window titled `title`, lets it settle, focuses it, then
 // for each step presses its keys ({ key }) or types its text ({ text }).

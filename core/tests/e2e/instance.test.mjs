@@ -10,8 +10,8 @@ import { test } from "node:test";
 import {
   closeWindow,
   execFileAsync,
-  findWindow,
   makeFolders,
+  programWindow,
   startProgram,
   startSessionBus,
 } from "./harness.mjs";
@@ -60,7 +60,7 @@ for (const [setting, runtimeOf] of [
     const lockFile = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.lock");
     try {
       const first = startProgram(envOf("first"));
-      const id = await findWindow(title, folders.env);
+      const id = await programWindow(first, folders.env);
       const second = await startProgram(envOf("second")).exited;
       assert.equal(second.code, 101, second.stderr);
       assert.match(
@@ -76,7 +76,7 @@ for (const [setting, runtimeOf] of [
       first.child.kill("SIGKILL");
       await first.exited;
       const third = startProgram(envOf("second"));
-      const thirdId = await findWindow(title, folders.env);
+      const thirdId = await programWindow(third, folders.env);
       await closeWindow(thirdId, folders.env);
       assert.equal((await third.exited).code, 0);
     } finally {

@@ -18,6 +18,7 @@ import {
   makeFolders,
   noteDragEvents,
   pageHeardDrag,
+  programWindow,
   runScenario,
   startDragSource,
   startSession,
@@ -53,7 +54,7 @@ test("the window carries the application icon in each of its sizes", async () =>
   const folders = makeFolders();
   try {
     const program = startProgram(folders.env);
-    const id = await findWindow(title, folders.env);
+    const id = await programWindow(program, folders.env);
     // The icons as the desktop reads them: width, height, then that many pixels, one after another
     // (xprop shows only the first 250000 bytes of a property unless told otherwise).
     const { stdout } = await execFileAsync(
@@ -166,7 +167,7 @@ test("closing the window ends the program with exit code 0", async () => {
   const folders = makeFolders();
   try {
     const program = startProgram(folders.env);
-    const id = await findWindow(title, folders.env);
+    const id = await programWindow(program, folders.env);
     await closeWindow(id, folders.env);
     const result = await program.exited;
     assert.deepEqual([result.code, result.signal], [0, null], result.stderr);
@@ -432,7 +433,7 @@ test("a second start raises the running window instead of opening another", asyn
   const bus = await startSessionBus(folders.env);
   try {
     const first = startProgram(bus.env);
-    const id = await findWindow(title, bus.env);
+    const id = await programWindow(first, bus.env);
     const second = await startProgram(bus.env).exited;
     assert.equal(second.code, 0, second.stderr);
     const { stdout } = await execFileAsync(
