@@ -225,14 +225,16 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
   try {
     const { driver } = session;
     await waitForPage(driver);
-    await createClientWaitingForAutosave(driver, name);
-    const stored = await invokeFromPage(driver, "list_clients", {});
-    assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
+    // The banner first: showing up above the board, it moves «Новый клиент» down, and a click
+    // aimed at that button as the banner appears lands on the banner's own buttons.
     await driver.wait(
       async () => (await driver.findElements(banner)).length > 0,
       20_000,
       "no update banner",
     );
+    await createClientWaitingForAutosave(driver, name);
+    const stored = await invokeFromPage(driver, "list_clients", {});
+    assert.deepEqual(stored, { ok: [] }, "the card was saved before the update");
     await screenshot(driver, "update-before-install");
     const oldPid = Number(fs.readFileSync(file("program-pid"), "utf8"));
 
@@ -269,7 +271,10 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
   } catch (error) {
     // The wrapper keeps the program's output in its own file, where the session's log lacks it.
     if (error instanceof Error) {
-      error.message += `\n${session.log()}\nThe program's standard error:\n${readIfThere(file("stderr")) || "(nothing)"}`;
+      const ended = readIfThere(file("exit-code")).trim();
+      error.message +=
+        `\n${session.log()}\nThe program's standard error:\n${readIfThere(file("stderr")) || "(nothing)"}` +
+        `\nThe program ${ended ? `ended with code ${ended}` : "had not ended"}.`;
     }
     throw error;
   } finally {
