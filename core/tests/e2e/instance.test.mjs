@@ -3,9 +3,10 @@
 // "error while running Vellumark: ..." and exit code 101.
 
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { test } from "node:test";
+import { after, before, test } from "node:test";
 
 import {
   closeWindow,
@@ -17,6 +18,15 @@ import {
 } from "./harness.mjs";
 
 const title = "Веллумарк";
+
+// These scenarios kill and start programs while nothing else is on the display, and the X server
+// starts over whenever its last client leaves: a start in that moment ends with "cannot open
+// display". A client that only watches the root window stays connected for the whole file.
+let displayHolder;
+before(() => {
+  displayHolder = spawn("xprop", ["-root", "-spy"], { stdio: "ignore" });
+});
+after(() => displayHolder.kill());
 
 async function visibleWindows(env) {
   try {
