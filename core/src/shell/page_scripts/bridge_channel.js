@@ -4,7 +4,7 @@
 // request reads "{id} {json}", an answer "{id} {reply}", where the reply is {"ok": value} or
 // {"err": text}. The core sends its reply as the message's error text (it makes no JavaScript
 // value on its side), which WebKit hands over as an Error; that text is the reply as it is. Any
-// other settling (a reply value, WebKit's own failure) is wrapped into a reply here.
+// other error (WebKit's own failure) is wrapped into a reply here.
 (() => {
   const channel = window.webkit.messageHandlers.vellumark;
   const textOf = (error) =>
