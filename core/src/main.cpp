@@ -21,7 +21,9 @@
 #include "desktop/cups_printers.h"
 #include "desktop/gio_opener.h"
 #include "shell/gtk_pickers.h"
+#include "shell/instance_bus.h"
 #include "shell/shell_app.h"
+#include "shell/start_refusal.h"
 #include "updater/installer_start.h"
 #include "web/debug_server_env.h"
 #include "web/network_trust.h"
@@ -29,8 +31,13 @@
 namespace {
 
 // How long a second start waits for the lock when the running program cannot be raised: it may
-// be ending (saving the last edits) after its window closed.
+// be ending (saving the last edits) after its window closed, or still starting.
 constexpr std::chrono::seconds kLockGrace{5};
+
+// Asks the program holding the data folder to show its window.
+vellumark::Result<void> raise_holder(const vellumark::FileIdentity& folder) {
+  return vellumark::raise_running_instance(vellumark::instance_bus_name(folder));
+}
 
 }  // namespace
 
@@ -57,13 +64,20 @@ int main(int argc, char** argv) {
 
   vellumark::AppFolders folders = vellumark::app_folders();
   // Held until the process ends; taken before anything can touch the data.
-  auto instance = vellumark::claim_instance(vellumark::instance_lock_path(folders),
-                                            vellumark::raise_running_instance, kLockGrace);
+  auto instance = vellumark::claim_instance(folders.app_data_dir, raise_holder, kLockGrace);
   if (!instance) {
     std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().c_str());
     return vellumark::kStartFailure;
   }
-  if (!instance->has_value()) return 0;  // the running program shows its window instead
+  using Outcome = vellumark::InstanceClaim::Outcome;
+  if (instance->outcome == Outcome::raised) return 0;  // the running program shows its window
+  if (instance->outcome == Outcome::refused) {
+    vellumark::tell_start_refusal(
+        &argc, &argv, vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason));
+    return vellumark::kStartFailure;
+  }
+  const vellumark::InstanceLock& data_folder_lock = *instance->lock;
+  options.bus_name = vellumark::instance_bus_name(data_folder_lock.folder());
 
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();
@@ -82,6 +96,7 @@ int main(int argc, char** argv) {
   vellumark::FolderGrants folder_grants;
   vellumark::AppContext app;
   app.app_data_dir = folders.app_data_dir;
+  app.data_folder_lock = &data_folder_lock;
   app.local_data_dir = folders.local_data_dir;
   app.clock = &clock;
   app.pickers = &pickers;

@@ -20,12 +20,17 @@
 namespace vellumark {
 
 class FolderGrants;
+class InstanceLock;
 class PrinterService;
 
 struct AppContext {
   // $XDG_DATA_HOME/ru.vellumark.desktop: database, settings, documents, outputs, backups, packs.
   // Not created at start-up; the first command that needs it creates it (mode 0700).
   std::filesystem::path app_data_dir;
+  // The program's lock on that folder (app/single_instance.h), held while it runs; when set, the
+  // folder is used only while `app_data_dir` still names the locked folder. Tests and tools that
+  // hold no lock leave it unset.
+  const InstanceLock* data_folder_lock = nullptr;
   // $XDG_STATE_HOME/ru.vellumark.desktop: the web view's storage and downloaded updates.
   std::filesystem::path local_data_dir;
   // The time source.

@@ -1,9 +1,12 @@
 #include "app/app_storage.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <mutex>
 
 #include "app/app_context.h"
+#include "app/single_instance.h"
 #include "documents/client_folders.h"
 #include "documents/document_store.h"
 #include "files/stale_files.h"
@@ -17,6 +20,12 @@ namespace fs = std::filesystem;
 
 Result<fs::path> app_data_folder(const AppContext& app) {
   if (app.app_data_dir.empty()) return fail("папка данных приложения не определена");
+  if (app.data_folder_lock && !app.data_folder_lock->still_at(app.app_data_dir)) {
+    return fail(fmt::format(
+        "папка данных {} перемещена или удалена во время работы программы — закройте Веллумарк и "
+        "запустите его снова",
+        app.app_data_dir.string()));
+  }
   return app.app_data_dir;
 }
 

@@ -13,7 +13,9 @@ namespace vellumark {
 struct AppContext;
 
 // The application-data folder. Nothing is created. Fails with "папка данных приложения не
-// определена" when the program has none configured.
+// определена" when the program has none configured, and, in a program holding the lock on its
+// data folder, when the path no longer names the locked folder: a folder renamed or removed while
+// the program runs is not replaced by a new one at the old path, which another start may hold.
 Result<std::filesystem::path> app_data_folder(const AppContext& app);
 
 // `vellumark.db` in the application-data folder. Nothing is created.

@@ -1,13 +1,12 @@
 #include "app/single_instance.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "app/app_folders.h"
 #include "base/os_error.h"
 #include "files/file_ops.h"
 
@@ -15,46 +14,56 @@ namespace vellumark {
 
 namespace fs = std::filesystem;
 
-Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const fs::path& path) {
-  if (path.has_parent_path()) {
-    if (auto made = create_private_folders(path.parent_path()); !made) return fail(made.error());
-  }
-  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) return fail(os_error_text(errno));
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const fs::path& folder) {
+  if (auto made = create_private_folders(folder); !made) return fail(made.error());
+  tl::expected<FileDescriptor, int> fd = open_folder(folder, LinkRule::follow);
+  if (!fd) return fail(os_error_text(fd.error()));
+  tl::expected<FileIdentity, int> identity = identity_of(fd->get());
+  if (!identity) return fail(os_error_text(identity.error()));
+  if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<InstanceLock>();
     return fail(os_error_text(errno));
   }
-  return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
+  return std::optional<InstanceLock>(InstanceLock(std::move(*fd), *identity));
 }
 
-fs::path instance_lock_path(const AppFolders& folders) {
-  return folders.app_data_dir / "vellumark.lock";
+bool InstanceLock::still_at(const fs::path& path) const {
+  tl::expected<FileIdentity, int> now = identity_of(path);
+  return now && *now == identity_;
 }
 
-Result<std::optional<InstanceLock>> claim_instance(const fs::path& lock_path,
-                                                   const RaiseRunning& raise_running,
-                                                   std::chrono::milliseconds grace) {
-  auto attempt = InstanceLock::try_acquire(lock_path);
-  if (!attempt) {
-    return fail(
-        fmt::format("cannot take the lock file {}: {}", lock_path.string(), attempt.error()));
-  }
-  if (*attempt) return attempt;
-  Result<void> raised = raise_running();
-  if (raised) return std::optional<InstanceLock>();
+std::string instance_bus_name(const FileIdentity& folder) {
+  return fmt::format("{}.Data_{:x}_{:x}", kAppIdentifier, folder.device, folder.inode);
+}
 
+Result<InstanceClaim> claim_instance(const fs::path& folder, const RaiseRunning& raise_running,
+                                     std::chrono::milliseconds grace) {
   constexpr std::chrono::milliseconds kPoll{50};
   const auto until = std::chrono::steady_clock::now() + grace;
-  while (std::chrono::steady_clock::now() < until) {
+  for (;;) {
+    auto attempt = InstanceLock::try_acquire(folder);
+    if (!attempt) {
+      return fail(
+          fmt::format("cannot lock the data folder {}: {}", folder.string(), attempt.error()));
+    }
+    if (*attempt) return InstanceClaim{InstanceClaim::Outcome::run, std::move(*attempt), {}};
+    // The program asked is the one holding the folder now found at the path.
+    tl::expected<FileIdentity, int> held = identity_of(folder);
+    Result<void> raised = held ? raise_running(*held) : fail(os_error_text(held.error()));
+    if (raised) return InstanceClaim{InstanceClaim::Outcome::raised, std::nullopt, {}};
+    if (std::chrono::steady_clock::now() >= until) {
+      return InstanceClaim{InstanceClaim::Outcome::refused, std::nullopt, raised.error()};
+    }
     std::this_thread::sleep_for(kPoll);
-    attempt = InstanceLock::try_acquire(lock_path);
-    if (attempt && *attempt) return attempt;
   }
-  return fail(fmt::format(
-      "another Vellumark is already running on this data folder (it holds {}), and its window "
-      "could not be brought to the front: {}",
-      lock_path.string(), raised.error()));
+}
+
+RefusalText running_elsewhere_text(const fs::path& folder, const std::string& reason) {
+  return {"Веллумарк уже открыт с этой папкой данных",
+          fmt::format("Его окно не удалось вывести на передний план: {}.\n"
+                      "Перейдите к открытому окну Веллумарка или закройте его и запустите "
+                      "программу снова.\n\nПапка данных: {}",
+                      reason, folder.string())};
 }
 
 }  // namespace vellumark

@@ -15,9 +15,9 @@
 #include "base/os_error.h"
 #include "documents/client_folders.h"
 #include "files/file_ops.h"
+#include "files/folder_descriptor.h"
 #include "json/json.h"
 #include "paths/file_names.h"
-#include "paths/path_rules.h"
 #include "storage/remembered_folder.h"
 
 namespace vellumark {
@@ -56,16 +56,31 @@ Result<std::string> file_entry_name(std::string_view name) {
   return std::string(name);
 }
 
-// An entry below the chosen folder: the folder that holds it (checked to lie inside the chosen
-// one) and its own name.
+// An entry below the chosen folder: the folder that holds it, opened level by level from the
+// chosen folder's descriptor without following a link, and its own name. Whatever another
+// process does to the paths meanwhile, what is done at the entry stays inside the chosen folder.
 struct Entry {
-  fs::path root;    // the chosen folder
-  fs::path parent;  // the folder that holds the entry, canonical and inside `root`
+  FileDescriptor parent;
   std::string name;
 };
 
-// Reads `path` and finds the folder that holds its last name inside the chosen folder; every
-// name but the last is a folder's, and so is the last when `directory`.
+// What the broker is told when a folder on the way cannot be opened.
+std::string folder_failure(int error, const std::string& name) {
+  switch (error) {
+    case ENOENT:
+      return fmt::format("папка не найдена: {}", name);
+    case ELOOP:
+      return fmt::format("на месте папки ссылка: {}", name);
+    case ENOTDIR:
+      return fmt::format("на месте папки файл: {}", name);
+    default:
+      return os_error_text(error);
+  }
+}
+
+// Reads `path` and opens the folder that holds its last name inside the chosen folder; every
+// name but the last is a folder's, and so is the last when `directory`. The names are checked
+// before anything is opened.
 Result<Entry> find_entry(const AppContext& app, const CommandArgs& args, bool directory) {
   Result<fs::path> root = granted_folder(app, args);
   if (!root) return fail(root.error());
@@ -74,33 +89,29 @@ Result<Entry> find_entry(const AppContext& app, const CommandArgs& args, bool di
   if (names->empty() || names->size() > kMaxDepth) {
     return fail(fmt::format("путь в папке: от 1 до {} имён", kMaxDepth));
   }
-  fs::path parent = *root;
+  std::vector<std::string> folders;
   for (std::size_t i = 0; i + 1 < names->size(); ++i) {
     Result<std::string> name = folder_entry_name((*names)[i]);
     if (!name) return fail(name.error());
-    parent /= *name;
+    folders.push_back(*name);
   }
   Result<std::string> last =
       directory ? folder_entry_name(names->back()) : file_entry_name(names->back());
   if (!last) return fail(last.error());
-  Result<fs::path> inside = confine_to_root(*root, parent);
-  if (!inside) return fail(inside.error());
-  return Entry{*root, *inside, *last};
-}
-
-// What is at `path` itself (a link is not followed): nullopt when nothing is.
-Result<std::optional<mode_t>> entry_type(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return std::optional<mode_t>(info.st_mode & S_IFMT);
-  if (errno == ENOENT) return std::optional<mode_t>();
-  return fail(os_error_text(errno));
+  tl::expected<FileDescriptor, int> parent = open_folder(*root, LinkRule::refuse);
+  if (!parent) return fail(folder_failure(parent.error(), root->filename().string()));
+  for (const std::string& name : folders) {
+    parent = open_folder_at(parent->get(), name, MissingFolder::fail);
+    if (!parent) return fail(folder_failure(parent.error(), name));
+  }
+  return Entry{std::move(*parent), *last};
 }
 
 // Checks that a file may be written at `entry`: nothing is there, or a file (or a link, which
-// the write replaces without following it).
+// the write replaces without following it). Gives whether something is there.
 Result<bool> file_place(const Entry& entry) {
-  Result<std::optional<mode_t>> type = entry_type(entry.parent / entry.name);
-  if (!type) return fail(type.error());
+  tl::expected<std::optional<mode_t>, int> type = entry_type_at(entry.parent.get(), entry.name);
+  if (!type) return fail(os_error_text(type.error()));
   if (*type && **type == S_IFDIR) return fail(fmt::format("на месте файла папка: {}", entry.name));
   return type->has_value();
 }
@@ -137,26 +148,15 @@ Result<Reply> export_folder_entry_command(AppContext& app, const CommandArgs& ar
   if (!create) return fail(create.error());
   Result<Entry> entry = find_entry(app, args, *directory);
   if (!entry) return fail(entry.error());
-  const fs::path place = entry->parent / entry->name;
   if (!*directory) {
     Result<bool> exists = file_place(*entry);
     if (!exists) return fail(exists.error());
     if (!*exists && !*create) return fail(fmt::format("файл не найден: {}", entry->name));
     return named(entry->name);
   }
-  if (*create && ::mkdir(place.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail(os_error_text(errno));
-  }
-  Result<std::optional<mode_t>> type = entry_type(place);
-  if (!type) return fail(type.error());
-  if (!*type) return fail(fmt::format("папка не найдена: {}", entry->name));
-  // A link to a folder inside the chosen one is followed; one leading out of it is refused.
-  Result<fs::path> inside = confine_to_root(entry->root, place);
-  if (!inside) return fail(inside.error());
-  std::error_code error;
-  if (!fs::is_directory(*inside, error)) {
-    return fail(fmt::format("на месте папки файл: {}", entry->name));
-  }
+  tl::expected<FileDescriptor, int> folder = open_folder_at(
+      entry->parent.get(), entry->name, *create ? MissingFolder::create : MissingFolder::fail);
+  if (!folder) return fail(folder_failure(folder.error(), entry->name));
   return named(entry->name);
 }
 
@@ -168,9 +168,9 @@ Result<Reply> write_export_file_command(AppContext& app, const CommandArgs& args
   if (Result<bool> place = file_place(*entry); !place) return fail(place.error());
   // The temporary name is hidden and ends the same way whatever the file is, so a write killed
   // half way leaves nothing that looks like a document.
-  const fs::path temporary = entry->parent / ("." + entry->name + ".part");
+  const std::string temporary = fmt::format(".{}.part", entry->name);
   if (Result<void> written =
-          write_file_atomically(temporary, entry->parent / entry->name, *content);
+          write_file_atomically_at(entry->parent.get(), temporary, entry->name, *content);
       !written) {
     return fail(written.error());
   }

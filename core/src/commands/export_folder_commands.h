@@ -3,7 +3,9 @@
 // names that folder by its id and the entries inside it by their names, never by a path, and the
 // core writes only inside a folder granted in this run (app/folder_grants.h). Folder names are
 // made safe as client folders' names are; file names must already be safe. Every entry is held
-// inside the chosen folder, no link below it followed out of it.
+// inside the chosen folder: each folder below it is opened from its parent's descriptor by its
+// name, a link at any name refused, and a file is written and renamed relative to its folder's
+// descriptor, so a folder swapped for a link by another process cannot lead a write out.
 
 #include "dispatch/command.h"
 

@@ -1,6 +1,7 @@
 #include "commands/printer_commands.h"
 
 #include "app/app_context.h"
+#include "app/app_storage.h"
 #include "desktop/printers.h"
 #include "json/records_json.h"
 #include "storage/settings.h"
@@ -13,8 +14,9 @@ constexpr std::string_view kNoPrinterService = "служба печати нед
 // The printer the broker chose in the settings; empty when none is chosen or the settings
 // cannot be read (the dialog then opens on its own choice).
 std::string chosen_printer(const AppContext& app) {
-  if (app.app_data_dir.empty()) return {};
-  SettingsMap settings = load_settings(app.app_data_dir);
+  Result<std::filesystem::path> folder = app_data_folder(app);
+  if (!folder) return {};
+  SettingsMap settings = load_settings(*folder);
   auto found = settings.find("printer");
   return found == settings.end() ? std::string() : found->second;
 }

@@ -21,13 +21,17 @@ constexpr std::size_t kChunkSize = 256 * 1024;
 tl::unexpected<std::string> os_fail(int error_number) { return fail(os_error_text(error_number)); }
 
 // Removes whatever is at `path` (a link itself, never its target) and makes a new file there,
-// mode 0600, refusing to go through a link planted in between.
-Result<int> create_fresh_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return os_fail(errno);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// mode 0600, refusing to go through a link planted in between. `path` is relative to the open
+// folder `folder` (or AT_FDCWD).
+Result<int> create_fresh_file_at(int folder, const fs::path& path) {
+  if (::unlinkat(folder, path.c_str(), 0) != 0 && errno != ENOENT) return os_fail(errno);
+  int fd =
+      ::openat(folder, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return os_fail(errno);
   return fd;
 }
+
+Result<int> create_fresh_file(const fs::path& path) { return create_fresh_file_at(AT_FDCWD, path); }
 
 Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -150,7 +154,12 @@ Result<void> copy_file_private(const fs::path& source, const fs::path& destinati
 
 Result<void> write_file_atomically(const fs::path& temporary, const fs::path& target,
                                    std::string_view bytes) {
-  auto fd = create_fresh_file(temporary);
+  return write_file_atomically_at(AT_FDCWD, temporary, target, bytes);
+}
+
+Result<void> write_file_atomically_at(int folder, const fs::path& temporary, const fs::path& target,
+                                      std::string_view bytes) {
+  auto fd = create_fresh_file_at(folder, temporary);
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
   auto written =
@@ -160,10 +169,10 @@ Result<void> write_file_atomically(const fs::path& temporary, const fs::path& ta
     if (int err = out.close_now(); err != 0) written = os_fail(err);
   }
   if (!written) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder, temporary.c_str(), 0);
     return written;
   }
-  return rename_file(temporary, target);
+  return rename_file_at(folder, temporary, target);
 }
 
 bool regular_file_exists(const fs::path& path) {

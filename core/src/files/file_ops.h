@@ -70,6 +70,12 @@ Result<void> copy_file_private(const std::filesystem::path& source,
 Result<void> write_file_atomically(const std::filesystem::path& temporary,
                                    const std::filesystem::path& target, std::string_view bytes);
 
+// The same with both names taken relative to the open folder `folder` (files/folder_descriptor.h),
+// so that every step (the removal of what is at the temporary name, its creation, the rename)
+// stays in that folder whatever happens to the path that led to it.
+Result<void> write_file_atomically_at(int folder, const std::filesystem::path& temporary,
+                                      const std::filesystem::path& target, std::string_view bytes);
+
 // True when `path` names a regular file (links followed); any error counts as false.
 bool regular_file_exists(const std::filesystem::path& path);
 

@@ -13,4 +13,9 @@ namespace vellumark {
 // operating system's error text (base/os_error.h), and then nothing was renamed.
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The same with both names taken relative to the open folder `folder` (AT_FDCWD: the current
+// folder, or absolute paths), so that a folder swapped for a link meanwhile is never gone through.
+Result<void> rename_file_at(int folder, const std::filesystem::path& from,
+                            const std::filesystem::path& to);
+
 }  // namespace vellumark

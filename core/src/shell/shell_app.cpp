@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "commands/command_table.h"
 #include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
+#include "shell/instance_bus.h"
 #include "shell/main_window.h"
 #include "shell/window_exit.h"
 #include "shell/window_printing.h"
@@ -22,9 +22,6 @@ namespace vellumark {
 namespace {
 
 constexpr const char* kApplicationId = "ru.vellumark.desktop";
-// Where GApplication exports its activation on the bus: the identifier as a path.
-constexpr const char* kApplicationPath = "/ru/vellumark/desktop";
-constexpr int kRaiseTimeoutMs = 3000;
 
 struct Shell {
   AppContext& app;
@@ -55,8 +52,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void on_activate(GtkApplication* application, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  if (shell->window && shell->window->window()) {
-    // A second start of the program: the running window comes to the front.
+  if (shell->window) {
+    // A second start on the data folder asked (shell/instance_bus.h): the window comes forward.
     shell->window->present();
     return;
   }
@@ -101,8 +98,10 @@ std::unique_ptr<MainWindow> make_main_window(GtkApplication* application, AppCon
 }
 
 int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory& make_window) {
+  // The data folder's name on the session bus; outlives the application, whose signal gives it up.
+  OwnedBusName folder_name;
   GObjectPtr<GtkApplication> application(
-      gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
+      gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE));
   std::unique_ptr<Shell> shell;
   // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
   WindowExit ending([&shell, &application] {
@@ -142,10 +141,30 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
     if (error) g_error_free(error);
     return kStartFailure;
   }
+  // A second start on the same data folder asks for the window under the folder's name; the
+  // application's own activation answers (on_activate).
+  if (!options.bus_name.empty()) {
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()));
+    if (Result<void> owned = folder_name.own(bus, options.bus_name); !owned) {
+      g_printerr("vellumark: a second start cannot bring this window forward: %s\n",
+                 owned.error().c_str());
+    }
+  }
+  // Once the window has gone there is nothing to bring forward: a start from then on waits for
+  // the lock, which goes as this process ends, instead of asking a program that is ending.
+  g_signal_connect(application.get(), "window-removed",
+                   G_CALLBACK(+[](GtkApplication* application, GtkWindow*, gpointer name) {
+                     if (gtk_application_get_windows(application) == nullptr) {
+                       static_cast<OwnedBusName*>(name)->release();
+                     }
+                   }),
+                   &folder_name);
   // The program takes no options; only the program name goes to GApplication.
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
   const int status = g_application_run(G_APPLICATION(application.get()), 1, argv);
+  // Also when the window was never built.
+  folder_name.release();
   // The loop has ended: a dialog still open can no longer answer, so it answers now as closed,
   // and the dispatcher (destroyed with the shell) finishes the requests already received, such as
   // the edits the page sent while it closed.
@@ -159,33 +178,6 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
 
 int run_shell(AppContext& app, const ShellOptions& options) {
   return run_shell(app, options, make_main_window);
-}
-
-Result<void> raise_running_instance() {
-  GError* error = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-  if (!bus) {
-    std::string reason = error ? error->message : "no session bus";
-    if (error) g_error_free(error);
-    return fail(reason);
-  }
-  GVariantBuilder platform;
-  g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
-  // The launcher's startup notice lets the desktop hand the focus to the raised window.
-  if (const char* startup = std::getenv("DESKTOP_STARTUP_ID"); startup && *startup) {
-    g_variant_builder_add(&platform, "{sv}", "desktop-startup-id", g_variant_new_string(startup));
-  }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus.get(), kApplicationId, kApplicationPath, "org.freedesktop.Application", "Activate",
-      g_variant_new("(a{sv})", &platform), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kRaiseTimeoutMs, nullptr, &error);
-  if (!reply) {
-    std::string reason = error ? error->message : "no answer";
-    if (error) g_error_free(error);
-    return fail(reason);
-  }
-  g_variant_unref(reply);
-  return {};
 }
 
 }  // namespace vellumark

@@ -5,9 +5,11 @@ add_library(vellumark_shell STATIC
   src/shell/app_icon.cpp
   src/shell/app_view.cpp
   src/shell/bridge.cpp
+  src/shell/instance_bus.cpp
   src/shell/main_window.cpp
   src/shell/page_downloads.cpp
   src/shell/shell_app.cpp
+  src/shell/start_refusal.cpp
   src/shell/window_exit.cpp
   src/shell/window_printing.cpp
 )

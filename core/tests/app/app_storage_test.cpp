@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/single_instance.h"
 #include "commands/command_runner.h"
 #include "storage/storage_fixture.h"
 
@@ -28,6 +29,41 @@ TEST(AppStorage, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
   auto root = clients_root(app);
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error(), message);
+}
+
+// The data folder renamed while the program runs (by the broker, or a sync tool): the folder keeps
+// its lock, and the program keeps its hands off whatever is at the old path from then on, which a
+// new start may hold; it says why. The data at the new place stays as it was.
+TEST(AppStorage, ADataFolderRenamedWhileRunningIsNotReplacedByANewOne) {
+  TestApp t;
+  auto lock = InstanceLock::try_acquire(t.data());
+  ASSERT_TRUE(lock.has_value() && lock->has_value());
+  t.app.data_folder_lock = &**lock;
+  const fs::path moved = t.temp.path() / "перенесённая";
+  {
+    CommandRunner runner(t.app);
+    const Json client = {{"input", {{"id", "c1"}, {"stage", "new"}, {"profile", {{"x", 1}}}}}};
+    ASSERT_TRUE(runner.call("upsert_client", client).has_value());
+    ASSERT_TRUE(runner.call("set_setting", {{"key", "printer"}, {"value", "HP"}}).has_value());
+    fs::rename(t.data(), moved);
+
+    const std::string refusal = "папка данных " + t.data().string() +
+                                " перемещена или удалена во время работы программы — закройте "
+                                "Веллумарк и запустите его снова";
+    EXPECT_EQ(runner.call("list_clients").error(), refusal);
+    EXPECT_EQ(runner.call("upsert_client", client).error(), refusal);
+    EXPECT_EQ(runner.call("set_setting", {{"key", "printer"}, {"value", "P"}}).error(), refusal);
+    EXPECT_EQ(runner.call("get_setting", {{"key", "printer"}}).error(), refusal);
+  }  // the session ends: its last job folds no log at the old path either
+  EXPECT_FALSE(fs::exists(t.data()));
+  EXPECT_NE(read_file(moved / "settings.json").find("\"HP\""), std::string::npos);
+
+  // Moved back, the folder is the program's again.
+  fs::rename(moved, t.data());
+  CommandRunner runner(t.app);
+  Result<Json> clients = runner.call("list_clients");
+  ASSERT_TRUE(clients.has_value()) << clients.error();
+  EXPECT_EQ(clients->size(), 1u);
 }
 
 // What killed imports, forms and installer downloads leave, and what lies beside it that is

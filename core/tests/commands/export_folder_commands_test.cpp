@@ -1,11 +1,15 @@
 #include "commands/export_folder_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fake_pickers.h"
@@ -122,9 +126,7 @@ TEST_F(ExportFolder, FolderNamesAreMadeSafeAndFileNamesMustBe) {
       {{"nul.html"}, false, "failed: имя: зарезервировано Windows"},
       {{}, true, "failed: путь в папке: от 1 до 16 имён"},
       {std::vector<std::string>(17, "a"), true, "failed: путь в папке: от 1 до 16 имён"},
-      {{"нет-такой", "a.html"},
-       false,
-       "failed: путь недоступен: No such file or directory (os error 2)"},
+      {{"нет-такой", "a.html"}, false, "failed: папка не найдена: нет-такой"},
   };
   for (const Case& c : cases) {
     Result<Json> reply = entry(id, c.path, c.directory);
@@ -146,9 +148,18 @@ TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
   fs::create_directory_symlink(outside, chosen() / "Клиенты_Ссылка");
   fs::create_symlink(outside / "a.html", chosen() / "b.html");
   fs::create_directory(chosen() / "c.html");
+  // A link is never gone through, even one that stays inside: it may be swapped at any moment.
+  fs::create_directory(chosen() / "Клиенты_Свои");
+  fs::create_directory_symlink(chosen() / "Клиенты_Свои", chosen() / "Клиенты_Внутри");
+  write_file(chosen() / "d.html", "файл");
 
-  EXPECT_EQ(entry(id, {"Клиенты_Ссылка"}, true).error(), "путь вне разрешённой папки");
-  EXPECT_EQ(write(id, {"Клиенты_Ссылка", "a.html"}, "x").error(), "путь вне разрешённой папки");
+  EXPECT_EQ(entry(id, {"Клиенты_Ссылка"}, true).error(), "на месте папки ссылка: Клиенты_Ссылка");
+  EXPECT_EQ(write(id, {"Клиенты_Ссылка", "a.html"}, "x").error(),
+            "на месте папки ссылка: Клиенты_Ссылка");
+  EXPECT_EQ(write(id, {"Клиенты_Внутри", "a.html"}, "x").error(),
+            "на месте папки ссылка: Клиенты_Внутри");
+  EXPECT_EQ(entry(id, {"d.html"}, true).error(), "на месте папки файл: d.html");
+  EXPECT_EQ(write(id, {"d.html", "a.html"}, "x").error(), "на месте папки файл: d.html");
   EXPECT_EQ(write(id, {"c.html"}, "x").error(), "на месте файла папка: c.html");
   // A link at a file's name is replaced by the file, never written through.
   EXPECT_EQ(write(id, {"b.html"}, "свой файл"), Json(nullptr));
@@ -156,6 +167,7 @@ TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
   EXPECT_EQ(read_file(chosen() / "b.html"), "свой файл");
   EXPECT_EQ(read_file(outside / "a.html"), "чужой файл");
   EXPECT_EQ(tree(outside), std::vector<std::string>{"a.html"});
+  EXPECT_TRUE(fs::is_empty(chosen() / "Клиенты_Свои"));
 
   // An id the dialog never gave names nothing.
   const std::string forged(64, 'a');
@@ -164,6 +176,55 @@ TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
               "нет доступа к папке — подтвердите доступ или привяжите папку заново");
   }
   EXPECT_EQ(access(forged, true), Json("denied"));
+}
+
+// Another process in a shared folder swaps the client's sub-folder for a link to a folder outside,
+// and back, over and over (one atomic exchange each time) while the export makes folders and
+// writes files in it: each step lands in the real sub-folder or is refused, never outside.
+TEST_F(ExportFolder, ASubFolderSwappedForALinkMeanwhileNeverLeadsTheExportOut) {
+  const std::string id = pick(chosen());
+  const fs::path outside = t_.temp.path() / "чужая";
+  fs::create_directories(outside);
+  ASSERT_TRUE(entry(id, {"Клиенты_Лебедев"}, true).has_value());
+  const fs::path sub = chosen() / "Клиенты_Лебедев";
+  const fs::path other = chosen() / "ссылка";
+  fs::create_directory_symlink(outside, other);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  // Until both outcomes have been seen many times: a run that never met the link would prove
+  // nothing, so one that cannot meet it fails.
+  constexpr int kEach = 40;
+  constexpr int kMostTries = 20000;
+  const std::string refusal = "на месте папки ссылка: Клиенты_Лебедев";
+  int written = 0;
+  int refused = 0;
+  std::vector<std::string> unexpected;
+  for (int i = 0; i < kMostTries && (written < kEach || refused < kEach); ++i) {
+    const std::string name = "f" + std::to_string(i) + ".html";
+    Result<Json> made = entry(id, {"Клиенты_Лебедев", "п" + std::to_string(i)}, true);
+    Result<Json> wrote = write(id, {"Клиенты_Лебедев", name}, "<p>анкета</p>");
+    for (const Result<Json>* step : {&made, &wrote}) {
+      if (step->has_value()) {
+        ++written;
+      } else if (step->error() == refusal) {
+        ++refused;
+      } else {
+        unexpected.push_back(step->error());
+      }
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GE(written, kEach);
+  EXPECT_GE(refused, kEach);
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  EXPECT_TRUE(fs::is_empty(outside)) << tree(outside).front();
+  // What was written is in the real sub-folder, under whichever name it has now.
+  const fs::path real = fs::is_symlink(sub) ? other : sub;
+  EXPECT_EQ(static_cast<int>(tree(real).size()), written);
 }
 
 TEST_F(ExportFolder, TheLastChosenFolderIsRememberedAndConfirmedByAClickAfterARestart) {

@@ -301,6 +301,15 @@ export async function screenshot(driver, name) {
   return file;
 }
 
+// Keeps what the X11 window `id` shows as <name>.png in the screenshot folder, for a window of the
+// program that no WebDriver session reaches (VELLUMARK_WINDOW_SHOT). Resolves with the file's path.
+export async function windowScreenshot(id, name, env) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const file = path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
+  await execFileAsync(process.env.VELLUMARK_WINDOW_SHOT, [id, file], { env });
+  return file;
+}
+
 // Waits until the page's animations have ended (or `ms` have passed) and two frames were drawn
 // since, so that a screenshot shows the page at rest. Endless ones (a spinner) never end and are not
 // waited for.

@@ -1,6 +1,8 @@
-// One running program per data folder without a session bus (with one, window.test.mjs sees the second
-// start raise the first window), and how a start that cannot run ends: with
-// "error while running Vellumark: ..." and exit code 101.
+// One running program per data folder, with real programs: the lock is on the data folder itself,
+// so renaming or deleting files in it does not undo it; a start on another data folder opens its
+// own window; a second start on the same data folder brings the running window forward (with a
+// session bus; window.test.mjs), and one that cannot says so in a small window of its own, in
+// Russian, and ends with code 101 (without a display, on the standard error stream).
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -9,15 +11,21 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
+  answerDialog,
   closeWindow,
+  endProcessesOf,
   execFileAsync,
+  findWindow,
   makeFolders,
+  patience,
   programWindow,
   startProgram,
   startSessionBus,
+  windowScreenshot,
 } from "./harness.mjs";
 
 const title = "Веллумарк";
+const refusalTitle = "Веллумарк уже открыт";
 
 // These scenarios kill and start programs while nothing else is on the display, and the X server
 // starts over whenever its last client leaves: a start in that moment ends with "cannot open
@@ -28,11 +36,11 @@ before(() => {
 });
 after(() => displayHolder.kill());
 
-async function visibleWindows(env) {
+async function visibleWindows(env, name = title) {
   try {
     const { stdout } = await execFileAsync(
       "xdotool",
-      ["search", "--onlyvisible", "--name", `^${title}$`],
+      ["search", "--onlyvisible", "--name", `^${name}$`],
       { env },
     );
     return stdout.trim().split("\n").filter(Boolean);
@@ -41,8 +49,42 @@ async function visibleWindows(env) {
   }
 }
 
-// Two real programs on one data folder, without a session bus: the lock lives in the data folder
-// itself, so it holds whatever XDG_RUNTIME_DIR each start sees, or whether it sees one at all.
+// The bus as the broker's texts name it, with a hyphen that never breaks the name in two.
+const dbus = "D\u2011Bus";
+const noBus = `сеансовая шина ${dbus} недоступна`;
+
+const dataFolderOf = (env) => path.join(env.XDG_DATA_HOME, "ru.vellumark.desktop");
+
+// The line a refused start writes, with the reason the window could not come forward.
+function assertRefusalLine(stderr, env, reason) {
+  const line = stderr.split("\n").find((text) => text.startsWith("error while running Vellumark:"));
+  assert.ok(line, stderr);
+  assert.equal(
+    line,
+    `error while running Vellumark: Веллумарк уже открыт с этой папкой данных. Его окно не ` +
+      `удалось вывести на передний план: ${reason}.`,
+  );
+  assert.ok(stderr.includes(`Папка данных: ${dataFolderOf(env)}\n`), stderr);
+}
+
+// A second start whose running program cannot be reached shows the refusal window; the broker
+// closes it and the start ends with 101. Gives the start's result.
+async function refusedStart(env, screenshotName) {
+  const start = startProgram(env);
+  try {
+    const dialog = await findWindow(refusalTitle, env, 30_000);
+    if (screenshotName) await windowScreenshot(dialog, screenshotName, env);
+    await answerDialog(refusalTitle, env, [{ key: "Return" }]);
+  } catch (error) {
+    error.message += `\nThe second start wrote:\n${start.output.stderr || "(nothing)"}`;
+    throw error;
+  }
+  return start.exited;
+}
+
+// Two real programs on one data folder, without a session bus: the lock lives with the data
+// folder itself, so it holds whatever XDG_RUNTIME_DIR each start sees, or whether it sees one at
+// all, and whatever happens to the files in the folder meanwhile.
 for (const [setting, runtimeOf] of [
   [
     "two different XDG_RUNTIME_DIR",
@@ -54,7 +96,7 @@ for (const [setting, runtimeOf] of [
   ],
   ["no XDG_RUNTIME_DIR", () => undefined],
 ]) {
-  test(`without a session bus a second start on the same data ends with code 101 and the first runs on (${setting})`, async () => {
+  test(`without a session bus a second start on the same data says so in its own window, ends with code 101 and the first runs on (${setting})`, async () => {
     const folders = makeFolders();
     const envOf = (which) => {
       const env = { ...folders.env };
@@ -67,20 +109,34 @@ for (const [setting, runtimeOf] of [
       }
       return env;
     };
-    const lockFile = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.lock");
+    const dataFolder = dataFolderOf(folders.env);
+    // A lock file as an earlier version left it, which a clean-up tool renames and then deletes.
+    fs.mkdirSync(dataFolder, { recursive: true, mode: 0o700 });
+    const lockFile = path.join(dataFolder, "vellumark.lock");
+    fs.writeFileSync(lockFile, "");
     try {
       const first = startProgram(envOf("first"));
       const id = await programWindow(first, folders.env);
-      const second = await startProgram(envOf("second")).exited;
-      assert.equal(second.code, 101, second.stderr);
-      assert.match(
-        second.stderr,
-        /^error while running Vellumark: another Vellumark is already running on this data folder \(it holds (.+)\), and its window could not be brought to the front: .+$/m,
+      fs.renameSync(lockFile, `${lockFile}.old`);
+      fs.rmSync(`${lockFile}.old`);
+
+      const second = await refusedStart(
+        envOf("second"),
+        setting === "no XDG_RUNTIME_DIR" ? "instance-refused-no-bus" : undefined,
       );
-      assert.ok(second.stderr.includes(`(it holds ${lockFile})`), second.stderr);
-      assert.equal((fs.statSync(lockFile).mode & 0o777).toString(8), "600");
+      assert.equal(second.code, 101, second.stderr);
+      assertRefusalLine(second.stderr, folders.env, noBus);
+      assert.equal((fs.statSync(dataFolder).mode & 0o777).toString(8), "700");
       assert.deepEqual(await visibleWindows(folders.env), [id]);
+      assert.deepEqual(await visibleWindows(folders.env, refusalTitle), []);
       assert.equal(first.child.exitCode, null, "the first program ended");
+
+      // Without any display the same text goes to the standard error stream alone.
+      const headless = envOf("second");
+      delete headless.DISPLAY;
+      const blind = await startProgram(headless).exited;
+      assert.equal(blind.code, 101, blind.stderr);
+      assertRefusalLine(blind.stderr, folders.env, noBus);
 
       // A program that dies leaves no lock behind.
       first.child.kill("SIGKILL");
@@ -90,14 +146,69 @@ for (const [setting, runtimeOf] of [
       await closeWindow(thirdId, folders.env);
       assert.equal((await third.exited).code, 0);
     } finally {
+      endProcessesOf(folders.env);
       folders.remove();
     }
   });
 }
 
-test("a start that cannot register on the session bus ends with code 101 and says why", async () => {
+// The window of the program `start` beside the window `known`, waiting until it shows.
+async function windowBeside(env, known, start) {
+  const deadline = Date.now() + patience(30_000);
+  for (;;) {
+    const ids = (await visibleWindows(env)).filter((id) => id !== known);
+    if (ids.length > 0) return ids[0];
+    const ended = start.child.exitCode !== null;
+    if (ended || Date.now() > deadline) {
+      const state = ended ? `ended with code ${start.child.exitCode}` : "runs without a window";
+      throw new Error(`the second program ${state}; it wrote:\n${start.output.stderr}`);
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+test("a start on another data folder opens its own window beside the first, and a start on the first's folder raises the first", async () => {
+  const first = makeFolders();
+  const other = makeFolders();
+  const bus = await startSessionBus(first.env);
+  const firstEnv = bus.env;
+  const otherEnv = {
+    ...other.env,
+    DBUS_SESSION_BUS_ADDRESS: bus.env.DBUS_SESSION_BUS_ADDRESS,
+  };
+  try {
+    const one = startProgram(firstEnv);
+    const oneId = await programWindow(one, firstEnv);
+    const two = startProgram(otherEnv);
+    const twoId = await windowBeside(firstEnv, oneId, two);
+    assert.notEqual(twoId, oneId);
+    assert.equal(one.child.exitCode, null, "the first program ended");
+    assert.equal(two.child.exitCode, null, "the program on the other folder ended");
+
+    // Each folder's second start reaches its own folder's program and opens nothing.
+    for (const env of [firstEnv, otherEnv]) {
+      const again = await startProgram(env).exited;
+      assert.equal(again.code, 0, again.stderr);
+      assert.equal(again.stderr, "");
+    }
+    assert.deepEqual((await visibleWindows(firstEnv)).sort(), [oneId, twoId].sort());
+
+    await closeWindow(twoId, otherEnv);
+    assert.equal((await two.exited).code, 0);
+    await closeWindow(oneId, firstEnv);
+    assert.equal((await one.exited).code, 0);
+  } finally {
+    endProcessesOf(first.env);
+    endProcessesOf(other.env);
+    bus.stop();
+    first.remove();
+    other.remove();
+  }
+});
+
+test("a program whose bus refuses its name runs all the same, and a second start that cannot reach it says so in its own window and ends with code 101", async () => {
   const folders = makeFolders();
-  // A bus whose policy refuses the program's name.
+  // A bus whose policy refuses every name of the program.
   const config = path.join(folders.root, "bus.conf");
   fs.writeFileSync(
     config,
@@ -106,20 +217,31 @@ test("a start that cannot register on the session bus ends with code 101 and say
     <busconfig>
       <include>/usr/share/dbus-1/session.conf</include>
       <policy context="mandatory">
-        <deny own="ru.vellumark.desktop"/>
+        <deny own_prefix="ru.vellumark.desktop"/>
       </policy>
     </busconfig>`,
   );
   const bus = await startSessionBus(folders.env, ["--config-file", config]);
   try {
-    const result = await startProgram(bus.env).exited;
-    assert.equal(result.code, 101, result.stderr);
+    const first = startProgram(bus.env);
+    const id = await programWindow(first, bus.env);
     assert.match(
-      result.stderr,
-      /^error while running Vellumark: cannot register the application: .+/m,
+      first.output.stderr,
+      /^vellumark: a second start cannot bring this window forward: the name ru\.vellumark\.desktop\.Data_[0-9a-f]+_[0-9a-f]+ was refused: .+$/m,
     );
-    assert.deepEqual(await visibleWindows(bus.env), []);
+
+    const second = await refusedStart(bus.env, "instance-refused");
+    assert.equal(second.code, 101, second.stderr);
+    assertRefusalLine(
+      second.stderr,
+      folders.env,
+      `программа не отвечает через сеансовую шину ${dbus}`,
+    );
+    assert.deepEqual(await visibleWindows(bus.env), [id]);
+    await closeWindow(id, bus.env);
+    assert.equal((await first.exited).code, 0);
   } finally {
+    endProcessesOf(folders.env);
     bus.stop();
     folders.remove();
   }
