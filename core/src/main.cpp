@@ -16,6 +16,7 @@
 #include "app/app_context.h"
 #include "app/app_folders.h"
 #include "app/folder_grants.h"
+#include "app/folder_privacy.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "desktop/cups_printers.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     return vellumark::kStartFailure;
   }
   if (!instance->has_value()) return 0;  // the running program shows its window instead
+  vellumark::keep_program_folders_private(folders);
 
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();

@@ -130,6 +130,9 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   // on the task pool meanwhile: its temporary file is removed under the settings lock.
   remove_stale_temporaries(path);
   remove_stale_settings_temporary(path.parent_path());
+  // Made here rather than by SQLite, which would follow the umask, and whose log and index files
+  // then take this file's mode.
+  if (auto made = create_private_file_if_missing(path); !made) return fail(made.error());
   auto connection = Connection::open(path);
   if (!connection) return connection;
   // Before anything is read: a file that turns out damaged must keep its log as it was found,
