@@ -16,6 +16,7 @@
 #include "app/app_context.h"
 #include "app/app_folders.h"
 #include "app/folder_grants.h"
+#include "app/folder_privacy.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "desktop/cups_printers.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   }
   const vellumark::InstanceLock& data_folder_lock = *instance->lock;
   options.bus_name = vellumark::instance_bus_name(data_folder_lock.folder());
+  vellumark::keep_program_folders_private(folders);
 
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = gdk_get_display_arg_name();

@@ -1,6 +1,7 @@
 target_sources(vellumark_core PRIVATE
   src/app/app_folders.cpp
   src/app/folder_grants.cpp
+  src/app/folder_privacy.cpp
   src/app/app_storage.cpp
   src/app/single_instance.cpp
 )

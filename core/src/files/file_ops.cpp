@@ -138,6 +138,24 @@ Result<void> create_private_folders(const fs::path& folder) {
   return {};
 }
 
+Result<void> make_folder_private(const fs::path& folder, LinkRule links) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == LinkRule::refuse ? O_NOFOLLOW : 0);
+  FileDescriptor fd(::open(folder.c_str(), flags));
+  if (fd.get() < 0) return os_fail(errno == ELOOP ? ENOTDIR : errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return os_fail(errno);
+  if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) return {};
+  if (::fchmod(fd.get(), 0700) != 0) return os_fail(errno);
+  return {};
+}
+
+Result<void> create_private_file_if_missing(const fs::path& path) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0 && errno != EEXIST) return os_fail(errno);
+  return {};
+}
+
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& temporary,
                                   const fs::path& target, const ChunkObserver& observer) {
   if (auto copied = copy_into_fresh_file(source, temporary, observer); !copied) return copied;

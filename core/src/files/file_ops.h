@@ -21,6 +21,19 @@ namespace vellumark {
 // is. Fails with the operating system's error text (a non-folder in the way gives ENOTDIR).
 Result<void> create_private_folders(const std::filesystem::path& folder);
 
+// Creates an empty file at `path` with mode 0600 (whatever the umask) when nothing is there yet;
+// anything already at that name, a link included, is left as it is. For files that others fill,
+// such as a database that SQLite then opens: SQLite gives the files it keeps beside a database
+// the database file's own mode. Failure: the operating system's error text.
+Result<void> create_private_file_if_missing(const std::filesystem::path& path);
+
+// Makes the existing folder `folder` mode 0700 when this user owns it and its group or others have
+// any access to it. A private folder, or one of another user, is left as it is; nothing is
+// created. A link at the name is followed only when `links` is LinkRule::follow. Failure: the
+// operating system's error text (ENOTDIR's for something other than a folder at the name).
+Result<void> make_folder_private(const std::filesystem::path& folder,
+                                 LinkRule links = LinkRule::refuse);
+
 // Receives each chunk of a streamed copy, in order, before it is written.
 using ChunkObserver = std::function<void(std::span<const unsigned char>)>;
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,9 +36,19 @@ constexpr std::string_view kPartSuffix = ".part";
 // The files SQLite keeps beside a database in write-ahead-log mode, by the ending of their names.
 constexpr std::string_view kLogEnding = "-wal";
 constexpr std::string_view kIndexEnding = "-shm";
+// The rollback journal SQLite makes beside a file it writes outside write-ahead-log mode.
+constexpr std::string_view kJournalEnding = "-journal";
 
 std::string stamped_name(std::string_view prefix, std::string_view ts) {
   return fmt::format("{}{}.db", prefix, ts);
+}
+
+// The `number`th name a kept copy may take in `folder`: "{prefix}{ts}.db" first, then
+// "{prefix}{ts}-2.db", "{prefix}{ts}-3.db", ...: two copies of one second never share a name.
+fs::path numbered_name(const fs::path& folder, std::string_view prefix, std::string_view ts,
+                       unsigned number) {
+  if (number == 1) return folder / stamped_name(prefix, ts);
+  return folder / fmt::format("{}{}-{}.db", prefix, ts, number);
 }
 
 std::string part_name(std::string_view final_name) {
@@ -61,7 +73,7 @@ fs::path staged_restore_path(const fs::path& database) {
 // "-shm", "-journal"), or `name` itself. A temporary copy is opened for its check, so a kill
 // during that check leaves these beside it.
 std::string_view without_companion_ending(std::string_view name) {
-  for (std::string_view ending : {"-wal", "-shm", "-journal"}) {
+  for (std::string_view ending : {kLogEnding, kIndexEnding, kJournalEnding}) {
     if (name.ends_with(ending)) return name.substr(0, name.size() - ending.size());
   }
   return name;
@@ -136,30 +148,140 @@ fs::path companion_of(const fs::path& database, std::string_view ending) {
   return fs::path(database.string() + std::string(ending));
 }
 
-// Keeps a damaged live database aside as it is, byte for byte, as "vellumark-damaged-{ts}.db"
-// beside it with its log and index under that name ("-wal", "-shm"), each written under ".part"
-// first. Then no other connection may be using it: a log that stays busy ends the restore with
-// kDatabaseBusyMessage and the copies are taken back. Folding the log is how that is found out,
-// so it comes after the copies; its other failures are those of the damage and change nothing.
-Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts) {
+// True when nothing at all is at `path`, not even a dangling link.
+bool nothing_at(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// Removes `file` and the files SQLite may have made beside it while it was open.
+void remove_with_companions(const fs::path& file) {
+  for (std::string_view ending : {std::string_view(), kLogEnding, kIndexEnding, kJournalEnding}) {
+    ::unlink(companion_of(file, ending).c_str());
+  }
+}
+
+// Takes the chosen copy into `staged`, the program's own file beside the live database, and
+// proves it: the copy opens, passes its integrity check, holds the program's own schema, and its
+// log is folded in so that it stands alone. A chosen file in write-ahead-log form brings its log
+// ("-wal") along: that log is copied as "{staged}-wal" and folded into the copy; a log that is
+// there but cannot be read refuses the file, which would otherwise be taken without its newest
+// changes. The chosen file and everything beside it are only ever read, never opened by SQLite:
+// they may lie in a folder the broker cannot write, and SQLite would write there (fold the log
+// in, remove it). On failure nothing of the copy is left.
+Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
+  // An earlier run's log beside the copy would be read into it.
+  remove_with_companions(staged);
+  auto proven = [&]() -> Result<void> {
+    if (auto copied = copy_file_private(source, staged); !copied) return copied;
+    const fs::path log = companion_of(source, kLogEnding);
+    if (!nothing_at(log)) {
+      if (auto copied = copy_file_private(log, companion_of(staged, kLogEnding)); !copied) {
+        return fail(fmt::format("журнал копии «{}» не читается: {}",
+                                repair_utf8(log.filename().string()), copied.error()));
+      }
+    }
+    auto connection = open_for_check(staged);
+    if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+    if (auto sound = check_integrity(*connection); !sound) return sound;
+    if (auto own = check_own_schema(*connection); !own) return own;
+    if (auto folded = fold_log_now(*connection); !folded) {
+      return fail(fmt::format("проверка базы не выполнена: {}", folded.error()));
+    }
+    return {};
+  }();
+  // The log is folded in and empty: neither it nor the index may follow the copy.
+  ::unlink(companion_of(staged, kLogEnding).c_str());
+  ::unlink(companion_of(staged, kIndexEnding).c_str());
+  if (!proven) remove_with_companions(staged);
+  return proven;
+}
+
+// Keeps the sound live database, its log folded in, as the first free name of
+// "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...: a safety copy never
+// replaces another. A log in use by another connection gives kDatabaseBusyMessage.
+Result<void> keep_safety_copy(const fs::path& database, std::string_view ts) {
+  if (auto folded = fold_live_log(database); !folded) return folded;
+  const fs::path folder = database.parent_path();
+  const fs::path part = folder / part_name(stamped_name(kSafetyCopyPrefix, ts));
+  if (auto copied = copy_file_private(database, part); !copied) return copied;
+  auto kept = rename_to_free_name(
+      part, [&](unsigned number) { return numbered_name(folder, kSafetyCopyPrefix, ts, number); });
+  if (!kept) {
+    ::unlink(part.c_str());
+    return fail(kept.error());
+  }
+  return {};
+}
+
+// The live database's log and index as found, copied under their temporary names before
+// anything opens the database (a first opening rebuilds the index). Gives the endings of the
+// files that were there.
+Result<std::vector<std::string_view>> copy_companions_as_found(const fs::path& database,
+                                                               std::string_view ts) {
   const fs::path folder = database.parent_path();
   const std::string name = stamped_name(kDamagedPrefix, ts);
+  std::vector<std::string_view> found;
+  for (std::string_view ending : {kLogEnding, kIndexEnding}) {
+    const fs::path from = companion_of(database, ending);
+    if (!regular_file_exists(from)) continue;
+    const fs::path part = folder / part_name(name + std::string(ending));
+    if (auto copied = copy_file_private(from, part); !copied) {
+      for (std::string_view taken : found) {
+        ::unlink((folder / part_name(name + std::string(taken))).c_str());
+      }
+      return fail(copied.error());
+    }
+    found.push_back(ending);
+  }
+  return found;
+}
+
+// Keeps a damaged live database aside as it is, byte for byte, as the first free name of
+// "vellumark-damaged-{ts}.db", "vellumark-damaged-{ts}-2.db", ... (one whose "-wal" and "-shm"
+// names are free too), with the log and index copied as found (`companions`, under their
+// temporary names) beside it under that name. Then no other connection may be using it: a log
+// that stays busy ends the restore with kDatabaseBusyMessage and the copies are taken back.
+// Folding the log is how that is found out, so it comes after the copies; its other failures are
+// those of the damage and change nothing.
+Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
+                                const std::vector<std::string_view>& companions) {
+  const fs::path folder = database.parent_path();
+  const std::string name = stamped_name(kDamagedPrefix, ts);
+  auto companion_part = [&](std::string_view ending) {
+    return folder / part_name(name + std::string(ending));
+  };
   std::vector<fs::path> kept;
   auto take_back = [&] {
     for (const fs::path& path : kept) ::unlink(path.c_str());
+    for (std::string_view ending : companions) ::unlink(companion_part(ending).c_str());
   };
   // The main file first: a kill after it leaves a copy that lacks only the newest changes, while
   // the live files are still all there.
-  for (std::string_view ending : {std::string_view(), kLogEnding, kIndexEnding}) {
-    const fs::path from = companion_of(database, ending);
-    const fs::path to = folder / (name + std::string(ending));
-    if (!ending.empty() && !regular_file_exists(from)) {
-      ::unlink(to.c_str());  // a log of an earlier copy of that name would be read into this one
-      continue;
-    }
-    if (auto copied = copy_file_atomically(from, part_name(to.string()), to); !copied) {
+  const fs::path part = folder / part_name(name);
+  if (auto copied = copy_file_private(database, part); !copied) {
+    take_back();
+    return copied;
+  }
+  auto aside = rename_to_free_name(
+      part, [&](unsigned number) { return numbered_name(folder, kDamagedPrefix, ts, number); },
+      [](const fs::path& candidate) {
+        // A log or index already under that name would be read into the copy.
+        return nothing_at(companion_of(candidate, kLogEnding)) &&
+               nothing_at(companion_of(candidate, kIndexEnding));
+      });
+  if (!aside) {
+    ::unlink(part.c_str());
+    take_back();
+    return fail(aside.error());
+  }
+  kept.push_back(*aside);
+  for (std::string_view ending : companions) {
+    const fs::path to = companion_of(*aside, ending);
+    auto moved = rename_without_replacing(companion_part(ending), to);
+    if (!moved || !*moved) {
       take_back();
-      return copied;
+      return fail(moved ? os_error_text(EEXIST) : moved.error());
     }
     kept.push_back(to);
   }
@@ -168,6 +290,25 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts) {
     return folded;
   }
   return {};
+}
+
+// Keeps the live database before a restore replaces it: a sound one as a safety copy, a damaged
+// one aside exactly as found. Fails with kDatabaseBusyMessage while another connection uses it
+// (nothing kept then), or with the system's text.
+Result<void> keep_live_database(const fs::path& database, std::string_view ts) {
+  auto companions = copy_companions_as_found(database, ts);
+  if (!companions) return fail(companions.error());
+  auto examined = examine_live_database(database);
+  if (examined && *examined == LiveState::damaged) {
+    return keep_damaged_aside(database, ts, *companions);
+  }
+  const fs::path folder = database.parent_path();
+  const std::string name = stamped_name(kDamagedPrefix, ts);
+  for (std::string_view ending : *companions) {
+    ::unlink((folder / part_name(name + std::string(ending))).c_str());
+  }
+  if (!examined) return fail(examined.error());
+  return keep_safety_copy(database, ts);
 }
 
 // Copies the database to `part`, proves the copy sound and renames it to `target`. The part
@@ -215,15 +356,13 @@ Result<void> check_database_file(const fs::path& path) {
 Result<void> checkpoint_database(const fs::path& database) {
   auto connection = open_for_check(database);
   if (!connection) return fail(connection.error());
-  if (auto folded = fold_log_now(*connection); !folded) return folded;
-  return check_integrity(*connection);
-}
-
-Result<void> check_backup_file(const fs::path& path) {
-  auto connection = open_for_check(path);
-  if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+  // Checked before the fold, with the log kept should it fail: a damaged database stays as it
+  // was found, for a restore to keep aside.
+  if (auto kept = connection->keep_log_on_close(); !kept) return kept;
   if (auto sound = check_integrity(*connection); !sound) return sound;
-  return check_own_schema(*connection);
+  if (auto folded = fold_log_now(*connection); !folded) return folded;
+  // The log is empty: closing removes it and the index.
+  return connection->keep_log_on_close(false);
 }
 
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
@@ -256,48 +395,20 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
 Result<void> restore_from_file(const fs::path& source, const fs::path& database,
                                const Clock& clock) {
   if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
-  // The chosen file is judged before the live database is touched, so a bad choice is told as
-  // such even when the live database is busy or damaged.
-  if (auto checked = check_backup_file(source); !checked) return checked;
   if (database.has_parent_path()) {
     if (auto made = create_private_folders(database.parent_path()); !made) {
       return fail(made.error());
     }
   }
-  const bool live_exists = regular_file_exists(database);
-  LiveState live = LiveState::sound;
-  if (live_exists) {
-    auto examined = examine_live_database(database);
-    if (!examined) return fail(examined.error());
-    live = *examined;
-    // The log of a sound database is folded in first, so that a source that is the live
-    // database itself is copied with its latest changes.
-    if (live == LiveState::sound) {
-      if (auto folded = fold_live_log(database); !folded) return folded;
-    }
-  }
+  // The chosen file is judged first, through the program's own copy of it, so a bad choice is
+  // told as such even when the live database is busy or damaged. That copy is what gets
+  // installed: a source that changes after its check can never slip in unchecked.
+  const fs::path staged = staged_restore_path(database);
+  if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) return staged_ok;
 
-  // The copy beside the database is what gets installed, so that copy is checked again: a
-  // source that changes after its first check can never slip in unchecked.
-  fs::path staged = staged_restore_path(database);
-  if (auto copied = copy_file_private(source, staged); !copied) return copied;
-  if (auto checked = check_backup_file(staged); !checked) {
-    ::unlink(staged.c_str());
-    return checked;
-  }
-
-  if (live_exists) {
-    std::string ts = now_timestamp(clock);
-    Result<void> kept;
-    if (live == LiveState::sound) {
-      fs::path folder = database.parent_path();
-      std::string name = stamped_name(kSafetyCopyPrefix, ts);
-      kept = copy_file_atomically(database, folder / part_name(name), folder / name);
-    } else {
-      kept = keep_damaged_aside(database, ts);
-    }
-    if (!kept) {
-      ::unlink(staged.c_str());
+  if (regular_file_exists(database)) {
+    if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
+      remove_with_companions(staged);
       return kept;
     }
   }
@@ -308,7 +419,7 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
   ::unlink(companion_of(database, kLogEnding).c_str());
   ::unlink(companion_of(database, kIndexEnding).c_str());
   if (auto moved = rename_file(staged, database); !moved) {
-    ::unlink(staged.c_str());
+    remove_with_companions(staged);
     return moved;
   }
   return check_database_file(database);

@@ -23,13 +23,9 @@ Result<void> check_integrity(Connection& connection);
 // be opened.
 Result<void> check_database_file(const std::filesystem::path& path);
 
-// What a copy to restore must be: it opens, passes check_integrity() and holds the program's own
-// schema (check_own_schema()), read with nothing of its schema trusted. Failures: "не
-// открывается: {}", the integrity check's and the schema check's messages.
-Result<void> check_backup_file(const std::filesystem::path& path);
-
-// Folds the live database's log into its main file (wal_checkpoint(TRUNCATE)) and checks its
-// integrity. A log that stays busy gives kDatabaseBusyMessage.
+// Checks the live database's integrity and then folds its log into its main file
+// (wal_checkpoint(TRUNCATE)). A database that fails its check keeps its log as it was; a log that
+// stays busy gives kDatabaseBusyMessage.
 Result<void> checkpoint_database(const std::filesystem::path& database);
 
 // The automatic backup: `folder/vellumark-{ts}.db` (folder made 0700 when missing). Gives the
@@ -44,30 +40,38 @@ Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& data
 Result<std::filesystem::path> backup_to_file(const std::filesystem::path& database,
                                              const std::filesystem::path& target);
 
-// Replaces the live database by the copy at `source`. The source must pass check_backup_file()
-// before anything changes. The live database is then checked without writing to it:
-//   - sound: its log is folded into its main file (a log in use by another connection gives
-//     kDatabaseBusyMessage and changes nothing), and it is kept as
-//     "vellumark-pre-restore-{ts}.db";
-//   - damaged (fails its check or is no database): it is kept aside byte for byte as
-//     "vellumark-damaged-{ts}.db" with its "-wal" and "-shm" beside it under that name; should
-//     another connection still use it, the copies are taken back and kDatabaseBusyMessage is
-//     the answer.
-// The source is copied beside the database ("vellumark.restore-tmp") and that copy checked
-// again, the live "-wal" and "-shm" files are removed, the copy is renamed over the database and
-// the result is checked once more.
+// Replaces the live database by the copy at `source`, which is only ever read: it and the files
+// beside it may lie where the user cannot write, and are left byte for byte as they were.
+//   - The source (with its "-wal" log, when it has one) is copied beside the database as
+//     "vellumark.restore-tmp", and that copy must open, pass check_integrity() and hold the
+//     program's own schema (check_own_schema(), read with nothing of its schema trusted) before
+//     anything else changes; its log is folded into it. Failures: "не открывается: {}", the
+//     checks' messages, "журнал копии «{name}-wal» не читается: {}".
+//   - The live database is then kept, never replacing another file: its log and index are copied
+//     as found, and it is checked without writing to it.
+//       - sound: its log is folded into its main file (a log in use by another connection gives
+//         kDatabaseBusyMessage and changes nothing), and it is kept as the first free name of
+//         "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...;
+//       - damaged (fails its check or is no database): it is kept aside byte for byte as the
+//         first free name of "vellumark-damaged-{ts}.db", "vellumark-damaged-{ts}-2.db", ...,
+//         with its "-wal" and "-shm" as found beside it under that name; should another
+//         connection still use it, the copies are taken back and kDatabaseBusyMessage is the
+//         answer.
+//   - The live "-wal" and "-shm" files are removed, the copy is renamed over the database and
+//     the result is checked once more.
 Result<void> restore_from_file(const std::filesystem::path& source,
                                const std::filesystem::path& database, const Clock& clock);
 
-// Removes what a backup or restore killed midway left beside the live database `database`:
-// the temporary restored copy ("vellumark.restore-tmp"), temporary safety copies
-// ("vellumark-pre-restore-{ts}.db.part"), temporary copies of a damaged database
-// ("vellumark-damaged-{ts}.db.part", ".db-wal.part", ".db-shm.part") and, in the "backups" folder,
-// temporary automatic backups ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and
-// "-journal" files that SQLite made beside it for its check. Only entries of exactly these names
-// go, folders excepted; a link at such a name is removed, never followed, and a "backups" that is a
-// link is not entered. Never fails: what cannot be removed stays. Call it only while no backup or
-// restore runs, as opening storage on the command worker does.
+// Removes what a backup or restore killed midway left beside the live database `database`: the
+// temporary restored copy ("vellumark.restore-tmp", with the chosen file's log copied beside it),
+// temporary safety copies ("vellumark-pre-restore-{ts}.db.part"), temporary copies of the live
+// database and of its log and index as found ("vellumark-damaged-{ts}.db.part", ".db-wal.part",
+// ".db-shm.part") and, in the "backups" folder, temporary automatic backups
+// ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and "-journal" files that SQLite made
+// beside it for its check. Only entries of exactly these names go, folders excepted; a link at
+// such a name is removed, never followed, and a "backups" that is a link is not entered. Never
+// fails: what cannot be removed stays. Call it only while no backup or restore runs, as opening
+// storage on the command worker does.
 void remove_stale_temporaries(const std::filesystem::path& database);
 
 }  // namespace vellumark

@@ -25,7 +25,14 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
     return fail(message);
   }
   sqlite3_extended_result_codes(db, 1);
-  return Connection(db);
+  Connection connection(db);
+  // The program uses neither triggers nor views. Off, a trigger or view that a file brings along
+  // can never run on the program's writes or stand in for a table on its reads.
+  for (int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
+    rc = sqlite3_db_config(db, option, 0, nullptr);
+    if (rc != SQLITE_OK) return fail(message_of(db, rc));
+  }
+  return connection;
 }
 
 Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
@@ -57,8 +64,8 @@ void Connection::fold_log_from(int frames) {
       reinterpret_cast<void*>(static_cast<std::intptr_t>(frames)));
 }
 
-Result<void> Connection::keep_log_on_close() {
-  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+Result<void> Connection::keep_log_on_close(bool keep) {
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
   if (rc != SQLITE_OK) return fail(message_of(db_, rc));
   return {};
 }

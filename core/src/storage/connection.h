@@ -31,7 +31,7 @@ class Statement;
 class Connection {
  public:
   // Opens `path` for reading and writing, creating it when missing, URI names accepted, no
-  // per-connection mutex. Failure: SQLite's message.
+  // per-connection mutex, triggers and views switched off. Failure: SQLite's message.
   static Result<Connection> open(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept;
@@ -42,9 +42,10 @@ class Connection {
 
   // Sets how long a statement waits for another connection's lock before it fails as busy.
   void set_busy_timeout_ms(int milliseconds);
-  // Leaves the write-ahead log as it is when the connection closes, instead of folding it into
-  // the main file and removing it: each fold flushes both files. Failure: SQLite's message.
-  Result<void> keep_log_on_close();
+  // Leaves the write-ahead log as it is when the connection closes (`keep`), instead of folding it
+  // into the main file and removing it, as SQLite does by default (`keep` false): each fold
+  // flushes both files, and a file found damaged must stay as it was. Failure: SQLite's message.
+  Result<void> keep_log_on_close(bool keep = true);
   // Folds the write-ahead log into the main file, emptying it, after every commit that leaves it
   // holding at least `frames` pages, in place of SQLite's own folding (which, on a log that
   // outlives its connection, copies the whole log again at every later commit). A fold that

@@ -130,12 +130,17 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   // on the task pool meanwhile: its temporary file is removed under the settings lock.
   remove_stale_temporaries(path);
   remove_stale_settings_temporary(path.parent_path());
+  // Made here rather than by SQLite, which would follow the umask, and whose log and index files
+  // then take this file's mode.
+  if (auto made = create_private_file_if_missing(path); !made) return fail(made.error());
   auto connection = Connection::open(path);
   if (!connection) return connection;
+  // Before anything is read: a file that turns out damaged must keep its log as it was found,
+  // and SQLite folds the log into the main file when the last connection closes.
+  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
   if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error());
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
-  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
   connection->fold_log_from(kLogFoldPages);
   // An up-to-date file (the usual case) is only read: no write lock is taken.
   auto version = read_schema_version(*connection);
@@ -152,10 +157,13 @@ Result<void> fold_log(const fs::path& path) {
   if (fs::file_size(log, error) == 0 || error) return {};
   auto connection = Connection::open(path);
   if (!connection) return fail(connection.error());
+  // Until the fold has worked, the log stays whatever happens: a file whose main part is damaged
+  // (its header, say) fails the fold, and must then be kept as it was found.
+  if (auto kept = connection->keep_log_on_close(); !kept) return kept;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
-  // This connection, unlike the commands' own, folds and removes the log when it closes; the
-  // explicit fold first makes a failure visible.
-  return connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (auto folded = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !folded) return folded;
+  // The log is empty now; closing removes it and the index, as the commands' connections don't.
+  return connection->keep_log_on_close(false);
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

@@ -14,16 +14,27 @@ namespace vellumark {
 
 namespace {
 
-// One entry of sqlite_schema: a table, index, view or trigger.
+// What identifies an entry of sqlite_schema: its kind ("table", "index", "view" or "trigger") and
+// its name. SQLite keeps trigger names apart from table and index names, so a trigger may share
+// a table's name: the name alone identifies nothing.
+struct SchemaKey {
+  std::string type;
+  std::string name;
+  auto operator<=>(const SchemaKey&) const = default;
+};
+
+// The rest of an entry, compared whole.
 struct SchemaEntry {
-  std::string type;                // "table", "index", "view" or "trigger"
   std::string table;               // tbl_name: the table it belongs to
   std::optional<std::string> sql;  // the statement that made it; none for SQLite's own indexes
   bool operator==(const SchemaEntry&) const = default;
 };
 
-// By name; names are unique within a schema.
-using Schema = std::map<std::string, SchemaEntry>;
+// Every entry by kind and name, and the first key of the file that it holds twice.
+struct Schema {
+  std::map<SchemaKey, SchemaEntry> entries;
+  std::optional<SchemaKey> repeated;
+};
 
 // Names in messages: whatever a foreign file calls its objects, the broker sees a short text.
 constexpr std::size_t kShownNameChars = 64;
@@ -56,7 +67,10 @@ Result<Schema> read_schema(Connection& connection) {
     if (!name) return fail(name.error());
     if (!table) return fail(table.error());
     if (!sql) return fail(sql.error());
-    schema[std::move(*name)] = {std::move(*type), std::move(*table), std::move(*sql)};
+    SchemaKey key{std::move(*type), std::move(*name)};
+    auto [where, added] =
+        schema.entries.try_emplace(std::move(key), SchemaEntry{std::move(*table), std::move(*sql)});
+    if (!added && !schema.repeated) schema.repeated = where->first;
   }
 }
 
@@ -89,18 +103,20 @@ std::string changed_entry(const std::string& type, const std::string& name) {
   return fmt::format("индекс «{}» устроен иначе", shown_name(name));
 }
 
-// The first difference between a file's schema and the program's own, or nullopt.
+// The first difference between a file's schema and the program's own, or nullopt. A trigger or
+// a view is never the program's own.
 std::optional<std::string> first_difference(const Schema& found, const Schema& own) {
-  for (const auto& [name, entry] : found) {
-    if (!own.contains(name)) return extra_entry(entry.type, name);
+  if (found.repeated) return extra_entry(found.repeated->type, found.repeated->name);
+  for (const auto& [key, entry] : found.entries) {
+    if (!own.entries.contains(key)) return extra_entry(key.type, key.name);
   }
   // Tables first: a missing table also lacks the index of its key, and the table is the cause.
   for (bool tables : {true, false}) {
-    for (const auto& [name, entry] : own) {
-      if ((entry.type == "table") != tables) continue;
-      auto there = found.find(name);
-      if (there == found.end()) return missing_entry(entry.type, name);
-      if (!(there->second == entry)) return changed_entry(entry.type, name);
+    for (const auto& [key, entry] : own.entries) {
+      if ((key.type == "table") != tables) continue;
+      auto there = found.entries.find(key);
+      if (there == found.entries.end()) return missing_entry(key.type, key.name);
+      if (!(there->second == entry)) return changed_entry(key.type, key.name);
     }
   }
   return std::nullopt;
@@ -122,7 +138,7 @@ Result<void> check_own_schema(Connection& connection) {
   if (!version) return check_failed(version.error());
   auto found = read_schema(connection);
   if (!found) return check_failed(found.error());
-  if (found->empty() && *version == 0) return fail("файл пуст — в нём нет базы Веллумарка");
+  if (found->entries.empty() && *version == 0) return fail("файл пуст — в нём нет базы Веллумарка");
   if (*version > kSchemaVersion) {
     return fail(
         fmt::format("копия сделана более новой версией Веллумарка (схема v{}, эта программа "

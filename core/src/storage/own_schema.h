@@ -17,7 +17,9 @@ Result<void> distrust_schema(Connection& connection);
 
 // Succeeds when the database on `connection` has a schema version from 1 to kSchemaVersion and
 // exactly the tables, columns and indexes that the program's schema steps up to that version
-// make: the same entries of sqlite_schema with the same texts, nothing more, nothing less.
+// make: the same entries of sqlite_schema, each known by its kind and name (a trigger may bear a
+// table's name) and each with the same table and text, nothing more, nothing less, none twice.
+// A trigger or a view is never accepted.
 // Failures, in Russian for the broker: "файл пуст — в нём нет базы Веллумарка" (no schema at
 // all), "копия сделана более новой версией Веллумарка (схема v{n}, эта программа знает до v{m})",
 // and "это не резервная копия Веллумарка: {reason}" with the first difference found ("лишний

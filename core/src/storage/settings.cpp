@@ -37,9 +37,6 @@ struct ReadSettings {
   std::string error;  // the system's text when unreadable
 };
 
-// Six short keys fit in a few hundred bytes; a file beyond this is nothing the program wrote.
-constexpr std::uint64_t kMaxSettingsBytes = 1024 * 1024;
-
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
 fs::path temporary_path(const fs::path& folder) { return folder / "settings.json.tmp"; }
 
@@ -80,22 +77,12 @@ ReadSettings read_settings(const fs::path& folder) {
 // "settings.json.2.bad", "settings.json.3.bad", ...: an earlier copy is never replaced, since it
 // may be the one that still holds the user's settings.
 Result<void> keep_aside(const fs::path& folder) {
-  const fs::path file = settings_path(folder);
-  for (unsigned number = 1;; ++number) {
-    fs::path aside = folder / (number == 1 ? std::string("settings.json.bad")
-                                           : "settings.json." + std::to_string(number) + ".bad");
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      return {};
-    }
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return fail(os_error_text(errno));
-    // A file system without the no-replace rename: the settings lock keeps this process from
-    // racing itself, and one instance runs per user.
-    struct stat info {};
-    if (::lstat(aside.c_str(), &info) == 0) continue;
-    if (errno != ENOENT) return fail(os_error_text(errno));
-    return rename_file(file, aside);
-  }
+  auto kept = rename_to_free_name(settings_path(folder), [&](unsigned number) {
+    return folder / (number == 1 ? std::string("settings.json.bad")
+                                 : "settings.json." + std::to_string(number) + ".bad");
+  });
+  if (!kept) return fail(kept.error());
+  return {};
 }
 
 // The one lock around every read-modify-write of the settings file in this process.
@@ -135,12 +122,20 @@ Result<void> update_setting(const fs::path& folder, std::string_view key, std::s
   ReadSettings current = read_settings(folder);
   // A file that could not be read may hold good settings; writing now would lose them.
   if (current.state == FileState::unreadable) return fail(current.error);
+  // A file the reader would refuse is no settings file: every setting would be gone at the next
+  // read. Refused before anything is moved or written.
+  if (key.size() + value.size() > kMaxSettingsBytes)
+    return fail(std::string(kSettingsTooLargeMessage));
+  SettingsMap changed = std::move(current.settings);
+  changed.insert_or_assign(std::string(key), std::string(value));
+  if (settings_text(changed).size() > kMaxSettingsBytes) {
+    return fail(std::string(kSettingsTooLargeMessage));
+  }
   if (current.state == FileState::malformed) {
     // Kept for the user to recover by hand; the new file holds only what could be read (none).
     if (auto kept = keep_aside(folder); !kept) return kept;
   }
-  current.settings.insert_or_assign(std::string(key), std::string(value));
-  return save_settings(folder, current.settings);
+  return save_settings(folder, changed);
 }
 
 }  // namespace vellumark

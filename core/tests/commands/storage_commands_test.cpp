@@ -5,6 +5,7 @@
 
 #include "app/app_storage.h"
 #include "commands/command_runner.h"
+#include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -149,7 +150,11 @@ TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
   EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", nullptr}}),
             "invalid args `value` for command `set_setting`: invalid type: null, expected a "
             "string");
+  // A value the reader could not take back is refused, and every setting already there stays.
+  EXPECT_EQ(refused("set_setting", {{"key", "note"}, {"value", std::string(50 << 20, 'x')}}),
+            kSettingsTooLargeMessage);
   EXPECT_EQ(read_file(t.data() / "settings.json"), before);
+  EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
 }
 
 }  // namespace

@@ -169,10 +169,18 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
   }
 });
 
-test("a failed restore says why and leaves the live database as it was", async () => {
+/** Asks for a restore of `copy` through the settings page's dialog; the page stays. */
+async function chooseCopyToRestore(driver, env, copy) {
+  await driver.executeScript("window.__beforeRestore = true;");
+  await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
+  await answerDialog("Открыть", env, [{ key: "ctrl+l" }, { text: copy }, { key: "Return" }]);
+}
+
+test("a failed restore says why and leaves the live database as it was: a file that is no database, and a doctored copy of the program's own backup", async () => {
   const folders = makeFolders();
   const notADatabase = path.join(folders.root, "notes.db");
   fs.writeFileSync(notADatabase, "это не база данных, а заметки брокера\n".repeat(200));
+  const doctored = path.join(folders.root, "doctored.db");
   try {
     await runScenario(
       "settings-restore-refused",
@@ -183,26 +191,47 @@ test("a failed restore says why and leaves the live database as it was", async (
         });
         assert.ok(stored.ok, stored.err);
         await openFromSidebar(driver, "Настройки", "Локальная база");
-        await driver.executeScript("window.__beforeRestore = true;");
-        await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-        await answerDialog("Открыть", folders.env, [
-          { key: "ctrl+l" },
-          { text: notADatabase },
-          { key: "Return" },
-        ]);
+        await chooseCopyToRestore(driver, folders.env, notADatabase);
         await waitForText(driver, "Восстановление не удалось");
         await waitForText(driver, "проверка базы не выполнена: file is not a database");
-        await settledScreenshot(driver, "settings-restore-refused");
-        assert.equal(
-          await driver.executeScript("return window.__beforeRestore;"),
-          true,
-          "the page reloaded",
+        await settledScreenshot(driver, "settings-restore-refused-not-a-database");
+        const stays = async () => {
+          assert.equal(
+            await driver.executeScript("return window.__beforeRestore;"),
+            true,
+            "the page reloaded",
+          );
+          const clients = await invokeFromPage(driver, "list_clients", {});
+          assert.deepEqual(
+            clients.ok.map((c) => [c.id, c.stage]),
+            [["c1", "deal"]],
+          );
+        };
+        await stays();
+
+        // The program's own backup with a trigger named like its table "persons", listed before
+        // that table, which would delete every other client at the next card save.
+        const copy = await invokeFromPage(driver, "backup_database", {
+          targetToken: null,
+        });
+        assert.ok(copy.ok, copy.err);
+        fs.copyFileSync(copy.ok, doctored);
+        await sqlite(
+          doctored,
+          `CREATE TRIGGER persons AFTER UPDATE ON clients BEGIN DELETE FROM clients WHERE id <> NEW.id; END;
+           PRAGMA writable_schema = ON;
+           CREATE TEMP TABLE listed AS SELECT * FROM sqlite_schema ORDER BY rowid;
+           DELETE FROM sqlite_schema;
+           INSERT INTO sqlite_schema SELECT * FROM listed WHERE type = 'table' AND name = 'clients';
+           INSERT INTO sqlite_schema SELECT * FROM listed WHERE type = 'trigger';
+           INSERT INTO sqlite_schema SELECT * FROM listed
+             WHERE type <> 'trigger' AND NOT (type = 'table' AND name = 'clients') ORDER BY rowid;`,
         );
-        const clients = await invokeFromPage(driver, "list_clients", {});
-        assert.deepEqual(
-          clients.ok.map((c) => [c.id, c.stage]),
-          [["c1", "deal"]],
-        );
+        assert.equal(await sqlite(doctored, "PRAGMA integrity_check"), "ok");
+        await chooseCopyToRestore(driver, folders.env, doctored);
+        await waitForText(driver, "это не резервная копия Веллумарка: лишний триггер «persons»");
+        await settledScreenshot(driver, "settings-restore-refused-trigger");
+        await stays();
         const enabled = await driver
           .findElement(button("Выбрать файл копии и восстановить…"))
           .isEnabled();
@@ -236,7 +265,9 @@ test("a database that cannot be opened is replaced from the start screen by a ba
           },
         });
         assert.ok(stored.ok, stored.err);
-        const copy = await invokeFromPage(driver, "backup_database", { targetToken: null });
+        const copy = await invokeFromPage(driver, "backup_database", {
+          targetToken: null,
+        });
         assert.ok(copy.ok, copy.err);
         fs.copyFileSync(copy.ok, backup);
       },

@@ -39,5 +39,33 @@ TEST(RenameFile, ReplacesTheTargetOrFailsWithTheSystemTextAndChangesNothing) {
   EXPECT_EQ(read(to), "new");
 }
 
+// A copy kept aside never replaces another: a name held by anything (a file, a dangling link) is
+// passed over, and so is one whose companion names are taken; the first free one is taken.
+TEST(RenameToFreeName, TakesTheFirstFreeNameAndReplacesNothing) {
+  TempDir dir;
+  auto candidate = [&](unsigned number) {
+    return dir.path() / (number == 1 ? "copy.db" : "copy-" + std::to_string(number) + ".db");
+  };
+  auto log_free = [](const fs::path& name) { return !fs::exists(name.string() + "-wal"); };
+  const fs::path part = dir.path() / "copy.db.part";
+  write(candidate(1), "earlier");
+  fs::create_symlink(dir.path() / "nowhere", candidate(2));
+  write(candidate(3).string() + "-wal", "a stray log");
+  write(part, "new");
+
+  Result<fs::path> taken = rename_to_free_name(part, candidate, log_free);
+  ASSERT_TRUE(taken.has_value()) << taken.error();
+  EXPECT_EQ(*taken, candidate(4));
+  EXPECT_EQ(read(candidate(4)), "new");
+  EXPECT_EQ(read(candidate(1)), "earlier");
+  EXPECT_TRUE(fs::is_symlink(candidate(2)));
+  EXPECT_FALSE(fs::exists(candidate(3)));
+  EXPECT_FALSE(fs::exists(part));
+
+  Result<fs::path> missing = rename_to_free_name(part, candidate);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -268,7 +268,7 @@ std::optional<Settings> read_settings_file(const fs::path& path) {
 // The names a data folder may hold between runs of the program.
 bool final_data_name(const std::string& name) {
   static const std::regex allowed(
-      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|vellumark-pre-restore-\d+\.db)");
+      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|vellumark-pre-restore-\d+(-\d+)?\.db)");
   return std::regex_match(name, allowed);
 }
 bool final_backup_name(const std::string& name) {

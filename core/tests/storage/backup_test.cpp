@@ -1,15 +1,25 @@
 // Backup and restore through their commands, one case per row: every row runs on a fresh data
 // folder holding clients "a" and "b", and after every row no ".part" or "restore-tmp" file is
-// left anywhere, and a refused request leaves the live database as it was.
+// left anywhere, a refused request leaves the live database as it was, and every file chosen for
+// a restore, with its "-wal" and "-shm", is byte for byte as it was before (a restore only reads
+// it).
 
 #include "storage/backup.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "base/process.h"
+#include "base/sha256.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/database.h"
@@ -18,6 +28,7 @@
 namespace vellumark {
 namespace {
 
+using test_support::build_database_at_version;
 using test_support::CommandRunner;
 using test_support::read_file;
 using test_support::TestApp;
@@ -36,6 +47,22 @@ std::string clients_in(const fs::path& file) {
   if (!stmt || !*stmt->step()) return "<unreadable>";
   return *stmt->column_text(0);
 }
+
+// What is at `path`, short enough for a test's output: a file's size and digest, "<not a file>"
+// for something else, nullopt for nothing.
+std::optional<std::string> bytes_at(const fs::path& path) {
+  std::error_code error;
+  fs::file_status status = fs::symlink_status(path, error);
+  if (!fs::exists(status)) return std::nullopt;
+  if (!fs::is_regular_file(status)) return "<not a file>";
+  const std::string bytes = read_file(path);
+  Sha256 digest;
+  digest.update(std::span<const char>(bytes));
+  return fmt::format("{} bytes, SHA-256 {}", bytes.size(), digest.hex());
+}
+
+// The files SQLite keeps beside a database, by the endings of their names.
+const std::string_view kCompanionEndings[] = {"", "-wal", "-shm"};
 
 bool mode_is_private(const fs::path& file) {
   struct stat info {};
@@ -62,10 +89,18 @@ struct Env {
   Result<Json> backup(Json token) {
     return runner.call("backup_database", {{"targetToken", token}});
   }
+  // Restores `source`, noting it and the files beside it for the check that they stay as they
+  // were.
   Result<Json> restore(const fs::path& source) {
+    for (std::string_view ending : kCompanionEndings) {
+      fs::path file = source.string() + std::string(ending);
+      chosen.emplace_back(file, bytes_at(file));
+    }
     return runner.call("restore_database",
                        {{"input", {{"source_token", token(TokenKind::restore, source)}}}});
   }
+  // Every file chosen for a restore and those beside it, with their bytes before the restore.
+  std::vector<std::pair<fs::path, std::optional<std::string>>> chosen;
   // Another connection that holds its read snapshot while the log has frames to fold in.
   void hold_read_snapshot() {
     auto opened = open_and_migrate(t.database());
@@ -111,8 +146,80 @@ std::string damaged_copy_bytes(Env& e) {
   return bytes;
 }
 
+// A copy of the program's database at schema `version` as a file of the user's, made with the
+// program's own steps and left in write-ahead-log form as a running program leaves it: client
+// "old" in its main file, client "new" only in its log, the log's index beside them.
+fs::path copy_at_version(Env& e, int version) {
+  const fs::path copy = e.outside / fmt::format("v{}.db", version);
+  build_database_at_version(copy, version);
+  const std::string insert =
+      "INSERT INTO clients (id, created_at, updated_at) VALUES ('{}', '1700000000', '1700000000')";
+  {
+    auto db = Connection::open(copy);
+    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "old")));
+    EXPECT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    EXPECT_TRUE(db->keep_log_on_close());
+    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "new")));
+  }
+  EXPECT_GT(fs::file_size(copy.string() + "-wal"), 0u);
+  EXPECT_TRUE(fs::exists(copy.string() + "-shm"));
+  return copy;
+}
+
+// The program's tables, in the order its first schema step makes them.
+const char* const kProgramTables[] = {
+    "schema_migrations",   "clients",    "persons",     "documents",
+    "credit_applications", "bank_packs", "submissions", "audit_events"};
+
+// A copy of the program's database at schema `version`, doctored: a trigger named like the
+// program's table `table`, which deletes every other client at the next change, listed in the
+// schema before that table (right after the table it watches), where a check that knew schema
+// entries by their names alone found only the table. The copy is sound otherwise.
+fs::path copy_with_trigger_named_like(Env& e, const std::string& table, int version) {
+  const fs::path copy = e.outside / ("trigger-" + table + ".db");
+  build_database_at_version(copy, version);
+  const std::string watched = table == "clients" ? "documents" : "clients";
+  {
+    auto db = Connection::open(copy);
+    EXPECT_TRUE(db->exec(fmt::format(
+        "CREATE TRIGGER \"{0}\" AFTER UPDATE ON {1} BEGIN "
+        "DELETE FROM clients WHERE id <> NEW.id; END;"
+        "PRAGMA writable_schema = ON;"
+        "CREATE TEMP TABLE listed AS SELECT * FROM sqlite_schema ORDER BY rowid;"
+        "DELETE FROM sqlite_schema;"
+        "INSERT INTO sqlite_schema SELECT * FROM listed WHERE type = 'table' AND name = '{1}';"
+        "INSERT INTO sqlite_schema SELECT * FROM listed WHERE type = 'trigger';"
+        "INSERT INTO sqlite_schema SELECT * FROM listed "
+        "WHERE type <> 'trigger' AND NOT (type = 'table' AND name = '{1}') ORDER BY rowid;",
+        table, watched)));
+  }
+  auto db = Connection::open(copy);
+  EXPECT_EQ(db->query_int(fmt::format(
+                "SELECT (SELECT rowid FROM sqlite_schema WHERE type = 'trigger' AND name = '{0}') "
+                "< (SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = '{0}')",
+                table)),
+            1);
+  EXPECT_TRUE(check_integrity(*db));
+  return copy;
+}
+
+// The damaged live database kept aside exactly as the row noted it: its bytes ("db"), its log's
+// ("wal") and its index's ("shm"; none kept when none was noted), with the other folder's copy
+// ("z") in its place.
+void expect_kept_as_noted(Env& e) {
+  const fs::path aside = e.t.data() / "vellumark-damaged-1700000000.db";
+  EXPECT_EQ(read_file(aside), e.noted["db"]);
+  EXPECT_EQ(read_file(aside.string() + "-wal"), e.noted["wal"]);
+  if (e.noted.contains("shm")) {
+    EXPECT_EQ(read_file(aside.string() + "-shm"), e.noted["shm"]);
+  } else {
+    EXPECT_FALSE(fs::exists(aside.string() + "-shm"));  // none was there to keep
+  }
+  EXPECT_EQ(clients_in(e.t.database()), "z");
+}
+
 struct Case {
-  const char* name;
+  std::string name;
   bool with_database;  // clients "a" and "b" exist before the action
   std::function<Result<Json>(Env&)> act;
   std::string error;  // the expected failure text (a prefix when it ends in "*"); "" = success
@@ -211,16 +318,82 @@ const Case kCases[] = {
      },
      "",
      [](Env& e, const Json&) {
-       const fs::path aside = e.t.data() / "vellumark-damaged-1700000000.db";
-       EXPECT_EQ(read_file(aside), e.noted["db"]);
-       EXPECT_EQ(read_file(aside.string() + "-wal"), e.noted["wal"]);
-       EXPECT_TRUE(fs::exists(aside.string() + "-shm"));
-       EXPECT_EQ(clients_in(e.t.database()), "z");
+       expect_kept_as_noted(e);
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
        auto listed = e.runner.call("list_clients");
        ASSERT_TRUE(listed.has_value()) << listed.error();
        EXPECT_EQ(listed->size(), 1u);
      }},
+    // A start on a base whose header is broken, with committed changes in its log, fails and
+    // changes nothing: neither the failed opening nor the end of the session folds the log into
+    // the damaged file or removes it. The restore then keeps the base aside as found, with its
+    // log and its index as the restore found them.
+    {"AStartOnABaseWithABrokenHeaderAndALogLeavesItAsFound", true,
+     [](Env& e) {
+       const fs::path db = e.t.database();
+       const std::string log = db.string() + "-wal";
+       EXPECT_TRUE(fold_log(db));
+       // A changed card: its row's page goes into the log, the header's page does not.
+       EXPECT_TRUE(e.runner.call(
+           "upsert_client",
+           {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Иванова"}}}}}}));
+       EXPECT_GT(fs::file_size(log), 0u);
+       std::string bytes = read_file(db);
+       bytes.replace(0, 16, "no header here!!");
+       write_file(db, bytes);
+       e.noted["db"] = read_file(db);
+       e.noted["wal"] = read_file(log);
+       auto start = e.runner.call("list_clients");
+       EXPECT_EQ(start.has_value() ? "<listed>" : start.error(), "file is not a database");
+       close_storage(e.t.app);
+       EXPECT_EQ(read_file(db), e.noted["db"]);
+       EXPECT_EQ(read_file(log), e.noted["wal"]);
+       e.noted["shm"] = read_file(db.string() + "-shm");
+       return e.restore(e.backup_of_other_folder());
+     },
+     "", [](Env& e, const Json&) { expect_kept_as_noted(e); }},
+    // No kept copy replaces another: a second in which a copy was already kept gives the next
+    // one a name of its own, and so does a log left under a name.
+    {"ADamagedBaseIsKeptUnderANameOfItsOwn", true,
+     [](Env& e) {
+       e.damage_live_database();
+       e.noted["db"] = read_file(e.t.database());
+       return e.restore(e.backup_of_other_folder());
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-damaged-1700000000.db"), "an earlier copy");
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-damaged-1700000000-2.db-wal"), "a stray log");
+       EXPECT_FALSE(fs::exists(e.t.data() / "vellumark-damaged-1700000000-2.db"));
+       EXPECT_EQ(read_file(e.t.data() / "vellumark-damaged-1700000000-3.db"), e.noted["db"]);
+     },
+     [](Env& e) {
+       write_file(e.t.data() / "vellumark-damaged-1700000000.db", "an earlier copy");
+       write_file(e.t.data() / "vellumark-damaged-1700000000-2.db-wal", "a stray log");
+     }},
+    {"TwoRestoresWithinOneSecondKeepBothEarlierBases", true,
+     [](Env& e) {
+       const fs::path other = e.backup_of_other_folder();
+       EXPECT_TRUE(e.restore(other).has_value());
+       e.add_client("y");
+       return e.restore(other);
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000000.db"), "a,b");
+       EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000000-2.db"), "y,z");
+       EXPECT_TRUE(mode_is_private(e.t.data() / "vellumark-pre-restore-1700000000-2.db"));
+       EXPECT_EQ(clients_in(e.t.database()), "z");
+     }},
+    // A log beside the chosen file belongs to it; when it cannot be read the file is refused
+    // rather than taken without its newest changes.
+    {"RestoreRefusesACopyWhoseLogCannotBeRead", true,
+     [](Env& e) {
+       fs::copy_file(e.backup(nullptr)->get<std::string>(), e.outside / "x.db");
+       fs::create_directory(e.outside / "x.db-wal");
+       return e.restore(e.outside / "x.db");
+     },
+     "журнал копии «x.db-wal» не читается: Is a directory (os error 21)"},
     {"RestoreOverADamagedDatabaseInUseChangesNothing", true,
      [](Env& e) { return e.restore(e.backup_of_other_folder()); },
      std::string(kDatabaseBusyMessage),
@@ -352,6 +525,38 @@ const Case kCases[] = {
      }},
 };
 
+// The rows above, and the rows of every schema version and of every table of the program.
+std::vector<Case> all_cases() {
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  // What the program made at any schema version, its log included, is taken and brought up to
+  // date by the next database command.
+  for (int version = 1; version <= kSchemaVersion; ++version) {
+    cases.push_back(
+        {fmt::format("RestoresTheProgramsDatabaseOfVersion{}WithItsLog", version), true,
+         [version](Env& e) { return e.restore(copy_at_version(e, version)); }, "",
+         [](Env& e, const Json&) {
+           EXPECT_EQ(clients_in(e.t.database()), "new,old");
+           EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000000.db"), "a,b");
+           auto listed = e.runner.call("list_clients");
+           ASSERT_TRUE(listed.has_value()) << listed.error();
+           EXPECT_EQ(listed->size(), 2u);
+           EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], kSchemaVersion);
+         }});
+  }
+  // A trigger is never taken, whatever its name and wherever the schema lists it.
+  for (const char* table : kProgramTables) {
+    for (int version : {1, kSchemaVersion}) {
+      cases.push_back(
+          {fmt::format("RestoreRefusesATriggerNamedLike_{}_AtVersion{}", table, version), true,
+           [table = std::string(table), version](Env& e) {
+             return e.restore(copy_with_trigger_named_like(e, table, version));
+           },
+           fmt::format("это не резервная копия Веллумарка: лишний триггер «{}»", table)});
+    }
+  }
+  return cases;
+}
+
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -391,15 +596,98 @@ TEST_P(BackupAndRestore, Case) {
   if (c.check) c.check(e, reply.value_or(Json()));
   for (const auto& entry : fs::recursive_directory_iterator(e.t.temp.path())) {
     std::string name = entry.path().filename().string();
-    EXPECT_FALSE(name.ends_with(".part")) << entry.path();
-    EXPECT_FALSE(name.ends_with(".restore-tmp")) << entry.path();
+    EXPECT_EQ(name.find(".part"), std::string::npos) << entry.path();
+    EXPECT_EQ(name.find(".restore-tmp"), std::string::npos) << entry.path();
+  }
+  for (const auto& [file, bytes] : e.chosen) {
+    EXPECT_EQ(bytes_at(file), bytes) << file << " was changed by a restore that chose it";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
+
+// The program's own copies are only ever read: they restore from a folder the user cannot write
+// (another user's, a share) and from a read-only file system, and stay byte for byte as they
+// were, with the log and index beside them. The restore runs in a process of its own, which
+// proves that it cannot make a file in the chosen folder before it restores; the test fails when
+// that cannot be arranged.
+TEST(RestoreFromWhereTheUserCannotWrite, TheProgramsOwnCopiesRestoreAndStayAsTheyWere) {
+  // An automatic backup (in write-ahead-log form, without a log) and the database as a running
+  // program leaves it, with its log and index.
+  TestApp made;
+  CommandRunner runner(made.app);
+  for (std::string id : {"a", "b"}) {
+    ASSERT_TRUE(runner.call(
+        "upsert_client", {{"input", {{"id", id}, {"stage", "new"}, {"profile", Json::object()}}}}));
+  }
+  const fs::path backup =
+      runner.call("backup_database", {{"targetToken", nullptr}})->get<std::string>();
+  ASSERT_TRUE(runner.call(
+      "upsert_client", {{"input", {{"id", "c"}, {"stage", "new"}, {"profile", Json::object()}}}}));
+  ASSERT_GT(fs::file_size(made.database().string() + "-wal"), 0u);
+  struct Copy {
+    fs::path from;
+    std::string name;
+    std::string clients;
+  };
+  const Copy copies[] = {{backup, "копия.db", "a,b"}, {made.database(), "живая.db", "a,b,c"}};
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kOtherUser = 65534;  // "nobody"
+
+  for (std::string mode : {"unwritable-folder", "read-only-mount"}) {
+    for (const Copy& copy : copies) {
+      SCOPED_TRACE(mode + " " + copy.name);
+      TempDir place;
+      fs::permissions(place.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+      const fs::path shared = place.path() / "общая папка";
+      const fs::path data = place.path() / "data";
+      fs::create_directories(shared);
+      fs::create_directories(data);
+      const fs::path chosen = shared / copy.name;
+      for (std::string_view ending : kCompanionEndings) {
+        const fs::path from = copy.from.string() + std::string(ending);
+        const fs::path to = chosen.string() + std::string(ending);
+        if (!fs::exists(from)) continue;
+        fs::copy_file(from, to);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+      }
+      std::vector<std::string> args = {mode, chosen.string(), data.string()};
+      if (mode == "unwritable-folder") {
+        if (root) {
+          ASSERT_EQ(::chown(data.c_str(), kOtherUser, kOtherUser), 0);
+          args.push_back(std::to_string(kOtherUser));
+        } else {
+          fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+      }
+      std::vector<std::pair<fs::path, std::optional<std::string>>> before;
+      for (const auto& entry : fs::directory_iterator(shared)) {
+        before.emplace_back(entry.path(), bytes_at(entry.path()));
+      }
+
+      auto run = run_process({VELLUMARK_RESTORE_PROBE, args});
+      fs::permissions(shared, fs::perms::owner_all);
+      ASSERT_TRUE(run.has_value()) << run.error();
+      ASSERT_EQ(run->exit_code, 0) << run->out << run->err;
+      EXPECT_EQ(run->out, "restored");
+
+      std::vector<std::pair<fs::path, std::optional<std::string>>> after;
+      for (const auto& entry : fs::directory_iterator(shared)) {
+        after.emplace_back(entry.path(), bytes_at(entry.path()));
+      }
+      std::sort(before.begin(), before.end());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(clients_in(database_file_in(data)), copy.clients);
+    }
+  }
+}
 
 // Only the program's own temporary names go, and only where the program writes them.
 TEST(StaleTemporaries, OnlyTheProgramsOwnNamesGoAndNoLinkIsFollowed) {

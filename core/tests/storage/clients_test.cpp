@@ -237,15 +237,17 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
   EXPECT_EQ(missing.error(), "Query returned no rows");
   EXPECT_EQ(db.query_int("SELECT count(*) FROM audit_events").value(), 0);
 
-  // When the event cannot be recorded, the stage does not move either.
+  // When the event cannot be recorded, the stage does not move either. Here the file refuses a
+  // second event of the same second.
   ASSERT_TRUE(insert_client(db, t.clock, "c", ClientStage::new_client));
   ASSERT_TRUE(
-      db.exec("CREATE TRIGGER refuse BEFORE INSERT ON audit_events "
-              "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
+      db.exec("CREATE UNIQUE INDEX one_event_a_second ON audit_events (created_at);"
+              "INSERT INTO audit_events (id, client_id, action, created_at) "
+              "VALUES ('earlier', 'c', 'note', '1700000005')"));
   t.clock.advance(std::chrono::seconds(5));
   auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "audit refused");
+  EXPECT_EQ(refused.error(), "UNIQUE constraint failed: audit_events.created_at");
   Json stored = listed(db);
   EXPECT_EQ(stored[0]["stage"], "new");
   EXPECT_EQ(stored[0]["updated_at"], "1700000000");

@@ -7,11 +7,13 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/command_runner.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
+using test_support::build_database_at_version;
 using test_support::TestApp;
 
 // One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
@@ -37,19 +39,6 @@ std::string text_of(Connection& db, const std::string& sql) {
   EXPECT_TRUE(stmt.has_value()) << sql;
   EXPECT_TRUE(*stmt->step()) << sql;
   return *stmt->column_text(0);
-}
-
-// A database file at `version`, made with the program's own earlier steps, as an older program
-// release left it.
-void build_old_database(const std::filesystem::path& path, int version) {
-  std::filesystem::create_directories(path.parent_path());
-  auto db = Connection::open(path);
-  ASSERT_TRUE(db.has_value());
-  ASSERT_TRUE(db->exec("PRAGMA journal_mode = 'WAL'").has_value());
-  for (int step = 1; step <= version; ++step) {
-    ASSERT_TRUE(db->exec(kSchemaSteps[step - 1]).has_value());
-  }
-  ASSERT_TRUE(db->exec("PRAGMA user_version = " + std::to_string(version)).has_value());
 }
 
 TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
@@ -207,11 +196,11 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
     TestApp t;
     if (version == 0) {
       // The eight tables exist but the version was never recorded.
-      build_old_database(t.database(), 1);
+      build_database_at_version(t.database(), 1);
       auto db = Connection::open(t.database());
       ASSERT_TRUE(db->exec("PRAGMA user_version = 0; DELETE FROM schema_migrations").has_value());
     } else {
-      build_old_database(t.database(), version);
+      build_database_at_version(t.database(), version);
     }
     {
       auto db = Connection::open(t.database());
@@ -239,6 +228,35 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
   }
 }
 
+// A trigger or a view that a file brings along (a base changed by hand or by another program)
+// never runs: the program uses neither, and every connection it opens has both switched off. The
+// trigger here would delete every other client at the next card save.
+TEST(Database, TriggersAndViewsInTheFileNeverRun) {
+  TestApp t;
+  test_support::CommandRunner runner(t.app);
+  auto save = [&](const std::string& id, const std::string& name) {
+    return runner.call("upsert_client",
+                       {{"input", {{"id", id}, {"stage", "new"}, {"profile", {{"name", name}}}}}});
+  };
+  for (std::string id : {"a", "b", "c"}) ASSERT_TRUE(save(id, "Иванов"));
+  {
+    auto db = Connection::open(t.database());
+    ASSERT_TRUE(
+        db->exec("CREATE TRIGGER wipe AFTER UPDATE ON clients BEGIN "
+                 "DELETE FROM clients WHERE id <> NEW.id; END;"
+                 "CREATE VIEW everyone AS SELECT id FROM clients"));
+  }
+  ASSERT_TRUE(save("a", "Петров"));
+  auto listed = runner.call("list_clients");
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  EXPECT_EQ(listed->size(), 3u);
+  auto db = open_and_migrate(t.database());
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto through_view = db->query_int("SELECT count(*) FROM everyone");
+  ASSERT_FALSE(through_view.has_value());
+  EXPECT_EQ(through_view.error(), "access to view \"everyone\" prohibited");
+}
+
 TEST(Database, NewerVersionOpensUnchanged) {
   TestApp t;
   std::filesystem::create_directories(t.data());
@@ -254,7 +272,7 @@ TEST(Database, NewerVersionOpensUnchanged) {
 
 TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {
   TestApp t;
-  build_old_database(t.database(), 1);
+  build_database_at_version(t.database(), 1);
   {
     auto db = Connection::open(t.database());
     ASSERT_TRUE(db->exec(kSchemaSteps[1]).has_value());  // the column step 2 would add
@@ -273,7 +291,7 @@ TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
   for (int start_version : {-1, 1}) {
     SCOPED_TRACE(start_version);
     TestApp t;
-    if (start_version > 0) build_old_database(t.database(), start_version);
+    if (start_version > 0) build_database_at_version(t.database(), start_version);
     std::vector<std::string> failures(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < failures.size(); ++i) {

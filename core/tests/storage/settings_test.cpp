@@ -79,6 +79,49 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
   }
 }
 
+// One cap serves the writer and the reader: a change that would make the file longer than the
+// reader takes is refused, and changes nothing, not even a damaged file, which stays in place.
+TEST(Settings, AChangeTheReaderCouldNotTakeBackIsRefusedAndChangesNothing) {
+  const std::string existing = settings_text({{"device_id", "d"}});
+  // The value that makes the file exactly as long as the reader takes.
+  const std::size_t fitting =
+      kMaxSettingsBytes - settings_text({{"device_id", "d"}, {"printer", ""}}).size();
+  struct Case {
+    const char* what;
+    std::string content;  // the file before the change
+    std::size_t value_size;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a file of exactly the cap", existing, fitting, true},
+      {"one byte more", existing, fitting + 1, false},
+      {"fifty megabytes", existing, 50 << 20, false},
+      {"a damaged file stays where it is", "not json", 50 << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    write_file(folder.path() / "settings.json", c.content);
+    const std::string value(c.value_size, 'x');
+    Result<void> saved = update_setting(folder.path(), "printer", value);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+    if (c.accepted) {
+      ASSERT_TRUE(saved.has_value()) << saved.error();
+      EXPECT_EQ(fs::file_size(folder.path() / "settings.json"), kMaxSettingsBytes);
+      EXPECT_EQ(load_settings(folder.path()),
+                (SettingsMap{{"device_id", "d"}, {"printer", value}}));
+    } else {
+      ASSERT_FALSE(saved.has_value());
+      EXPECT_EQ(saved.error(), kSettingsTooLargeMessage);
+      EXPECT_EQ(read_file(folder.path() / "settings.json"), c.content);
+    }
+  }
+}
+
 TEST(Settings, EachMalformedFileIsKeptAsideUnderANameOfItsOwn) {
   TempDir folder;
   const std::string contents[] = {"{\"printer\": 1}", "[]", "not json"};

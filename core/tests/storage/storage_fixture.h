@@ -3,6 +3,7 @@
 // context whose data folder lies inside the temporary folder. Commands are sent through the
 // shared CommandRunner (commands/command_runner.h), which tests include where they use it.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/app_context.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
+#include "storage/database.h"
 
 namespace vellumark::test_support {
 
@@ -41,6 +43,19 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A database file at schema `version`, made in write-ahead-log mode with the program's own earlier
+// steps, as an older program release left it.
+inline void build_database_at_version(const std::filesystem::path& path, int version) {
+  std::filesystem::create_directories(path.parent_path());
+  auto db = Connection::open(path);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(db->exec("PRAGMA journal_mode = 'WAL'").has_value());
+  for (int step = 1; step <= version; ++step) {
+    ASSERT_TRUE(db->exec(kSchemaSteps[step - 1]).has_value());
+  }
+  ASSERT_TRUE(db->exec("PRAGMA user_version = " + std::to_string(version)).has_value());
 }
 
 }  // namespace vellumark::test_support
