@@ -341,6 +341,26 @@ describe("the client folder", () => {
     expect(notices.at(-1)).toBe("success: Обработано из папки клиента: 2 из 2");
   });
 
+  it("records a copy of an earlier document under its own name, and imports it once", async () => {
+    const same = { text: "ПАСПОРТ 4509 123456", extracted: { passport_series: "4509 123456" } };
+    await setUp({ folderLink: "/f" });
+    folder = [token("Паспорт.png")];
+    files["t-Паспорт.png"] = same;
+    await imports.scanClientFolder(false);
+    // The same page again under another name.
+    folder = [token("Паспорт.png"), token("Паспорт копия.png")];
+    files["t-Паспорт копия.png"] = same;
+    await imports.scanClientFolder(false);
+    expect(card().docs.map((d) => [d.id, d.name])).toEqual([
+      ["doc-1", "Паспорт.png"],
+      ["doc-2", "Паспорт копия.png"],
+    ]);
+    notices.length = 0;
+    await imports.scanClientFolder(false);
+    expect(imported).toEqual(["t-Паспорт.png", "t-Паспорт копия.png"]);
+    expect(notices).toEqual(["plain: Новых файлов в папке нет | Все документы уже распознаны."]);
+  });
+
   it("counts a refused file out of the closing notice", async () => {
     await setUp({ folderLink: "/f" });
     folder = [token("a.pdf"), token("b.pdf")];
