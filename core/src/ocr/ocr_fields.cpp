@@ -145,12 +145,26 @@ std::string grouped_by_thousands(std::string_view digits) {
   return out;
 }
 
+// True when the line holding byte `pos` speaks of a total over the year ("Общая сумма дохода",
+// "Итого", "Доход за год"): its amount is no monthly income, and a card that took it as one would
+// overstate the income twelvefold.
+bool on_a_total_line(std::string_view t, std::size_t pos) {
+  const std::size_t newline_before = t.rfind('\n', pos == 0 ? 0 : pos - 1);
+  const std::size_t begin = newline_before == std::string_view::npos ? 0 : newline_before + 1;
+  const std::size_t end = std::min(t.find('\n', pos), t.size());
+  const std::string line = lower_case(t.substr(begin, end - begin));
+  for (std::string_view word : {"общая", "общий", "итого", "годовой", "годовая"}) {
+    if (find_word(line, word)) return true;
+  }
+  return line.find("за год") != std::string::npos;
+}
+
 std::optional<std::string> find_income(std::string_view t) {
   constexpr std::size_t kWindowChars = 40;
   for (std::string_view label : {"среднемесячный доход", "средний доход", "доход",
                                  "заработная плата", "з/п", "сумма дохода"}) {
     auto end = find_label(t, label);
-    if (!end) continue;
+    if (!end || on_a_total_line(t, *end)) continue;
     std::size_t window_end = *end;
     for (std::size_t n = 0; n < kWindowChars && window_end < t.size(); ++n) {
       window_end = after_char(t, window_end);

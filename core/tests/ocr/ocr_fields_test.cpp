@@ -184,6 +184,12 @@ TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
        R"({"income":"185 000 ₽/мес"})"},
       {"Среднемесячный доход: 185\u00A0000,00 ₽",
        R"({"income":"185 000 ₽/мес"})"},
+      // A statement without a monthly line: its total over the year is no monthly income.
+      {"Справка о доходах за 2026 год\nМесяц Код дохода Сумма дохода\n01 2000 185 000,00\n"
+       "Общая сумма дохода: 2 035 000,00",
+       "{}"},
+      {"Итого доход: 2 035 000", "{}"},
+      {"Доход за год 2 035 000\nЗаработная плата 185 000", R"({"income":"185 000 ₽/мес"})"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
