@@ -256,6 +256,38 @@ describe("questionnaire", () => {
     expect(card().values.marital_status).toBe("Вдовец/Вдова");
   });
 
+  it("marks a value taken from a document blue until the broker changes it", async () => {
+    await showCard({
+      values: { inn: "500100732259", income: "185 000 ₽/мес", employer: "ООО Вектор" },
+      fromDocuments: {
+        inn: { docId: "d1", value: "500100732259" },
+        income: { docId: "d1", value: "185 000 ₽/мес" },
+        // Changed since it was taken: no longer what the document gave.
+        employer: { docId: "d1", value: "ООО «Вектор»" },
+      },
+    });
+    expect(inputOf("inn").className).toContain("hl-blue");
+    expect(inputOf("income").className).toContain("hl-blue");
+    expect(row("inn").dataset.fromDocument).toBe("true");
+    expect(inputOf("employer").className).not.toMatch(/hl-/);
+    // Leaving the field without a change confirms nothing.
+    fireEvent.blur(inputOf("inn"));
+    expect(inputOf("inn").className).toContain("hl-blue");
+    type("income", "180 000");
+    await waitFor(() => expect(inputOf("income").className).not.toMatch(/hl-/));
+    expect(card().fromDocuments).toEqual({
+      inn: { docId: "d1", value: "500100732259" },
+      employer: { docId: "d1", value: "ООО «Вектор»" },
+    });
+  });
+
+  it("shows a card stored without marks as before: only sample values are blue", async () => {
+    await showCard({ values: { inn: "500100732259", passport_code: "770-102" } });
+    expect(inputOf("inn").className).not.toMatch(/hl-/);
+    expect(inputOf("passport_code").className).toContain("hl-blue");
+    expect(document.querySelector("[data-from-document]")).toBeNull();
+  });
+
   it("counts the filled fields of a block and opens it on a click", async () => {
     await showCard({ values: { passport_issued_by: "ГУ МВД", citizenship: "РФ" } });
     const block = document.querySelector<HTMLElement>('[data-block="passport_extra"]')!;
@@ -486,6 +518,46 @@ describe("document dialog", () => {
     expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("ok");
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+  });
+
+  it("tells a value taken from this very document to be checked, and the broker confirms it", async () => {
+    const statement = {
+      ...passport,
+      id: "d2",
+      name: "Справка.pdf",
+      status: "ok",
+      note: "Распознано",
+      extracted: { inn: "500100732259", income: "185 000 ₽/мес" },
+    };
+    await showCard({
+      docs: [{ ...passport, status: "ok", note: "Распознано", extracted: recognised }, statement],
+      values: { passport_series: "45 09 123456", inn: "500100732259", income: "185 000 ₽/мес" },
+      fromDocuments: {
+        passport_series: { docId: "d1", value: "45 09 123456" },
+        inn: { docId: "d1", value: "500100732259" },
+        income: { docId: "d2", value: "185 000 ₽/мес" },
+      },
+    });
+    const dialog = await openFirstDocument();
+    const series = line(dialog, "passport_series");
+    expect(series.getAttribute("data-state")).toBe("unchecked");
+    expect(series.textContent).toContain("подставлено из этого документа — проверьте");
+    expect(series.textContent).not.toContain("совпадает с карточкой");
+    fireEvent.click(button("Подтвердить", series));
+    expect(card().values.passport_series).toBe("45 09 123456");
+    expect(card().fromDocuments).not.toHaveProperty("passport_series");
+    expect(card().history.at(-1)?.text).toBe("Поле «Серия и номер» проверено по документу");
+    await waitFor(() => expect(series.getAttribute("data-state")).toBe("ok"));
+    expect(series.textContent).toContain("совпадает с карточкой");
+    expect(inputOf("passport_series").className).not.toMatch(/hl-/);
+    fireEvent.click(button("Закрыть", dialog));
+    await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+
+    // The statement agrees with an INN that the passport gave: a match it did not make itself.
+    fireEvent.click(screen.getAllByTitle("Открыть документ для чтения и сверки")[1]);
+    const second = await openDialog();
+    expect(line(second, "inn").getAttribute("data-state")).toBe("ok");
+    expect(line(second, "income").getAttribute("data-state")).toBe("unchecked");
   });
 
   it("compares a co-borrower's document with the co-borrower and fills the co-borrower", async () => {

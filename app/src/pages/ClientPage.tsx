@@ -131,11 +131,24 @@ function ClientCardView({ card }: { card: ClientCard }) {
     [id],
   );
 
-  // A value recognised in a document goes into the field of the document's owner.
+  // A value recognised in a document goes into the field of the document's owner, as the
+  // broker's own. Accepting the value the field already holds confirms it: its mark as taken
+  // from a document and not checked goes.
   const acceptFromDocument = (fieldId: string, value: string, participantId?: string) => {
     const label = fieldById(fieldId)?.label ?? fieldId;
+    const current = findCard(id);
+    const owner =
+      participantId === undefined
+        ? current?.values
+        : current?.instances?.find((p) => p.id === participantId)?.values;
+    const confirms = owner?.[fieldId] === value;
     if (participantId === undefined) setCardValues(id, { [fieldId]: value });
     else setParticipantValues(id, participantId, { [fieldId]: value });
+    if (confirms) {
+      appendHistory(id, `Поле «${label}» проверено по документу`);
+      toast.success(`«${label}» проверено по документу`);
+      return;
+    }
     appendHistory(id, `Поле «${label}» принято из документа`);
     toast.success(`«${label}» обновлено из документа`);
   };
@@ -255,6 +268,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
             </div>
             <Questionnaire
               values={card.values}
+              marks={card.fromDocuments}
               participants={card.instances ?? noParticipants}
               bankFields={bankFields}
               bankName={bank.name}

@@ -4,5 +4,7 @@ target_sources(vellumark_core PRIVATE
   src/ocr/ocr_runners.cpp
   src/ocr/ocr_tools.cpp
   src/ocr/page_preview.cpp
+  src/ocr/passport_fields.cpp
   src/ocr/scratch_folder.cpp
+  src/ocr/text_patterns.cpp
 )

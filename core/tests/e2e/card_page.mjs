@@ -1,8 +1,25 @@
 // What the window tests read from the client card page and from the stored clients behind it.
 
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 
-import { invokeFromPage } from "./harness.mjs";
+import { createClientOnBoard, execFileAsync, invokeFromPage } from "./harness.mjs";
+
+/** Writes a recognition fixture (`render_scan` of the build: passport-png, statement-pdf, ...). */
+export const renderScan = (kind, file) =>
+  execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
+
+/**
+ * Creates a client on the board and waits for its folder, `folderName` under the clients folder
+ * `clientsRoot`, to be made with the card; resolves with the folder's path.
+ */
+export async function createClientWithFolder(driver, clientsRoot, name, folderName) {
+  await createClientOnBoard(driver, { name });
+  const folder = path.join(clientsRoot, folderName);
+  await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+  return folder;
+}
 
 /** The values the card page shows, by field id: a text's value, a drop-down's chosen text. */
 export function shownValues(driver, ids) {
@@ -14,6 +31,32 @@ export function shownValues(driver, ids) {
        return [id, control ? control.value : select ? select.textContent : null];
      }));`,
     ids,
+  );
+}
+
+/**
+ * How the card marks each field, by field id: "document" for a value taken from a document and
+ * not yet checked (blue), "yellow" for an empty field, "blue" for a sample value, "" for none.
+ */
+export function fieldMarks(driver, ids) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) => {
+       const row = document.querySelector('[data-field="' + id + '"]');
+       const control = row && row.querySelector("input, textarea, button[role=combobox]");
+       if (!control) return [id, null];
+       const blue = control.classList.contains("hl-blue");
+       if (row.hasAttribute("data-from-document")) return [id, blue ? "document" : "document, not blue"];
+       return [id, blue ? "blue" : control.classList.contains("hl-yellow") ? "yellow" : ""];
+     }));`,
+    ids,
+  );
+}
+
+/** The reconciliation lines of the open document dialog as field id → state. */
+export function checkStates(driver) {
+  return driver.executeScript(
+    `return Object.fromEntries([...document.querySelectorAll("[role=dialog] [data-check]")].map(
+       (line) => [line.getAttribute("data-check"), line.getAttribute("data-state")]));`,
   );
 }
 

@@ -4,14 +4,11 @@
 // from the document and is still in the card after a restart.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
 import {
-  createClientOnBoard,
   css,
-  execFileAsync,
   invokeFromPage,
   makeFoldersWithClientsRoot,
   openFromBoard,
@@ -21,17 +18,16 @@ import {
   settle,
   waitFor,
 } from "./harness.mjs";
-import { documentRows, shownValues, storedProfile } from "./card_page.mjs";
+import {
+  checkStates,
+  createClientWithFolder,
+  documentRows,
+  renderScan,
+  shownValues,
+  storedProfile,
+} from "./card_page.mjs";
 
 const name = "Петрова Анна Сергеевна";
-
-/** The reconciliation lines of the open dialog as field id → state. */
-function checkStates(driver) {
-  return driver.executeScript(
-    `return Object.fromEntries([...document.querySelectorAll("[role=dialog] [data-check]")].map(
-       (line) => [line.getAttribute("data-check"), line.getAttribute("data-state")]));`,
-  );
-}
 
 /** What the dialog's frame shows: its picture's address and drawn size, or its text. */
 async function framePicture(driver) {
@@ -67,13 +63,8 @@ test("a passport scan shows itself in the document dialog, and a value the card 
       "document-dialog",
       async ({ driver }) => {
         await driver.manage().setTimeouts({ script: patience(120_000) });
-        await createClientOnBoard(driver, { name });
-        const folder = path.join(clientsRoot, "Петрова А.С");
-        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
-        await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [
-          "passport-pdf",
-          path.join(folder, "Паспорт скан.pdf"),
-        ]);
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
+        await renderScan("passport-pdf", path.join(folder, "Паспорт скан.pdf"));
 
         await openFromBoard(driver, name);
         await driver.wait(
@@ -116,12 +107,14 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         assert.equal(picture.height, 1400, JSON.stringify(picture));
         assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
 
+        // The values the import put into the card from this very scan agree with it by their
+        // making: they are told as taken from it, to be checked, never as a match.
         assert.deepEqual(await checkStates(driver), {
-          snils: "ok",
-          inn: "ok",
+          snils: "unchecked",
+          inn: "unchecked",
           passport_series: "diff",
           passport_code: "empty",
-          passport_issue_date: "ok",
+          passport_issue_date: "unchecked",
         });
         const differing = await driver.executeScript(
           `return document.querySelector('[role=dialog] [data-check="passport_series"]').textContent;`,

@@ -24,10 +24,10 @@ TEST(OcrFields, DocumentNumbers) {
       {"СНИЛС 123-456-789\t01", R"({"snils":"123-456-789 01"})"},
       {"СНИЛС 123-456-78901", "{}"},
       {"Серия 4509\n123456 выдан", R"({"passport_series":"4509 123456"})"},
-      {"Серия 14509 123456", "{}"},
-      {"код 770-093.", R"({"passport_code":"770-093"})"},
-      {"код 770-0931", "{}"},
-      {"код 1770-093", "{}"},
+      {"Паспорт: серия 14509 123456", "{}"},
+      {"Код подразделения 770-093.", R"({"passport_code":"770-093"})"},
+      {"Код подразделения 770-0931", "{}"},
+      {"Код подразделения 1770-093", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
@@ -53,14 +53,14 @@ TEST(OcrFields, InnCheckDigits) {
     EXPECT_EQ(inn_check_digits_hold(digits), holds) << digits;
 }
 
-// Only a run whose check digits hold is an INN: a passport's number is a run of ten digits too.
-// The passport rule itself is unchanged and still takes the first run of ten.
-TEST(OcrFields, InnIsARunWhoseCheckDigitsHold) {
+// A person's INN is twelve digits whose check digits hold. Ten digits are an organisation's INN
+// (an employer's on an income statement) or a passport's number, never the client's INN.
+TEST(OcrFields, InnIsATwelveDigitRunWhoseCheckDigitsHold) {
   const FieldsCase cases[] = {
       {"ИНН 500100732259", R"({"inn":"500100732259"})"},
       {"ИНН 500100732258", "{}"},
-      {"ИНН 7707083893", R"({"inn":"7707083893","passport_series":"7707 083893"})"},
-      {"Паспорт 4512345678", R"({"passport_series":"4512 345678"})"},
+      {"ИНН 7707083893", "{}"},
+      {"ИНН/КПП налогового агента 7714123459/771401001", "{}"},
       {"Серия и номер 4509123456, ИНН 500100732259",
        R"({"inn":"500100732259","passport_series":"4509 123456"})"},
       // The machine-readable line of a passport: a ten-digit run before "RUS".
@@ -69,23 +69,65 @@ TEST(OcrFields, InnIsARunWhoseCheckDigitsHold) {
        R"({"passport_series":"4512 345678"})"},
       // The first twelve-digit run that holds, whatever stands before it.
       {"123456789012 500100732259 330500938709", R"({"inn":"500100732259"})"},
-      {"7707083893 и 330500938709", R"({"inn":"330500938709","passport_series":"7707 083893"})"},
-      // Among ten-digit runs the last that holds, not the last run.
-      {"7707083893 7736207543 4512345678",
-       R"({"inn":"7736207543","passport_series":"7707 083893"})"},
-      {"1234567890 и 123456789012", R"({"passport_series":"1234 567890"})"},
+      {"7707083893 и 330500938709", R"({"inn":"330500938709"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// Passport values come only from a text that reads as a passport, and never from a run labelled
+// ИНН or another document's date of issue.
+TEST(OcrFields, PassportValuesComeOnlyFromAPassport) {
+  const FieldsCase cases[] = {
+      // The usual print: the series in two pairs, with or without "№" before the number.
+      {"ПАСПОРТ\nСерия и номер: 45 18 123456", R"({"passport_series":"4518 123456"})"},
+      {"Паспорт серия 45 18 № 123456", R"({"passport_series":"4518 123456"})"},
+      {"Паспорт серия 45 18 №123456", R"({"passport_series":"4518 123456"})"},
+      {"Паспорт 4518 № 123456", R"({"passport_series":"4518 123456"})"},
+      {"Серия 45\n18\n123456 номер", R"({"passport_series":"4518 123456"})"},
+      {"Паспорт 4512345678", R"({"passport_series":"4512 345678"})"},
+      {"Паспорт 45 18 1234567", "{}"},
+      {"Паспорт 145 18 123456", "{}"},
+      {"Паспорт 45 18 №  № 123456", "{}"},
+      // Not a passport: a number, a code or a date alone is no passport's.
+      {"4509 123456", "{}"},
+      {"Номер заявки 4509 123456", "{}"},
+      {"Код 770-093", "{}"},
+      {"Дата выдачи: 15.03.2012", "{}"},
+      {"Справка выдана 10.12.2026 для предоставления по месту требования", "{}"},
+      {"Свидетельство о рождении. Дата выдачи свидетельства: 01.02.2003. Выдано отделом ЗАГС",
+       "{}"},
+      {"Справка о доходах. ИНН налогового агента 7714123459. Дата выдачи справки: 10.12.2026",
+       "{}"},
+      // A run labelled ИНН on its line is never the passport's number, "Инна" is no label, and a
+      // passport's word after the label takes the run back.
+      {"Паспорт\nИНН 7714123456", "{}"},
+      {"Паспорт\nИНН/КПП 7714123456/771401001\nСерия и номер 4509123456",
+       R"({"passport_series":"4509 123456"})"},
+      {"ИНН нет, паспорт 4509123456", R"({"passport_series":"4509 123456"})"},
+      {"Паспорт: Петрова Инна 4509123456", R"({"passport_series":"4509 123456"})"},
+      {"Паспорт\nИНН 4518 123456", "{}"},
+      // A statement that lists its employee's passport gives that passport, not its own date.
+      {"Справка о доходах\nИНН/КПП налогового агента 7714123459/771401001\n"
+       "Вид документа: паспорт гражданина РФ, серия и номер 45 18 123456\n"
+       "Дата выдачи справки: 10.12.2026",
+       R"({"passport_series":"4518 123456"})"},
+      {"Паспорт выдан 15.03.2012, дата выдачи справки 10.12.2026",
+       R"({"passport_issue_date":"15.03.2012"})"},
+      {"Паспорт. Дата выдачи паспорта: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
+      // "выдана", "выдано" are a statement's and a certificate's, not the passport's "выдан".
+      {"Паспорт. Справка выдана 10.12.2026", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
 TEST(OcrFields, IssueDateFollowsItsLabel) {
   const FieldsCase cases[] = {
-      {"Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
+      {"Паспорт. Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
       {"ВЫДАН ОВД района 01.02.15", R"({"passport_issue_date":"01.02.15"})"},
-      {"Issued\n2015-03-01", R"({"passport_issue_date":"2015-03-01"})"},
+      {"Паспорт\nIssued\n2015-03-01", R"({"passport_issue_date":"2015-03-01"})"},
       // The month in words gives nothing after that label; the next label is tried.
       {"Дата выдачи 5 марта 2012 г., выдан 01.02.2015", R"({"passport_issue_date":"01.02.2015"})"},
-      {"Дата выдачи 5 марта 2012 г.", "{}"},
+      {"Паспорт. Дата выдачи 5 марта 2012 г.", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
@@ -133,6 +175,21 @@ TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
       // monthly income, so nothing is taken.
       {"Доход за 6 мес: 510 000", "{}"},
       {"Доход 50000 2 мес", R"({"income":"50 000 ₽/мес"})"},
+      // An ordinary statement: its monthly income in roubles, whatever the kopecks look like,
+      // also where "доход" first stands in the statement's title.
+      {"Среднемесячный доход: 185 000,00 руб.", R"({"income":"185 000 ₽/мес"})"},
+      {"Справка о доходах и суммах налога за 2026 год\nСреднемесячный доход: 185000.00",
+       R"({"income":"185 000 ₽/мес"})"},
+      {"Справка о доходах и суммах налога за 2026 год\nСреднемесячный доход 185000,00 руб.",
+       R"({"income":"185 000 ₽/мес"})"},
+      {"Среднемесячный доход: 185\u00A0000,00 ₽",
+       R"({"income":"185 000 ₽/мес"})"},
+      // A statement without a monthly line: its total over the year is no monthly income.
+      {"Справка о доходах за 2026 год\nМесяц Код дохода Сумма дохода\n01 2000 185 000,00\n"
+       "Общая сумма дохода: 2 035 000,00",
+       "{}"},
+      {"Итого доход: 2 035 000", "{}"},
+      {"Доход за год 2 035 000\nЗаработная плата 185 000", R"({"income":"185 000 ₽/мес"})"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
@@ -151,7 +208,7 @@ TEST(OcrFields, CharactersThatGrowWhenLowerCasedShiftNoPosition) {
   // "İ" lower-cases to two characters and the Kelvin sign to a shorter "k": values after a label
   // must be read at the label's place in the text itself.
   const FieldsCase cases[] = {
-      {"\u0130\u212A Место работы: ООО Вектор\nДоход: 85 000\nДата выдачи 15.03.2012",
+      {"\u0130\u212A Место работы: ООО Вектор\nДоход: 85 000\nПаспорт, дата выдачи 15.03.2012",
        R"({"passport_issue_date":"15.03.2012","employer":"ООО Вектор","income":"85 000 ₽/мес"})"},
       {"\u0130\u0130\u0130\u0130\u0130\u0130 Средний доход 45 000 и ещё 99",
        R"({"income":"45 000 ₽/мес"})"},
@@ -173,6 +230,33 @@ TEST(OcrFields, AWholePageGivesEveryKeyInOrder) {
             R"("birth_place":"гор. Тула","email":"petrov@example.ru",)"
             R"("phone_hint":"+7 912 345-67-89","employer":"АО «Вектор»","position":"инженер",)"
             R"("income":"95 000 ₽/мес","marital_status":"состоит в браке"})");
+}
+
+// A two-page income statement as recognised: the employee's INN, employer, position and monthly
+// income; nothing for the passport block (the employer's ten-digit INN, the statement's own date
+// of issue) however much it holds of both.
+TEST(OcrFields, AnIncomeStatementFillsNoPassport) {
+  const char* statement =
+      "СПРАВКА О ДОХОДАХ И СУММАХ НАЛОГА ФИЗИЧЕСКОГО ЛИЦА\n"
+      "за 2026 год № 118 от 10.12.2026\n"
+      "Дата выдачи справки: 10.12.2026\n"
+      "1. Данные о налоговом агенте\n"
+      "ИНН 7714123459 КПП 771401001\n"
+      "Наименование организации: ООО «Северный ветер»\n"
+      "2. Данные о физическом лице — получателе дохода\n"
+      "ИНН 500100732259\n"
+      "Фамилия, имя, отчество: Соколова Мария Андреевна\n"
+      "Должность: главный специалист\n"
+      "\f"
+      "3. Доходы, облагаемые по ставке 13%\n"
+      "Месяц Код дохода Сумма дохода\n"
+      "01 2000 185 000,00\n"
+      "Общая сумма дохода: 2 035 000,00\n"
+      "Среднемесячный доход: 185 000,00 руб.\n"
+      "Справка выдана для предоставления по месту требования\n";
+  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(statement))),
+            R"({"inn":"500100732259","employer":"ООО «Северный ветер»",)"
+            R"("position":"главный специалист","income":"185 000 ₽/мес"})");
 }
 
 }  // namespace

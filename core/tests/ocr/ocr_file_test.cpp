@@ -382,6 +382,29 @@ TEST_F(OcrWithRealPrograms, APassportPageGivesItsNumbersOnEveryRoad) {
   }
 }
 
+// A scanned two-page income statement gives its own values and nothing for the passport block
+// (its employer's INN, its own date of issue); a passport printing its series in two pairs gives
+// the series and number.
+TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
+  using namespace test_support;
+  const fs::path statement = dir.path() / "Справка 2-НДФЛ.pdf";
+  const fs::path passport = dir.path() / "Паспорт.png";
+  write_scanned_pdf(statement, income_statement_pages());
+  write_png_page(passport, passport_in_pairs_page());
+  auto fields_of = [&](const fs::path& file) {
+    auto outcome = recognise(file);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error();
+    if (!outcome) return std::string();
+    return dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text)))));
+  };
+  EXPECT_EQ(fields_of(statement),
+            R"({"inn":"500100732259","employer":"ООО Северный ветер",)"
+            R"("position":"главный специалист","income":"185 000 ₽/мес"})");
+  EXPECT_EQ(fields_of(passport),
+            R"({"passport_series":"4518 123456","passport_code":"770-093",)"
+            R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})");
+}
+
 TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
   using namespace test_support;
   const fs::path png = dir.path() / "blank.png";

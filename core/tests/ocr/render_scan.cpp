@@ -1,5 +1,6 @@
 // Writes a recognition fixture for tests outside the test binary (the window tests):
 //   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
+//             | passport-pairs-png FILE | statement-pdf FILE
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,7 +10,10 @@
 int main(int argc, char** argv) {
   using namespace vellumark::test_support;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png FILE\n");
+    std::fprintf(stderr,
+                 "usage: render_scan "
+                 "passport-png|passport-pdf|text-pdf|blank-png|passport-pairs-png|statement-pdf "
+                 "FILE\n");
     return 2;
   }
   try {
@@ -21,6 +25,10 @@ int main(int argc, char** argv) {
       write_text_pdf(argv[2], {passport_page()});
     } else if (std::strcmp(argv[1], "blank-png") == 0) {
       write_png_page(argv[2], {});
+    } else if (std::strcmp(argv[1], "passport-pairs-png") == 0) {
+      write_png_page(argv[2], passport_in_pairs_page());
+    } else if (std::strcmp(argv[1], "statement-pdf") == 0) {
+      write_scanned_pdf(argv[2], income_statement_pages());
     } else {
       std::fprintf(stderr, "unknown fixture %s\n", argv[1]);
       return 2;

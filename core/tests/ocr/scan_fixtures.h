@@ -14,6 +14,14 @@ using PageLines = std::vector<std::string>;
 // A passport-like page: series and number, issue date, department code, SNILS and INN.
 PageLines passport_page();
 
+// A passport page as it is usually printed: the series in two pairs ("45 18 123456"), the issuing
+// office, the date of issue, the department code and the place of birth.
+PageLines passport_in_pairs_page();
+
+// A two-page income statement: the employer's ten-digit INN, the statement's own date of issue,
+// the employee's INN and position, the monthly amounts with kopecks and the average monthly income.
+std::vector<PageLines> income_statement_pages();
+
 // Writes `lines` as one A4-shaped PNG picture at 200 dots per inch. Throws on failure.
 void write_png_page(const std::filesystem::path& path, const PageLines& lines);
 

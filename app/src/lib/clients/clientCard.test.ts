@@ -135,6 +135,28 @@ describe("a stored client as a card", () => {
     ]);
   });
 
+  it("reads the marks of values taken from documents, and none where a card has none", () => {
+    const mark = { docId: "d1", value: "45 09 123456" };
+    const card = cardFromClient(
+      storedClient("c1", {
+        values: { passport_series: "45 09 123456" },
+        fromDocuments: { passport_series: mark, inn: { docId: 1 }, snils: "d1" },
+        instances: [
+          { id: "p1", role: "co_borrower", values: {}, fromDocuments: { inn: mark } },
+          { id: "p2", role: "mortgagor", values: {}, fromDocuments: { inn: null } },
+        ],
+      }),
+    );
+    expect(card.fromDocuments).toEqual({ passport_series: mark });
+    expect(card.instances![0].fromDocuments).toEqual({ inn: mark });
+    expect(card.instances![1]).not.toHaveProperty("fromDocuments");
+    expect(profileOfCard(card).fromDocuments).toEqual({ passport_series: mark });
+    // A card stored before values were marked has no marks and saves none.
+    const older = cardFromClient(storedClient("c2", { values: { inn: "500100732259" } }));
+    expect(older).not.toHaveProperty("fromDocuments");
+    expect(profileOfCard(older)).not.toHaveProperty("fromDocuments");
+  });
+
   it("sends everything but id and stage as the profile, leaving out absent members", () => {
     const card = cardFromClient(storedClient("c1", { name: "Пётр", folderLink: "/x" }));
     const profile = profileOfCard({ ...card, folderLink: undefined } as ClientCard);

@@ -4,6 +4,7 @@
 import { isClientStage, type ClientStage } from "@/lib/catalogue/domain";
 import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
+import { marksOf, type ValueMarks } from "./valueMarks";
 
 /** One imported document of a card. */
 export interface CardDocument {
@@ -45,6 +46,8 @@ export interface Participant {
   name: string;
   /** Person field values by field id. */
   values: Record<string, string>;
+  /** The values taken from documents and not yet checked, by field id; absent when none. */
+  fromDocuments?: ValueMarks;
 }
 
 /** One line of a card's history. Entries are only appended. */
@@ -79,6 +82,8 @@ export interface ClientProfile {
   missing: Record<string, unknown>;
   /** Field id → value. */
   values: Record<string, string>;
+  /** The borrower's values taken from documents and not yet checked; absent when none. */
+  fromDocuments?: ValueMarks;
   instances?: Participant[];
   /** Path of the client's folder. */
   folderLink?: string;
@@ -154,12 +159,17 @@ function documentsOf(value: unknown): CardDocument[] {
 function participantsOf(value: unknown): Participant[] {
   return objectsOf(value)
     .filter((p) => typeof p.id === "string")
-    .map((p) => ({
-      ...(p as unknown as Participant),
-      role: (typeof p.role === "string" ? p.role : "mortgagor") as ParticipantRole,
-      name: typeof p.name === "string" ? p.name : "",
-      values: valuesOf(p.values),
-    }));
+    .map((p) => {
+      const participant: Participant = {
+        ...(p as unknown as Participant),
+        role: (typeof p.role === "string" ? p.role : "mortgagor") as ParticipantRole,
+        name: typeof p.name === "string" ? p.name : "",
+        values: valuesOf(p.values),
+        fromDocuments: marksOf(p.fromDocuments),
+      };
+      if (!participant.fromDocuments) delete participant.fromDocuments;
+      return participant;
+    });
 }
 
 function remindersOf(value: unknown): Reminder[] {
@@ -209,6 +219,8 @@ export function cardFromClient(client: StoredClient): ClientCard {
     reminders: remindersOf(profile.reminders),
   };
   if (typeof profile.folderLink === "string") card.folderLink = profile.folderLink;
+  const marks = marksOf(profile.fromDocuments);
+  if (marks) card.fromDocuments = marks;
   return card;
 }
 

@@ -15,6 +15,7 @@ import { dealStages, isClientStage, stageLabel, type ClientStage } from "@/lib/c
 import { isObject } from "@/lib/bridge/json";
 import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
+import { withMarks, withoutMarks } from "./valueMarks";
 import {
   expectFirstSave,
   FirstSaveLate,
@@ -138,17 +139,22 @@ export function updateCard(id: string, patch: Partial<ClientProfile>): ClientCar
 /**
  * Writes the given field values into the card's CURRENT values, keeping every other value as the
  * store holds it now. Pages write what the broker changed this way, never a copy of all values,
- * so a value filled meanwhile by a recognised scan is not overwritten.
+ * so a value filled meanwhile by a recognised scan is not overwritten. A value written so is the
+ * broker's own: it is no longer marked as taken from a document.
  */
 export function setCardValues(id: string, changes: Readonly<Record<string, string>>): void {
   const card = findCard(id);
   if (!card) return;
-  updateCard(id, { values: { ...card.values, ...changes } });
+  updateCard(id, {
+    values: { ...card.values, ...changes },
+    fromDocuments: withoutMarks(card.fromDocuments, Object.keys(changes)),
+  });
 }
 
 /**
  * Writes field values into one participant's current values; its name follows its trimmed full
- * name, else keeps the name it had.
+ * name, else keeps the name it had. The written values are no longer marked as taken from a
+ * document.
  */
 export function setParticipantValues(
   id: string,
@@ -157,12 +163,54 @@ export function setParticipantValues(
 ): void {
   const participant = findCard(id)?.instances?.find((p) => p.id === participantId);
   if (!participant) return;
-  const values = { ...participant.values, ...changes };
+  writeParticipantValues(
+    id,
+    participant,
+    { ...participant.values, ...changes },
+    withoutMarks(participant.fromDocuments, Object.keys(changes)),
+  );
+}
+
+function writeParticipantValues(
+  id: string,
+  participant: Participant,
+  values: Record<string, string>,
+  fromDocuments: Participant["fromDocuments"],
+): void {
   const fullName = typeof values.full_name === "string" ? values.full_name.trim() : "";
-  updateParticipant(id, participantId, {
+  updateParticipant(id, participant.id, {
     values,
+    fromDocuments,
     name: fullName !== "" ? fullName : (participant.name ?? ""),
   });
+}
+
+/**
+ * Puts the values of an import's fill in place of the borrower's values, or of one participant's
+ * (`participantId`), and marks the fields it wrote (`written`, field id → value) as taken from
+ * the document `docId`, to be checked. Nothing for a participant that is gone.
+ */
+export function fillFromDocument(
+  id: string,
+  participantId: string | undefined,
+  values: Record<string, string>,
+  written: Readonly<Record<string, string>>,
+  docId: string,
+): void {
+  const card = findCard(id);
+  if (!card) return;
+  if (participantId === undefined) {
+    updateCard(id, { values, fromDocuments: withMarks(card.fromDocuments, docId, written) });
+    return;
+  }
+  const participant = card.instances?.find((p) => p.id === participantId);
+  if (!participant) return;
+  writeParticipantValues(
+    id,
+    participant,
+    values,
+    withMarks(participant.fromDocuments, docId, written),
+  );
 }
 
 /** Appends a history line; the change marks stay. */

@@ -103,12 +103,18 @@ describe("fillFromRecognised", () => {
     });
     expect(result.applied).toBe(3);
     expect(result.labels).toEqual(["Серия и номер", "Код подразделения", "Средний доход"]);
+    // The written fields with their values in the form they were written in.
+    expect(result.written).toEqual({
+      passport_series: "45 01 445566",
+      passport_code: "500-001",
+      income: "85 000",
+    });
   });
 
   it("changes nothing when every found field is filled", () => {
     const current = { employer: "ООО Ромашка", inn: "7701234567" };
     const result = fillFromRecognised(current, { employer: "ООО Вектор", phone_hint: "+7" });
-    expect(result).toEqual({ values: current, applied: 0, labels: [] });
+    expect(result).toEqual({ values: current, applied: 0, labels: [], written: {} });
     expect(result.values).toBe(current);
   });
 

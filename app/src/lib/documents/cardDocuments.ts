@@ -146,6 +146,8 @@ export interface FillResult {
   applied: number;
   /** Labels of the written fields, in the order of the recognised values. */
   labels: string[];
+  /** The written fields with their values as they now stand (brought into their usual form). */
+  written: Record<string, string>;
 }
 
 /**
@@ -159,6 +161,7 @@ export function fillFromRecognised(
 ): FillResult {
   const values: Record<string, string> = { ...current };
   const labels: string[] = [];
+  const keys: string[] = [];
   for (const [key, raw] of Object.entries(extracted)) {
     const field = fieldById(key);
     if (!field || key === "phone_hint" || typeof raw !== "string" || raw === "") continue;
@@ -166,12 +169,15 @@ export function fillFromRecognised(
     if (now !== "" && now !== field.defaultValue) continue;
     values[key] = recognisedValue(key, raw);
     labels.push(field.label);
+    keys.push(key);
   }
-  if (labels.length === 0) return { values: current as Record<string, string>, applied: 0, labels };
+  if (labels.length === 0)
+    return { values: current as Record<string, string>, applied: 0, labels, written: {} };
   for (const [key, value] of Object.entries(values)) {
     if (value !== "" && fieldById(key)) values[key] = formatFieldValue(key, value);
   }
-  return { values, applied: labels.length, labels };
+  const written = Object.fromEntries(keys.map((key) => [key, values[key]]));
+  return { values, applied: labels.length, labels, written };
 }
 
 /** The card document recorded for one import's reply. */

@@ -7,6 +7,7 @@ import {
   documentOwnerValues,
   documentPictureName,
   documentPictureUrl,
+  lineState,
   scanPageParts,
   wholePage,
 } from "./documentPreview";
@@ -123,5 +124,26 @@ describe("checkAgainstCard", () => {
     [check("inn", "500100732259"), { inn: "500100732258" }, "diff"],
   ] as const)("%j against %j is %s", (line, values, state) => {
     expect(checkAgainstCard(line, values)).toBe(state);
+  });
+});
+
+describe("lineState", () => {
+  const check = { label: "Серия и номер", docValue: "45 09 123456", fieldId: "passport_series" };
+  const values = { passport_series: "45 09 123456" };
+  const mark = (docId: string, value = "45 09 123456") => ({
+    passport_series: { docId, value },
+  });
+  it.each([
+    // The card's value was put there by this document's import and nobody has checked it.
+    ["taken from this document", values, mark("d1"), "unchecked"],
+    // Another document agrees with a value it did not make.
+    ["taken from another document", values, mark("d2"), "ok"],
+    ["checked by the broker", values, undefined, "ok"],
+    // The broker changed the value after the import: the mark no longer holds.
+    ["changed since", { passport_series: "4509 123456" }, mark("d1"), "ok"],
+    ["differing", { passport_series: "45 01 445566" }, mark("d1", "45 01 445566"), "diff"],
+    ["missing", {}, mark("d1"), "empty"],
+  ] as const)("a value %s", (_case, cardValues, marks, state) => {
+    expect(lineState(check, "d1", { values: cardValues, marks })).toBe(state);
   });
 });

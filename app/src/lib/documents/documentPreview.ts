@@ -2,8 +2,11 @@
 // program stored it, else the text recognised in it) and the reconciliation of the values
 // recognised in that document with the card values of the document's owner. Nothing here is
 // made up: a line exists only for a value the import found in the file, and an accepted value is
-// exactly the value the import would have written into the card.
+// exactly the value the import would have written into the card. A card value that the import
+// took from this very document agrees with it by its making, so it is told as such, to be
+// checked, and never as a match.
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { formatFieldValue } from "@/lib/format/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
@@ -22,9 +25,17 @@ export interface PreviewCheck {
 /** State of one reconciliation line. */
 export type CheckState = "ok" | "empty" | "diff";
 
+/**
+ * How a reconciliation line shows: its state, or "unchecked" for a card value taken from this
+ * very document that nobody has checked.
+ */
+export type LineState = CheckState | "unchecked";
+
 /** Whose card values a document is compared with, and whether values may go there. */
 export interface DocumentOwnerValues {
   values: Readonly<Record<string, string>>;
+  /** Which of those values were taken from documents and not yet checked. */
+  marks?: Readonly<ValueMarks>;
   /** The participant whose values these are; absent for the borrower. */
   participantId?: string;
   /** False for a document marked "Прочее (не подставлять)": compared, never filled from. */
@@ -129,17 +140,22 @@ export function documentChecks(doc: Pick<CardDocument, "extracted">): PreviewChe
  */
 export function documentOwnerValues(
   doc: Pick<CardDocument, "role" | "personRef">,
-  card: Pick<ClientCard, "values" | "instances">,
+  card: Pick<ClientCard, "values" | "instances" | "fromDocuments">,
 ): DocumentOwnerValues {
   if (doc.role === "co_borrower" || doc.role === "mortgagor") {
     const participant: Participant | undefined = (card.instances ?? []).find(
       (p) => p.id === doc.personRef,
     );
     if (participant) {
-      return { values: participant.values ?? {}, participantId: participant.id, fills: true };
+      return {
+        values: participant.values ?? {},
+        marks: participant.fromDocuments,
+        participantId: participant.id,
+        fills: true,
+      };
     }
   }
-  return { values: card.values ?? {}, fills: doc.role !== "other" };
+  return { values: card.values ?? {}, marks: card.fromDocuments, fills: doc.role !== "other" };
 }
 
 /**
@@ -166,4 +182,20 @@ export function checkAgainstCard(
   const cardValue = typeof raw === "string" ? raw.trim() : "";
   if (cardValue === "") return "empty";
   return sameFieldValue(check.fieldId, cardValue, check.docValue.trim()) ? "ok" : "diff";
+}
+
+/**
+ * How a line of document `docId` shows against its owner's values: as `checkAgainstCard` says,
+ * except that a matching card value taken from this very document and not yet checked is
+ * "unchecked" (it matches because the import put it there, which proves nothing).
+ */
+export function lineState(
+  check: PreviewCheck,
+  docId: string,
+  owner: Pick<DocumentOwnerValues, "values" | "marks">,
+): LineState {
+  const state = checkAgainstCard(check, owner.values);
+  if (state !== "ok") return state;
+  const cardValue = owner.values[check.fieldId] ?? "";
+  return markedFrom(owner.marks, check.fieldId, cardValue) === docId ? "unchecked" : "ok";
 }

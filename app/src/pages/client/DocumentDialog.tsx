@@ -24,14 +24,14 @@ import {
 import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
 import {
-  checkAgainstCard,
   documentChecks,
   documentOwnerValues,
   documentPictureName,
   documentPictureUrl,
+  lineState,
   scanPageParts,
   wholePage,
-  type CheckState,
+  type LineState,
 } from "@/lib/documents/documentPreview";
 import { printPreview } from "@/lib/documents/printing";
 import { trackEvent } from "@/lib/support/usageEvents";
@@ -58,10 +58,18 @@ function participantOption(participant: Participant, participants: readonly Part
     : `${roleLabel(participant.role)} ${positionInRole(participants, participant.id)}`;
 }
 
-const stateIcons: Readonly<Record<CheckState, React.ReactNode>> = {
+const stateIcons: Readonly<Record<LineState, React.ReactNode>> = {
   ok: <Check className="size-4 text-[#087f5b]" aria-label="совпадает" />,
   empty: <CircleAlert className="size-4 text-[#b8860b]" aria-label="нет в карточке" />,
   diff: <X className="size-4 text-[#c2255c]" aria-label="отличается" />,
+  unchecked: <CircleAlert className="size-4 text-[#1864ab]" aria-label="не проверено" />,
+};
+
+/** The action at the right of a line that is no match: what its button does, by state. */
+const actionLabels: Readonly<Record<Exclude<LineState, "ok">, string>> = {
+  empty: "Подставить в карточку",
+  diff: "Принять из документа",
+  unchecked: "Подтвердить",
 };
 
 /** The page of the dialog's frame: the document's stored picture, else its recognised text. */
@@ -143,7 +151,7 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
         ) : (
           <ul className="flex flex-col gap-1.5">
             {checks.map((check) => {
-              const state = checkAgainstCard(check, owner.values);
+              const state = lineState(check, doc.id, owner);
               const cardValue = owner.values[check.fieldId] ?? "";
               return (
                 <li
@@ -161,6 +169,11 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
                         {`в карточке: ${cardValue}`}
                       </span>
                     )}
+                    {state === "unchecked" && (
+                      <span className="text-xs text-[#1864ab]">
+                        подставлено из этого документа — проверьте
+                      </span>
+                    )}
                   </span>
                   {state === "ok" ? (
                     <span className="text-xs text-muted-foreground">совпадает с карточкой</span>
@@ -168,9 +181,16 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
                     <Button
                       size="sm"
                       variant="outline"
-                      onClick={() => onAccept(check.fieldId, check.docValue, owner.participantId)}
+                      // Confirming keeps the card's value as it stands.
+                      onClick={() =>
+                        onAccept(
+                          check.fieldId,
+                          state === "unchecked" ? cardValue : check.docValue,
+                          owner.participantId,
+                        )
+                      }
                     >
-                      {state === "empty" ? "Подставить в карточку" : "Принять из документа"}
+                      {actionLabels[state]}
                     </Button>
                   ) : (
                     <span className="text-xs text-muted-foreground">не подставляется</span>
@@ -184,6 +204,7 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
       <p className="text-xs text-muted-foreground">
         Здесь значения, распознанные в этом файле, сверяются с карточкой владельца документа:
         недостающее можно подставить, отличающееся — принять из документа одним кликом.
+        Подставленное из этого файла сверьте со сканом и подтвердите.
       </p>
     </div>
   );

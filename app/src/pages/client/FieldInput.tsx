@@ -1,7 +1,7 @@
 // One row of the card's questionnaire: the field's label and, by the field's kind, a drop-down,
-// a text area or a one-line input. Yellow marks a field without data, blue one that still holds
-// its sample value. One-line inputs bring a typed value into its usual form on Enter and when
-// the broker leaves the field.
+// a text area or a one-line input. Yellow marks a field without data, blue one whose value was
+// taken from a document and not yet checked, or that still holds its sample value. One-line
+// inputs bring a typed value into its usual form on Enter and when the broker leaves the field.
 import { memo, useId } from "react";
 
 import { Label } from "@/components/ui/label";
@@ -22,9 +22,17 @@ import { cn } from "@/lib/format/classNames";
 const noChoice = "__none__";
 const noData = "нет данных — уточнить у клиента";
 
-/** The highlight of a value: yellow when empty, blue when it equals the field's sample value. */
-export function fieldHighlight(field: Pick<FieldDef, "defaultValue">, value: string): string {
+/**
+ * The highlight of a value: yellow when empty; blue when it was taken from a document and nobody
+ * has checked it (`fromDocument`), or when it equals the field's sample value.
+ */
+export function fieldHighlight(
+  field: Pick<FieldDef, "defaultValue">,
+  value: string,
+  fromDocument = false,
+): string {
   if (value === "") return "hl-yellow";
+  if (fromDocument) return "hl-blue";
   if (field.defaultValue !== undefined && value === field.defaultValue) return "hl-blue";
   return "";
 }
@@ -40,13 +48,20 @@ export function FieldLabel({ htmlFor, children }: { htmlFor?: string; children: 
 export interface FieldInputProps {
   field: FieldDef;
   value: string;
+  /** True while the value is one taken from a document that nobody has checked. */
+  fromDocument?: boolean;
   /** Called with the field's id and the new text. */
   onChange(fieldId: string, value: string): void;
 }
 
-export const FieldInput = memo(function FieldInput({ field, value, onChange }: FieldInputProps) {
+export const FieldInput = memo(function FieldInput({
+  field,
+  value,
+  fromDocument = false,
+  onChange,
+}: FieldInputProps) {
   const id = useId();
-  const highlight = fieldHighlight(field, value);
+  const highlight = fieldHighlight(field, value, fromDocument);
   const control = "h-9 text-[13px] md:text-[13px]";
 
   let input;
@@ -107,6 +122,7 @@ export const FieldInput = memo(function FieldInput({ field, value, onChange }: F
   return (
     <div
       data-field={field.id}
+      data-from-document={fromDocument || undefined}
       className={cn(
         "grid grid-cols-[190px_minmax(0,1fr)] gap-3",
         field.kind === "textarea" ? "items-start" : "items-center",

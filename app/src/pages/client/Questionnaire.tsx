@@ -7,6 +7,7 @@ import { Trash2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
 import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
+import { isMarked, type ValueMarks } from "@/lib/clients/valueMarks";
 import {
   coreFields,
   fieldBlocks,
@@ -24,14 +25,18 @@ type OnChange = (fieldId: string, value: string) => void;
 const valueOf = (values: Values, id: string): string =>
   typeof values[id] === "string" ? values[id] : "";
 
-/** One input per field, bound to the values. */
+type Marks = Readonly<ValueMarks> | undefined;
+
+/** One input per field, bound to the values; a value taken from a document shows its mark. */
 function FieldList({
   fields,
   values,
+  marks,
   onChange,
 }: {
   fields: readonly FieldDef[];
   values: Values;
+  marks: Marks;
   onChange: OnChange;
 }) {
   return (
@@ -41,6 +46,7 @@ function FieldList({
           key={field.id}
           field={field}
           value={valueOf(values, field.id)}
+          fromDocument={isMarked(marks, field.id, valueOf(values, field.id))}
           onChange={onChange}
         />
       ))}
@@ -72,12 +78,14 @@ const ExtensionBlock = memo(function ExtensionBlock({
   block,
   open,
   values,
+  marks,
   onToggle,
   onChange,
 }: {
   block: FieldBlock;
   open: boolean;
   values: Values;
+  marks: Marks;
   onToggle(id: string): void;
   onChange: OnChange;
 }) {
@@ -100,7 +108,12 @@ const ExtensionBlock = memo(function ExtensionBlock({
       </button>
       {open && (
         <div className="border-t border-border/70 p-3">
-          <FieldList fields={fieldsOfBlock(block.id)} values={values} onChange={onChange} />
+          <FieldList
+            fields={fieldsOfBlock(block.id)}
+            values={values}
+            marks={marks}
+            onChange={onChange}
+          />
         </div>
       )}
     </div>
@@ -162,7 +175,12 @@ function ParticipantBox({
         personBySection.map(({ section, fields }) => (
           <div key={section}>
             <SectionHeading>{section}</SectionHeading>
-            <FieldList fields={fields} values={participant.values ?? {}} onChange={change} />
+            <FieldList
+              fields={fields}
+              values={participant.values ?? {}}
+              marks={participant.fromDocuments}
+              onChange={change}
+            />
           </div>
         ))}
       <p className="mt-3 text-xs text-muted-foreground">
@@ -175,6 +193,8 @@ function ParticipantBox({
 
 export interface QuestionnaireProps {
   values: Values;
+  /** The borrower's values taken from documents and not yet checked. */
+  marks: Marks;
   participants: readonly Participant[];
   /** The selected bank's own fields and its name; none when the bank has none. */
   bankFields: readonly FieldDef[];
@@ -188,6 +208,7 @@ export interface QuestionnaireProps {
 /** Drawn again only when its values, participants or bank fields change. */
 export const Questionnaire = memo(function Questionnaire({
   values,
+  marks,
   participants,
   bankFields,
   bankName,
@@ -216,7 +237,7 @@ export const Questionnaire = memo(function Questionnaire({
       {coreBySection.map(({ section, fields }) => (
         <div key={section}>
           <SectionHeading>{section}</SectionHeading>
-          <FieldList fields={fields} values={values} onChange={onChange} />
+          <FieldList fields={fields} values={values} marks={marks} onChange={onChange} />
         </div>
       ))}
 
@@ -228,6 +249,7 @@ export const Questionnaire = memo(function Questionnaire({
             block={block}
             open={openBlocks.has(block.id)}
             values={values}
+            marks={marks}
             onToggle={toggle}
             onChange={onChange}
           />
@@ -237,7 +259,7 @@ export const Questionnaire = memo(function Questionnaire({
       {bankFields.length > 0 && (
         <div data-testid="bank-fields">
           <SectionHeading>{`ПОЛЯ БАНКА ${bankName.toUpperCase()}`}</SectionHeading>
-          <FieldList fields={bankFields} values={values} onChange={onChange} />
+          <FieldList fields={bankFields} values={values} marks={marks} onChange={onChange} />
         </div>
       )}
 

@@ -148,6 +148,11 @@ describe("one import", () => {
       "success: Текст распознан · подставлено 2 | Серия и номер, Код подразделения",
     ]);
     expect(imports.getState()).toMatchObject({ busy: false, lastTarget: {} });
+    // What the import wrote is marked as taken from the document, the broker's own value not.
+    expect(card().fromDocuments).toEqual({
+      passport_series: { docId: "doc-1", value: "45 01 445566" },
+      passport_code: { docId: "doc-1", value: "500-001" },
+    });
 
     // "Принять из OCR" writes nothing over the broker's own value.
     notices.length = 0;
@@ -155,6 +160,25 @@ describe("one import", () => {
     expect(card().values.employer).toBe("ООО Ромашка");
     expect(notices).toEqual(["success: Принято полей: 0 | Все найденные поля уже заполнены"]);
     expect(historyTexts().at(-1)).toBe("Принято полей из OCR: 0");
+  });
+
+  it("keeps a value marked until the broker changes it, and marks what «Принять из OCR» fills", async () => {
+    picked = token("справка.pdf");
+    files["t-справка.pdf"] = {
+      extracted: { inn: "500100732259", income: "185 000 ₽/мес", employer: "ООО Вектор" },
+    };
+    await imports.pickAndImport();
+    expect(Object.keys(card().fromDocuments ?? {})).toEqual(["inn", "income"]);
+    // The broker corrects the income: it is his, no longer marked; the INN stays marked.
+    store.setCardValues("c1", { income: "180 000" });
+    expect(card().fromDocuments).toEqual({
+      inn: { docId: "doc-1", value: "500100732259" },
+    });
+    // Cleared again, the income is filled once more from the last document, and marked again.
+    store.setCardValues("c1", { income: "" });
+    imports.acceptFromOcr();
+    expect(card().values.income).toBe("185 000 ₽/мес");
+    expect(card().fromDocuments?.income).toEqual({ docId: "doc-1", value: "185 000 ₽/мес" });
   });
 
   it("keeps what the broker types while the file is being recognised", async () => {
@@ -229,7 +253,13 @@ it("puts a co-borrower's document and values into that co-borrower", async () =>
   await imports.pickAndImport();
   expect(card().docs[0]).toMatchObject({ role: "co_borrower", personRef: co.id });
   expect(card().instances![0].values).toEqual({ inn: "500100732259", employer: "ООО Вектор" });
+  expect(card().instances![0].fromDocuments).toEqual({
+    employer: { docId: "doc-1", value: "ООО Вектор" },
+  });
   expect(card().values).toEqual({});
+  expect(card()).not.toHaveProperty("fromDocuments");
+  store.setParticipantValues("c1", co.id, { employer: "ООО «Вектор»" });
+  expect(card().instances![0].fromDocuments).toBeUndefined();
   expect(historyTexts()).toContain("Импортирован «inn.pdf» — Текст распознан (роль: созаёмщик)");
 });
 
@@ -309,6 +339,26 @@ describe("the client folder", () => {
     expect(card().values).toEqual({ inn: "770123456789", snils: "123-456-789 01" });
     expect(notices[0]).toBe("plain: Новые файлы в папке: 2 | Распознаю и подставляю поля…");
     expect(notices.at(-1)).toBe("success: Обработано из папки клиента: 2 из 2");
+  });
+
+  it("records a copy of an earlier document under its own name, and imports it once", async () => {
+    const same = { text: "ПАСПОРТ 4509 123456", extracted: { passport_series: "4509 123456" } };
+    await setUp({ folderLink: "/f" });
+    folder = [token("Паспорт.png")];
+    files["t-Паспорт.png"] = same;
+    await imports.scanClientFolder(false);
+    // The same page again under another name.
+    folder = [token("Паспорт.png"), token("Паспорт копия.png")];
+    files["t-Паспорт копия.png"] = same;
+    await imports.scanClientFolder(false);
+    expect(card().docs.map((d) => [d.id, d.name])).toEqual([
+      ["doc-1", "Паспорт.png"],
+      ["doc-2", "Паспорт копия.png"],
+    ]);
+    notices.length = 0;
+    await imports.scanClientFolder(false);
+    expect(imported).toEqual(["t-Паспорт.png", "t-Паспорт копия.png"]);
+    expect(notices).toEqual(["plain: Новых файлов в папке нет | Все документы уже распознаны."]);
   });
 
   it("counts a refused file out of the closing notice", async () => {

@@ -19,8 +19,8 @@ import {
 } from "@/lib/documents/cardDocuments";
 import {
   appendHistory,
+  fillFromDocument,
   findCard,
-  setParticipantValues,
   updateCard,
   whenCardStored,
 } from "@/lib/clients/clientStore";
@@ -48,6 +48,8 @@ export interface ImportState {
   lastExtraction?: Record<string, string>;
   /** Where `lastExtraction` goes. */
   lastTarget: FillTarget;
+  /** The id of the document `lastExtraction` was recognised in. */
+  lastDocumentId?: string;
   /** True while files are dragged over the window. */
   dragOver: boolean;
 }
@@ -151,13 +153,13 @@ export class CardImports {
 
     const fillable = fillableKeys(extracted);
     if (fillable.length === 0) {
-      this.set({ lastExtraction: undefined });
+      this.set({ lastExtraction: undefined, lastDocumentId: undefined });
       (doc.status === "ok" ? toast.success : toast)(message, { description: file.name });
       return;
     }
     const target: FillTarget = owner.personRef ? { participantId: owner.personRef } : {};
-    this.set({ lastExtraction: extracted, lastTarget: target });
-    const result = this.fill(target, extracted);
+    this.set({ lastExtraction: extracted, lastTarget: target, lastDocumentId: doc.id });
+    const result = this.fill(target, extracted, doc.id);
     if (result.applied > 0) {
       appendHistory(this.clientId, `Авто-подстановка полей: ${result.applied}`);
       toast.success(`${message} · подставлено ${result.applied}`, {
@@ -170,28 +172,30 @@ export class CardImports {
     }
   }
 
-  /** Fills the target's empty and sample-valued fields with recognised values, in the store. */
-  private fill(target: FillTarget, extracted: Record<string, string>): FillResult {
+  /**
+   * Fills the target's empty and sample-valued fields with the values recognised in document
+   * `docId`, in the store; the fields written are marked as taken from it, to be checked.
+   */
+  private fill(target: FillTarget, extracted: Record<string, string>, docId: string): FillResult {
     const card = findCard(this.clientId);
-    const none: FillResult = { values: {}, applied: 0, labels: [] };
+    const none: FillResult = { values: {}, applied: 0, labels: [], written: {} };
     if (!card) return none;
-    if (target.participantId === undefined) {
-      const result = fillFromRecognised(card.values, extracted);
-      if (result.applied > 0) updateCard(this.clientId, { values: result.values });
-      return result;
-    }
-    const participant = card.instances?.find((p) => p.id === target.participantId);
-    if (!participant) return none;
-    const result = fillFromRecognised(participant.values, extracted);
-    if (result.applied > 0) setParticipantValues(this.clientId, participant.id, result.values);
+    const participant =
+      target.participantId === undefined
+        ? undefined
+        : card.instances?.find((p) => p.id === target.participantId);
+    if (target.participantId !== undefined && !participant) return none;
+    const result = fillFromRecognised((participant ?? card).values, extracted);
+    if (result.applied > 0)
+      fillFromDocument(this.clientId, participant?.id, result.values, result.written, docId);
     return result;
   }
 
   /** "Принять из OCR": the last extraction once more into the fields still empty or sample-valued. */
   acceptFromOcr(): void {
-    const { lastExtraction, lastTarget } = this.state;
-    if (!lastExtraction) return;
-    const result = this.fill(lastTarget, lastExtraction);
+    const { lastExtraction, lastTarget, lastDocumentId } = this.state;
+    if (!lastExtraction || lastDocumentId === undefined) return;
+    const result = this.fill(lastTarget, lastExtraction, lastDocumentId);
     appendHistory(this.clientId, `Принято полей из OCR: ${result.applied}`);
     toast.success(`Принято полей: ${result.applied}`, {
       description:

@@ -1,0 +1,62 @@
+#pragma once
+// The small pieces the card-value rules read a recognised text with. A text is UTF-8 read in
+// place, positions being byte offsets at the start of a character. Every pattern is made of ASCII
+// characters, and no byte of a multi-byte character is ASCII, so matching a pattern byte by byte
+// at a character's start is matching it character by character.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+
+namespace vellumark {
+
+// True when byte `i` of `t` is an ASCII digit (false past the end).
+inline bool digit_at(std::string_view t, std::size_t i) {
+  return i < t.size() && is_ascii_digit(t[i]);
+}
+
+// True when `pattern` matches at byte `i`: 'D' an ASCII digit, 'B' a blank or tab, anything else
+// itself.
+bool matches_at(std::string_view t, std::size_t i, std::string_view pattern);
+
+// The byte offset of the character after the one at `pos`.
+std::size_t after_char(std::string_view t, std::size_t pos);
+
+// Calls `take(begin, end)` for each maximal run of ASCII digits, in order; stops when it
+// returns true.
+template <class Take>
+void for_each_digit_run(std::string_view t, Take take) {
+  for (std::size_t i = 0; i < t.size();) {
+    if (!is_ascii_digit(t[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (digit_at(t, end)) ++end;
+    if (take(i, end)) return;
+    i = end;
+  }
+}
+
+// True for an ASCII letter or a character with the Unicode Alphabetic property.
+bool is_alphabetic(char32_t c);
+
+// `text` lower-cased by the full Unicode rules (final sigma included). Its positions are not the
+// text's: a character may change its length.
+std::string lower_case(std::string_view text);
+
+// The byte just past the first place where the text's characters, each lower-cased on its own,
+// spell `label` (lower-case UTF-8); nullopt when there is none. Positions stay positions of the
+// text itself, whatever a character before the label does when lower-cased.
+std::optional<std::size_t> find_label(std::string_view t, std::string_view label);
+
+// The first place at or after byte `from` where `word` (lower-case UTF-8) stands in the
+// lower-case text `lower` as a word of its own: no letter just before it and none just after.
+// nullopt when there is none.
+std::optional<std::size_t> find_word(std::string_view lower, std::string_view word,
+                                     std::size_t from = 0);
+
+}  // namespace vellumark
