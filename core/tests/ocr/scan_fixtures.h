@@ -3,6 +3,7 @@
 // picture, as a scanned PDF (the page is a picture, no text layer) or as a PDF with a text layer.
 // A page with no lines is blank.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ using PageLines = std::vector<std::string>;
 
 // A passport-like page: series and number, issue date, department code, SNILS and INN.
 PageLines passport_page();
+
+// `lines` drawn as an A4 page at 200 dots per inch (1654 x 2339 pixels), one grey byte a pixel,
+// row after row. Throws on failure.
+std::vector<std::uint8_t> grey_page(const PageLines& lines);
 
 // Writes `lines` as one A4-shaped PNG picture at 200 dots per inch. Throws on failure.
 void write_png_page(const std::filesystem::path& path, const PageLines& lines);
