@@ -127,9 +127,14 @@ Result<PageSize> write_scaled_picture(std::FILE* source, std::FILE* out, const P
                                       const OcrEnvironment& env) {
   auto size = read_picture_size(source);
   if (!size) return fail(size.error());
+  if (size->pages.size() != 1) {
+    // Named by the page that is too large, not by a small one before it.
+    auto large = std::find_if(size->pages.begin(), size->pages.end(),
+                              [&](const PageSize& p) { return !fits(p, bound); });
+    return fail(picture_too_large_text(large != size->pages.end() ? *large : size->pages.front()));
+  }
   const PageSize page = size->pages.front();
-  if (size->pages.size() != 1 || page.width > kLargestScaledSide ||
-      page.height > kLargestScaledSide ||
+  if (page.width > kLargestScaledSide || page.height > kLargestScaledSide ||
       static_cast<std::uint64_t>(page.width) * page.height > kLargestScaledPixels) {
     return fail(picture_too_large_text(page));
   }

@@ -142,7 +142,7 @@ TEST_F(PictureScaling, WhatCannotBeReadRowByRowOrWithinTheLimitsIsRefusedWithThe
        [](const fs::path& p) {
          write_tiff(p, {{100, 100, white_rows(100)}, {12000, 100, white_rows(12000)}});
        },
-       too_large(100, 100)},
+       too_large(12000, 100)},
       // The header alone says it: no row of it is read.
       {"vast.png",
        [](const fs::path& p) {
