@@ -5,6 +5,7 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite3-dev libssl-dev
   libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev nlohmann-json3-dev libexpected-dev libfmt-dev
+  libpng-dev libjpeg-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libfontconfig-dev libcairo2-dev libicu-dev
   librsvg2-common libglib2.0-dev-bin nodejs npm)
 # gstreamer1.0-libav: the H.264 decoder the help page's step videos need.

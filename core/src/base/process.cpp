@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,22 +42,6 @@ class Fd {
 
  private:
   int fd_ = -1;
-};
-
-// The spawn attributes and file actions, destroyed on every way out.
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
 
 // The name part of one "NAME=value" entry of the environment.
@@ -132,27 +116,103 @@ std::optional<int> reap(pid_t pid) {
   }
 }
 
-// Starts `request.program` with `spawn`'s file actions, default signal handling, no blocked signal
-// and `grouping` (POSIX_SPAWN_SETPGROUP for a group of its own, POSIX_SPAWN_SETSID for a session
-// of its own). Gives posix_spawn's error number, 0 on success.
-int spawn_program(const ProcessRequest& request, SpawnSettings& spawn, short grouping, pid_t& pid) {
+// Everything the child needs, made ready before the fork: between the fork and the program's
+// start the child makes system calls only (the copy of a threaded program may not allocate or
+// take a lock that another thread held at the fork).
+struct ChildPlan {
+  std::vector<std::string> argv_texts;
+  std::vector<char*> argv;
+  std::vector<std::string> env_texts;
+  std::vector<char*> envp;
+  const char* working_dir = nullptr;  // nullptr: the caller's
+  int streams[3] = {-1, -1, -1};      // the descriptors that become 0, 1 and 2
+  bool own_session = false;           // a session of its own, else a process group of its own
+  std::optional<rlim_t> memory_limit;
+};
+
+ChildPlan plan_for(const ProcessRequest& request) {
+  ChildPlan plan;
+  plan.argv_texts.push_back(request.program.string());
+  plan.argv_texts.insert(plan.argv_texts.end(), request.args.begin(), request.args.end());
+  plan.argv = pointers_to(plan.argv_texts);
+  plan.env_texts = child_environment(request);
+  plan.envp = pointers_to(plan.env_texts);
+  if (request.working_dir) plan.working_dir = request.working_dir->c_str();
+  if (request.memory_limit) plan.memory_limit = static_cast<rlim_t>(*request.memory_limit);
+  return plan;
+}
+
+// Tells `report` the error number `error` and ends the child.
+[[noreturn]] void report_and_end(int report, int error) {
+  [[maybe_unused]] ssize_t ignored = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The child's side of the start: tells `report` the error number of the first step that fails
+// and ends; on success `report` (close-on-exec) just closes.
+[[noreturn]] void become_program(const ProcessRequest& request, const ChildPlan& plan, int report) {
+  auto failed = [report](int error) { report_and_end(report, error); };
+  if (plan.own_session ? ::setsid() < 0 : ::setpgid(0, 0) != 0) failed(errno);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::sigaction(signal_number, &default_action, nullptr);  // SIGKILL, SIGSTOP: refused, fine
+  }
+  // A stream descriptor among 0..2 (a caller that runs with one of them closed) is moved out of
+  // the way first, so that no dup2 below overwrites another stream's source.
+  int streams[3];
+  for (int i = 0; i < 3; ++i) {
+    streams[i] = plan.streams[i] >= 3 ? plan.streams[i] : ::fcntl(plan.streams[i], F_DUPFD, 3);
+    if (streams[i] < 0) failed(errno);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (::dup2(streams[i], i) < 0) failed(errno);
+  }
+  if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) failed(errno);
+  if (plan.memory_limit) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) failed(errno);
+    limit.rlim_cur = std::min(*plan.memory_limit, limit.rlim_max);
+    limit.rlim_max = limit.rlim_cur;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) failed(errno);
+  }
+  // Nothing else of ours reaches the program: database handles, sockets of the window, ...
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) failed(errno);
   sigset_t no_signals;
   sigemptyset(&no_signals);
+  ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+  ::execve(request.program.c_str(), plan.argv.data(), plan.envp.data());
+  report_and_end(report, errno);
+}
+
+// Starts `request.program` as `plan` says. Gives the error number of the failed step (fork,
+// setting up the child or exec), 0 on success with `pid` set.
+int start_program(const ProcessRequest& request, const ChildPlan& plan, pid_t& pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  Fd report_read(report[0]);
+  Fd report_write(report[1]);
+  // No signal reaches the child before it has put back the default handlers of every signal.
   sigset_t all_signals;
   sigfillset(&all_signals);
-  posix_spawnattr_setflags(&spawn.attributes,
-                           grouping | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (grouping & POSIX_SPAWN_SETPGROUP) posix_spawnattr_setpgroup(&spawn.attributes, 0);
-  posix_spawnattr_setsigmask(&spawn.attributes, &no_signals);
-  posix_spawnattr_setsigdefault(&spawn.attributes, &all_signals);
-
-  std::vector<std::string> argv_texts{request.program.string()};
-  argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
-  std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<std::string> env_texts = child_environment(request);
-  std::vector<char*> envp = pointers_to(env_texts);
-  return ::posix_spawn(&pid, request.program.c_str(), &spawn.actions, &spawn.attributes,
-                       argv.data(), envp.data());
+  sigset_t previous;
+  ::pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
+  pid = ::_Fork();
+  if (pid == 0) become_program(request, plan, report_write.get());
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return fork_error;
+  report_write.reset();
+  int child_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report_read.get(), &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof child_error)) return 0;  // the program runs
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return child_error;
 }
 
 }  // namespace
@@ -167,19 +227,16 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   Fd err_read(err_pipe[0]);
   Fd err_write(err_pipe[1]);
 
-  SpawnSettings spawn;
-  posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&spawn.actions, out_write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&spawn.actions, err_write.get(), STDERR_FILENO);
-  if (request.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&spawn.actions, request.working_dir->c_str());
-  }
-  // Nothing else of ours reaches the program: database handles, sockets of the window, ...
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
+  Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_input.get() < 0) return fail(os_error_text(errno));
+  ChildPlan plan = plan_for(request);
+  plan.streams[0] = null_input.get();
+  plan.streams[1] = out_write.get();
+  plan.streams[2] = err_write.get();
 
   // A group of its own, led by the program.
   pid_t pid = -1;
-  int started = spawn_program(request, spawn, POSIX_SPAWN_SETPGROUP, pid);
+  int started = start_program(request, plan, pid);
   out_write.reset();
   err_write.reset();
   if (started != 0) return fail(os_error_text(started));
@@ -228,17 +285,13 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
 }
 
 Result<int> start_detached(const ProcessRequest& request) {
-  SpawnSettings spawn;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    posix_spawn_file_actions_addopen(&spawn.actions, fd, "/dev/null",
-                                     fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-  }
-  if (request.working_dir) {
-    posix_spawn_file_actions_addchdir_np(&spawn.actions, request.working_dir->c_str());
-  }
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
+  Fd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (null_device.get() < 0) return fail(os_error_text(errno));
+  ChildPlan plan = plan_for(request);
+  plan.streams[0] = plan.streams[1] = plan.streams[2] = null_device.get();
+  plan.own_session = true;
   pid_t pid = -1;
-  if (int started = spawn_program(request, spawn, POSIX_SPAWN_SETSID, pid); started != 0) {
+  if (int started = start_program(request, plan, pid); started != 0) {
     return fail(os_error_text(started));
   }
   return static_cast<int>(pid);

@@ -1,13 +1,15 @@
 #pragma once
 // Running an outside program and collecting what it prints. The program is started directly from
 // an argument vector (never through a shell), with its standard input on /dev/null, no file
-// descriptor of ours beyond the two output pipes, default signal handling and a process group of
-// its own, so that a time limit or a stray grandchild can be ended as a whole.
+// descriptor of ours beyond the two output pipes, default signal handling, a process group of its
+// own, so that a time limit or a stray grandchild can be ended as a whole, and, when asked, a
+// limit on its memory.
 //
 // THREAD SAFETY: run_process() may be called from any thread; it keeps no state between calls. It
 // reads the process environment, which the program does not change once threads exist.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -35,6 +37,10 @@ struct ProcessRequest {
   // (its group killed) and its output kept up to the cap; standard error past it is read and
   // dropped, so the program never blocks on it.
   std::size_t output_cap = std::numeric_limits<std::size_t>::max();
+  // The most address space the program may take, in bytes (RLIMIT_AS, set in the child before
+  // the program starts); nullopt: the caller's own limit. A program past it sees its allocations
+  // fail, and most then end by a signal (SIGABRT, SIGSEGV) or with an error.
+  std::optional<std::uint64_t> memory_limit{};
 };
 
 // How a started program ended and what it printed.

@@ -17,6 +17,7 @@
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/page_preview.h"
+#include "ocr/picture_size.h"
 #include "paths/identifier.h"
 
 namespace vellumark {
@@ -71,6 +72,7 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
   std::optional<std::string> tmpdir = app.env("TMPDIR");
   env.temp_root = tmpdir && tmpdir->starts_with('/') ? fs::path(*tmpdir) : fs::path("/tmp");
   env.time_limit = app.ocr.time_limit;
+  env.memory_limit = app.ocr.memory_limit;
   env.deadline_length =
       std::max(app.ocr.import_limit - kRecordingReserve, std::chrono::milliseconds(0));
   env.deadline = start + env.deadline_length;
@@ -78,17 +80,22 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
   return env;
 }
 
-// The picture the page shows for a stored document: a PNG or JPEG copy itself, or the first page
-// of a PDF rendered beside it (a failed rendering leaves none, and the page shows the text). A
-// TIFF has none: the web view cannot draw one.
+// The picture the page shows for a stored document: a PNG or JPEG copy itself when the web view
+// can hold it, else a smaller copy of it made beside it; the first page of a PDF rendered beside
+// it. A failed rendering, or a picture whose header cannot be read, leaves none, and the page
+// shows the text. A TIFF has none: the web view cannot draw one.
 std::string preview_file(const Document& document, const OcrEnvironment& env) {
   const fs::path copy(document.file_path);
   const std::string extension = ascii_lower(copy.extension().string());
+  const std::string name = page_preview_name(document.id);
   if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
-    return copy.filename().string();
+    auto size = read_picture_size(copy);
+    if (!size) return "";
+    if (fits(*size, kShownBound)) return copy.filename().string();
+    if (!render_picture_preview(copy, copy.parent_path() / name, env)) return "";
+    return name;
   }
   if (document.document_type != "pdf") return "";
-  const std::string name = page_preview_name(document.id);
   if (!render_page_preview(copy, copy.parent_path() / name, env)) return "";
   return name;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Everything text recognition reads from outside the document: the environment variables, the
-// places where the programs and their language data may lie, the temporary folder, the time
-// limit of one program run and the present moment. Gathered once per recognition by the caller,
-// so tests can set every part of it.
+// places where the programs and their language data may lie, the temporary folder, the time and
+// memory limits of one program run and the present moment. Gathered once per recognition by the
+// caller, so tests can set every part of it.
 
 #include <chrono>
 #include <cstdint>
@@ -14,9 +14,15 @@
 
 namespace vellumark {
 
+// The most address space one recognition program (tesseract, pdftotext, pdftoppm) may take. A
+// page at the largest size Tesseract is given (picture_size.h) takes about half of it; a program
+// past it is stopped by its failed allocations instead of taking the machine's memory. Not much
+// lower: Tesseract short of memory may end with success and an empty text.
+inline constexpr std::uint64_t kRecognitionMemory = 1ull << 30;
+
 // The fixed parts of recognition's setup, kept in the application context so that tests can
 // replace them: the distribution's places for Tesseract and its language data, extra variables
-// for Tesseract runs and the time limit of one run.
+// for Tesseract runs and the time and memory limits of one run.
 struct OcrSettings {
   // The program's own resource folder, when the package ships recognition tools in one.
   std::optional<std::filesystem::path> resource_dir;
@@ -30,6 +36,7 @@ struct OcrSettings {
   // core/bench/ocr_bench.cpp).
   std::vector<std::pair<std::string, std::string>> tesseract_env{{"OMP_THREAD_LIMIT", "1"}};
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  std::uint64_t memory_limit = kRecognitionMemory;
   // How long one whole import may take until its answer, all its program runs together: a PDF
   // that keeps each of three programs busy up to its own limit must not hold the command worker
   // three times as long.
@@ -52,6 +59,8 @@ struct OcrEnvironment {
   std::filesystem::path temp_root;
   // How long one program run may take before it is killed.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // The most address space one program run may take, in bytes.
+  std::uint64_t memory_limit = kRecognitionMemory;
   // When the whole recognition must be over (steady clock), and how long it was given: a run
   // gets at most what is left, and none starts once it has passed.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();

@@ -14,6 +14,8 @@
 #include "files/regular_file.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
+#include "ocr/picture_scaling.h"
+#include "ocr/picture_size.h"
 #include "ocr/scratch_folder.h"
 
 namespace vellumark {
@@ -23,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kEmptyScan = "PDF распознан пустым (скан без текста)";
-constexpr std::string_view kNotAPicture = "файл не является изображением PNG, JPEG или TIFF";
 // A text layer counts when it holds more than this many characters that are not white space.
 constexpr std::size_t kTextLayerMinimum = 20;
 
@@ -68,11 +69,22 @@ std::string_view cut_to(std::string_view text, std::size_t cap) {
 
 // Tesseract reads any file that is not a picture as a list of picture paths, one per line, and
 // recognises those: a "scan.png" holding another file's path would put that file's text (another
-// client's passport) into this card. Only real pictures reach it.
+// client's passport) into this card. Only real pictures reach it, and only within the bound: a
+// larger one (a 1 MB PNG can claim 30,000 x 30,000 pixels, which Tesseract would hold whole, in
+// gigabytes and minutes) is scaled down first into a private temporary folder, and Tesseract
+// reads that.
 Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
                                       const OcrEnvironment& env) {
-  if (!looks_like_picture(read_file_head(picture, 8))) return fail(std::string(kNotAPicture));
-  return run_tesseract(setup, picture, env);
+  auto size = read_picture_size(picture);
+  if (!size) return fail(size.error());
+  if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
+  remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
+  auto scratch = ScratchFolder::create(env.temp_root);
+  if (!scratch) return fail(scratch.error());
+  const fs::path scaled = scratch->path() / "picture.png";
+  auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
+  if (!written) return fail(written.error());
+  return run_tesseract(setup, scaled, env);
 }
 
 // A text and whether it is the beginning of a longer one.
@@ -169,12 +181,6 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
 }
 
 }  // namespace
-
-bool looks_like_picture(std::string_view head) {
-  return head.starts_with("\x89PNG\r\n\x1A\n") || head.starts_with("\xFF\xD8\xFF") ||
-         head.starts_with(std::string_view("II*\0", 4)) ||
-         head.starts_with(std::string_view("MM\0*", 4));
-}
 
 Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env) {
   auto setup = find_tesseract(env);

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "ocr/ocr_environment.h"
 #include "ocr/ocr_runners.h"
+#include "ocr/picture_size.h"
 
 namespace vellumark {
 
@@ -25,16 +26,18 @@ struct OcrOutcome {
 };
 
 // Recognises the file at `document` (a relative path is made absolute, so no program ever reads
-// it as an option). Runs to completion in the caller's thread, within the environment's deadline,
-// and returns only after every program it started has ended. The text is at most
-// kRecognisedTextCap bytes, cut at a character's end. Pages of a scanned PDF are rendered at 200
-// dpi, each at most kLargestPagePixels wide and high: a larger page is not recognised (its
-// picture would take gigabytes). The failure is one text: "Tesseract не найден (встроенный
-// ресурс отсутствует)" (for every file), "pdftoppm не найден для PDF", "PDF распознан пустым
-// (скан без текста)", kPageTooLarge when every page that gave no text was too large, "файл не
-// является изображением PNG, JPEG или TIFF", a runner's text (the deadline's included), or the
-// operating system's text for the temporary folder. Page images live in a private temporary
-// folder that is gone when the call returns.
+// it as an option). Runs to completion in the caller's thread, within the environment's deadline
+// and memory limit, and returns only after every program it started has ended. The text is at
+// most kRecognisedTextCap bytes, cut at a character's end. Pages of a scanned PDF are rendered at
+// 200 dpi, each at most kLargestPagePixels wide and high: a larger page is not recognised (its
+// picture would take gigabytes). A picture within kRecognitionBound reaches Tesseract as it is; a
+// larger one is scaled down to within it first (picture_scaling.h). The failure is one text:
+// "Tesseract не найден (встроенный ресурс отсутствует)" (for every file), "pdftoppm не найден для
+// PDF", "PDF распознан пустым (скан без текста)", kPageTooLarge when every page that gave no text
+// was too large, kNotAPicture, kDamagedPicture, picture_too_large_text() for a picture that
+// cannot be scaled, a runner's text (the deadline's included), or the operating system's text for
+// the temporary folder. Page images and scaled pictures live in a private temporary folder that
+// is gone when the call returns.
 Result<OcrOutcome> ocr_file(const std::filesystem::path& document, const OcrEnvironment& env);
 
 // The widest and highest page picture rendered for recognition: 20 inches at 200 dpi.
@@ -43,8 +46,5 @@ inline constexpr int kLargestPagePixels = 4000;
 // The failure of a scanned PDF whose pages are larger than the program renders.
 inline constexpr std::string_view kPageTooLarge =
     "страница PDF слишком велика для распознавания (сторона больше 50 см)";
-
-// True when `head` (a file's first bytes) begins like a PNG, JPEG or TIFF picture.
-bool looks_like_picture(std::string_view head);
 
 }  // namespace vellumark

@@ -1,6 +1,7 @@
 #include "ocr/ocr_runners.h"
 
 #include <fmt/format.h>
+#include <signal.h>
 
 #include "base/process.h"
 #include "base/text.h"
@@ -50,10 +51,22 @@ Result<RunTime> next_run_time(const OcrEnvironment& env) {
 
 // The request for `program` with the run's limits.
 ProcessRequest request_for(const fs::path& program, std::vector<std::string> args,
-                           const RunTime& time) {
+                           const RunTime& time, const OcrEnvironment& env) {
   ProcessRequest request{program, std::move(args), std::nullopt, {}, time.limit};
   request.output_cap = kRecognisedTextCap + 1;
+  request.memory_limit = env.memory_limit;
   return request;
+}
+
+// The failure text of a run that a signal ended (not the time limit's or the cap's kill of ours).
+// A failed allocation past the memory limit ends a program by one of these: an uncaught
+// std::bad_alloc aborts, an unchecked null pointer faults, and the system's last resort kills.
+std::string signal_text(std::string_view program, int signal, const OcrEnvironment& env) {
+  if (signal == SIGABRT || signal == SIGSEGV || signal == SIGBUS || signal == SIGKILL) {
+    return fmt::format("{} прерван сигналом {}: вероятно, ему не хватило памяти (предел {} МБ)",
+                       program, signal, env.memory_limit >> 20);
+  }
+  return fmt::format("{} прерван сигналом {}", program, signal);
 }
 
 // The failure text of a run the time limit or the deadline ended.
@@ -75,14 +88,14 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
   const std::string program_text = repair_utf8(program.string());
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
-  ProcessRequest request = request_for(program, args, *time);
+  ProcessRequest request = request_for(program, args, *time, env);
   if (program_dir) put_folder_first(request, *program_dir, env);
   auto run = run_process(request);
   if (!run) return fail(fmt::format("не удалось запустить {}: {}", program_text, run.error()));
   if (run->output_capped) return repair_utf8(run->out);
   if (run->timed_out) return fail(ended_by_time(program_text, *time, env));
   if (!run->exit_code) {
-    return fail(fmt::format("{} прерван сигналом {}", program_text, run->signal.value_or(0)));
+    return fail(signal_text(program_text, run->signal.value_or(0), env));
   }
   std::string out = repair_utf8(run->out);
   if (*run->exit_code == 0 || !trim_unicode_space(out).empty()) return out;
@@ -99,7 +112,7 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
   }
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
-  ProcessRequest request = request_for(setup.exe, std::move(args), *time);
+  ProcessRequest request = request_for(setup.exe, std::move(args), *time, env);
   if (setup.exe_dir) put_folder_first(request, *setup.exe_dir, env);
   for (const auto& [name, value] : env.tesseract_env) request.env_changes.emplace_back(name, value);
   auto run = run_process(request);
@@ -107,7 +120,7 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
   if (run->output_capped) return repair_utf8(run->out);
   if (run->timed_out) return fail(ended_by_time("Tesseract", *time, env));
   if (!run->exit_code) {
-    return fail(fmt::format("Tesseract прерван сигналом {}", run->signal.value_or(0)));
+    return fail(signal_text("Tesseract", run->signal.value_or(0), env));
   }
   if (*run->exit_code == 0) return repair_utf8(run->out);
   if (std::string err = trimmed(run->err); !err.empty()) return fail(err);

@@ -2,16 +2,34 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/os_error.h"
 #include "files/file_ops.h"
 #include "files/regular_file.h"
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
+#include "ocr/picture_codecs.h"
+#include "ocr/picture_scaling.h"
 #include "ocr/scratch_folder.h"
 
 namespace vellumark {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The name beside `target` under which it is written before it is renamed into place.
+fs::path part_of(const fs::path& target) {
+  fs::path part = target;
+  part += ".part";
+  return part;
+}
+
+}  // namespace
 
 std::string page_preview_name(std::string_view document_id) {
   return fmt::format("{}.preview.png", document_id);
@@ -34,9 +52,26 @@ Result<void> render_page_preview(const fs::path& pdf, const fs::path& target,
   const fs::path picture = root.string() + ".png";
   if (!looks_like_picture(read_file_head(picture, 8)))
     return fail("pdftoppm не нарисовал страницу");
-  fs::path part = target;
-  part += ".part";
-  return copy_file_atomically(picture, part, target);
+  return copy_file_atomically(picture, part_of(target), target);
+}
+
+Result<void> render_picture_preview(const fs::path& picture, const fs::path& target,
+                                    const OcrEnvironment& env) {
+  auto source = open_picture_stream(picture);
+  if (!source) return fail(source.error());
+  // The preview is small (a few megabytes at most): it is made in memory and written in one go.
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&bytes, &size);
+  if (memory == nullptr) return fail(os_error_text(errno));
+  const PictureBound bound{kPreviewPixels,
+                           static_cast<std::uint64_t>(kPreviewPixels) * kPreviewPixels};
+  auto scaled = write_scaled_picture(source->get(), memory, bound, PictureColours::rgb, 6, env);
+  std::fclose(memory);
+  const std::string png(bytes, size);
+  std::free(bytes);
+  if (!scaled) return fail(scaled.error());
+  return write_file_atomically(part_of(target), target, png);
 }
 
 }  // namespace vellumark

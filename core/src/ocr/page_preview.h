@@ -1,7 +1,8 @@
 #pragma once
-// The picture that shows a stored PDF to the broker: its first page, rendered once at import into
-// the client's documents folder beside the copy, so the document dialog can show the page without
-// running anything in the page and without rendering on the window's thread.
+// The picture that shows a stored document to the broker when the copy itself cannot be shown: a
+// PDF's first page, or a smaller copy of a picture too large for the web view to hold, made once
+// at import into the client's documents folder beside the copy, so the document dialog can show
+// it without running anything in the page and without rendering on the window's thread.
 
 #include <filesystem>
 #include <string>
@@ -16,8 +17,8 @@ namespace vellumark {
 // screen, and the same bound for a page of any size.
 inline constexpr int kPreviewPixels = 1400;
 
-// The name of the first-page picture of the document `document_id`: "{id}.preview.png". A
-// document id holds no full stop, so the name never meets a stored copy's "{id}.{extension}".
+// The name of the shown picture of the document `document_id`: "{id}.preview.png". A document id
+// holds no full stop, so the name never meets a stored copy's "{id}.{extension}".
 std::string page_preview_name(std::string_view document_id);
 
 // Renders the first page of `pdf` with pdftoppm (found as recognition finds it) to a PNG picture
@@ -27,5 +28,12 @@ std::string page_preview_name(std::string_view document_id);
 // came, or the operating system's text; `target` is then unchanged.
 Result<void> render_page_preview(const std::filesystem::path& pdf,
                                  const std::filesystem::path& target, const OcrEnvironment& env);
+
+// Writes the picture `picture` (a PNG or JPEG) scaled down to at most kPreviewPixels on its
+// longest side, in colour, as a PNG at `target` (written beside it under a ".part" name, then
+// renamed), within the environment's deadline and in the memory of a few of its rows. Fails with
+// write_scaled_picture()'s texts or the operating system's; `target` is then unchanged.
+Result<void> render_picture_preview(const std::filesystem::path& picture,
+                                    const std::filesystem::path& target, const OcrEnvironment& env);
 
 }  // namespace vellumark

@@ -5,6 +5,10 @@ target_sources(vellumark_core PRIVATE
   src/ocr/ocr_tools.cpp
   src/ocr/page_preview.cpp
   src/ocr/passport_fields.cpp
+  src/ocr/picture_codecs.cpp
+  src/ocr/picture_rows.cpp
+  src/ocr/picture_scaling.cpp
+  src/ocr/picture_size.cpp
   src/ocr/scratch_folder.cpp
   src/ocr/text_patterns.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "files/regular_file.h"
+#include "ocr/picture_size.h"
 #include "paths/identifier.h"
 #include "paths/path_rules.h"
 
@@ -28,11 +29,15 @@ bool is_picture_name(std::string_view name) {
   return false;
 }
 
-// The picture's content type from its first bytes; nullopt for anything else.
-std::optional<std::string> picture_type(std::string_view bytes) {
-  if (bytes.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
-  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-  return std::nullopt;
+// The content type of a picture the web view is given as it is: a PNG or JPEG within the shown
+// bound by its header (a larger one would be held whole in the web view, four bytes a pixel: the
+// import made a smaller copy to show instead); nullopt for anything else.
+std::optional<std::string> shown_picture_type(std::string_view bytes) {
+  const std::optional<PictureFormat> format = picture_format(bytes);
+  if (!format || *format == PictureFormat::tiff) return std::nullopt;
+  Result<PictureSize> size = read_picture_size(bytes);
+  if (!size || !fits(*size, kShownBound)) return std::nullopt;
+  return *format == PictureFormat::png ? "image/png" : "image/jpeg";
 }
 
 AssetResponse not_found(std::string_view origin) {
@@ -64,7 +69,7 @@ AssetResponse serve_document_file(const fs::path& documents_root, std::string_vi
   if (!confined) return not_found(origin);
   Result<std::string> bytes = read_own_file(*confined, kLargestServedPicture);
   if (!bytes) return not_found(origin);
-  std::optional<std::string> type = picture_type(*bytes);
+  std::optional<std::string> type = shown_picture_type(*bytes);
   if (!type) return not_found(origin);
 
   AssetResponse response;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,44 @@ TEST_F(Process, TheProgramLeadsItsOwnGroupAndInheritsNoDescriptorOfOurs) {
   EXPECT_EQ(outcome.out.find("private-marker"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("0 -> /dev/null"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("SigBlk:\t0000000000000000"), std::string::npos) << outcome.out;
+}
+
+// The limit is the child's alone: a program that stays below it runs as usual, one that goes
+// past it ends by the signal of its failed allocation, and the caller's own limit is unchanged.
+TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+  const struct {
+    const char* megabytes;
+    std::optional<int> exit_code;
+    std::optional<int> signal;
+    const char* out;
+  } cases[] = {
+      {"64", 0, std::nullopt, "took 64 MB\n"},
+      {"2048", std::nullopt, SIGABRT, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.megabytes);
+    ProcessRequest request{VELLUMARK_FAKE_MEMORY_HOG, {}};
+    request.env_changes = {{"FAKE_MEGABYTES", c.megabytes}};
+    request.memory_limit = 512ull << 20;
+    const auto start = steady_clock::now();
+    ProcessOutcome outcome = run(request);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.signal, c.signal);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_FALSE(outcome.timed_out);
+  }
+  rlimit after{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &after), 0);
+  EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+  // A program that cannot start under the limit is a start failure, not an outcome.
+  ProcessRequest missing{dir.path() / "missing", {}};
+  missing.memory_limit = 512ull << 20;
+  auto outcome = run_process(missing);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {

@@ -7,3 +7,10 @@ target_sources(core_tests PRIVATE
   base/utf8_test.cpp
   base/version_test.cpp
 )
+
+# A program of ours that takes as much memory as it is told: the fake of a recognition program
+# that runs past its memory limit.
+add_executable(fake_memory_hog base/fake_memory_hog.cpp)
+add_dependencies(core_tests fake_memory_hog)
+target_compile_definitions(core_tests PRIVATE
+                           VELLUMARK_FAKE_MEMORY_HOG="$<TARGET_FILE:fake_memory_hog>")

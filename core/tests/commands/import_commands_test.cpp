@@ -9,6 +9,8 @@
 #include "dispatch/file_tokens.h"
 #include "net/test_signer.h"
 #include "ocr/ocr_runners.h"
+#include "ocr/picture_fixtures.h"
+#include "ocr/picture_size.h"
 #include "ocr/scan_fixtures.h"
 #include "storage/storage_fixture.h"
 
@@ -24,7 +26,15 @@ using test_support::write_file;
 
 namespace fs = std::filesystem;
 
+using test_support::white_rows;
+using test_support::write_jpeg;
+using test_support::write_png;
+using test_support::write_tiff;
+
 constexpr const char* kFirstId = "doc-doc-1700000000000";
+
+// A real PNG picture of 2 x 2 pixels.
+std::string tiny_png() { return test_support::png_bytes(2, 2, white_rows(2)); }
 
 // The import command through the program's dispatcher, over a real database and the machine's
 // own Tesseract and poppler; the environment the command sees is the test's.
@@ -64,6 +74,14 @@ class ImportCommand : public ::testing::Test {
     return reply.has_value() ? "" : reply.error();
   }
   Json stored_documents() { return runner.call("list_documents", {{"clientId", "c1"}}).value(); }
+  // A Tesseract that writes the picture it was given into calls.log and reads an INN.
+  void fake_tesseract_naming_its_picture() {
+    const fs::path bin = t.temp.path() / "bin";
+    variables["TESSERACT_PATH"] = (bin / "tesseract").string();
+    write_fake_program(bin, "tesseract",
+                       fmt::format("echo \"$1\" >> {}; echo 'ИНН 500100732259'",
+                                   (t.temp.path() / "calls.log").string()));
+  }
 
   TestApp t;
   std::map<std::string, std::string> variables;
@@ -208,7 +226,7 @@ TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
   // A recogniser that fails with a text of the length the test asks for, in Cyrillic letters.
   const fs::path bin = t.temp.path() / "bin";
   variables["TESSERACT_PATH"] = (bin / "tesseract").string();
-  write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
+  write_file(in() / "scan.png", tiny_png());
   for (int length : {300, 301}) {
     SCOPED_TRACE(length);
     std::string text;
@@ -262,25 +280,26 @@ TEST_F(ImportCommand, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
 // What recognition reads is the stored copy, checked against what was read from the source, so
 // the text kept with a document is the text of the file kept.
 TEST_F(ImportCommand, RecognitionReadsTheStoredCopyAndNamesThePictureThatShowsIt) {
-  const fs::path bin = t.temp.path() / "bin";
-  variables["TESSERACT_PATH"] = (bin / "tesseract").string();
-  write_fake_program(bin, "tesseract",
-                     fmt::format("echo \"$1\" >> {}; echo 'ИНН 500100732259'",
-                                 (t.temp.path() / "calls.log").string()));
+  fake_tesseract_naming_its_picture();
   const struct {
     const char* name;
-    std::string bytes;
+    std::function<void(const fs::path&)> write;
     const char* extension;  // of the stored copy
     bool picture;           // the copy itself is the picture the page shows
   } cases[] = {
-      {"скан.png", "\x89PNG\r\n\x1A\n....", "png", true},
-      {"фото.JPEG", "\xFF\xD8\xFF\xE0..JFIF", "JPEG", true},
-      {"скан.tiff", std::string("II*\0....", 8), "tiff", false},  // the web view draws no TIFF
+      {"скан.png", [](const fs::path& p) { write_file(p, tiny_png()); }, "png", true},
+      {"фото.JPEG", [](const fs::path& p) { write_jpeg(p, 2, 2, white_rows(2)); }, "JPEG", true},
+      // The web view draws no TIFF.
+      {"скан.tiff",
+       [](const fs::path& p) {
+         write_tiff(p, {{2, 2, white_rows(2)}});
+       },
+       "tiff", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(t.temp.path() / "calls.log");
-    write_file(in() / c.name, c.bytes);
+    c.write(in() / c.name);
     Json reply = imported(in() / c.name);
     const std::string id = reply["document"]["id"];
     const fs::path copy = documents() / "c1" / (id + "." + c.extension);
@@ -288,6 +307,62 @@ TEST_F(ImportCommand, RecognitionReadsTheStoredCopyAndNamesThePictureThatShowsIt
     EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
     EXPECT_EQ(reply["preview_file"], c.picture ? copy.filename().string() : "");
   }
+}
+
+// A picture past the bounds is recognised from a smaller copy made in a private temporary folder,
+// and shown through a smaller copy kept beside it: never handed whole to Tesseract or the web view.
+TEST_F(ImportCommand, APictureTooLargeIsRecognisedAndShownThroughSmallerCopies) {
+  fake_tesseract_naming_its_picture();
+  const struct {
+    std::uint32_t width;
+    std::uint32_t height;
+    bool recognised_as_is;
+    PageSize shown;
+  } cases[] = {
+      {5000, 3000, true, {1250, 750}},    // within recognition's bound, past the shown one
+      {12000, 3000, false, {1334, 334}},  // past both
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    fs::remove(t.temp.path() / "calls.log");
+    write_png(in() / "скан.png", c.width, c.height, white_rows(c.width));
+    Json reply = imported(in() / "скан.png");
+    const std::string id = reply["document"]["id"];
+    const fs::path copy = documents() / "c1" / (id + ".png");
+    const std::string called = read_file(t.temp.path() / "calls.log");
+    if (c.recognised_as_is) {
+      EXPECT_EQ(called, copy.string() + "\n");
+    } else {
+      EXPECT_TRUE(called.ends_with("/picture.png\n") &&
+                  called.find("/vellumark-ocr-") != std::string::npos)
+          << called;
+    }
+    EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
+    EXPECT_EQ(reply["document"]["ocr_status"], "done");
+    EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
+    EXPECT_EQ(reply["preview_file"], id + ".preview.png");
+    auto shown = read_picture_size(documents() / "c1" / (id + ".preview.png"));
+    ASSERT_TRUE(shown.has_value()) << shown.error();
+    EXPECT_EQ(shown->pages, std::vector<PageSize>{c.shown});
+    EXPECT_FALSE(fs::exists(documents() / "c1" / (id + ".preview.png.part")));
+    // The stored copy is the broker's file, untouched.
+    EXPECT_EQ(read_file(copy), read_file(in() / "скан.png"));
+  }
+}
+
+// A recognition program that runs past its memory limit ends the recognition as failed, with the
+// cause told; the document is kept.
+TEST_F(ImportCommand, ARecognitionProgramPastItsMemoryLimitFailsAndSaysWhy) {
+  variables["TESSERACT_PATH"] = VELLUMARK_FAKE_MEMORY_HOG;
+  t.app.ocr.memory_limit = 256ull << 20;
+  t.app.ocr.tesseract_env = {{"FAKE_MEGABYTES", "1024"}};
+  write_file(in() / "scan.png", tiny_png());
+  Json reply = imported(in() / "scan.png");
+  EXPECT_EQ(reply["document"]["ocr_status"], "failed");
+  EXPECT_EQ(reply["ocr_message"],
+            "OCR не прошёл: Tesseract прерван сигналом 6: вероятно, ему не хватило памяти "
+            "(предел 256 МБ)");
+  EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
 }
 
 // A PDF is shown by a picture of its first page, made at import beside the copy.
@@ -337,7 +412,7 @@ TEST_F(ImportCommand, AnImportAnswersWithinItsDeadline) {
   variables["TESSERACT_PATH"] = (bin / "tesseract").string();
   write_fake_program(bin, "tesseract", "exec /bin/sleep 600");
   t.app.ocr.import_limit = std::chrono::milliseconds(2500);  // 0.5 s of it for recognition
-  write_file(in() / "scan.png", "\x89PNG\r\n\x1A\n....");
+  write_file(in() / "scan.png", tiny_png());
   Json reply = imported(in() / "scan.png");
   EXPECT_EQ(reply["document"]["ocr_status"], "failed");
   EXPECT_EQ(reply["ocr_message"],

@@ -330,7 +330,7 @@ test("the document dialog reconciles what was recognised in a document with the 
     assert.equal(frame.alt, "Не удалось показать файл документа");
     assert.match(
       frame.text,
-      /Картинку документа не удалось загрузить из папки документов программы\./,
+      /Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком\. Импортируйте файл заново — большой скан будет показан уменьшенным\./,
     );
     assert.doesNotMatch(frame.text, /Краснодар|СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
     await settle(driver);

@@ -1,7 +1,8 @@
 // The document dialog in the real window: a passport scan imported into a card from its folder
 // (real pdftoppm and Tesseract) shows itself, the picture of its first page served by the
 // program; its recognised values are reconciled with the card, and one the card lacks is taken
-// from the document and is still in the card after a restart.
+// from the document and is still in the card after a restart. A scan far larger than the screen
+// is recognised and shown through smaller copies: the web view never gets the original.
 
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -52,8 +53,62 @@ async function framePicture(driver) {
 }
 
 async function openDocument(driver) {
-  await driver.findElement(css('[title="Открыть документ для чтения и сверки"]')).click();
-  await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+  await driver
+    .findElement(css('[title="Открыть документ для чтения и сверки"]'))
+    .click();
+  await waitFor(
+    driver,
+    "[role=dialog] iframe",
+    "the document dialog did not open",
+  );
+}
+
+/**
+ * Makes the client on the board, puts the passport scan `fixture` (a kind render_scan draws) into
+ * the client's folder as `fileName`, and opens the card until it has imported and recognised the
+ * scan and filled in the department code found in it.
+ */
+async function importPassportScan(driver, clientsRoot, fixture, fileName) {
+  await driver.manage().setTimeouts({ script: patience(120_000) });
+  const folder = await createClientWithFolder(
+    driver,
+    clientsRoot,
+    name,
+    "Петрова А.С",
+  );
+  await renderScan(fixture, path.join(folder, fileName));
+
+  await openFromBoard(driver, name);
+  await driver.wait(
+    async () =>
+      JSON.stringify(await documentRows(driver)) ===
+      JSON.stringify([[fileName, "ok"]]),
+    90_000,
+    "the scan was not imported and recognised",
+  );
+  await driver.wait(
+    async () =>
+      (await shownValues(driver, ["passport_code"])).passport_code ===
+      "770-093",
+    20_000,
+    "the recognised values were not filled in",
+  );
+}
+
+/**
+ * Opens the card's one document in the dialog and gives the picture its frame shows, after
+ * checking that it is the picture the import made for it ("{id}.preview.png"), with the ids.
+ */
+async function openPictureMadeAtImport(driver) {
+  await openDocument(driver);
+  const picture = await framePicture(driver);
+  const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
+  const documentId = (await storedProfile(driver, name)).docs[0].id;
+  assert.equal(
+    picture.src,
+    `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
+  );
+  return { picture, clientId, documentId };
 }
 
 test("a passport scan shows itself in the document dialog, and a value the card lacks is taken from it for good", async () => {
@@ -62,50 +117,42 @@ test("a passport scan shows itself in the document dialog, and a value the card 
     await runScenario(
       "document-dialog",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
-        const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
-        await renderScan("passport-pdf", path.join(folder, "Паспорт скан.pdf"));
-
-        await openFromBoard(driver, name);
-        await driver.wait(
-          async () =>
-            JSON.stringify(await documentRows(driver)) ===
-            JSON.stringify([["Паспорт скан.pdf", "ok"]]),
-          90_000,
-          "the scan was not imported and recognised",
-        );
-        await driver.wait(
-          async () => (await shownValues(driver, ["passport_code"])).passport_code === "770-093",
-          20_000,
-          "the recognised values were not filled in",
+        await importPassportScan(
+          driver,
+          clientsRoot,
+          "passport-pdf",
+          "Паспорт скан.pdf",
         );
         // The broker takes the department code out of the card again and writes another series.
-        const code = await driver.findElement(css('[data-field="passport_code"] input'));
+        const code = await driver.findElement(
+          css('[data-field="passport_code"] input'),
+        );
         await code.clear();
         await code.sendKeys(" \uE003"); // clear() sends no input event; a key press does
-        const series = await driver.findElement(css('[data-field="passport_series"] input'));
+        const series = await driver.findElement(
+          css('[data-field="passport_series"] input'),
+        );
         await series.clear();
         await series.sendKeys("45 01 445566");
         await driver.wait(
           async () => {
             const values = (await storedProfile(driver, name))?.values;
-            return values?.passport_code === "" && values?.passport_series === "45 01 445566";
+            return (
+              values?.passport_code === "" &&
+              values?.passport_series === "45 01 445566"
+            );
           },
           20_000,
           "the broker's changes were not saved",
         );
 
-        await openDocument(driver);
-        const picture = await framePicture(driver);
-        const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
-        const documentId = (await storedProfile(driver, name)).docs[0].id;
-        assert.equal(
-          picture.src,
-          `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
-        );
+        const { picture } = await openPictureMadeAtImport(driver);
         // The first page of an A4 scan, drawn at the preview's size.
         assert.equal(picture.height, 1400, JSON.stringify(picture));
-        assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
+        assert.ok(
+          picture.width > 900 && picture.width < 1000,
+          JSON.stringify(picture),
+        );
 
         // The values the import put into the card from this very scan agree with it by their
         // making: they are told as taken from it, to be checked, never as a match.
@@ -123,7 +170,9 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           differing,
           "Серия и номер45 09 123456в карточке: 45 01 445566Принять из документа",
         );
-        const dialogText = await driver.findElement(css("[role=dialog]")).getText();
+        const dialogText = await driver
+          .findElement(css("[role=dialog]"))
+          .getText();
         assert.doesNotMatch(dialogText, /В продукте|Краснодар/);
         const offer = await driver.findElement(
           css('[role=dialog] [data-check="passport_code"] button'),
@@ -133,7 +182,10 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "Подставить в карточку",
         );
         // In the middle of the dialog's view, clear of its footer that stays at the bottom.
-        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", offer);
+        await driver.executeScript(
+          "arguments[0].scrollIntoView({ block: 'center' });",
+          offer,
+        );
         await settle(driver);
         await screenshot(driver, "document-dialog-offer");
 
@@ -144,7 +196,9 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "the accepted value did not turn its line to a match",
         );
         await driver.wait(
-          async () => (await storedProfile(driver, name))?.values?.passport_code === "770-093",
+          async () =>
+            (await storedProfile(driver, name))?.values?.passport_code ===
+            "770-093",
           20_000,
           "the accepted value was not saved",
         );
@@ -157,17 +211,86 @@ test("a passport scan shows itself in the document dialog, and a value the card 
       "document-dialog-after-restart",
       async ({ driver }) => {
         await openFromBoard(driver, name);
-        assert.deepEqual(await shownValues(driver, ["passport_code", "passport_series"]), {
-          passport_code: "770-093",
-          passport_series: "45 01 445566",
-        });
-        const history = await driver.findElement(css("[data-testid=card-history]")).getText();
+        assert.deepEqual(
+          await shownValues(driver, ["passport_code", "passport_series"]),
+          {
+            passport_code: "770-093",
+            passport_series: "45 01 445566",
+          },
+        );
+        const history = await driver
+          .findElement(css("[data-testid=card-history]"))
+          .getText();
         assert.match(history, /Поле «Код подразделения» принято из документа/);
         await openDocument(driver);
         assert.equal((await checkStates(driver)).passport_code, "ok");
         assert.equal((await checkStates(driver)).passport_series, "diff");
         assert.ok((await framePicture(driver)).width > 0);
         await settle(driver);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+/** Whether the page can load the picture at `url`: its natural size, or "error". */
+function loadedPicture(driver, url) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done({ width: img.naturalWidth, height: img.naturalHeight });
+     img.onerror = () => done("error");
+     img.src = arguments[0];`,
+    url,
+  );
+}
+
+test("a scan of 62 million pixels is read and shown through smaller copies, never whole", async () => {
+  const { folders, clientsRoot } = makeFoldersWithClientsRoot();
+  try {
+    await runScenario(
+      "document-dialog-large-scan",
+      async ({ driver }) => {
+        // 6,616 x 9,356 pixels: past what Tesseract is given and what the dialog shows as it is.
+        await importPassportScan(
+          driver,
+          clientsRoot,
+          "large-passport-png",
+          "Паспорт скан.png",
+        );
+        await driver.wait(
+          async () => (await storedProfile(driver, name))?.docs?.length === 1,
+          20_000,
+          "the imported document was not saved with the card",
+        );
+
+        const { picture, clientId, documentId } =
+          await openPictureMadeAtImport(driver);
+        // A seventh of the original a side (9,356 / 7): within the preview's 1,400 pixels.
+        assert.deepEqual(
+          { width: picture.width, height: picture.height },
+          { width: 946, height: 1337 },
+        );
+        // Every value came into the empty card from this scan: each is told as taken from it.
+        assert.deepEqual(await checkStates(driver), {
+          snils: "unchecked",
+          inn: "unchecked",
+          passport_series: "unchecked",
+          passport_code: "unchecked",
+          passport_issue_date: "unchecked",
+        });
+        // The stored original itself is not served to the page.
+        assert.equal(
+          await loadedPicture(
+            driver,
+            `vellumark://app/document-files/${clientId}/${documentId}.png`,
+          ),
+          "error",
+        );
+        await settle(driver);
+        await screenshot(driver, "document-dialog-large-scan");
       },
       folders,
     );

@@ -15,6 +15,7 @@
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_test_env.h"
 #include "ocr/ocr_tools.h"
+#include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
 #include "storage/storage_fixture.h"
 
@@ -28,7 +29,8 @@ using test_support::write_file;
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPngHead = "\x89PNG\r\n\x1A\n....";
+// A picture Tesseract can be given: a real PNG of 2 x 2 pixels.
+const std::string kPngHead = test_support::png_bytes(2, 2, test_support::white_rows(2));
 constexpr const char* kNoTesseract = "Tesseract не найден (встроенный ресурс отсутствует)";
 constexpr const char* kEmptyScan = "PDF распознан пустым (скан без текста)";
 
@@ -294,30 +296,76 @@ TEST_F(OcrFile, StaleScratchFoldersOfOursAreRemovedBeforeAPageRun) {
 TEST_F(OcrFile, OnlyRealPicturesReachTesseract) {
   // Tesseract reads any other file as a list of picture paths and would recognise those.
   const fs::path other = document("other-client-passport.png", kPngHead);
+  test_support::write_jpeg(dir.path() / "tiny.jpg", 2, 2, test_support::white_rows(2));
+  test_support::write_tiff(dir.path() / "tiny.tif", {{2, 2, test_support::white_rows(2)}});
+  const std::string not_picture = "error: " + std::string(kNotAPicture);
+  const std::string damaged = "error: " + std::string(kDamagedPicture);
   const struct {
     std::string bytes;
-    bool picture;
+    bool looks_like_one;
+    std::string text;
   } cases[] = {
-      {other.string() + "\n", false},
-      {"", false},
-      {"GIF89a......", false},
-      {"%PDF-1.4", false},
-      {std::string(kPngHead), true},
-      {"\xFF\xD8\xFF\xE0..JFIF", true},
-      {std::string("II*\0....", 8), true},
-      {std::string("MM\0*....", 8), true},
-      {"\x89PNG\r\n", false},
+      {other.string() + "\n", false, not_picture},
+      {"", false, not_picture},
+      {"GIF89a......", false, not_picture},
+      {"%PDF-1.4", false, not_picture},
+      {"\x89PNG\r\n", false, not_picture},
+      {std::string(kPngHead), true, "text of scan.png\n"},
+      {read_file(dir.path() / "tiny.jpg"), true, "text of scan.png\n"},
+      {read_file(dir.path() / "tiny.tif"), true, "text of scan.png\n"},
+      // Beginning like a picture is not enough: its header must be read.
+      {"\x89PNG\r\n\x1A\n....", true, damaged},
+      {"\xFF\xD8\xFF\xE0..JFIF", true, damaged},
+      {std::string("II*\0....", 8), true, damaged},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    EXPECT_EQ(looks_like_picture(c.bytes), c.picture);
+    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 16)));
+    EXPECT_EQ(looks_like_picture(c.bytes), c.looks_like_one);
     const fs::path scan = document("scan.png", c.bytes);
     calls();
-    EXPECT_EQ(recognised(scan), c.picture
-                                    ? "text of scan.png\n"
-                                    : "error: файл не является изображением PNG, JPEG или TIFF");
-    EXPECT_EQ(calls(), c.picture ? "tesseract scan.png\n" : "");
+    EXPECT_EQ(recognised(scan), c.text);
+    EXPECT_EQ(calls(), c.text.starts_with("error") ? "" : "tesseract scan.png\n");
   }
+}
+
+// A picture within the bound reaches Tesseract as it is (an A4 page at 600 dpi reads as it
+// always did); a larger one is scaled down first, into a private folder that is gone afterwards.
+TEST_F(OcrFile, APictureLargerThanTheBoundIsScaledBeforeTesseractSeesIt) {
+  fake("tesseract",
+       "echo \"tesseract $1\" >> {log}; /usr/bin/head -c 24 \"$1\" | /usr/bin/tail -c 8 | "
+       "/usr/bin/od -An -tu1 | /usr/bin/tr -s ' '");
+  const struct {
+    std::uint32_t width;
+    std::uint32_t height;
+    bool scaled;
+    const char* header;  // the width and height Tesseract was given, as eight bytes
+  } cases[] = {
+      {4960, 7016, false, " 0 0 19 96 0 0 27 104\n"},
+      {10001, 20, true, " 0 0 19 137 0 0 0 10\n"},  // halved: 5001 x 10
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const fs::path scan = dir.path() / "docs" / "scan.png";
+    fs::create_directories(scan.parent_path());
+    test_support::write_png(scan, c.width, c.height, test_support::white_rows(c.width));
+    calls();
+    EXPECT_EQ(recognised(scan), c.header);
+    const std::string called = calls();
+    if (c.scaled) {
+      EXPECT_TRUE(called.starts_with("tesseract " + env.temp_root.string() + "/vellumark-ocr-"))
+          << called;
+      EXPECT_TRUE(called.ends_with("/picture.png\n")) << called;
+    } else {
+      EXPECT_EQ(called, "tesseract " + scan.string() + "\n");
+    }
+    EXPECT_EQ(scratch_folders(), 0);
+  }
+  // A picture that cannot be made smaller is refused with what to do, and Tesseract never runs.
+  const fs::path vast = document(
+      "vast.png", test_support::png_bytes(10, 10, test_support::white_rows(10), {200000, 10}));
+  EXPECT_EQ(recognised(vast), "error: " + picture_too_large_text({200000, 10}));
+  EXPECT_EQ(calls(), "");
+  EXPECT_EQ(scratch_folders(), 0);
 }
 
 TEST_F(OcrFile, ARelativeNameReachesTheProgramAsAnAbsolutePath) {
@@ -403,6 +451,41 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
   EXPECT_EQ(fields_of(passport),
             R"({"passport_series":"4518 123456","passport_code":"770-093",)"
             R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})");
+}
+
+// A scan past the bound (the passport page enlarged four times: 6,616 x 9,356 pixels, 62
+// million) is scaled to half and still gives every number: as a PNG, a JPEG and a scanner's
+// black-and-white TIFF.
+TEST_F(OcrWithRealPrograms, AScanPastTheBoundIsScaledAndStillGivesItsNumbers) {
+  using namespace test_support;
+  constexpr std::uint32_t kFactor = 4;
+  constexpr std::uint32_t kWidth = kPageWidth * kFactor;
+  constexpr std::uint32_t kHeight = kPageHeight * kFactor;
+  const GreyRows page = enlarged_page(passport_page(), kFactor, kWidth);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"скан.png", [&](const fs::path& p) { write_png(p, kWidth, kHeight, page); }},
+      {"фото.jpg", [&](const fs::path& p) { write_jpeg(p, kWidth, kHeight, page); }},
+      {"скан.tif",
+       [&](const fs::path& p) {
+         write_tiff(p, {{kWidth, kHeight, page, /*bilevel=*/true}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir.path() / c.name;
+    c.write(file);
+    ASSERT_FALSE(fits(read_picture_size(file).value(), kRecognitionBound));
+    auto outcome = recognise(file);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    Json fields = to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))));
+    EXPECT_EQ(fields.value("passport_series", ""), "4509 123456") << outcome->text;
+    EXPECT_EQ(fields.value("passport_code", ""), "770-093") << outcome->text;
+    EXPECT_EQ(fields.value("inn", ""), "500100732259") << outcome->text;
+    fs::remove(file);
+  }
 }
 
 TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {

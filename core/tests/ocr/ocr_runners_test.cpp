@@ -45,7 +45,9 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
       {"echo '  Syntax Error: broken xref ' >&2; exit 1", nullptr, "Syntax Error: broken xref"},
       {"printf 'ok \\377 end'", "ok \xEF\xBF\xBD end", nullptr},
       // A crash is a failure even after printing, and a hang is stopped.
-      {"echo 'half a page'; kill -SEGV $$", nullptr, "{} прерван сигналом 11"},
+      {"echo 'half a page'; kill -SEGV $$", nullptr,
+       "{} прерван сигналом 11: вероятно, ему не хватило памяти (предел 1024 МБ)"},
+      {"kill -TERM $$", nullptr, "{} прерван сигналом 15"},
       {"echo partial; sleep 30", nullptr, "{} не завершился за 3 с и был остановлен"},
   };
   for (const RunCase& c : cases) {
@@ -73,7 +75,9 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
       {"echo '  recognised only '; exit 1", nullptr, "recognised only"},
       {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, "Error: bad image"},
       {"echo ' '; exit 1", nullptr, "Tesseract завершился с ошибкой"},
-      {"echo text; kill -KILL $$", nullptr, "Tesseract прерван сигналом 9"},
+      {"echo text; kill -KILL $$", nullptr,
+       "Tesseract прерван сигналом 9: вероятно, ему не хватило памяти (предел 1024 МБ)"},
+      {"kill -HUP $$", nullptr, "Tesseract прерван сигналом 1"},
       {"sleep 30", nullptr, "Tesseract не завершился за 3 с и был остановлен"},
   };
   for (const RunCase& c : cases) {
@@ -91,6 +95,40 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
   TesseractSetup missing{dir.path() / "none", "rus", std::nullopt, std::nullopt};
   EXPECT_EQ(run_tesseract(missing, dir.path() / "page.png", env).error(),
             "не удалось запустить Tesseract: No such file or directory (os error 2)");
+}
+
+// Every recognition program runs under the memory limit: a program of ours that allocates past it
+// (standing in for Tesseract and for a PDF utility) ends at once as a failure that says so; below
+// it, the same program runs as usual.
+TEST_F(OcrRunners, AProgramPastTheMemoryLimitIsStoppedAndTheFailureSaysSo) {
+  env.memory_limit = 256ull << 20;
+  const fs::path hog = VELLUMARK_FAKE_MEMORY_HOG;
+  const TesseractSetup setup{hog, "rus", std::nullopt, std::nullopt};
+  const struct {
+    const char* megabytes;
+    const char* result;
+  } cases[] = {{"32", "took 32 MB\n"}, {"1024", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.megabytes);
+    env.tesseract_env = {{"FAKE_MEGABYTES", c.megabytes}};
+    setenv("FAKE_MEGABYTES", c.megabytes, 1);
+    const auto start = std::chrono::steady_clock::now();
+    auto tesseract = run_tesseract(setup, dir.path() / "page.png", env);
+    auto utility = run_external(hog, {}, std::nullopt, env);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    if (c.result != nullptr) {
+      EXPECT_EQ(tesseract.value_or("failed"), c.result);
+      EXPECT_EQ(utility.value_or("failed"), c.result);
+    } else {
+      EXPECT_EQ(tesseract.error(),
+                "Tesseract прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)");
+      EXPECT_EQ(
+          utility.error(),
+          fmt::format("{} прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)",
+                      hog.string()));
+    }
+  }
+  unsetenv("FAKE_MEGABYTES");
 }
 
 TEST_F(OcrRunners, TesseractGetsItsArgumentsFolderAndVariables) {

@@ -1,19 +1,21 @@
 // Writes a recognition fixture for tests outside the test binary (the window tests):
 //   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
-//             | passport-pairs-png FILE | statement-pdf FILE
+//             | passport-pairs-png FILE | statement-pdf FILE | large-passport-png FILE
+// large-passport-png: the passport page enlarged four times (6,616 x 9,356 pixels), a scan larger
+// than the program recognises or shows as it is.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
 
 int main(int argc, char** argv) {
   using namespace vellumark::test_support;
   if (argc != 3) {
     std::fprintf(stderr,
-                 "usage: render_scan "
-                 "passport-png|passport-pdf|text-pdf|blank-png|passport-pairs-png|statement-pdf "
-                 "FILE\n");
+                 "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png|"
+                 "passport-pairs-png|statement-pdf|large-passport-png FILE\n");
     return 2;
   }
   try {
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
       write_png_page(argv[2], passport_in_pairs_page());
     } else if (std::strcmp(argv[1], "statement-pdf") == 0) {
       write_scanned_pdf(argv[2], income_statement_pages());
+    } else if (std::strcmp(argv[1], "large-passport-png") == 0) {
+      write_png(argv[2], kPageWidth * 4, kPageHeight * 4,
+                enlarged_page(passport_page(), 4, kPageWidth * 4));
     } else {
       std::fprintf(stderr, "unknown fixture %s\n", argv[1]);
       return 2;

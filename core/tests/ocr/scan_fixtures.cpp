@@ -126,6 +126,22 @@ std::vector<PageLines> income_statement_pages() {
   };
 }
 
+std::vector<std::uint8_t> grey_page(const PageLines& lines) {
+  Surface page = rendered_page(lines);
+  const unsigned char* data = cairo_image_surface_get_data(page.get());
+  const int stride = cairo_image_surface_get_stride(page.get());
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(kPixelWidth) * kPixelHeight);
+  for (int y = 0; y < kPixelHeight; ++y) {
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < kPixelWidth; ++x) {
+      const std::uint32_t p = pixels[x];
+      grey[static_cast<std::size_t>(y) * kPixelWidth + x] = static_cast<std::uint8_t>(
+          (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8);
+    }
+  }
+  return grey;
+}
+
 void write_png_page(const std::filesystem::path& path, const PageLines& lines) {
   Surface page = rendered_page(lines);
   check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");

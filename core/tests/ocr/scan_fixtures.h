@@ -3,6 +3,7 @@
 // picture, as a scanned PDF (the page is a picture, no text layer) or as a PDF with a text layer.
 // A page with no lines is blank.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ PageLines passport_in_pairs_page();
 // A two-page income statement: the employer's ten-digit INN, the statement's own date of issue,
 // the employee's INN and position, the monthly amounts with kopecks and the average monthly income.
 std::vector<PageLines> income_statement_pages();
+
+// `lines` drawn as an A4 page at 200 dots per inch (1654 x 2339 pixels), one grey byte a pixel,
+// row after row. Throws on failure.
+std::vector<std::uint8_t> grey_page(const PageLines& lines);
 
 // Writes `lines` as one A4-shaped PNG picture at 200 dots per inch. Throws on failure.
 void write_png_page(const std::filesystem::path& path, const PageLines& lines);

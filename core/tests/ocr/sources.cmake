@@ -1,9 +1,11 @@
-# Recognition fixtures drawn with cairo, for the test binary and (through render_scan) the window
-# tests.
+# Recognition fixtures drawn with cairo, and pictures of any size written row by row, for the test
+# binary, the benchmarks and (through render_scan) the window tests.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
-add_library(scan_fixtures STATIC ocr/scan_fixtures.cpp)
+pkg_check_modules(ZLIB_FOR_FIXTURES REQUIRED IMPORTED_TARGET zlib)
+add_library(scan_fixtures STATIC ocr/scan_fixtures.cpp ocr/picture_fixtures.cpp)
 target_include_directories(scan_fixtures PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(scan_fixtures PUBLIC PkgConfig::CAIRO)
+target_link_libraries(scan_fixtures PUBLIC PkgConfig::CAIRO PkgConfig::PICTURES
+                      PkgConfig::ZLIB_FOR_FIXTURES)
 add_executable(render_scan ocr/render_scan.cpp)
 target_link_libraries(render_scan PRIVATE scan_fixtures)
 
@@ -13,4 +15,6 @@ target_sources(core_tests PRIVATE
   ocr/ocr_file_test.cpp
   ocr/ocr_runners_test.cpp
   ocr/ocr_tools_test.cpp
+  ocr/picture_size_test.cpp
+  ocr/picture_scaling_test.cpp
 )

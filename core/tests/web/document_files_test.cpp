@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "ocr/picture_fixtures.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 using test_support::write_file;
 
 constexpr std::string_view kPageOrigin = "vellumark://app";
-const std::string kStoredPng = "\x89PNG\r\n\x1A\n picture";
-const std::string kStoredJpeg = "\xFF\xD8\xFF\xE0 photo";
+const std::string kStoredPng = test_support::png_bytes(40, 30, test_support::white_rows(40));
+// The largest picture shown as it is: 4,000 pixels a side.
+const std::string kWidestPng = test_support::png_bytes(4000, 2, test_support::white_rows(4000));
 
 // Two clients' documents folders, as the import leaves them, and things put there from outside.
 class DocumentFiles : public ::testing::Test {
@@ -27,7 +29,13 @@ class DocumentFiles : public ::testing::Test {
     fs::create_directories(root() / "c1");
     fs::create_directories(root() / "c2");
     write_file(root() / "c1" / "d1.png", kStoredPng);
-    write_file(root() / "c1" / "d2.JPG", kStoredJpeg);
+    test_support::write_jpeg(root() / "c1" / "d2.JPG", 30, 40, test_support::white_rows(30));
+    stored_jpeg = test_support::read_file(root() / "c1" / "d2.JPG");
+    write_file(root() / "c1" / "d10.png", kWidestPng);
+    // Past the shown bound, whatever the file's size: the web view would hold it whole.
+    write_file(root() / "c1" / "d11.png",
+               test_support::png_bytes(10, 10, test_support::white_rows(10), {30000, 30000}));
+    test_support::write_jpeg(root() / "c1" / "d12.jpeg", 4001, 8, test_support::white_rows(4001));
     write_file(root() / "c1" / "d3.pdf", "%PDF-1.4");
     write_file(root() / "c1" / "d3.preview.png", kStoredPng);
     write_file(root() / "c1" / "d4.tif", std::string("II*\0....", 8));
@@ -45,6 +53,7 @@ class DocumentFiles : public ::testing::Test {
   }
 
   TempDir dir_{"vellumark-docfiles"};
+  std::string stored_jpeg;
 };
 
 TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
@@ -54,7 +63,8 @@ TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
     std::string body;
   } cases[] = {
       {"/document-files/c1/d1.png", "image/png", kStoredPng},
-      {"/document-files/c1/d2.JPG", "image/jpeg", kStoredJpeg},
+      {"/document-files/c1/d2.JPG", "image/jpeg", stored_jpeg},
+      {"/document-files/c1/d10.png", "image/png", kWidestPng},
       {"/document-files/c1/d3.preview.png", "image/png", kStoredPng},
       {"/document-files/c2/d9.png", "image/png", kStoredPng + " of another client"},
   };
@@ -75,13 +85,15 @@ TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
 // Everything else is "not found", without saying why, and nothing there holds the window.
 TEST_F(DocumentFiles, AnswersNothingElse) {
   for (const char* path : {
-           "/document-files/c1/d3.pdf",          // a PDF is shown by its picture only
-           "/document-files/c1/d4.tif",          // the web view draws no TIFF
-           "/document-files/c1/d5.png",          // named a picture, holds a page
-           "/document-files/c1/d6.png",          // a link to another client's file
-           "/document-files/c1/d7.png",          // a link to a device
-           "/document-files/c1/d8.png",          // a FIFO
-           "/document-files/c1/big.png",         // past the size cap
+           "/document-files/c1/d3.pdf",   // a PDF is shown by its picture only
+           "/document-files/c1/d4.tif",   // the web view draws no TIFF
+           "/document-files/c1/d5.png",   // named a picture, holds a page
+           "/document-files/c1/d6.png",   // a link to another client's file
+           "/document-files/c1/d7.png",   // a link to a device
+           "/document-files/c1/d8.png",   // a FIFO
+           "/document-files/c1/big.png",  // past the size cap
+           "/document-files/c1/d11.png",  // past the shown bound
+           "/document-files/c1/d12.jpeg",
            "/document-files/c1/none.png",        // missing
            "/document-files/c1/../outside.png",  // out of the folder
            "/document-files/c1/..%2Foutside.png",

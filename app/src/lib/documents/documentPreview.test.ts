@@ -52,7 +52,8 @@ describe("the document's own picture", () => {
     expect(picture).not.toContain("Распознанный текст");
     // Under the picture, seen only when it cannot be loaded.
     expect(picture).toContain(
-      "Картинку документа не удалось загрузить из папки документов программы.",
+      "Картинку документа не удалось загрузить: её нет в папке документов программы или она " +
+        "слишком велика, чтобы показать её целиком.",
     );
     const text = scanPageHtml("Документ: a", undefined, "Серия <b>4509</b>");
     expect(text).toContain("Распознанный текст");

@@ -95,9 +95,11 @@ export function scanPageParts(
   let bodyHtml: string;
   if (pictureUrl !== undefined) {
     // Drawn under the picture, which covers it; it shows only when the picture cannot be loaded
-    // (the file gone from the program's folder), and the frame runs no script to find that out.
+    // (the file gone from the program's folder, or a picture stored before large ones got a
+    // smaller copy, which the program does not serve whole), and the frame runs no script to find
+    // out which.
     bodyHtml =
-      `<p class="missing">Картинку документа не удалось загрузить из папки документов программы.</p>` +
+      `<p class="missing">Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком. Импортируйте файл заново — большой скан будет показан уменьшенным.</p>` +
       `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
   } else if (text.trim() !== "") {
     bodyHtml = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
