@@ -53,14 +53,8 @@ async function framePicture(driver) {
 }
 
 async function openDocument(driver) {
-  await driver
-    .findElement(css('[title="Открыть документ для чтения и сверки"]'))
-    .click();
-  await waitFor(
-    driver,
-    "[role=dialog] iframe",
-    "the document dialog did not open",
-  );
+  await driver.findElement(css('[title="Открыть документ для чтения и сверки"]')).click();
+  await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
 }
 
 /**
@@ -70,26 +64,17 @@ async function openDocument(driver) {
  */
 async function importPassportScan(driver, clientsRoot, fixture, fileName) {
   await driver.manage().setTimeouts({ script: patience(120_000) });
-  const folder = await createClientWithFolder(
-    driver,
-    clientsRoot,
-    name,
-    "Петрова А.С",
-  );
+  const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
   await renderScan(fixture, path.join(folder, fileName));
 
   await openFromBoard(driver, name);
   await driver.wait(
-    async () =>
-      JSON.stringify(await documentRows(driver)) ===
-      JSON.stringify([[fileName, "ok"]]),
+    async () => JSON.stringify(await documentRows(driver)) === JSON.stringify([[fileName, "ok"]]),
     90_000,
     "the scan was not imported and recognised",
   );
   await driver.wait(
-    async () =>
-      (await shownValues(driver, ["passport_code"])).passport_code ===
-      "770-093",
+    async () => (await shownValues(driver, ["passport_code"])).passport_code === "770-093",
     20_000,
     "the recognised values were not filled in",
   );
@@ -104,10 +89,7 @@ async function openPictureMadeAtImport(driver) {
   const picture = await framePicture(driver);
   const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
   const documentId = (await storedProfile(driver, name)).docs[0].id;
-  assert.equal(
-    picture.src,
-    `vellumark://app/document-files/${clientId}/${documentId}.preview.png`,
-  );
+  assert.equal(picture.src, `vellumark://app/document-files/${clientId}/${documentId}.preview.png`);
   return { picture, clientId, documentId };
 }
 
@@ -117,30 +99,18 @@ test("a passport scan shows itself in the document dialog, and a value the card 
     await runScenario(
       "document-dialog",
       async ({ driver }) => {
-        await importPassportScan(
-          driver,
-          clientsRoot,
-          "passport-pdf",
-          "Паспорт скан.pdf",
-        );
+        await importPassportScan(driver, clientsRoot, "passport-pdf", "Паспорт скан.pdf");
         // The broker takes the department code out of the card again and writes another series.
-        const code = await driver.findElement(
-          css('[data-field="passport_code"] input'),
-        );
+        const code = await driver.findElement(css('[data-field="passport_code"] input'));
         await code.clear();
         await code.sendKeys(" \uE003"); // clear() sends no input event; a key press does
-        const series = await driver.findElement(
-          css('[data-field="passport_series"] input'),
-        );
+        const series = await driver.findElement(css('[data-field="passport_series"] input'));
         await series.clear();
         await series.sendKeys("45 01 445566");
         await driver.wait(
           async () => {
             const values = (await storedProfile(driver, name))?.values;
-            return (
-              values?.passport_code === "" &&
-              values?.passport_series === "45 01 445566"
-            );
+            return values?.passport_code === "" && values?.passport_series === "45 01 445566";
           },
           20_000,
           "the broker's changes were not saved",
@@ -149,10 +119,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         const { picture } = await openPictureMadeAtImport(driver);
         // The first page of an A4 scan, drawn at the preview's size.
         assert.equal(picture.height, 1400, JSON.stringify(picture));
-        assert.ok(
-          picture.width > 900 && picture.width < 1000,
-          JSON.stringify(picture),
-        );
+        assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
 
         // The values the import put into the card from this very scan agree with it by their
         // making: they are told as taken from it, to be checked, never as a match.
@@ -170,9 +137,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           differing,
           "Серия и номер45 09 123456в карточке: 45 01 445566Принять из документа",
         );
-        const dialogText = await driver
-          .findElement(css("[role=dialog]"))
-          .getText();
+        const dialogText = await driver.findElement(css("[role=dialog]")).getText();
         assert.doesNotMatch(dialogText, /В продукте|Краснодар/);
         const offer = await driver.findElement(
           css('[role=dialog] [data-check="passport_code"] button'),
@@ -182,10 +147,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "Подставить в карточку",
         );
         // In the middle of the dialog's view, clear of its footer that stays at the bottom.
-        await driver.executeScript(
-          "arguments[0].scrollIntoView({ block: 'center' });",
-          offer,
-        );
+        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", offer);
         await settle(driver);
         await screenshot(driver, "document-dialog-offer");
 
@@ -196,9 +158,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "the accepted value did not turn its line to a match",
         );
         await driver.wait(
-          async () =>
-            (await storedProfile(driver, name))?.values?.passport_code ===
-            "770-093",
+          async () => (await storedProfile(driver, name))?.values?.passport_code === "770-093",
           20_000,
           "the accepted value was not saved",
         );
@@ -211,16 +171,11 @@ test("a passport scan shows itself in the document dialog, and a value the card 
       "document-dialog-after-restart",
       async ({ driver }) => {
         await openFromBoard(driver, name);
-        assert.deepEqual(
-          await shownValues(driver, ["passport_code", "passport_series"]),
-          {
-            passport_code: "770-093",
-            passport_series: "45 01 445566",
-          },
-        );
-        const history = await driver
-          .findElement(css("[data-testid=card-history]"))
-          .getText();
+        assert.deepEqual(await shownValues(driver, ["passport_code", "passport_series"]), {
+          passport_code: "770-093",
+          passport_series: "45 01 445566",
+        });
+        const history = await driver.findElement(css("[data-testid=card-history]")).getText();
         assert.match(history, /Поле «Код подразделения» принято из документа/);
         await openDocument(driver);
         assert.equal((await checkStates(driver)).passport_code, "ok");
@@ -254,20 +209,14 @@ test("a scan of 62 million pixels is read and shown through smaller copies, neve
       "document-dialog-large-scan",
       async ({ driver }) => {
         // 6,616 x 9,356 pixels: past what Tesseract is given and what the dialog shows as it is.
-        await importPassportScan(
-          driver,
-          clientsRoot,
-          "large-passport-png",
-          "Паспорт скан.png",
-        );
+        await importPassportScan(driver, clientsRoot, "large-passport-png", "Паспорт скан.png");
         await driver.wait(
           async () => (await storedProfile(driver, name))?.docs?.length === 1,
           20_000,
           "the imported document was not saved with the card",
         );
 
-        const { picture, clientId, documentId } =
-          await openPictureMadeAtImport(driver);
+        const { picture, clientId, documentId } = await openPictureMadeAtImport(driver);
         // A seventh of the original a side (9,356 / 7): within the preview's 1,400 pixels.
         assert.deepEqual(
           { width: picture.width, height: picture.height },
