@@ -21,6 +21,11 @@ constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
 
+// The language the page is written in. The web view takes its language from the machine's locale
+// unless told otherwise, and its own controls follow it: a date field of a machine started in
+// English reads "12/14/2026", and the page's dates beside it "14.12.2026".
+constexpr const char* kPageLanguages[] = {"ru-RU", nullptr};
+
 // A test build's web view trusts the certificates of the tests' loopback servers; WebKit's
 // network process takes no certificate authority, only certificates allowed per host. A release
 // build compiles none of it.
@@ -118,6 +123,7 @@ WebKitWebContext* new_app_web_context(const std::filesystem::path& local_data_di
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_preferred_languages(context, kPageLanguages);
   trust_test_servers(context);
   return context;
 }
