@@ -51,7 +51,8 @@ WebKitWebContext* new_app_web_context(const std::filesystem::path& local_data_di
 GtkWindow* new_app_window(GtkApplication* application);
 
 // A new web view of `context` with the page's settings: no window opened by a script, no
-// navigation gestures. `automation` marks it as driven by a WebDriver session.
+// navigation gestures, tooltips that let the pointer through to the page. `automation` marks it
+// as driven by a WebDriver session.
 WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                             bool automation);
 
