@@ -22,6 +22,14 @@ const libSideways = {
   message: 'import another lib folder as "@/lib/<folder>/<module>"',
 };
 
+// Dates and times are written by lib/format/dates.ts alone, never by the web view's locale: a
+// machine started in another language would show its own form ("12/14/2026").
+const byLocale = (property, object) => ({
+  ...(object ? { object } : {}),
+  property,
+  message: "write dates and times with lib/format/dates.ts, never by the web view's locale",
+});
+
 export default defineConfig(
   { ignores: ["dist/"] },
   {
@@ -68,6 +76,20 @@ export default defineConfig(
     ignores: ["src/components/ui/**"],
     rules: {
       "no-restricted-imports": ["error", { patterns: [importsAbove("pages and components")] }],
+    },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-properties": [
+        "error",
+        byLocale("toLocaleString"),
+        byLocale("toLocaleDateString"),
+        byLocale("toLocaleTimeString"),
+        byLocale("DateTimeFormat", "Intl"),
+        byLocale("RelativeTimeFormat", "Intl"),
+      ],
     },
   },
 );
