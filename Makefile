@@ -20,8 +20,6 @@ export NPM_CONFIG_UPDATE_NOTIFIER := false
 # the machine's own when it is new enough, else the project's own in build/node, installed there
 # once. CMake keeps the node it found for the interface build and the tests.
 WITH_NODE := scripts/with-node
-# The tests talk to servers on this machine only.
-TEST_SERVER := https://127.0.0.1:8443
 # The support relay's access key of the test build; the tests' own relay expects it.
 TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 
@@ -53,7 +51,7 @@ release: app/node_modules
 
 # The test build runs a short smoke run of each fuzz target of the fuzzing build.
 test-build: app/node_modules fuzz-build
-	$(WITH_NODE) cmake -S core -B $(TEST_DIR) -DVELLUMARK_SERVER=$(TEST_SERVER) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
+	$(WITH_NODE) cmake -S core -B $(TEST_DIR) -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) \
 	  -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_FUZZ_DIR=$(abspath $(FUZZ_DIR))
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
@@ -74,7 +72,7 @@ kill-bench: test-deps test-build
 # failing test and on any report a process of ours left, even one whose test passed.
 # VELLUMARK_ROUND_TRIPS=N in the environment makes the round-trip test run N rounds.
 asan: test-deps app/node_modules
-	cmake -S core -B $(ASAN_DIR) -DVELLUMARK_SANITIZE=address -DVELLUMARK_SERVER=$(TEST_SERVER) \
+	cmake -S core -B $(ASAN_DIR) -DVELLUMARK_SANITIZE=address \
 	  -DVELLUMARK_RELAY_KEY=$(TEST_RELAY_KEY) -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_BUILD_BENCH=OFF
 	ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_DIR) -j$(JOBS) --target window_test_programs
 	rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)

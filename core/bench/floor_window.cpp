@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "app/build_config.h"
 #include "dispatch/command.h"
 #include "shell/app_view.h"
 #include "shell/bench_hook.h"
@@ -58,7 +59,8 @@ struct Floor {
 
   std::filesystem::path replies;
   std::filesystem::path storage;
-  CarriedPages pages;
+  // The floor's page asks no server of the benchmarks: it keeps the build's origin.
+  CarriedPages pages{kServerOrigin};
   GObjectPtr<WebKitWebContext> context;
   GObjectPtr<WebKitUserContentManager> content_manager;
   std::unique_ptr<BenchHook> bench_hook;

@@ -3,11 +3,11 @@
 // the relay until the solved registration arrives there. Each run makes the relay forget the
 // device, so that the page's next list request is refused and the page registers again. Medians
 // over the runs; also the time per try, which does not depend on the luck of the seed.
-// Not a test; run it on a test build (server address https://127.0.0.1:8443) with
+// Not a test; run it on a test build (the relay is named to the program as its server) with
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=app VELLUMARK_RELAY_KEY=<the build's key> node core/bench/support_pow.mjs [runs] [difficulty]
 
-import { makeFolders, startSession, waitForPage } from "../tests/e2e/harness.mjs";
+import { makeFolders, startSession, setTestServer, waitForPage } from "../tests/e2e/harness.mjs";
 import { startRelayServer } from "../tests/e2e/relay_server.mjs";
 
 const runs = Number(process.argv[2] ?? 15);
@@ -24,6 +24,7 @@ const relay = await startRelayServer({
   difficulty,
 });
 const folders = makeFolders();
+setTestServer(folders, { origin: relay.origin, caFile: relay.certificates.caFile });
 const session = await startSession(folders, {
   certificates: [{ host: "127.0.0.1", certificateFile: relay.certificates.certFile }],
 });

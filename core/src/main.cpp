@@ -17,6 +17,7 @@
 #include "app/app_folders.h"
 #include "app/folder_grants.h"
 #include "app/folder_privacy.h"
+#include "app/server_origin.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "desktop/cups_printers.h"
@@ -63,6 +64,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A test build's server named wrongly would send the tests' requests elsewhere: it ends the
+  // start rather than be ignored.
+  vellumark::Result<std::string> server_origin = vellumark::server_origin();
+  if (!server_origin) {
+    std::fprintf(stderr, "error while running Vellumark: %s\n", server_origin.error().c_str());
+    return vellumark::kStartFailure;
+  }
+
   vellumark::AppFolders folders = vellumark::app_folders();
   // Held until the process ends; taken before anything can touch the data.
   auto instance = vellumark::claim_instance(folders.app_data_dir, raise_holder, kLockGrace);
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
   app.pickers = &pickers;
   app.printers = &printers;
   app.opener = &opener;
+  app.server_origin = *server_origin;
   app.http = vellumark::program_http_options();
   app.installer_starter = &installer_starter;
   app.folder_grants = &folder_grants;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "app/app_folders.h"
+#include "app/build_config.h"
 #include "app/exit_request.h"
 #include "app/page_printing.h"
 #include "app/pickers.h"
@@ -51,6 +53,9 @@ struct AppContext {
   // The desktop's file manager and handlers (GioOpener; FakeOpener in tests). Without one every
   // opening that passes its checks fails as having opened nothing.
   Opener* opener = nullptr;
+  // The maker's server origin: the build's, or a test build's tests' own (app/server_origin.h).
+  // The update check and the bank-pack shelf fall back on addresses there.
+  std::string server_origin{kServerOrigin};
   // How the HTTP clients of the update check and the bank-pack shelf are made. A test build may
   // trust its loopback servers' certificate authority here (program_http_options).
   HttpClientOptions http;

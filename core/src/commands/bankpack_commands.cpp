@@ -35,8 +35,8 @@ void write_diagnostic_line(const std::string& line) {
 
 }  // namespace
 
-std::string default_shelf_index_url() {
-  return fmt::format("{}/promo/bankpack/index.signed.json", kServerOrigin);
+std::string default_shelf_index_url(std::string_view server_origin) {
+  return fmt::format("{}/promo/bankpack/index.signed.json", server_origin);
 }
 
 Result<Reply> load_bankpacks_command(AppContext& app, const CommandArgs&) {
@@ -67,7 +67,7 @@ Result<Reply> sync_bankpacks_command(AppContext& app, const CommandArgs& args) {
   for (auto entry = known->begin(); entry != known->end(); ++entry) {
     request.known.insert_or_assign(entry.key(), entry.value().get<std::string>());
   }
-  request.index_url = shelf_index_address(*index_url, default_shelf_index_url());
+  request.index_url = shelf_index_address(*index_url, default_shelf_index_url(app.server_origin));
   request.key_hex = kPublicKeyHex;
   request.cache_root = pack_cache_root(app);
   request.http = app.http;

@@ -3,13 +3,15 @@
 // bringing the cache up to date with the maker's shelf.
 
 #include <string>
+#include <string_view>
 
 #include "dispatch/command.h"
 
 namespace vellumark {
 
-// The shelf index address used when the settings name none: on the maker's server.
-std::string default_shelf_index_url();
+// The shelf index address used when the settings name none: on the maker's server at
+// `server_origin`.
+std::string default_shelf_index_url(std::string_view server_origin);
 
 // `load_bankpacks` {}: every verified pack file of <data>/bankpacks as a LoadedPack, in path
 // order; a missing cache gives []. Rejected files are written to the standard error stream as

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "app/build_config.h"
 #include "base/text.h"
 #include "json/records_json.h"
 #include "updater/update_check.h"
@@ -20,7 +21,8 @@ Result<Reply> check_for_update_command(AppContext& app, const CommandArgs& args)
   if (!current_version) return fail(current_version.error());
   Result<std::optional<std::string>> manifest_url = args.optional_text("manifestUrl");
   if (!manifest_url) return fail(manifest_url.error());
-  const std::string url = choose_manifest_url(*manifest_url, default_manifest_url());
+  const std::string url =
+      choose_manifest_url(*manifest_url, default_manifest_url(app.server_origin));
   Result<std::optional<UpdateManifest>> offered = check_for_update(app.http, url, *current_version);
   if (!offered) return fail(offered.error());
   if (!*offered) return Json(nullptr);

@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "app/app_context.h"
-#include "app/build_config.h"
 #include "dispatch/command.h"
 
 namespace vellumark {
 
 // The manifest address used when the page names none: "/promo/update-manifest.json" on the
-// maker's server.
-std::string default_manifest_url(std::string_view server_origin = kServerOrigin);
+// maker's server at `server_origin`.
+std::string default_manifest_url(std::string_view server_origin);
 
 // check_for_update {currentVersion, manifestUrl?}: the manifest when its version is newer than
 // currentVersion, else null.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/build_config.h"
+#include "json/json.h"
 #include "shell/app_address.h"
 #include "shell/app_icon.h"
 #include "shell/callback_guard.h"
@@ -90,8 +91,9 @@ gboolean pass_pointer_through_tooltips(GtkWidget*, gint, gint, gboolean, GtkTool
 
 }  // namespace
 
-CarriedPages::CarriedPages(std::optional<std::filesystem::path> documents_root)
-    : policy_(content_security_policy(kServerOrigin)), documents_root_(std::move(documents_root)) {}
+CarriedPages::CarriedPages(std::string_view server_origin,
+                           std::optional<std::filesystem::path> documents_root)
+    : policy_(content_security_policy(server_origin)), documents_root_(std::move(documents_root)) {}
 
 void CarriedPages::serve_in(WebKitWebContext* context) {
   const std::string scheme(kAppScheme);
@@ -189,6 +191,19 @@ WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager*
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view, "query-tooltip", G_CALLBACK(pass_pointer_through_tooltips), nullptr);
   return view;
+}
+
+void tell_page_its_server(WebKitUserContentManager* manager, std::string_view server_origin) {
+  if constexpr (kTestBuild) {
+    const std::string script =
+        "window.__VELLUMARK_TEST_SERVER__ = " + dump_compact(Json(std::string(server_origin))) +
+        ";";
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+  }
 }
 
 std::string app_start_address() { return std::string(kAppPrefix).append("index.html"); }

@@ -12,18 +12,21 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/embedded_assets.h"
 
 namespace vellumark {
 
 // The carried user interface, answered on the application's scheme with the page's headers
-// (content type, the page's origin, and its content security policy with the pages' hashes), and
-// with a documents folder the stored document pictures under "/document-files/".
+// (content type, the page's origin, and its content security policy for the maker's server at
+// `server_origin` with the pages' hashes), and with a documents folder the stored document
+// pictures under "/document-files/".
 class CarriedPages {
  public:
   // Without a documents folder (the benchmarks' floor window) no document picture is served.
-  explicit CarriedPages(std::optional<std::filesystem::path> documents_root = std::nullopt);
+  explicit CarriedPages(std::string_view server_origin,
+                        std::optional<std::filesystem::path> documents_root = std::nullopt);
   CarriedPages(const CarriedPages&) = delete;
   CarriedPages& operator=(const CarriedPages&) = delete;
 
@@ -55,6 +58,12 @@ GtkWindow* new_app_window(GtkApplication* application);
 // as driven by a WebDriver session.
 WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                             bool automation);
+
+// Tells the page of a test build the server origin it talks to (`server_origin`, the tests' own
+// server when they name one) before any script of the page runs, as
+// window.__VELLUMARK_TEST_SERVER__. A release build's page keeps the origin it was built with:
+// this does nothing there.
+void tell_page_its_server(WebKitUserContentManager* manager, std::string_view server_origin);
 
 // The address of the application's first page.
 std::string app_start_address();

@@ -67,9 +67,9 @@ bool lets_through(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 
 MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispatcher& dispatcher,
                        const ShellOptions& options)
-    : pages_(app.app_data_dir.empty()
-                 ? std::nullopt
-                 : std::optional<std::filesystem::path>(app.app_data_dir / "documents")),
+    : pages_(app.server_origin, app.app_data_dir.empty() ? std::nullopt
+                                                         : std::optional<std::filesystem::path>(
+                                                               app.app_data_dir / "documents")),
       automation_(options.automation) {
   context_.reset(new_app_web_context(app.local_data_dir));
   pages_.serve_in(context_.get());
@@ -77,6 +77,7 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   downloads_ = std::make_unique<PageDownloads>(context_.get(), app.pickers);
 
   content_manager_.reset(webkit_user_content_manager_new());
+  tell_page_its_server(content_manager_.get(), app.server_origin);
   RequestHandler handle = dispatch_to(dispatcher);
 #ifdef VELLUMARK_AUTOMATION
   bench_hook_ = BenchHook::from_environment(

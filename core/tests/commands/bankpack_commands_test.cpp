@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/build_config.h"
 #include "bankpack/shelf_fixture.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
@@ -147,9 +146,16 @@ TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsFor
       "полка недоступна: 404 Not Found");
 }
 
-TEST(BankpackCommandsDefaults, TheShelfIndexLivesOnTheMakersServer) {
-  EXPECT_EQ(default_shelf_index_url(),
-            std::string(kServerOrigin) + "/promo/bankpack/index.signed.json");
+TEST_F(BankpackCommands, WithoutAnIndexAddressTheProgramsServerIsAsked) {
+  EXPECT_EQ(default_shelf_index_url("https://maker.invalid"),
+            "https://maker.invalid/promo/bankpack/index.signed.json");
+  // The program's server is the context's (a test build's may be its tests' own).
+  TestShelf shelf;
+  t_.app.http = shelf.http();
+  t_.app.server_origin = shelf.origin();
+  EXPECT_EQ(runner_.call("sync_bankpacks", {{"known", Json::object()}}).error(),
+            "полка недоступна: 404 Not Found");
+  EXPECT_EQ(shelf.requests(), std::vector<std::string>{"/promo/bankpack/index.signed.json"});
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "app/build_config.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "net/test_signer.h"
@@ -194,7 +193,6 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
 TEST(ManifestAddress, IsTheGivenTextUnlessItIsBlankThenTheMakersOwn) {
   const std::string fallback = "https://maker.invalid/promo/update-manifest.json";
   EXPECT_EQ(default_manifest_url("https://maker.invalid"), fallback);
-  EXPECT_EQ(default_manifest_url(), std::string(kServerOrigin) + "/promo/update-manifest.json");
   const std::pair<std::optional<std::string>, std::string> cases[] = {
       {std::nullopt, fallback},
       {"", fallback},
@@ -206,6 +204,19 @@ TEST(ManifestAddress, IsTheGivenTextUnlessItIsBlankThenTheMakersOwn) {
   for (const auto& [given, chosen] : cases) {
     EXPECT_EQ(choose_manifest_url(given, fallback), chosen) << given.value_or("(none)");
   }
+}
+
+TEST_F(UpdateCommands, WithoutAManifestAddressTheProgramsServerIsAsked) {
+  serve(
+      {{"/promo/update-manifest.json",
+        ok(R"({"version":"0.3.0","url":"https://x.invalid/u.run","sha256":"s","signature":"g"})")}});
+  // The program's server is the context's (a test build's may be its tests' own).
+  t_.app.server_origin = at("");
+  Result<Reply> reply = runner_.call_text("check_for_update", {{"currentVersion", "0.2.10"}});
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply->text(),
+            R"({"version":"0.3.0","url":"https://x.invalid/u.run","sha256":"s","signature":"g",)"
+            R"("released_at":"","notes":""})");
 }
 
 TEST(InstallerFileName, KeepsOnlyLettersDigitsDashesAndDotsOfTheVersion) {

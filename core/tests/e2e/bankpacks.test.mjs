@@ -1,4 +1,4 @@
-// Bank packs in the real window, against a shelf of our own on the test build's server address:
+// Bank packs in the real window, against a shelf of our own, named to the program as its server:
 // the start-up sync brings a newer pack of one bank and a new bank with its blank form, the page
 // announces them and the bank library shows them; the blank opens in the desktop's viewer from the
 // cache; after a restart with one cached file edited, that bank falls back to its built-in pack
@@ -16,15 +16,14 @@ import {
   runScenario,
   screenshot,
   settle,
-  testServerAddress,
   testSigningKey,
+  setTestServer,
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
 
-const serverAddress = testServerAddress();
 const signingKey = testSigningKey();
 const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
 
@@ -97,12 +96,9 @@ async function unfoldBank(driver, bankId) {
 const rowText = (driver, bankId) => driver.findElement(css(`[data-bank-id="${bankId}"]`)).getText();
 
 test("the start-up sync brings packs and a blank that the library shows and opens; an edited cache file falls back", async () => {
-  const shelf = await startShelfServer({
-    port: Number(serverAddress.port || 443),
-    signingKeyFile: signingKey,
-  });
+  const shelf = await startShelfServer({ signingKeyFile: signingKey });
   const folders = makeFolders();
-  folders.env.VELLUMARK_TEST_CA_FILE = shelf.caFile;
+  setTestServer(folders, { origin: shelf.origin, caFile: shelf.caFile });
   const viewerOut = installRecordingHandler(
     folders.env,
     folders.root,

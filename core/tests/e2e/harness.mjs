@@ -40,17 +40,18 @@ const sessionTimeoutMs = 30_000;
 export const busyMachineFactor = 4;
 export const patience = (ms) => ms * busyMachineFactor;
 
-// The build's server address (VELLUMARK_SERVER), on which the scenarios' own servers stand in for
-// the maker's. A test build has a loopback https address; any other is a build the window tests
-// cannot run against, and the scenario fails rather than skips.
-export function testServerAddress() {
-  const address = new URL(process.env.VELLUMARK_SERVER ?? "https://vellumark.invalid");
-  if (address.protocol !== "https:" || address.hostname !== "127.0.0.1") {
-    throw new Error(
-      `the build's server address ${address.origin} is not a loopback https address: not a test build`,
-    );
-  }
-  return address;
+// The maker's server as a test build's program sees it: the origin in VELLUMARK_TEST_SERVER. A
+// scenario with a server of its own names it there (setTestServer); every other program is given
+// a loopback address where nothing answers (a port below 1024, which no test server takes: they
+// all listen on a free port the system gives them), so that its background work fails at once
+// and never reaches another test's server.
+export const noServer = "https://127.0.0.1:1";
+
+// Makes the tests' own loopback HTTPS server at `origin` the program's server, trusted through
+// the certificates in `caFile` (the authority, then the server's own certificate).
+export function setTestServer(folders, { origin, caFile }) {
+  folders.env.VELLUMARK_TEST_SERVER = origin;
+  folders.env.VELLUMARK_TEST_CA_FILE = caFile;
 }
 
 // The private half of the test build's signing key (VELLUMARK_TEST_SIGNING_KEY), whose public half
@@ -80,6 +81,7 @@ export function makeFolders() {
     XDG_CONFIG_HOME: dir("config"),
     XDG_RUNTIME_DIR: dir("runtime"),
     GSETTINGS_BACKEND: "memory",
+    VELLUMARK_TEST_SERVER: noServer,
     // A web process that outlives its program (killed, or still ending) would otherwise keep
     // writing its shader cache into the folders while they are removed.
     MESA_SHADER_CACHE_DISABLE: "true",

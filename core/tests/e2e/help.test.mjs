@@ -2,8 +2,8 @@
 // the address on the maker's server, the page can play H.264 step videos, a video missing on the
 // server closes its player with the quiet notice that it is not published, and one whose server
 // does not answer with a notice that says so. The maker's server is a small HTTPS server of the
-// test on the build's server address; with no browser installed the guide's notice says what to
-// install.
+// test, named to the program as its server; with no browser installed the guide's notice says
+// what to install.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -16,8 +16,8 @@ import {
   makeFolders,
   runScenario,
   settledScreenshot,
-  testServerAddress,
   until,
+  setTestServer,
   waitForFile,
   waitForPage,
   waitForText,
@@ -26,8 +26,8 @@ import {
 import { withoutDesktopPrograms } from "./desktop.mjs";
 import { appOrigin, makeCertificates, stopServer } from "./relay_server.mjs";
 
-const serverAddress = testServerAddress();
-const helpBase = `${serverAddress.origin}/promo/help`;
+// Where the program's page finds the help media on the maker's server at `origin`.
+const helpBase = (origin) => `${origin}/promo/help`;
 
 /** The maker's server as far as help goes: nothing is published, every request is recorded. */
 async function startMediaServer() {
@@ -50,9 +50,10 @@ async function startMediaServer() {
   );
   await new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(Number(serverAddress.port || 443), "127.0.0.1", resolve);
+    server.listen(0, "127.0.0.1", resolve);
   });
   return {
+    origin: `https://127.0.0.1:${server.address().port}`,
     certificates,
     requests,
     /** From now on every request ends without an answer. */
@@ -75,6 +76,7 @@ async function openHelp(driver) {
 test("a step video missing on the server closes its player with the quiet notice", async () => {
   const media = await startMediaServer();
   const folders = makeFolders();
+  setTestServer(folders, { origin: media.origin, caFile: media.certificates.caFile });
   try {
     await runScenario(
       "help-video-missing",
@@ -102,7 +104,7 @@ test("a step video missing on the server closes its player with the quiet notice
         );
         assert.equal(
           await driver.executeScript("return document.querySelector('video').getAttribute('src');"),
-          `${helpBase}/stage-1-client.mp4`,
+          `${helpBase(media.origin)}/stage-1-client.mp4`,
         );
         assert.deepEqual(media.requests, [], "the player loaded before the broker pressed play");
         await settledScreenshot(driver, "help-video-open");
@@ -179,7 +181,10 @@ test("the guide reaches the desktop's browser as its address on the maker's serv
         await driver
           .findElement({ xpath: "//button[normalize-space()='Открыть руководство (PDF)']" })
           .click();
-        assert.equal(await waitForFile(browserOut), `${helpBase}/broker-guide.pdf\n`);
+        assert.equal(
+          await waitForFile(browserOut),
+          `${helpBase(folders.env.VELLUMARK_TEST_SERVER)}/broker-guide.pdf\n`,
+        );
         await new Promise((r) => setTimeout(r, 500));
         assert.equal(
           await driver.executeScript(

@@ -19,6 +19,8 @@ export async function pageModulesScript() {
     root: appDir,
     configFile: path.join(appDir, "vite.config.ts"),
     logLevel: "warn",
+    // Built as a test build's page is, so that the modules follow the server the window names.
+    define: { __VELLUMARK_TEST_BUILD__: "true" },
     build: {
       write: false,
       emptyOutDir: false,

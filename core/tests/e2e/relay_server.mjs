@@ -1,5 +1,5 @@
-// A support relay of our own for the window tests and the proof-of-work benchmark: HTTPS on the
-// test build's server address with a certificate authority and a server certificate made for each
+// A support relay of our own for the window tests and the proof-of-work benchmark: HTTPS on a free
+// loopback port (the program is told it as its server) with a certificate authority and a server certificate made for each
 // run, cross-origin answers for the program's page only, real challenges and proof-of-work checks,
 // messages kept per device, replies scripted per route, and every request recorded.
 //
@@ -121,10 +121,11 @@ async function parseBody(request, bytes) {
 }
 
 /**
- * Starts the relay on 127.0.0.1 at `port`. Options: relayKey (expected in "X-Relay-Key"),
- * difficulty of the challenges. Resolves with the server's handle (see the returned object).
+ * Starts the relay on 127.0.0.1 at `port` (0: a free one). Options: relayKey (expected in
+ * "X-Relay-Key"), difficulty of the challenges. Resolves with the server's handle (see the
+ * returned object).
  */
-export async function startRelayServer({ port = 8443, relayKey = "", difficulty = 3 } = {}) {
+export async function startRelayServer({ port = 0, relayKey = "", difficulty = 3 } = {}) {
   const certificates = makeCertificates();
   const secret = crypto.randomBytes(32);
   const requests = []; // { route, headers, body, multipart, at }
@@ -275,7 +276,7 @@ export async function startRelayServer({ port = 8443, relayKey = "", difficulty 
   });
 
   return {
-    origin: `https://127.0.0.1:${port}`,
+    origin: `https://127.0.0.1:${server.address().port}`,
     certificates,
     requests,
     preflights,

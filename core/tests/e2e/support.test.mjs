@@ -1,5 +1,5 @@
-// The support page in the real window against a relay of our own on the test build's server
-// address: a new installation registers after the relay refuses its list, a question with a
+// The support page in the real window against a relay of our own, named to the program as its
+// server: a new installation registers after the relay refuses its list, a question with a
 // screenshot reaches the relay as multipart form data and the answer shows at the next poll;
 // personal data is refused before anything is sent; the relay's failures show their texts, and
 // nothing it sends runs in the page.
@@ -15,7 +15,7 @@ import {
   runScenario,
   settle,
   settledScreenshot,
-  testServerAddress,
+  setTestServer,
   waitForPage,
   toastScreenshot,
 } from "./harness.mjs";
@@ -24,9 +24,6 @@ import { startRelayServer } from "./relay_server.mjs";
 const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
-const serverAddress = testServerAddress();
-// The test build's trust of the relay's certificates, for the core and the web view alike.
-const caFileVariable = "VELLUMARK_TEST_CA_FILE";
 
 const list = "GET /api/v1/appeals";
 const post = "POST /api/v1/appeals";
@@ -111,13 +108,9 @@ async function openSupportPage(driver) {
  * program starts.
  */
 async function withRelay(name, body, { difficulty = 3, prepare } = {}) {
-  const relay = await startRelayServer({
-    port: Number(serverAddress.port || 443),
-    relayKey,
-    difficulty,
-  });
+  const relay = await startRelayServer({ relayKey, difficulty });
   const folders = makeFolders();
-  folders.env[caFileVariable] = relay.certificates.caFile;
+  setTestServer(folders, { origin: relay.origin, caFile: relay.certificates.caFile });
   try {
     prepare?.(relay, folders);
     await runScenario(

@@ -1,18 +1,17 @@
 // The web view's trust of the tests' loopback servers: a test build trusts the certificates in the
 // file named by VELLUMARK_TEST_CA_FILE for 127.0.0.1, so the page's own fetches reach a test
-// server on the build's server address; without the file the same fetch is refused.
+// server named to it as its server; without the file the same fetch is refused.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import https from "node:https";
+import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, testServerAddress, waitForPage } from "./harness.mjs";
+import { makeFolders, runScenario, startProgram, setTestServer, waitForPage } from "./harness.mjs";
 import { appOrigin, makeCertificates } from "./relay_server.mjs";
 
-const serverAddress = testServerAddress();
-
-// An HTTPS server on the build's server address that answers every request with one text, to the
+// An HTTPS server on a free loopback port that answers every request with one text, to the
 // program's page too.
 async function startServer(certificates) {
   const server = https.createServer(
@@ -30,17 +29,20 @@ async function startServer(certificates) {
   );
   await new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(Number(serverAddress.port || 443), "127.0.0.1", resolve);
+    server.listen(0, "127.0.0.1", resolve);
   });
-  return { stop: () => new Promise((resolve) => server.close(resolve)) };
+  return {
+    origin: `https://127.0.0.1:${server.address().port}`,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
 }
 
-// The page's fetch of the server: { text } or { error }.
-function fetchFromPage(driver) {
+// The page's fetch of the server at `origin`: { text } or { error }.
+function fetchFromPage(driver, origin) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      fetch(arguments[0]).then((r) => r.text()).then((text) => done({ text }), (e) => done({ error: String(e) }));`,
-    `${serverAddress.origin}/probe`,
+    `${origin}/probe`,
   );
 }
 
@@ -50,12 +52,15 @@ test("a page fetch reaches the tests' loopback HTTPS server with the test trust,
   const trusted = makeFolders();
   const untrusted = makeFolders();
   try {
-    trusted.env.VELLUMARK_TEST_CA_FILE = certificates.caFile;
+    setTestServer(trusted, { origin: server.origin, caFile: certificates.caFile });
+    // The same server without the test trust: the page's policy lets the fetch go, the web view
+    // refuses the certificate.
+    untrusted.env.VELLUMARK_TEST_SERVER = server.origin;
     await runScenario(
       "trust-test-server",
       async ({ driver }) => {
         await waitForPage(driver);
-        assert.deepEqual(await fetchFromPage(driver), { text: "доверяю" });
+        assert.deepEqual(await fetchFromPage(driver, server.origin), { text: "доверяю" });
       },
       trusted,
     );
@@ -64,7 +69,7 @@ test("a page fetch reaches the tests' loopback HTTPS server with the test trust,
       "no-trust-without-the-file",
       async ({ driver }) => {
         await waitForPage(driver);
-        const answer = await fetchFromPage(driver);
+        const answer = await fetchFromPage(driver, server.origin);
         assert.ok(answer.error, JSON.stringify(answer));
       },
       untrusted,
@@ -74,5 +79,27 @@ test("a page fetch reaches the tests' loopback HTTPS server with the test trust,
     trusted.remove();
     untrusted.remove();
     certificates.remove();
+  }
+});
+
+test("a test server named wrongly ends the start and says so", async () => {
+  const folders = makeFolders();
+  try {
+    folders.env.VELLUMARK_TEST_SERVER = "https://example.com:443";
+    const { exited } = startProgram(folders.env);
+    const { code, stderr } = await exited;
+    assert.equal(code, 101);
+    assert.equal(
+      stderr,
+      'error while running Vellumark: VELLUMARK_TEST_SERVER="https://example.com:443" is no ' +
+        "loopback https origin with a port (https://127.0.0.1:<port>)\n",
+    );
+    // Nothing was started on the data folder.
+    assert.equal(
+      fs.existsSync(path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop")),
+      false,
+    );
+  } finally {
+    folders.remove();
   }
 });
