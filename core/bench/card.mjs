@@ -18,7 +18,13 @@
 import fs from "node:fs";
 import path from "node:path";
 
-import { calmPageScript, makeFolders, startSession } from "../tests/e2e/harness.mjs";
+import {
+  calmPageScript,
+  makeFolders,
+  processesOf,
+  startSession,
+  until,
+} from "../tests/e2e/harness.mjs";
 import {
   armKeystrokeScript,
   benchRows,
@@ -199,9 +205,13 @@ try {
     } finally {
       await session.stop();
     }
-    // The ended program's web process may still be winding down; the next run starts on a quiet
-    // machine.
-    await new Promise((resolve) => setTimeout(resolve, 5000));
+    // The ended program's web process may still be winding down; the next run starts once it
+    // has ended, on a quiet machine.
+    await until(
+      () => processesOf(folders.env).length === 0,
+      "the program's processes did not end",
+      30_000,
+    );
   }
   const f = (v) => v.toFixed(0);
   console.log(

@@ -12,6 +12,7 @@ import path from "node:path";
 
 import {
   answerDialog,
+  calmPageScript,
   makeFolders,
   startSession,
   until,
@@ -73,7 +74,8 @@ try {
       () => driver.executeScript("return !document.querySelector('button.stamp').disabled;"),
       "the page did not finish the build",
     );
-    await new Promise((r) => setTimeout(r, 500));
+    // The next run starts from a page at rest.
+    await driver.executeAsyncScript(calmPageScript, 10, 15_000);
   }
   const sorted = [...samples].sort((a, b) => a - b);
   const bytes = fs

@@ -6,7 +6,13 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/generate.mjs [runs]
 
-import { makeFolders, startSession, until, waitForPage } from "../tests/e2e/harness.mjs";
+import {
+  calmPageScript,
+  makeFolders,
+  startSession,
+  until,
+  waitForPage,
+} from "../tests/e2e/harness.mjs";
 import { openFilledGenerationPage } from "./bench_clients.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
@@ -47,7 +53,8 @@ try {
       () => driver.executeScript("return !document.querySelector('button.stamp').disabled;"),
       "the page did not finish the build",
     );
-    await new Promise((r) => setTimeout(r, 500));
+    // The next run starts from a page at rest.
+    await driver.executeAsyncScript(calmPageScript, 10, 15_000);
   }
   const stats = (values) => {
     const sorted = [...values].sort((a, b) => a - b);

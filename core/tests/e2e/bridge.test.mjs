@@ -201,13 +201,14 @@ test("the top frame cannot be sent away from the program's page", async () => {
       `location.href = "https://example.invalid/"`,
     ]) {
       // The page sends a command once the navigation has asked the window (its scheduler's timer
-      // runs before the page's own later timer); the answer reaches the page only while the page
-      // still stands, so a page sent away never answers and the script runs out of time.
+      // runs before a timer the page sets after it, and the window takes the page's requests in
+      // order); the answer reaches the page only while the page still stands, so a page sent away
+      // never answers and the script runs out of time.
       const answer = await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          ${away};
          setTimeout(() => window.__VELLUMARK__.invoke("get_app_info", {}).then(
-           (info) => done(info.name), (error) => done(String(error))), 100);`,
+           (info) => done(info.name), (error) => done(String(error))));`,
       );
       assert.equal(answer, "Веллумарк", away);
       assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//, away);
@@ -226,10 +227,10 @@ test("the window refuses to show a data: address", async () => {
   await runScenario("bridge-data-address", async ({ driver }) => {
     await waitForPage(driver);
     await driver.get("data:text/html,<p>not the application</p>");
-    await new Promise((r) => setTimeout(r, 500));
-    assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
+    // The page still answers, after the window has decided on the address.
     assert.deepEqual(await invokeFromPage(driver, "get_app_info"), {
       ok: { name: "Веллумарк", version: "0.2.10", platform: "linux" },
     });
+    assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
   });
 });

@@ -25,7 +25,7 @@ import {
   waitFor,
   waitForPage,
 } from "./harness.mjs";
-import { documentRows, shownValues, storedProfile } from "./card_page.mjs";
+import { documentRows, shownValues, storedProfile, untilFolderScanned } from "./card_page.mjs";
 
 async function backToBoard(driver) {
   await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
@@ -115,7 +115,8 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         });
         assert.deepEqual(await documentRows(driver), [["Паспорт скан.png", "ok"]]);
         // The folder holds nothing new now: looking again imports nothing.
-        await new Promise((r) => setTimeout(r, 2000));
+        await untilFolderScanned(driver);
+        assert.deepEqual(await documentRows(driver), [["Паспорт скан.png", "ok"]]);
         assert.equal((await storedProfile(driver, name)).docs.length, 1);
       },
       folders,
@@ -206,7 +207,8 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
 
         await backToBoard(driver);
         await openFromBoard(driver, "Борисова Вера");
-        await new Promise((r) => setTimeout(r, 2000));
+        // The card's own look for files has ended: whatever it would take in is in by now.
+        await untilFolderScanned(driver);
         assert.deepEqual(await documentRows(driver), []);
         assert.deepEqual((await storedProfile(driver, "Борисова Вера")).docs ?? [], []);
         assert.deepEqual(

@@ -4,7 +4,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { createClientOnBoard, execFileAsync, invokeFromPage, waitForPage } from "./harness.mjs";
+import {
+  createClientOnBoard,
+  execFileAsync,
+  invokeFromPage,
+  untilMoment,
+  waitForPage,
+} from "./harness.mjs";
 
 /** Writes a recognition fixture (`render_scan` of the build: passport-png, statement-pdf, ...). */
 export const renderScan = (kind, file) =>
@@ -19,6 +25,22 @@ export async function createClientWithFolder(driver, clientsRoot, name, folderNa
   const folder = path.join(clientsRoot, folderName);
   await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
   return folder;
+}
+
+/** The id of the client whose card the page shows (its address is #/client/<id>). */
+export async function shownCardId(driver) {
+  const address = await driver.getCurrentUrl();
+  const id = address.match(/#\/client\/([^/?]+)/)?.[1];
+  assert.ok(id, `no client card shows at ${address}`);
+  return decodeURIComponent(id);
+}
+
+/**
+ * Waits until the look through the client's folder that opening the shown card starts has ended,
+ * with every import it began: `count` such looks of this client since the page loaded.
+ */
+export async function untilFolderScanned(driver, count = 1) {
+  await untilMoment(driver, `folder-scan:${await shownCardId(driver)}`, count, 90_000);
 }
 
 /** The values the card page shows, by field id: a text's value, a drop-down's chosen text. */

@@ -11,8 +11,10 @@ const run = promisify(execFile);
 const script = process.env.VELLUMARK_CUPS_TEST_SERVER;
 
 /**
- * Starts the server. Resolves with { env, capture, stop() }: `env` holds CUPS_SERVER and
- * CUPS_SERVERROOT for the programs that should print there (their HOME keeps their lpoptions).
+ * Starts the server. Resolves with { env, capture, jobs(), stop() }: `env` holds CUPS_SERVER and
+ * CUPS_SERVERROOT for the programs that should print there (their HOME keeps their lpoptions);
+ * jobs() names the jobs that have arrived whole in the capture folder, sorted (the back end writes
+ * each as "<queue>-<job id>.part" and renames it into place).
  */
 export async function startCupsServer() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vellumark-cups-"));
@@ -33,6 +35,11 @@ export async function startCupsServer() {
     return {
       env: { CUPS_SERVER: values.CUPS_SERVER, CUPS_SERVERROOT: values.CUPS_SERVERROOT },
       capture: values.CUPS_TEST_CAPTURE,
+      jobs: () =>
+        fs
+          .readdirSync(values.CUPS_TEST_CAPTURE)
+          .filter((name) => !name.endsWith(".part"))
+          .sort(),
       stop,
     };
   } catch (error) {

@@ -8,9 +8,11 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  answerDialog,
   createClientOnBoard,
   execFileAsync,
   findWindow,
+  invokeFromPage,
   makeFolders,
   runScenario,
   waitForFile,
@@ -46,21 +48,19 @@ function offerFromPage(driver, text, name) {
   );
 }
 
-// Plays the user in the save dialog: focuses it and presses `keys` one after another, or types
-// text given as { type: "..." }.
-async function answerSaveDialog(env, steps) {
-  const dialog = await findWindow("Сохранить как", env);
-  await execFileAsync("xdotool", ["windowfocus", "--sync", dialog], { env });
-  await new Promise((r) => setTimeout(r, 300)); // the folder's listing settles
-  for (const step of steps) {
-    const args =
-      typeof step === "string"
-        ? ["key", "--window", dialog, step]
-        : ["type", "--window", dialog, step.type];
-    await execFileAsync("xdotool", args, { env });
-    await new Promise((r) => setTimeout(r, 150));
-  }
-  return dialog;
+const saveDialog = "Сохранить как";
+
+// From now on the page notes each link to a file it lets go (window.__revokedLinks): the moment
+// after which a download can no longer read the link.
+function noteLinkRevokes(driver) {
+  return driver.executeScript(
+    `window.__revokedLinks = [];
+     const revoke = URL.revokeObjectURL.bind(URL);
+     URL.revokeObjectURL = (link) => {
+       window.__revokedLinks.push(link);
+       revoke(link);
+     };`,
+  );
 }
 
 // The program's visible windows: the main window, plus any dialog or message it shows.
@@ -83,7 +83,7 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
 
         // The proposed name in the download folder, taken as it is.
         await offerFromPage(driver, calendar, "напоминание.ics");
-        await answerSaveDialog(folders.env, ["Return"]);
+        await answerDialog(saveDialog, folders.env, [{ key: "Return" }]);
         const proposed = path.join(downloads, "напоминание.ics");
         await waitForFile(proposed);
         assert.equal(fs.readFileSync(proposed, "utf8"), calendar);
@@ -94,14 +94,20 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
         fs.mkdirSync(chosenFolder);
         const chosen = path.join(chosenFolder, "plan.ics");
         await offerFromPage(driver, "второй", "напоминание.ics");
-        await answerSaveDialog(folders.env, ["ctrl+a", { type: chosen }, "Return"]);
+        await answerDialog(saveDialog, folders.env, [
+          { key: "ctrl+a" },
+          { text: chosen },
+          { key: "Return" },
+        ]);
         await waitForFile(chosen);
         assert.equal(fs.readFileSync(chosen, "utf8"), "второй");
 
         // Cancelled: nothing is saved anywhere and no message shows.
         await offerFromPage(driver, "третий", "отменённый.ics");
-        await answerSaveDialog(folders.env, ["Escape"]);
-        await new Promise((r) => setTimeout(r, 1000));
+        await answerDialog(saveDialog, folders.env, [{ key: "Escape" }]);
+        // The dialog has closed. A reply reaches the page from the window's main loop, after
+        // whatever the dialog's answer set off there: the cancel, and any message.
+        await invokeFromPage(driver, "get_app_info");
         assert.deepEqual(fs.readdirSync(downloads).sort(), ["напоминание.ics"]);
         assert.deepEqual(fs.readdirSync(chosenFolder), ["plan.ics"]);
         assert.deepEqual(await visibleWindows(folders.env), shown);
@@ -138,11 +144,16 @@ test("a card's reminder is saved as a calendar file through the save dialog, how
         await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
         await driver.wait(() => open("[data-reminder]"), 15_000, "the reminder did not show");
 
+        await noteLinkRevokes(driver);
         await driver.findElement({ css: 'button[aria-label="Добавить в календарь"]' }).click();
-        await findWindow("Сохранить как", folders.env);
-        // The page lets its link to the file go after a few seconds; the dialog may stay open longer.
-        await new Promise((r) => setTimeout(r, 6000));
-        await answerSaveDialog(folders.env, ["Return"]);
+        await findWindow(saveDialog, folders.env);
+        // The page lets its link to the file go after a few seconds; the dialog stays open longer.
+        await driver.wait(
+          () => driver.executeScript("return window.__revokedLinks.length > 0;"),
+          10_000,
+          "the page did not let its link to the file go",
+        );
+        await answerDialog(saveDialog, folders.env, [{ key: "Return" }]);
         // The file is written beside its final name under ".part" and then renamed into place.
         const saved = () => {
           const names = fs.readdirSync(downloads);

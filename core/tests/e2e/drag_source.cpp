@@ -1,6 +1,7 @@
 // Test helper: a small GTK window at the right edge of the screen from which the files named on
 // the command line can be dragged (text/uri-list), as from a file manager. Prints "ready" once
-// the window is on screen.
+// the window is on screen, and "drag ended" each time a drag from it has ended: dropped, or
+// released elsewhere and its icon slid back to the window.
 // Usage: drag_source <x> <file>...
 
 #include <gtk/gtk.h>
@@ -44,6 +45,19 @@ int main(int argc, char** argv) {
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
+  // GTK says "drag-end" before the icon of a drag released elsewhere has slid back, and a drag
+  // begun during that slide never starts; the drag's context goes only once the slide is over.
+  g_signal_connect(box, "drag-begin",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
+                     g_object_weak_ref(
+                         G_OBJECT(context),
+                         +[](gpointer, GObject*) {
+                           std::printf("drag ended\n");
+                           std::fflush(stdout);
+                         },
+                         nullptr);
+                   }),
+                   nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(window, "map-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {

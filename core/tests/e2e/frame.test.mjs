@@ -12,10 +12,12 @@ import {
   findWindow,
   grabScreen,
   makeFolders,
+  momentCount,
   runScenario,
   screenRect,
   settle,
   until,
+  untilMoment,
   waitFor,
   waitForPage,
   waitForText,
@@ -202,9 +204,17 @@ test("failing background work shows no banner and no toast", async () => {
   await runScenario("frame-quiet-background", async ({ driver }) => {
     await waitForPage(driver);
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-    // The test build's server does not answer: the update check and the pack sync fail.
+    // The program's server does not answer (harness.mjs, noServer): the update check and the
+    // pack sync fail, at the start and again when the network comes back.
+    const answered = async (command) => momentCount(driver, `answered:${command}`);
+    await until(
+      async () =>
+        (await answered("check_for_update")) >= 1 && (await answered("sync_bankpacks")) >= 1,
+      "the start's update check and pack sync did not end",
+    );
     await driver.executeScript("window.dispatchEvent(new Event('online'));");
-    await driver.sleep(3_000);
+    await untilMoment(driver, "answered:check_for_update", 2);
+    await untilMoment(driver, "answered:sync_bankpacks", 2);
     for (const selector of [
       "[data-testid=update-banner]",
       "[data-testid=pack-notice-banner]",

@@ -290,7 +290,7 @@ test("the whole package prints as one job on the chosen queue through the window
         await driver
           .findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" })
           .click();
-        await answerDialog("Print", folders.env, [{ key: "Return" }], 3000);
+        await answerDialog("Print", folders.env, [{ key: "Return" }], { settleMs: 1500 });
         const job = path.join(cups.capture, "Archive_PDF-1");
         await until(
           () => fs.existsSync(job) && fs.statSync(job).size > 0,

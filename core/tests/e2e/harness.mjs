@@ -113,20 +113,32 @@ export function makeFoldersWithClientsRoot() {
   return { folders, dataDir, clientsRoot };
 }
 
-// Kills what still runs in these folders (the program and its web processes): every process of
-// ours whose HOME is the folders' own.
-export function endProcessesOf(env) {
+// What still runs in these folders (the program and its web processes): the ids of every process
+// of ours whose HOME is the folders' own.
+export function processesOf(env) {
   const mark = Buffer.from(`\0HOME=${env.HOME}\0`);
-  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    if (Number(pid) === process.pid) continue;
+  return fs
+    .readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name) && Number(name) !== process.pid)
+    .filter((pid) => {
+      try {
+        return Buffer.concat([Buffer.from([0]), fs.readFileSync(`/proc/${pid}/environ`)]).includes(
+          mark,
+        );
+      } catch {
+        return false; // gone already, or not ours
+      }
+    })
+    .map(Number);
+}
+
+// Kills what still runs in these folders (the program and its web processes).
+export function endProcessesOf(env) {
+  for (const pid of processesOf(env)) {
     try {
-      const environment = Buffer.concat([
-        Buffer.from([0]),
-        fs.readFileSync(`/proc/${pid}/environ`),
-      ]);
-      if (environment.includes(mark)) process.kill(Number(pid), "SIGKILL");
+      process.kill(pid, "SIGKILL");
     } catch {
-      // gone already, or not ours
+      // gone already
     }
   }
 }
@@ -261,6 +273,32 @@ export async function waitForPage(driver, ms = 15_000) {
     ms,
     "the page did not render into #root",
   );
+}
+
+// Resolves once the page has drawn two more frames: whatever it changed before shows by then.
+export function nextFrames(driver) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+  );
+}
+
+// How often the page's `moment` has happened since it loaded; a test build's page notes them
+// (app/src/lib/bridge/testMoments.ts): "answered:<command>" an answer of the core to the page's
+// command, "folder-scan:<client id>" the end of the folder look that opening a card starts.
+export function momentCount(driver, moment) {
+  return driver.executeScript("return window.__VELLUMARK_TEST__.moments(arguments[0]);", moment);
+}
+
+// Waits until the page's `moment` has happened `count` times in all, then until the page has
+// drawn what followed from it.
+export async function untilMoment(driver, moment, count = 1, ms = 15_000) {
+  await until(
+    async () => (await momentCount(driver, moment)) >= count,
+    `the page's moment ${moment} came fewer than ${count} times`,
+    ms,
+  );
+  await nextFrames(driver);
 }
 
 // Calls a command through the page's bridge; resolves with { ok } or { err } as the page sees it.
@@ -560,29 +598,47 @@ export async function programWindow(program, env, ms = 30_000) {
   }
 }
 
+// Whether a visible window titled exactly `title` is on the display now.
+async function windowShown(title, env) {
+  try {
+    const { stdout } = await execFileAsync(
+      "xdotool",
+      ["search", "--onlyvisible", "--name", `^${title}$`],
+      { env },
+    );
+    return stdout.trim() !== "";
+  } catch {
+    return false; // xdotool found none
+  }
+}
+
 // Answers a GTK dialog of the program or of WebKit (a file chooser, the print dialog) as a person
 // at the keyboard: waits for the visible window titled `title`, lets it settle, focuses it, then
 // for each step presses its keys ({ key }) or types its text ({ text }).
+// Nothing outside the dialog tells when it has filled its lists (a folder's files, the printers),
+// and a key that comes too early lands in the wrong place: the dialog is given `settleMs`, and
+// each step a short pause, both scaled like every limit of the harness (patience). A scenario
+// that keeps the dialog open on purpose for a while names that while as `holdOpenMs`, as it is.
 // A last key that a completion popup or a dialog still filling its lists swallowed (a Return, the
 // choosing button's Alt key) is pressed again, as a person would, until the dialog has closed.
-export async function answerDialog(title, env, steps, settleMs = 1500) {
+export async function answerDialog(title, env, steps, { settleMs = 750, holdOpenMs = 0 } = {}) {
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   const id = await findWindow(title, env);
-  await new Promise((r) => setTimeout(r, settleMs));
+  await pause(Math.max(patience(settleMs), holdOpenMs));
   await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env });
   for (const step of steps) {
     if (step.key) await execFileAsync("xdotool", ["key", "--clearmodifiers", step.key], { env });
     if (step.text) await execFileAsync("xdotool", ["type", "--delay", "15", step.text], { env });
-    await new Promise((r) => setTimeout(r, 300));
+    await pause(patience(100));
   }
   const lastKey = steps.at(-1)?.key;
   if (!lastKey) return;
   for (let attempt = 0; attempt < 5; attempt++) {
-    await new Promise((r) => setTimeout(r, 2000));
-    const open = await findWindow(title, env, 100).then(
-      () => true,
-      () => false,
-    );
-    if (!open) return;
+    const until = Date.now() + patience(2000);
+    while (Date.now() < until) {
+      if (!(await windowShown(title, env))) return;
+      await pause(100);
+    }
     await execFileAsync("xdotool", ["windowfocus", "--sync", id], { env }).catch(() => undefined);
     await execFileAsync("xdotool", ["key", "--clearmodifiers", lastKey], { env });
   }
@@ -644,21 +700,28 @@ export function closeWindow(id, env) {
   return execFileAsync(process.env.VELLUMARK_CLOSE_WINDOW, [id], { env });
 }
 
-// Shows a window at the screen's right edge from which `files` can be dragged. Returns stop().
+// Shows a window at the screen's right edge from which `files` can be dragged. Returns
+// { stop(), dragsEnded() }: dragsEnded() counts the drags from it that have ended (dropped, or
+// released elsewhere once their icon has slid back).
 export async function startDragSource(files, env, x = 1500) {
   const child = spawn(process.env.VELLUMARK_DRAG_SOURCE, [String(x), ...files], {
     env,
     stdio: ["ignore", "pipe", "pipe"],
   });
+  let said = "";
+  child.stdout.on("data", (chunk) => (said += chunk));
   await withTimeout(
     new Promise((resolve, reject) => {
-      child.stdout.on("data", (chunk) => String(chunk).includes("ready") && resolve());
+      child.stdout.on("data", () => said.includes("ready\n") && resolve());
       child.on("exit", (code) => reject(new Error(`drag source ended with ${code}`)));
     }),
     10_000,
     "showing the drag source",
   );
-  return { stop: () => child.kill("SIGTERM") };
+  return {
+    stop: () => child.kill("SIGTERM"),
+    dragsEnded: () => said.split("\n").filter((line) => line === "drag ended").length,
+  };
 }
 
 // Moves the pointer with button 1 held through `points` ([x, y] pairs), as a person drags. An

@@ -17,6 +17,7 @@ import {
   runScenario,
   settledScreenshot,
   until,
+  untilMoment,
   setTestServer,
   waitForFile,
   waitForPage,
@@ -185,7 +186,8 @@ test("the guide reaches the desktop's browser as its address on the maker's serv
           await waitForFile(browserOut),
           `${helpBase(folders.env.VELLUMARK_TEST_SERVER)}/broker-guide.pdf\n`,
         );
-        await new Promise((r) => setTimeout(r, 500));
+        // The opening has been answered and what the page made of it drawn.
+        await untilMoment(driver, "answered:open_external_url");
         assert.equal(
           await driver.executeScript(
             "return document.querySelectorAll('[data-sonner-toast]').length;",

@@ -13,6 +13,7 @@ import {
   makeFolders,
   patience,
   runScenario,
+  waitForFile,
   waitForPage,
 } from "./harness.mjs";
 
@@ -82,9 +83,17 @@ test("a passport scan from the client's folder is imported and its numbers recog
 
 test("while a slow recogniser runs the window answers and an autosave is written after the import", async () => {
   const { folders, clientFolder } = await foldersWithScan();
-  // A recogniser that takes its time before the real one runs.
+  // A recogniser that says when it starts and then holds until the test lets it go on to the
+  // real one: the import runs for as long as the scenario needs, however fast the machine.
   const slow = path.join(folders.root, "slow-tesseract");
-  fs.writeFileSync(slow, '#!/bin/sh\nsleep 8\nexec /usr/bin/tesseract "$@"\n', { mode: 0o755 });
+  const started = path.join(folders.root, "recogniser-started");
+  const release = path.join(folders.root, "recogniser-released");
+  fs.writeFileSync(
+    slow,
+    `#!/bin/sh\ntouch '${started}'\nuntil [ -e '${release}' ]; do sleep 0.05; done\n` +
+      'exec /usr/bin/tesseract "$@"\n',
+    { mode: 0o755 },
+  );
   folders.env.TESSERACT_PATH = slow;
   try {
     await runScenario(
@@ -97,17 +106,18 @@ test("while a slow recogniser runs the window answers and an autosave is written
         );
         const args = await listedScan(driver, clientFolder);
 
-        // Start the import and, a moment later, the card's autosave; note the order of answers.
+        // Start the import and, once its recogniser runs, the card's autosave; note the order of
+        // answers.
         await driver.executeScript(
-          `const bridge = window.__VELLUMARK__;
-           window.__answers = [];
-           window.__import = bridge.invoke("import_and_ocr", arguments[0]).then(
-             (r) => (window.__answers.push("import"), r), (e) => (window.__answers.push("import failed"), e));
-           setTimeout(() => {
-             window.__save = bridge.invoke("upsert_client", arguments[1]).then(
-               () => window.__answers.push("save"), () => window.__answers.push("save failed"));
-           }, 300);`,
+          `window.__answers = [];
+           window.__import = window.__VELLUMARK__.invoke("import_and_ocr", arguments[0]).then(
+             (r) => (window.__answers.push("import"), r), (e) => (window.__answers.push("import failed"), e));`,
           args,
+        );
+        await waitForFile(started, 60_000);
+        await driver.executeScript(
+          `window.__save = window.__VELLUMARK__.invoke("upsert_client", arguments[0]).then(
+             () => window.__answers.push("save"), () => window.__answers.push("save failed"));`,
           {
             input: {
               id: "c1",
@@ -116,7 +126,6 @@ test("while a slow recogniser runs the window answers and an autosave is written
             },
           },
         );
-        await new Promise((r) => setTimeout(r, 1000));
         // The window answers its driver while recognition still runs: a window whose main loop
         // waited for the import would answer only after it.
         assert.deepEqual(await driver.executeScript("return window.__answers;"), []);
@@ -126,6 +135,7 @@ test("while a slow recogniser runs the window answers and an autosave is written
           [],
           "the window answered only after the import",
         );
+        fs.writeFileSync(release, "");
 
         await driver.wait(
           () => driver.executeScript("return window.__answers.length === 2;"),

@@ -123,7 +123,7 @@ async function printThroughDialog(env, text) {
   const dialog = startPrintDialog(env, text);
   try {
     // Let the dialog finish asking the print server for its printers, then print.
-    await answerDialog("Print", env, [{ key: "Return" }]);
+    await answerDialog("Print", env, [{ key: "Return" }], { settleMs: 1500 });
     await until(() => /printed|failed|cancelled/.test(dialog.output()), "the print did not end");
     return dialog.output();
   } finally {

@@ -27,6 +27,7 @@ import {
   invokeFromPage,
   makeFoldersWithClientsRoot,
   openFromBoard,
+  patience,
   runScenario,
   screenshot,
   until,
@@ -92,7 +93,7 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
     await runScenario(
       "round-trips",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: 120_000 });
+        await driver.manage().setTimeouts({ script: patience(120_000) });
         await createClientOnBoard(driver, { name, phone: "+7 912 000-11-22" });
         await noteNotifications(driver);
         const folder = path.join(clientsRoot, "Иванов И.И");
@@ -142,7 +143,7 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
             await notified(driver, "Не удалось открыть папку");
             // The import dialog stays open while the page sends nothing, then is closed.
             await driver.findElement(button("Импорт файла (PDF/фото) + OCR")).click();
-            await answerDialog("Открыть", folders.env, [{ key: "Escape" }], idleMs);
+            await answerDialog("Открыть", folders.env, [{ key: "Escape" }], { holdOpenMs: idleMs });
             await until(
               async () => !(await importing(driver)),
               "the closed dialog left the card busy",

@@ -130,10 +130,11 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
         await settledScreenshot(driver, "settings-after-restore");
         await openFromSidebar(driver, "Канбан", lebedev);
         assert.equal(await columnOf(driver, lebedev), "documents");
-        // Nothing of the page before the reload arrives later over the restored data.
-        await new Promise((r) => setTimeout(r, 2000));
-        assert.equal(await columnOf(driver, lebedev), "documents");
+        // Nothing of the page before the reload arrives later over the restored data. The core
+        // answers the page's stored-data commands one after another in the order they came, so
+        // once this one is answered, whatever that page sent has been handled.
         const clients = await invokeFromPage(driver, "list_clients", {});
+        assert.equal(await columnOf(driver, lebedev), "documents");
         assert.deepEqual(
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "documents"]],
@@ -327,7 +328,7 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
   Object.assign(folders.env, cups.env);
   const userDefault = async () =>
     (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
-  const jobs = () => fs.readdirSync(cups.capture).sort();
+  const jobs = () => cups.jobs();
   const busy = startBusyProcesses(8);
   try {
     const before = await userDefault();
@@ -366,7 +367,7 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
         // default comes back only once the job has reached it, however slow the machine.
         for (let round = 1; round <= 3; round++) {
           await driver.findElement(button("Напечатать пробную страницу (A4)")).click();
-          await answerDialog("Print", folders.env, [{ key: "Return" }], 3000);
+          await answerDialog("Print", folders.env, [{ key: "Return" }], { settleMs: 1500 });
           await until(
             () => jobs().length === round,
             `print ${round} did not arrive (jobs: ${jobs().join(", ") || "none"})`,

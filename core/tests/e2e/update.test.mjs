@@ -31,6 +31,7 @@ import {
   startSession,
   testSigningKey,
   until,
+  untilMoment,
   waitForPage,
 } from "./harness.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
@@ -167,13 +168,14 @@ test("the banner offers a newer version, and «Позже» hides it for the res
           () => server.count("/manifest.json") > checksBefore,
           "no check after the restart",
         );
-        // The answer is there; give the page time to draw what it would draw.
+        // The page's own check has its answer, the offer of 0.3.0, and has drawn what it makes
+        // of it.
+        await untilMoment(driver, "answered:check_for_update");
         const answer = await invokeFromPage(driver, "check_for_update", {
           currentVersion: "0.2.10",
           manifestUrl: `${server.origin}/manifest.json`,
         });
         assert.equal(answer.ok?.version, "0.3.0", JSON.stringify(answer));
-        await new Promise((r) => setTimeout(r, 500));
         assert.equal(
           (await driver.findElements(banner)).length,
           0,

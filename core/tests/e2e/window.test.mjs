@@ -24,6 +24,7 @@ import {
   startSession,
   startSessionBus,
   startProgram,
+  until,
   waitForFileLine,
   waitForPage,
   windowSize,
@@ -95,7 +96,7 @@ test("the carried page renders under its content security policy", async () => {
       const script = document.createElement("script");
       script.textContent = "window.inlineRan = true";
       document.body.appendChild(script);
-      setTimeout(() => done(window.inlineRan ? "ran" : "no event"), 3000);`);
+      if (window.inlineRan) done("ran");`);
     assert.match(violation, /^script-src/);
   });
 });
@@ -127,10 +128,17 @@ test("the page reaches the core through the bridge, with plain-text refusals", a
 test("the page cannot navigate the window away from the application", async () => {
   await runScenario("navigation-lock", async ({ driver }) => {
     await waitForPage(driver);
-    await driver.executeScript(
-      "window.location.href = 'https://example.invalid/'; window.open('https://example.invalid/');",
+    // The page asks the window once more after both attempts have gone to it (the page's
+    // navigation timer runs before a timer set after it, and the window takes the page's requests
+    // in order): the answer comes only while the page still stands.
+    const answer = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.location.href = "https://example.invalid/";
+       window.open("https://example.invalid/");
+       setTimeout(() => window.__VELLUMARK__.invoke("get_app_info", {}).then(
+         (info) => done(info.name), (error) => done(String(error))));`,
     );
-    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(answer, "Веллумарк");
     assert.match(await driver.getCurrentUrl(), /^vellumark:\/\/app\//);
     assert.equal((await driver.getAllWindowHandles()).length, 1);
   });
@@ -215,8 +223,7 @@ test("a new client still waiting for its autosave is kept when the window closes
           return false;
         }
       };
-      for (let i = 0; i < 150 && running(); i++) await new Promise((r) => setTimeout(r, 100));
-      assert.equal(running(), false, "the program did not end after its window closed");
+      await until(() => !running(), "the program did not end after its window closed");
     } finally {
       await first.stop().catch(() => {});
     }
@@ -390,7 +397,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
 
       // A drag released outside any target first slides its icon back to the source; no new drag
       // starts before that has ended.
-      await new Promise((r) => setTimeout(r, 1500));
+      await until(() => source.dragsEnded() === 1, "the drag released outside did not end");
       await driver.executeScript("window.__heardDrags = [];");
       await dragThrough(
         [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]],
@@ -407,7 +414,10 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
             `no drop event: ${JSON.stringify(await driver.executeScript("return window.__drags;"))}`,
           ),
         );
-      await new Promise((r) => setTimeout(r, 300));
+      // The drop has ended at the source, and an answer from the window's main loop has reached
+      // the page after every drag event the window sent before it.
+      await until(() => source.dragsEnded() === 2, "the drop did not end");
+      await invokeFromPage(driver, "get_app_info");
       const dropping = await takeDragEvents();
       assert.deepEqual(
         dropping.map((event) => event.type).filter((type) => type !== "over"),

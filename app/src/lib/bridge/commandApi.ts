@@ -4,6 +4,7 @@
 // text, which callers show as text.
 import { shellBridge } from "./bridge";
 import { serverOrigin } from "./serverOrigin";
+import { noteMoment } from "./testMoments";
 
 /** The stage of a client's deal as the core stores and sends it, in board order. */
 export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";
@@ -123,8 +124,14 @@ export function invokeCommand<T = unknown>(
     // The bridge already rejects with text; anything else is turned into its message so that
     // callers can always show the rejection as it is.
     return bridge.invoke(cmd, args).then(
-      (reply) => reply as T,
-      (reason: unknown) => Promise.reject(errorText(reason)),
+      (reply) => {
+        noteMoment(`answered:${cmd}`);
+        return reply as T;
+      },
+      (reason: unknown) => {
+        noteMoment(`answered:${cmd}`);
+        return Promise.reject(errorText(reason));
+      },
     );
   } catch (error) {
     return Promise.reject(errorText(error));

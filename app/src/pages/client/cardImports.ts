@@ -34,6 +34,7 @@ import {
   type ImportResult,
 } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
+import { noteMoment } from "@/lib/bridge/testMoments";
 import { trackEvent } from "@/lib/support/usageEvents";
 import type { WindowDropEvent } from "@/lib/bridge/windowDrops";
 
@@ -115,7 +116,7 @@ export class CardImports {
   start(): void {
     this.scanTimer = setTimeout(() => {
       this.scanTimer = undefined;
-      void this.scanClientFolder(true);
+      void this.scanClientFolder(true).finally(() => noteMoment(`folder-scan:${this.clientId}`));
     }, folderScanDelayMs);
   }
 
