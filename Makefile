@@ -28,11 +28,13 @@ TEST_RELAY_KEY := 7e3a91c0d54b28f6a0c1e9d3b7f24a58
 run: deps release
 	./$(RELEASE_DIR)/vellumark
 
-# The window tests (label "window") run after the others, one at a time: a real window under
-# Xvfb beside eight busy test processes is slow enough to trip the scenarios' time limits.
+# The window test files (label "window") run after the others, side by side, each in a display,
+# on servers and in folders of its own: one file per two cores, at least one and at most four, so
+# that a small machine's web processes are not starved and a large one is not crowded with them.
+WINDOW_JOBS ?= $(shell n=$$(( $$(nproc) / 2 )); echo $$(( n < 1 ? 1 : n > 4 ? 4 : n )))
 test: test-deps test-build
 	cd $(TEST_DIR) && { ctest --output-on-failure -j$(JOBS) -LE window; status=$$?; \
-	  ctest --output-on-failure -L window || status=1; exit $$status; }
+	  ctest --output-on-failure -j$(WINDOW_JOBS) -L window || status=1; exit $$status; }
 
 deps:
 	scripts/install-deps.sh run

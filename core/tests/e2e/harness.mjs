@@ -155,20 +155,53 @@ function freePort() {
   });
 }
 
-async function waitForPort(port, ms) {
-  const until = Date.now() + patience(ms);
-  while (Date.now() < until) {
-    const open = await new Promise((resolve) => {
-      const socket = net.connect(port, "127.0.0.1", () => {
-        socket.end();
-        resolve(true);
-      });
-      socket.on("error", () => resolve(false));
+// Whether the process `pid` itself listens on 127.0.0.1:`port`. A port the system called free a
+// moment ago may have been taken since by a server of a test running beside this one: a
+// connection to it would reach that server instead.
+export function listensOn(pid, port) {
+  const local = `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  try {
+    const socket = fs
+      .readFileSync(`/proc/${pid}/net/tcp`, "utf8")
+      .split("\n")
+      .map((line) => line.trim().split(/\s+/))
+      .find((fields) => fields[1] === local && fields[3] === "0A");
+    if (!socket) return false;
+    const link = `socket:[${socket[9]}]`;
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === link;
+      } catch {
+        return false;
+      }
     });
-    if (open) return;
-    await new Promise((r) => setTimeout(r, 50));
+  } catch {
+    return false; // the process has ended
   }
-  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+// Starts WebKitWebDriver on a free port with the folders' environment; resolves once it listens
+// there itself. When another program took the port first, the driver ends and a new port is
+// tried. Resolves with { child, port, log() }.
+async function startDriver(env) {
+  let said = "";
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    child.stderr.on("data", (chunk) => (said += chunk));
+    const deadline = Date.now() + patience(10_000);
+    while (child.exitCode === null && child.signalCode === null && Date.now() < deadline) {
+      if (listensOn(child.pid, port)) return { child, port, log: () => said };
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    if (child.exitCode === null) child.kill("SIGTERM");
+    if (attempt === 3) {
+      throw new Error(`WebKitWebDriver did not listen on a free port:\n${said || "(nothing)"}`);
+    }
+  }
 }
 
 function withTimeout(promise, quietMs, what) {
@@ -187,24 +220,17 @@ function withTimeout(promise, quietMs, what) {
 // of the session; its `binary` replaces the program (for instance a wrapper that notes how the
 // program ended).
 export async function startSession(folders = makeFolders(), browserOptions = {}) {
-  const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: folders.env,
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  let driverLog = "";
-  driverProcess.stderr.on("data", (chunk) => (driverLog += chunk));
+  const { child: driverProcess, port, log: driverLog } = await startDriver(folders.env);
   const programLog = path.join(folders.root, `program-${port}.log`);
   const log = () => {
     const program = fs.existsSync(programLog) ? fs.readFileSync(programLog, "utf8") : "";
     const said = (text, limit) => (text ? text.slice(-limit) : "(nothing)\n");
-    return `WebKitWebDriver said:\n${said(driverLog, 4000)}The program said:\n${said(program, 8000)}`;
+    return `WebKitWebDriver said:\n${said(driverLog(), 4000)}The program said:\n${said(program, 8000)}`;
   };
   const stopDriver = () => {
     if (driverProcess.exitCode === null) driverProcess.kill("SIGTERM");
   };
   try {
-    await waitForPort(port, 10_000);
     const driver = await withTimeout(
       new Builder()
         .usingServer(`http://127.0.0.1:${port}`)
@@ -242,8 +268,19 @@ export async function startSession(folders = makeFolders(), browserOptions = {})
     return { driver, folders, stop, log };
   } catch (error) {
     stopDriver();
-    error.message += `\n${log()}`;
+    error.message += `\n${log()}${await displayState(folders.env)}`;
     throw error;
+  }
+}
+
+// Whether the display of `env` takes a client now, for the report of a session that did not
+// start.
+async function displayState(env) {
+  try {
+    await execFileAsync("xdpyinfo", [], { env, timeout: 10_000 });
+    return `The display ${env.DISPLAY} answers.\n`;
+  } catch (error) {
+    return `The display ${env.DISPLAY} does not answer: ${error.stderr || error.message}\n`;
   }
 }
 
