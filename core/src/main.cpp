@@ -67,14 +67,15 @@ int main(int argc, char** argv) {
   // Held until the process ends; taken before anything can touch the data.
   auto instance = vellumark::claim_instance(folders.app_data_dir, raise_holder, kLockGrace);
   if (!instance) {
-    std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().c_str());
+    std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().trail.c_str());
     return vellumark::kStartFailure;
   }
   using Outcome = vellumark::InstanceClaim::Outcome;
   if (instance->outcome == Outcome::raised) return 0;  // the running program shows its window
   if (instance->outcome == Outcome::refused) {
     vellumark::tell_start_refusal(
-        &argc, &argv, vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason));
+        &argc, &argv,
+        vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason->text));
     return vellumark::kStartFailure;
   }
   const vellumark::InstanceLock& data_folder_lock = *instance->lock;

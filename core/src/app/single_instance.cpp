@@ -44,7 +44,7 @@ Result<InstanceClaim> claim_instance(const fs::path& folder, const RaiseRunning&
     auto attempt = InstanceLock::try_acquire(folder);
     if (!attempt) {
       return fail(
-          fmt::format("cannot lock the data folder {}: {}", folder.string(), attempt.error()));
+          attempt.error().within(fmt::format("cannot lock the data folder {}", folder.string())));
     }
     if (*attempt) return InstanceClaim{InstanceClaim::Outcome::run, std::move(*attempt), {}};
     // The program asked is the one holding the folder now found at the path.

@@ -77,11 +77,13 @@ Result<std::string> read_text(const fs::path& path) {
 Result<LoadedPack> load_pack_file(const fs::path& path, const PublicKey& key) {
   const std::string shown = display_path(path);
   Result<std::string> text = read_text(path);
-  if (!text) return fail(fmt::format("{}: {}", shown, text.error()));
+  if (!text) return fail(text.error().within(shown));
   Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*text);
-  if (!envelope) return fail(fmt::format("{}: не конверт подписи ({})", shown, envelope.error()));
+  if (!envelope) {
+    return fail(fmt::format("{}: не конверт подписи ({})", shown, envelope.error().trail));
+  }
   if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
-    return fail(fmt::format("{}: {}", shown, verified.error()));
+    return fail(verified.error().within(shown));
   }
   LoadedPack pack{shown, std::move(envelope->payload), std::move(envelope->sha256), std::nullopt};
   Result<fs::path> blank = first_visible_file(path.parent_path() / kOriginalFolder);
@@ -99,7 +101,7 @@ PackScan scan_bank_packs(const fs::path& root, const PublicKey& key) {
     if (pack) {
       scan.packs.push_back(std::move(*pack));
     } else {
-      scan.errors.push_back(std::move(pack.error()));
+      scan.errors.push_back(std::move(pack.error().trail));
     }
   }
   if (candidates.cut) {

@@ -58,7 +58,9 @@ Result<FetchedEnvelope> fetch_envelope(HttpClient& client, std::string_view base
   Result<std::string> body = fetch_text(client, shelf_file_url(base, name), name);
   if (!body) return fail(body.error());
   Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*body);
-  if (!envelope) return fail(fmt::format("{}: {}", name, envelope.error()));
+  if (!envelope) {
+    return fail(envelope.error().prefixed(fmt::format("{}: ", name)).within(name));
+  }
   if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
     return fail(verified.error());
   }
@@ -148,14 +150,14 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
   Result<std::string> body = fetch_text(client, request.index_url, "полка недоступна");
   if (!body) return fail(body.error());
   Result<SignedPackEnvelope> index_envelope = parse_signed_pack_envelope(*body);
-  if (!index_envelope) return fail(fmt::format("index: {}", index_envelope.error()));
+  if (!index_envelope) return fail(index_envelope.error().prefixed("index: ").within("index"));
   Result<PublicKey> key = decode_pack_key(request.key_hex);
   if (!key) return fail(key.error());
   if (Result<void> verified = verify_envelope(*index_envelope, *key); !verified) {
     return fail(verified.error());
   }
   Result<ShelfIndex> index = parse_shelf_index(index_envelope->payload);
-  if (!index) return fail(fmt::format("index payload: {}", index.error()));
+  if (!index) return fail(index.error().prefixed("index payload: ").within("index payload"));
   if (index->packs.size() > kMaxShelfEntries) {
     return fail(fmt::format("index payload: в индексе {} пакетов, больше {}", index->packs.size(),
                             kMaxShelfEntries));
@@ -176,7 +178,8 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
       Result<void> refreshed =
           refresh_original(client, base, bank_folder / kOriginalFolder, *entry.original, *key);
       if (!refreshed && request.report) {
-        request.report(fmt::format("[bankpack] оригинал {}: {}", entry.bank_id, refreshed.error()));
+        request.report(
+            fmt::format("[bankpack] оригинал {}: {}", entry.bank_id, refreshed.error().trail));
       }
     }
 
@@ -188,7 +191,7 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
     // the other banks' packs still come.
     if (Result<void> fits = check_pack_fits(entry, header, bank_folder, *key); !fits) {
       if (request.report) {
-        request.report(fmt::format("[bankpack] пакет {}: {}", entry.bank_id, fits.error()));
+        request.report(fmt::format("[bankpack] пакет {}: {}", entry.bank_id, fits.error().trail));
       }
       continue;
     }

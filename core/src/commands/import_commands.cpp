@@ -48,7 +48,7 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
                                        : "Распознано";
     return {"done", std::move(message), std::move(text), outcome->engine};
   }
-  const std::string& error = outcome.error();
+  const std::string& error = outcome.error().text;
   if (is_not_found_error(error)) {
     return {"unavailable", fmt::format("{} — файл сохранён без распознавания", error), "", "none"};
   }

@@ -52,7 +52,7 @@ void remember_export_folder(const AppContext& app, const RememberedFolder& folde
   if (saved) saved = save_remembered_folder(*data, folder);
   if (!saved) {
     std::fprintf(stderr, "vellumark: the export folder is not remembered: %s\n",
-                 saved.error().c_str());
+                 saved.error().trail.c_str());
   }
 }
 

@@ -49,8 +49,9 @@ class Reply {
   std::string envelope_;
 };
 
-// The text the page receives for a failure: {"err":message}, the message as a JSON string.
-std::string failure_envelope(std::string_view message);
+// The text the page receives for a failure: {"err":text}, the failure's text as a JSON string
+// (its trail is for the log, never for the page).
+std::string failure_envelope(const Failure& failure);
 
 // A command body: decoded arguments in, reply or failure text out. Runs off the main thread.
 using CommandBody = std::function<Result<Reply>(AppContext& app, const CommandArgs& args)>;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
 
-tl::unexpected<std::string> os_fail(int error_number) { return fail(os_error_text(error_number)); }
+tl::unexpected<Failure> os_fail(int error_number) { return fail(os_error_text(error_number)); }
 
 // Removes whatever is at `path` (a link itself, never its target) and makes a new file there,
 // mode 0600, refusing to go through a link planted in between. `path` is relative to the open

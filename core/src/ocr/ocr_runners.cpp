@@ -91,7 +91,8 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
   ProcessRequest request = request_for(program, args, *time, env);
   if (program_dir) put_folder_first(request, *program_dir, env);
   auto run = run_process(request);
-  if (!run) return fail(fmt::format("не удалось запустить {}: {}", program_text, run.error()));
+  if (!run)
+    return fail(run.error().prefixed(fmt::format("не удалось запустить {}: ", program_text)));
   if (run->output_capped) return repair_utf8(run->out);
   if (run->timed_out) return fail(ended_by_time(program_text, *time, env));
   if (!run->exit_code) {
@@ -116,7 +117,7 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
   if (setup.exe_dir) put_folder_first(request, *setup.exe_dir, env);
   for (const auto& [name, value] : env.tesseract_env) request.env_changes.emplace_back(name, value);
   auto run = run_process(request);
-  if (!run) return fail(fmt::format("не удалось запустить Tesseract: {}", run.error()));
+  if (!run) return fail(run.error().prefixed("не удалось запустить Tesseract: "));
   if (run->output_capped) return repair_utf8(run->out);
   if (run->timed_out) return fail(ended_by_time("Tesseract", *time, env));
   if (!run->exit_code) {

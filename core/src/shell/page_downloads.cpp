@@ -155,17 +155,17 @@ void PageDownloads::finished(WebKitDownload*, gpointer data) {
 
 void PageDownloads::complete(Job& job) {
   if (Result<void> saved = save_page_download(job.downloaded(), job.target); !saved) {
-    report_failure(fmt::format("{}: {}", job.target.string(), saved.error()));
+    report_failure(saved.error().prefixed(fmt::format("{}: ", job.target.string())));
   }
 }
 
-void PageDownloads::report_failure(const std::string& reason) const {
+void PageDownloads::report_failure(const Failure& reason) const {
   GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_)) : nullptr;
   GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                              GTK_BUTTONS_CLOSE, "%s", "Файл не сохранён");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.text.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }

@@ -147,7 +147,7 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
     GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()));
     if (Result<void> owned = folder_name.own(bus, options.bus_name); !owned) {
       g_printerr("vellumark: a second start cannot bring this window forward: %s\n",
-                 owned.error().c_str());
+                 owned.error().trail.c_str());
     }
   }
   // Once the window has gone there is nothing to bring forward: a start from then on waits for

@@ -38,6 +38,9 @@ constexpr std::string_view kLogEnding = "-wal";
 constexpr std::string_view kIndexEnding = "-shm";
 // The rollback journal SQLite makes beside a file it writes outside write-ahead-log mode.
 constexpr std::string_view kJournalEnding = "-journal";
+// The prefixes of a check that could not run and of a file that does not open as a database.
+constexpr std::string_view kCheckNotRun = "проверка базы не выполнена: ";
+constexpr std::string_view kDoesNotOpen = "не открывается: ";
 
 std::string stamped_name(std::string_view prefix, std::string_view ts) {
   return fmt::format("{}{}.db", prefix, ts);
@@ -108,11 +111,11 @@ bool is_busy(const Connection& connection) {
 // engine's text.
 Result<void> fold_log_now(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!stmt) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : stmt.error());
+  if (!stmt) return fail(is_busy(connection) ? Failure(kDatabaseBusyMessage) : stmt.error());
   auto row = stmt->step();
   // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
   // cannot finish.
-  if (!row) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : row.error());
+  if (!row) return fail(is_busy(connection) ? Failure(kDatabaseBusyMessage) : row.error());
   if (!*row) return fail(std::string(kNoRowsMessage));
   if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
   return {};
@@ -177,16 +180,16 @@ Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
     const fs::path log = companion_of(source, kLogEnding);
     if (!nothing_at(log)) {
       if (auto copied = copy_file_private(log, companion_of(staged, kLogEnding)); !copied) {
-        return fail(fmt::format("журнал копии «{}» не читается: {}",
-                                repair_utf8(log.filename().string()), copied.error()));
+        return fail(copied.error().prefixed(
+            fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
       }
     }
     auto connection = open_for_check(staged);
-    if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+    if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
     if (auto sound = check_integrity(*connection); !sound) return sound;
     if (auto own = check_own_schema(*connection); !own) return own;
     if (auto folded = fold_log_now(*connection); !folded) {
-      return fail(fmt::format("проверка базы не выполнена: {}", folded.error()));
+      return fail(folded.error().prefixed(kCheckNotRun));
     }
     return {};
   }();
@@ -281,11 +284,12 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
     auto moved = rename_without_replacing(companion_part(ending), to);
     if (!moved || !*moved) {
       take_back();
-      return fail(moved ? os_error_text(EEXIST) : moved.error());
+      return fail(moved ? Failure(os_error_text(EEXIST)) : moved.error());
     }
     kept.push_back(to);
   }
-  if (auto folded = fold_live_log(database); !folded && folded.error() == kDatabaseBusyMessage) {
+  if (auto folded = fold_live_log(database);
+      !folded && folded.error().text == kDatabaseBusyMessage) {
     take_back();
     return folded;
   }
@@ -337,19 +341,17 @@ Result<void> create_folders(const fs::path& folder) {
 
 Result<void> check_integrity(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA integrity_check");
-  if (!stmt) return fail(fmt::format("проверка базы не выполнена: {}", stmt.error()));
-  if (auto row = stmt->step_to_row(); !row) {
-    return fail(fmt::format("проверка базы не выполнена: {}", row.error()));
-  }
+  if (!stmt) return fail(stmt.error().prefixed(kCheckNotRun));
+  if (auto row = stmt->step_to_row(); !row) return fail(row.error().prefixed(kCheckNotRun));
   auto first = stmt->column_text(0);
-  if (!first) return fail(fmt::format("проверка базы не выполнена: {}", first.error()));
+  if (!first) return fail(first.error().prefixed(kCheckNotRun));
   if (*first == "ok") return {};
   return fail(fmt::format("база повреждена: {}", *first));
 }
 
 Result<void> check_database_file(const fs::path& path) {
   auto connection = open_for_check(path);
-  if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+  if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
   return check_integrity(*connection);
 }
 

@@ -43,8 +43,8 @@ std::string shown_name(const std::string& name) {
   return truncate_chars(repair_utf8(name), kShownNameChars);
 }
 
-Result<void> check_failed(const std::string& engine_text) {
-  return fail(fmt::format("проверка базы не выполнена: {}", engine_text));
+Result<void> check_failed(Failure engine_failure) {
+  return fail(std::move(engine_failure).prefixed("проверка базы не выполнена: "));
 }
 
 Result<void> foreign(const std::string& reason) {

@@ -83,7 +83,7 @@ TEST_F(OriginalStore, TouchesNothingThroughALinkedFolder) {
 
   Result<void> stored = store_original(folder(), form("new.pdf", "x"), "orig/new.signed.json");
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(stored.error().text, "Too many levels of symbolic links (os error 40)");
   EXPECT_EQ(names_in(elsewhere), (std::set<std::string>{"precious.pdf"}));
 
   // The same when the bank's own folder is the link.

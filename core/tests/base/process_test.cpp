@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/failure_printer.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
@@ -206,7 +207,7 @@ TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
   missing.memory_limit = 512ull << 20;
   auto outcome = run_process(missing);
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(outcome.error().text, "No such file or directory (os error 2)");
 }
 
 TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
@@ -224,7 +225,7 @@ TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
     SCOPED_TRACE(c.program);
     auto outcome = run_process({c.program, {}});
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error(), c.error);
+    EXPECT_EQ(outcome.error().text, c.error);
   }
 }
 
@@ -251,7 +252,7 @@ TEST_F(Process, ADetachedProgramLeadsItsOwnSessionWithNothingOfOursOpen) {
 
   Result<int> missing = start_detached({dir.path() / "missing", {}});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
 }
 
 TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {

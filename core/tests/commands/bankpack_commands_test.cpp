@@ -4,6 +4,7 @@
 
 #include "app/build_config.h"
 #include "bankpack/shelf_fixture.h"
+#include "base/failure_printer.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 
@@ -105,14 +106,15 @@ TEST_F(BankpackCommands, OpenOriginalOpensTheFirstVisibleBlankOrSaysWhyNot) {
       EXPECT_EQ(*reply, Json(*expected)) << bank;
     } else {
       ASSERT_FALSE(reply) << bank;
-      EXPECT_EQ(reply.error(), expected.error()) << bank;
+      EXPECT_EQ(reply.error().text, expected.error().text) << bank;
     }
   }
   EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"file", a_form}}));
 
   // The desktop's failure is the reply.
   opener_.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error(), kNoDesktopMessage);
+  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error().text,
+            kNoDesktopMessage);
 }
 
 TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsForm) {
@@ -143,7 +145,8 @@ TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsFor
   shelf.remove("index.signed.json");
   EXPECT_EQ(
       runner_.call("sync_bankpacks", {{"known", Json::object()}, {"indexUrl", shelf.index_url()}})
-          .error(),
+          .error()
+          .text,
       "полка недоступна: 404 Not Found");
 }
 

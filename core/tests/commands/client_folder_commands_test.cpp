@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure_printer.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/settings.h"
@@ -59,7 +60,7 @@ TEST_F(ClientFolderCommands, ListsSupportedFilesAsImportTokensInNameOrder) {
     EXPECT_EQ(file.size(), 2u);
     const std::string token = file["token"];
     EXPECT_EQ(token.size(), 64u);
-    EXPECT_EQ(consume_token(token, TokenKind::backup, t_.clock).error(), "токен другого типа");
+    EXPECT_EQ(consume_token(token, TokenKind::backup, t_.clock).error().text, "токен другого типа");
     Result<fs::path> path = consume_token(token, TokenKind::import_file, t_.clock);
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(*path, fs::canonical(folder) / file["name"].get<std::string>());
@@ -90,11 +91,11 @@ TEST_F(ClientFolderCommands, RefusesFoldersThePageMayNotReach) {
   for (const Case& c : cases) {
     Result<Json> reply = list(c.dir);
     ASSERT_FALSE(reply) << c.dir;
-    EXPECT_EQ(reply.error(), c.message) << c.dir;
+    EXPECT_EQ(reply.error().text, c.message) << c.dir;
   }
   Result<Json> missing = list((clients() / "gone").string());
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().starts_with("путь недоступен: ")) << missing.error();
+  EXPECT_TRUE(missing.error().text.starts_with("путь недоступен: ")) << missing.error();
 }
 
 TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {
@@ -119,10 +120,10 @@ TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {
     const std::string label = c.stored.value_or("<no settings>");
     Result<Json> listed = list(dir);
     ASSERT_FALSE(listed) << label;
-    EXPECT_EQ(listed.error(), c.message) << label;
+    EXPECT_EQ(listed.error().text, c.message) << label;
     Result<Json> created = create("Иванов");
     ASSERT_FALSE(created) << label;
-    EXPECT_EQ(created.error(), c.message) << label;
+    EXPECT_EQ(created.error().text, c.message) << label;
   }
   EXPECT_FALSE(fs::exists(t_.temp.path() / "gone"));
 }
@@ -149,7 +150,7 @@ TEST_F(ClientFolderCommands, CreatesNumberedFoldersInsideTheResolvedClientsFolde
 
   Result<Json> empty = create(" . ");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "пустое имя папки клиента");
+  EXPECT_EQ(empty.error().text, "пустое имя папки клиента");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/failure_printer.h"
 #include "base/fake_programs.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -71,7 +72,7 @@ class ImportCommand : public ::testing::Test {
   std::string refused(const Json& args) {
     auto reply = runner.call("import_and_ocr", args);
     EXPECT_FALSE(reply.has_value()) << dump_compact(*reply);
-    return reply.has_value() ? "" : reply.error();
+    return reply.has_value() ? "" : reply.error().text;
   }
   Json stored_documents() { return runner.call("list_documents", {{"clientId", "c1"}}).value(); }
   // A Tesseract that writes the picture it was given into calls.log and reads an INN.

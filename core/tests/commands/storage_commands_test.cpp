@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_storage.h"
+#include "base/failure_printer.h"
 #include "commands/command_runner.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -27,7 +28,7 @@ class StorageCommands : public ::testing::Test {
   std::string refused(const std::string& name, Json payload = Json::object()) {
     Result<Json> reply = runner.call(name, std::move(payload));
     EXPECT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
-    return reply.has_value() ? "" : reply.error();
+    return reply.has_value() ? "" : reply.error().text;
   }
   // Everything the client commands can change, as one text.
   std::string database_content() {

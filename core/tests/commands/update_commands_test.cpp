@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/build_config.h"
+#include "base/failure_printer.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "net/test_signer.h"
@@ -176,17 +177,17 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
     Result<Json> reply =
         runner_.call("check_for_update", {{"currentVersion", "0.2.10"}, {"manifestUrl", at(path)}});
     ASSERT_FALSE(reply) << path;
-    EXPECT_NE(reply.error().find(error), std::string::npos) << path << ": " << reply.error();
+    EXPECT_NE(reply.error().text.find(error), std::string::npos) << path << ": " << reply.error();
   }
   Result<Json> largest_reply = runner_.call(
       "check_for_update", {{"currentVersion", "0.2.10"}, {"manifestUrl", at("/largest")}});
   ASSERT_TRUE(largest_reply) << largest_reply.error();
   EXPECT_EQ((*largest_reply)["version"], "9");
 
-  EXPECT_EQ(runner_.call("check_for_update", {{"manifestUrl", at("/largest")}}).error(),
+  EXPECT_EQ(runner_.call("check_for_update", {{"manifestUrl", at("/largest")}}).error().text,
             "invalid args `currentVersion` for command `check_for_update`: command "
             "check_for_update missing required key currentVersion");
-  EXPECT_EQ(runner_.call("check_for_update", {{"currentVersion", 10}}).error(),
+  EXPECT_EQ(runner_.call("check_for_update", {{"currentVersion", 10}}).error().text,
             "invalid args `currentVersion` for command `check_for_update`: invalid type: integer "
             "`10`, expected a string");
 }
@@ -312,7 +313,8 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
   for (const Case& c : cases) {
     Result<Json> reply = download(c.manifest);
     ASSERT_FALSE(reply) << c.what;
-    EXPECT_NE(reply.error().find(c.error), std::string::npos) << c.what << ": " << reply.error();
+    EXPECT_NE(reply.error().text.find(c.error), std::string::npos)
+        << c.what << ": " << reply.error();
     EXPECT_FALSE(fs::exists(updates())) << c.what << ": a refused download made its folder";
     EXPECT_EQ(journal_.entries(), std::vector<std::string>{}) << c.what;
   }
@@ -329,7 +331,7 @@ TEST_F(DownloadUpdate, KeepsTheProgramRunningWhenTheInstallerCannotStart) {
   starter_.answer = fail("Permission denied (os error 13)");
   Result<Json> reply = download(signed_manifest("0.3.0", "/setup.run", bytes));
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "не удалось запустить установщик: Permission denied (os error 13)");
+  EXPECT_EQ(reply.error().text, "не удалось запустить установщик: Permission denied (os error 13)");
   const fs::path installer = updates() / "vellumark-0.3.0-setup.run";
   // No exit was asked for; the verified installer stays for the next try.
   EXPECT_EQ(journal_.entries(), std::vector<std::string>{"start " + installer.string()});
@@ -348,7 +350,7 @@ TEST_F(UpdateCommands, ADownloadOverItsSizeCapIsStoppedAndLeavesNothing) {
   UpdateManifest manifest{"0.3.0", at("/setup.run"), sha256_hex(bytes), signer.sign(bytes), "", ""};
   Result<fs::path> refused = download_installer(manifest, settings);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "ответ сервера больше 4999 байт");
+  EXPECT_EQ(refused.error().text, "ответ сервера больше 4999 байт");
   EXPECT_EQ(names_in(updates()), std::vector<std::string>{});
 
   settings.max_bytes = 5000;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/failure_printer.h"
 #include "commands/command_runner.h"
 #include "desktop/cups_server.h"
 #include "formwriter/pdf_checks.h"
@@ -134,7 +135,7 @@ TEST(CupsPrinters, AServerThatDoesNotAnswerIsAFailureThatChangesNothing) {
                                       {"set_default_printer_cmd", {{"name", "Office_Laser"}}}}) {
     const Result<Json> reply = runner.call(name, payload);
     ASSERT_FALSE(reply) << name;
-    EXPECT_TRUE(reply.error().starts_with(
+    EXPECT_TRUE(reply.error().text.starts_with(
         "не удалось получить список принтеров: служба печати CUPS не отвечает ("))
         << reply.error();
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "base/failure_printer.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "json/json.h"
@@ -83,7 +84,7 @@ TEST(Dispatcher, RejectsNamesThatAreNotExactlyACommand) {
   for (std::string name : {"get_app_inf", "Get_app_info", "get_app_info ", "", "plugin"}) {
     Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value()) << name;
-    EXPECT_EQ(reply.error(), "Command " + name + " not found");
+    EXPECT_EQ(reply.error().text, "Command " + name + " not found");
   }
 }
 
@@ -94,7 +95,7 @@ TEST(Dispatcher, RefusesPluginCommandsOutsideTheAccessList) {
   for (std::string name : {"plugin:window|set_title", "plugin:dialog|open", "plugin:event|emit"}) {
     Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), "Command " + name + " not allowed by ACL");
+    EXPECT_EQ(reply.error().text, "Command " + name + " not allowed by ACL");
   }
 }
 
@@ -192,7 +193,7 @@ TEST(Dispatcher, ABodyThatThrowsStillAnswersOnce) {
   Dispatcher dispatcher(app, {{"broken", CommandMode::call, broken}}, box.poster());
   Result<Reply> reply = one_reply(dispatcher, box, {"broken", Json::object()});
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "internal error in broken: boom");
+  EXPECT_EQ(reply.error().text, "internal error in broken: boom");
 }
 
 }  // namespace

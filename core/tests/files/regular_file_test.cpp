@@ -65,8 +65,8 @@ TEST(RegularFile, OnlyARegularFileIsReadAndNothingElseHoldsTheReader) {
 TEST(RegularFile, RefusalsCarryTheSystemsTextAndTheHeadReadsWhatIsThere) {
   TempDir dir;
   write_file(dir.path() / "big", std::string(11, 'x'));
-  EXPECT_EQ(read_own_file(dir.path() / "big", 10).error(), "File too large (os error 27)");
-  EXPECT_EQ(read_own_file(dir.path() / "none", 10).error(),
+  EXPECT_EQ(read_own_file(dir.path() / "big", 10).error().text, "File too large (os error 27)");
+  EXPECT_EQ(read_own_file(dir.path() / "none", 10).error().text,
             "No such file or directory (os error 2)");
   EXPECT_EQ(read_file_head(dir.path() / "big", 4), "xxxx");
   EXPECT_EQ(read_file_head(dir.path() / "big", 40), std::string(11, 'x'));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "base/failure_printer.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
@@ -84,7 +85,7 @@ class OcrFile : public ::testing::Test {
   }
   std::string recognised(const fs::path& file) {
     auto outcome = ocr_file(file, env);
-    if (!outcome) return "error: " + outcome.error();
+    if (!outcome) return "error: " + outcome.error().text;
     EXPECT_EQ(outcome->engine, (dir.path() / "bin" / "tesseract").string());
     return outcome->text;
   }
@@ -499,7 +500,7 @@ TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
   EXPECT_EQ(trim_unicode_space(picture->text), "");
   auto scan = recognise(pdf);
   ASSERT_FALSE(scan.has_value()) << scan->text;
-  EXPECT_EQ(scan.error(), kEmptyScan);
+  EXPECT_EQ(scan.error().text, kEmptyScan);
 }
 
 TEST_F(OcrWithRealPrograms, APageOfNineThousandPointsIsRefusedAsTooLarge) {
@@ -508,7 +509,7 @@ TEST_F(OcrWithRealPrograms, APageOfNineThousandPointsIsRefusedAsTooLarge) {
   test_support::write_drawing_pdf(pdf, 9000, 9000);
   auto outcome = recognise(pdf);
   ASSERT_FALSE(outcome.has_value()) << outcome->text;
-  EXPECT_EQ(outcome.error(), kPageTooLarge);
+  EXPECT_EQ(outcome.error().text, kPageTooLarge);
 }
 
 TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
@@ -516,8 +517,8 @@ TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
   write_file(pdf, "%PDF-1.4\nnot really a pdf\n");
   auto outcome = recognise(pdf);
   ASSERT_FALSE(outcome.has_value()) << outcome->text;
-  EXPECT_FALSE(outcome.error().empty());
-  EXPECT_EQ(outcome.error().find("не найден"), std::string::npos) << outcome.error();
+  EXPECT_FALSE(outcome.error().text.empty());
+  EXPECT_EQ(outcome.error().text.find("не найден"), std::string::npos) << outcome.error();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/failure_printer.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
@@ -59,13 +60,13 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
       EXPECT_EQ(*result, c.result);
     } else {
       ASSERT_FALSE(result.has_value()) << *result;
-      EXPECT_EQ(result.error(), fmt::format(fmt::runtime(c.error), program.string()));
+      EXPECT_EQ(result.error().text, fmt::format(fmt::runtime(c.error), program.string()));
     }
   }
   auto missing = run_external(dir.path() / "bin" / "none", {}, std::nullopt, env);
-  EXPECT_EQ(missing.error(), fmt::format("не удалось запустить {}: No such file or directory "
-                                         "(os error 2)",
-                                         (dir.path() / "bin" / "none").string()));
+  EXPECT_EQ(missing.error().text, fmt::format("не удалось запустить {}: No such file or directory "
+                                              "(os error 2)",
+                                              (dir.path() / "bin" / "none").string()));
 }
 
 TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
@@ -89,11 +90,11 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
       EXPECT_EQ(*result, c.result);
     } else {
       ASSERT_FALSE(result.has_value()) << *result;
-      EXPECT_EQ(result.error(), c.error);
+      EXPECT_EQ(result.error().text, c.error);
     }
   }
   TesseractSetup missing{dir.path() / "none", "rus", std::nullopt, std::nullopt};
-  EXPECT_EQ(run_tesseract(missing, dir.path() / "page.png", env).error(),
+  EXPECT_EQ(run_tesseract(missing, dir.path() / "page.png", env).error().text,
             "не удалось запустить Tesseract: No such file or directory (os error 2)");
 }
 
@@ -120,10 +121,10 @@ TEST_F(OcrRunners, AProgramPastTheMemoryLimitIsStoppedAndTheFailureSaysSo) {
       EXPECT_EQ(tesseract.value_or("failed"), c.result);
       EXPECT_EQ(utility.value_or("failed"), c.result);
     } else {
-      EXPECT_EQ(tesseract.error(),
+      EXPECT_EQ(tesseract.error().text,
                 "Tesseract прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)");
       EXPECT_EQ(
-          utility.error(),
+          utility.error().text,
           fmt::format("{} прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)",
                       hog.string()));
     }

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "base/failure_printer.h"
 #include "base/process.h"
 #include "base/sha256.h"
 #include "commands/command_runner.h"
@@ -344,7 +345,7 @@ const Case kCases[] = {
        e.noted["db"] = read_file(db);
        e.noted["wal"] = read_file(log);
        auto start = e.runner.call("list_clients");
-       EXPECT_EQ(start.has_value() ? "<listed>" : start.error(), "file is not a database");
+       EXPECT_EQ(start.has_value() ? "<listed>" : start.error().text, "file is not a database");
        close_storage(e.t.app);
        EXPECT_EQ(read_file(db), e.noted["db"]);
        EXPECT_EQ(read_file(log), e.noted["wal"]);
@@ -578,10 +579,10 @@ TEST_P(BackupAndRestore, Case) {
   } else {
     ASSERT_FALSE(reply.has_value()) << dump_compact(*reply);
     if (c.error.ends_with("*")) {
-      EXPECT_TRUE(reply.error().starts_with(c.error.substr(0, c.error.size() - 1)))
+      EXPECT_TRUE(reply.error().text.starts_with(c.error.substr(0, c.error.size() - 1)))
           << reply.error();
     } else {
-      EXPECT_EQ(reply.error(), c.error);
+      EXPECT_EQ(reply.error().text, c.error);
     }
     if (c.with_database) {
       EXPECT_EQ(clients_in(e.t.database()), before);

@@ -111,6 +111,6 @@ int main(int argc, char** argv) {
 
   vellumark::SystemClock clock;
   auto restored = vellumark::restore_from_file(chosen, vellumark::database_file_in(data), clock);
-  std::printf("%s", restored ? "restored" : restored.error().c_str());
+  std::printf("%s", restored ? "restored" : restored.error().text.c_str());
   return restored ? 0 : 1;
 }

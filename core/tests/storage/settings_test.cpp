@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_printer.h"
 #include "files/descriptors_exhausted.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -116,7 +117,7 @@ TEST(Settings, AChangeTheReaderCouldNotTakeBackIsRefusedAndChangesNothing) {
                 (SettingsMap{{"device_id", "d"}, {"printer", value}}));
     } else {
       ASSERT_FALSE(saved.has_value());
-      EXPECT_EQ(saved.error(), kSettingsTooLargeMessage);
+      EXPECT_EQ(saved.error().text, kSettingsTooLargeMessage);
       EXPECT_EQ(read_file(folder.path() / "settings.json"), c.content);
     }
   }
@@ -185,7 +186,7 @@ TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
       saved = update_setting(folder.path(), "device_id", "d");
     }
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error(), c.error);
+    EXPECT_EQ(saved.error().text, c.error);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       names.push_back(entry.path().filename());
@@ -214,7 +215,7 @@ TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
   TempDir folder;
   auto saved = update_setting(folder.path() / "absent", "printer", "P");
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(saved.error().text, "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(folder.path() / "absent"));
 }
 
