@@ -19,6 +19,7 @@
 #include "app/folder_privacy.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
+#include "base/log_line.h"
 #include "desktop/cups_printers.h"
 #include "desktop/gio_opener.h"
 #include "shell/gtk_pickers.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   using Outcome = vellumark::InstanceClaim::Outcome;
   if (instance->outcome == Outcome::raised) return 0;  // the running program shows its window
   if (instance->outcome == Outcome::refused) {
+    vellumark::write_log_line("vellumark: the running program's window was not brought forward: " +
+                              instance->reason->trail);
     vellumark::tell_start_refusal(
         &argc, &argv,
         vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason->text));

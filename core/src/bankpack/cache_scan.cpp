@@ -7,6 +7,7 @@
 
 #include "bankpack/envelope.h"
 #include "bankpack/pack_files.h"
+#include "base/os_error.h"
 #include "base/utf8.h"
 #include "files/folder_entries.h"
 #include "files/regular_file.h"
@@ -67,10 +68,11 @@ Candidates candidate_files(const fs::path& root) {
 // The whole file as UTF-8 text, or the rejection reason. A cached pack was a downloaded text, so
 // it is never longer than one; a FIFO, device or link at its name is refused without waiting.
 Result<std::string> read_text(const fs::path& path) {
-  Result<std::string> text = read_own_file(path, kMaxTextBytes);
-  if (!text) return text;
+  // The path is named once, before the reason, by the caller.
+  tl::expected<std::string, int> text = read_capped_file(path, kMaxTextBytes);
+  if (!text) return fail(os_failure(text.error(), ""));
   if (!is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-  return text;
+  return std::move(*text);
 }
 
 // The rejection reason of one pack file, or its LoadedPack.

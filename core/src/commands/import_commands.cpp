@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "base/log_line.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
@@ -147,7 +148,13 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   // Recognition reads the stored copy, checked against what was read from the source: the text
   // kept with the document is the text of the file kept.
   const OcrEnvironment env = ocr_environment(app, start);
-  Recorded recorded = record_outcome(ocr_file(stored->file_path, env));
+  const Result<OcrOutcome> outcome = ocr_file(stored->file_path, env);
+  // The import still succeeds and the page shows the broker's words; the programs' own stay here.
+  if (!outcome) {
+    write_log_line(fmt::format("vellumark: document {} is kept unrecognised: {}", document_id,
+                               outcome.error().trail));
+  }
+  Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {
     return fail(ok.error());

@@ -159,7 +159,7 @@ void pick_export_folder_command(AppContext& app, const CommandArgs&, Completion 
         if (!is_existing_local_folder(chosen)) return fail(kNotAFolder);
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::canonical(chosen, error);
-        if (error) return fail(os_error_text(error));
+        if (error) return fail(os_failure(error, "resolve " + chosen.string()));
         const std::string id = app.folder_grants->grant(folder);
         remember_export_folder(app, {id, folder});
         std::string name = folder.filename().native();

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "base/free_memory.h"
+#include "base/log_line.h"
 #include "dispatch/command_request.h"
 #include "dispatch/plugin_access.h"
+#include "json/json_messages.h"
 
 namespace vellumark {
 namespace {
@@ -21,7 +23,18 @@ Result<Reply> run_guarded(std::string_view command, const std::function<Result<R
   }
 }
 
+// Answers a request of `command` with a refusal, and logs it.
+void refuse(std::string_view command, const ReplyFn& reply, Failure failure) {
+  write_log_line(refusal_line(command, failure));
+  reply(fail(std::move(failure)));
+}
+
 }  // namespace
+
+std::string refusal_line(std::string_view command, const Failure& failure) {
+  return without_values(fmt::format("vellumark: {} refused: {} — the page reads: {}", command,
+                                    failure.trail, failure.text));
+}
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
                        MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
@@ -56,7 +69,8 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
   return false;
 }
 
-void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
+void Dispatcher::answer(const std::string& command, ReplyFn reply, Result<Reply> outcome) {
+  if (!outcome) write_log_line(refusal_line(command, outcome.error()));
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
     const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));
@@ -70,7 +84,7 @@ void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
 void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
   const std::string& name = request.name;
   if (spec.body) {
-    answer(std::move(reply), run_guarded(name, [&] {
+    answer(name, std::move(reply), run_guarded(name, [&] {
              CommandArgs args(name, request.payload);
              return spec.body(app_, args);
            }));
@@ -79,8 +93,9 @@ void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn re
   // A command that waits on the user: its body starts the wait and returns; the last step runs
   // on the pool once the wait is over, so no thread is held meanwhile.
   Completion done([this, name, reply = std::move(reply)](Completion::Step step) {
-    tasks_.post(
-        [this, name, reply, step = std::move(step)] { answer(reply, run_guarded(name, step)); });
+    tasks_.post([this, name, reply, step = std::move(step)] {
+      answer(name, reply, run_guarded(name, step));
+    });
   });
   Result<Reply> started = run_guarded(name, [&]() -> Result<Reply> {
     CommandArgs args(name, request.payload);
@@ -94,16 +109,15 @@ void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {
   if (is_plugin_command(request.name)) {
     // The allowed pair (event listen/unlisten) is answered inside the page by the bridge
     // object; only a message that bypassed it lands here, and it has nothing to subscribe to.
-    Result<Reply> answer =
-        plugin_command_allowed(request.name)
-            ? fail(fmt::format("Command {} is served by the page bridge", request.name))
-            : fail(fmt::format("Command {} not allowed by ACL", request.name));
-    reply(std::move(answer));
+    refuse(request.name, reply,
+           plugin_command_allowed(request.name)
+               ? fmt::format("Command {} is served by the page bridge", request.name)
+               : fmt::format("Command {} not allowed by ACL", request.name));
     return;
   }
   std::string name = request.name;
   if (!dispatch(std::move(request), reply)) {
-    reply(fail(fmt::format("Command {} not found", name)));
+    refuse(name, reply, fmt::format("Command {} not found", name));
   }
 }
 

@@ -6,6 +6,9 @@
 // one at a time in arrival order; task commands run on the pool; a command that waits on the user
 // holds no thread while it waits and finishes on the pool; every reply is handed back to the main
 // thread through the poster the shell supplies.
+//
+// Every refused request leaves exactly one line in the program's log (refusal_line): the command,
+// the failure's trail and the text the page was given, without any value the page sent.
 
 #include <functional>
 #include <memory>
@@ -27,6 +30,10 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 
 // From this size on, a reply's memory is given back to the system once the reply is handed on.
 inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
+
+// The log's line for the refusal of `command` with `failure`: "vellumark: {command} refused:
+// {trail} — the page reads: {text}", every value the page sent blanked (without_values).
+std::string refusal_line(std::string_view command, const Failure& failure);
 
 class Dispatcher {
  public:
@@ -53,8 +60,8 @@ class Dispatcher {
 
  private:
   void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
-  // Hands `outcome` to `reply` on the main thread.
-  void answer(ReplyFn reply, Result<Reply> outcome);
+  // Hands `outcome` of `command` to `reply` on the main thread; a refusal is logged.
+  void answer(const std::string& command, ReplyFn reply, Result<Reply> outcome);
 
   AppContext& app_;
   std::vector<CommandSpec> table_;

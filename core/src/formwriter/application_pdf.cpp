@@ -72,7 +72,7 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   std::string pattern =
       (path.parent_path() / fmt::format(".{}.XXXXXX", path.filename().string())).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return fail(os_failure(errno, "create " + pattern));
   ::close(fd);
   const fs::path temporary(pattern);
   Result<void> written = write_file_atomically(temporary, path, bytes);

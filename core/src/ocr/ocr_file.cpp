@@ -110,7 +110,7 @@ std::optional<FoundText> text_layer(const fs::path& pdf, const OcrEnvironment& e
 Result<std::vector<fs::path>> page_images(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error) return fail(os_failure(error, "list folder " + folder.string()));
   std::vector<fs::path> pages;
   for (fs::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) break;

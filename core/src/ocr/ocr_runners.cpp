@@ -1,7 +1,12 @@
 #include "ocr/ocr_runners.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <signal.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
 
 #include "base/process.h"
 #include "base/text.h"
@@ -31,6 +36,51 @@ std::string timeout_text(std::string_view program, std::chrono::milliseconds lim
 
 std::string trimmed(const std::string& bytes) {
   return std::string(trim_unicode_space(repair_utf8(bytes)));
+}
+
+// One kind of complaint a recognition program prints, known by any of its marks, and what the
+// broker reads for it.
+struct Complaint {
+  std::initializer_list<std::string_view> marks;
+  std::string_view text;
+};
+
+// What poppler's pdftotext and pdftoppm say about a file they cannot read, first match wins.
+const Complaint kPdfComplaints[] = {
+    {{"Incorrect password", "Permission Error"},
+     "PDF защищён паролем — сохраните копию без пароля и импортируйте её"},
+    {{"Syntax Error", "Internal Error", "May not be a PDF", "xref", "trailer"},
+     "файл повреждён или это не PDF — откройте его в программе просмотра, сохраните заново как "
+     "PDF и импортируйте снова"},
+};
+
+// What Tesseract says about a picture or its language data, first match wins.
+const Complaint kTesseractComplaints[] = {
+    {{"Failed loading language", "Error opening data file", "couldn't load any languages"},
+     "у Tesseract нет данных русского языка — установите пакет tesseract-ocr-rus"},
+    {{"cannot be read", "pixRead", "Unsupported image", "findFileFormat", "Error in"},
+     "картинка повреждена или Tesseract не читает её формат — сохраните её заново как PNG или "
+     "JPEG и импортируйте снова"},
+};
+
+// The failure of a run of `program` that printed `said` (its trimmed standard error, or output):
+// the broker's text by the first complaint whose mark it holds, else `otherwise`; the program's
+// own words and its command line in the trail.
+Failure complaint_failure(std::span<const Complaint> complaints, std::string_view otherwise,
+                          const fs::path& program, const std::vector<std::string>& args,
+                          const std::string& said) {
+  std::string_view text = otherwise;
+  for (const Complaint& complaint : complaints) {
+    const bool found =
+        std::any_of(complaint.marks.begin(), complaint.marks.end(),
+                    [&](std::string_view mark) { return said.find(mark) != std::string::npos; });
+    if (found) {
+      text = complaint.text;
+      break;
+    }
+  }
+  return Failure(std::string(text), said)
+      .within(fmt::format("run {} {}", program.string(), fmt::join(args, " ")));
 }
 
 // How long the next run may take: its own limit, or what is left of the deadline when that is
@@ -100,13 +150,21 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
   }
   std::string out = repair_utf8(run->out);
   if (*run->exit_code == 0 || !trim_unicode_space(out).empty()) return out;
-  if (std::string err = trimmed(run->err); !err.empty()) return fail(err);
+  if (std::string err = trimmed(run->err); !err.empty()) {
+    return fail(complaint_failure(
+        kPdfComplaints,
+        fmt::format(
+            "{} не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»",
+            repair_utf8(program.filename().string())),
+        program, args, err));
+  }
   return fail(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code));
 }
 
 Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& picture,
                                   const OcrEnvironment& env) {
   std::vector<std::string> args{picture.string(), "stdout", "-l", setup.lang};
+  const std::vector<std::string> command = args;
   if (setup.tessdata_dir) {
     args.push_back("--tessdata-dir");
     args.push_back(setup.tessdata_dir->string());
@@ -124,8 +182,13 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     return fail(signal_text("Tesseract", run->signal.value_or(0), env));
   }
   if (*run->exit_code == 0) return repair_utf8(run->out);
-  if (std::string err = trimmed(run->err); !err.empty()) return fail(err);
-  if (std::string out = trimmed(run->out); !out.empty()) return fail(out);
+  for (const std::string& said : {trimmed(run->err), trimmed(run->out)}) {
+    if (said.empty()) continue;
+    return fail(complaint_failure(
+        kTesseractComplaints,
+        "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»",
+        setup.exe, command, said));
+  }
   return fail("Tesseract завершился с ошибкой");
 }
 

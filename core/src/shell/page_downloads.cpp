@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/log_line.h"
 #include "shell/app_address.h"
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
@@ -116,7 +117,10 @@ void PageDownloads::put_destination(Job& job, WebKitDownload* download,
   GError* error = nullptr;
   GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
   if (!folder) {
-    (*owner)->report_failure(error ? error->message : "no temporary folder");
+    (*owner)->report_failure(
+        Failure("не удалось создать временную папку для файла — проверьте место на диске и "
+                "повторите",
+                fmt::format("make a temporary folder: {}", error ? error->message : "no reason")));
     if (error) g_error_free(error);
     webkit_download_cancel(download);
     return;
@@ -137,7 +141,9 @@ void PageDownloads::failed(WebKitDownload*, GError* error, gpointer data) {
   }
   guarded("the download's failure message", [&job, error] {
     if (auto owner = job.owner.lock()) {
-      (*owner)->report_failure(error ? error->message : "the download failed");
+      (*owner)->report_failure(
+          Failure("файл не скачан — повторите",
+                  fmt::format("download: {}", error ? error->message : "the download failed")));
     }
   });
 }
@@ -160,6 +166,7 @@ void PageDownloads::complete(Job& job) {
 }
 
 void PageDownloads::report_failure(const Failure& reason) const {
+  write_log_line("vellumark: a file of the page was not saved: " + reason.trail);
   GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_)) : nullptr;
   GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   GtkWidget* dialog =

@@ -106,18 +106,27 @@ bool is_busy(const Connection& connection) {
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+// kDatabaseBusyMessage in place of `failure`'s text when the connection failed as busy.
+Failure busy_or(const Connection& connection, Failure failure) {
+  if (!is_busy(connection)) return failure;
+  return std::move(failure).retold(std::string(kDatabaseBusyMessage));
+}
+
 // Folds the write-ahead log into the main file and empties it (wal_checkpoint(TRUNCATE)).
 // Fails with kDatabaseBusyMessage while another connection keeps the log in use, else with the
 // engine's text.
 Result<void> fold_log_now(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!stmt) return fail(is_busy(connection) ? Failure(kDatabaseBusyMessage) : stmt.error());
+  if (!stmt) return fail(busy_or(connection, stmt.error()));
   auto row = stmt->step();
   // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
   // cannot finish.
-  if (!row) return fail(is_busy(connection) ? Failure(kDatabaseBusyMessage) : row.error());
-  if (!*row) return fail(std::string(kNoRowsMessage));
-  if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
+  if (!row) return fail(busy_or(connection, row.error()));
+  if (!*row) return fail(no_rows_failure());
+  if (stmt->column_int(0) != 0) {
+    return fail(Failure(std::string(kDatabaseBusyMessage),
+                        "fold the log: another connection still reads it"));
+  }
   return {};
 }
 
@@ -135,7 +144,10 @@ Result<LiveState> examine_live_database(const fs::path& database) {
   if (!connection) return LiveState::damaged;
   if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
   if (check_integrity(*connection)) return LiveState::sound;
-  if (is_busy(*connection)) return fail(std::string(kDatabaseBusyMessage));
+  if (is_busy(*connection)) {
+    return fail(connection->last_failure("examine " + database.string())
+                    .retold(std::string(kDatabaseBusyMessage)));
+  }
   return LiveState::damaged;
 }
 
@@ -284,7 +296,8 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
     auto moved = rename_without_replacing(companion_part(ending), to);
     if (!moved || !*moved) {
       take_back();
-      return fail(moved ? Failure(os_error_text(EEXIST)) : moved.error());
+      return fail(moved ? os_failure(EEXIST, fmt::format("keep {} aside", to.string()))
+                        : moved.error());
     }
     kept.push_back(to);
   }
@@ -333,7 +346,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
 Result<void> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error));
+  if (error) return fail(os_failure(error, "create folder " + folder.string()));
   return {};
 }
 
@@ -346,7 +359,10 @@ Result<void> check_integrity(Connection& connection) {
   auto first = stmt->column_text(0);
   if (!first) return fail(first.error().prefixed(kCheckNotRun));
   if (*first == "ok") return {};
-  return fail(fmt::format("база повреждена: {}", *first));
+  return fail(Failure(
+      "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
+      "резервной копии",
+      "integrity_check: " + *first));
 }
 
 Result<void> check_database_file(const fs::path& path) {

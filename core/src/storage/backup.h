@@ -15,8 +15,8 @@ namespace vellumark {
 inline constexpr std::string_view kDatabaseBusyMessage =
     "база занята другим процессом — копия не создана, повторите попытку";
 
-// Runs integrity_check: success on "ok", else "база повреждена: {first row}", or "проверка базы
-// не выполнена: {engine text}" when the check cannot run.
+// Runs integrity_check: success on "ok", else "база повреждена: ..." (the check's first row in
+// the trail), or "проверка базы не выполнена: {cause}" when the check cannot run.
 Result<void> check_integrity(Connection& connection);
 
 // Opens `path` (no schema steps) and checks its integrity; "не открывается: {}" when it cannot

@@ -107,7 +107,7 @@ Result<void> switch_to_log(Connection& connection) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   for (;;) {
     auto ok = connection.exec("PRAGMA journal_mode = 'WAL'");
-    if (ok || ok.error().text != sqlite3_errstr(SQLITE_BUSY) ||
+    if (ok || (sqlite3_errcode(connection.handle()) & 0xFF) != SQLITE_BUSY ||
         std::chrono::steady_clock::now() >= give_up) {
       return ok;
     }

@@ -128,7 +128,7 @@ Result<void> distrust_schema(Connection& connection) {
   sqlite3* db = connection.handle();
   if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
       sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
-    return fail(connection.error_message());
+    return fail(connection.last_failure("distrust the schema"));
   }
   return {};
 }

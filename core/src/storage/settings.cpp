@@ -34,7 +34,7 @@ enum class FileState {
 struct ReadSettings {
   FileState state = FileState::missing;
   SettingsMap settings;
-  std::string error;  // the system's text when unreadable
+  std::optional<Failure> error;  // why, when unreadable
 };
 
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
@@ -54,8 +54,8 @@ std::optional<SettingsMap> parse_settings(const std::string& text) {
   return settings;
 }
 
-ReadSettings unreadable(int error_number) {
-  return {FileState::unreadable, {}, os_error_text(error_number)};
+ReadSettings unreadable(int error_number, const fs::path& path) {
+  return {FileState::unreadable, {}, os_failure(error_number, "read " + path.string())};
 }
 
 ReadSettings read_settings(const fs::path& folder) {
@@ -66,7 +66,7 @@ ReadSettings read_settings(const fs::path& folder) {
     if (text.error() == ENOENT) return {};
     // Far longer than any settings file the program writes: read as malformed, kept aside.
     if (text.error() == EFBIG) return {FileState::malformed, {}, {}};
-    return unreadable(text.error());
+    return unreadable(text.error(), settings_path(folder));
   }
   auto settings = parse_settings(*text);
   if (!settings) return {FileState::malformed, {}, {}};
@@ -121,7 +121,7 @@ Result<void> update_setting(const fs::path& folder, std::string_view key, std::s
   std::lock_guard hold(settings_lock());
   ReadSettings current = read_settings(folder);
   // A file that could not be read may hold good settings; writing now would lose them.
-  if (current.state == FileState::unreadable) return fail(current.error);
+  if (current.state == FileState::unreadable) return fail(*current.error);
   // A file the reader would refuse is no settings file: every setting would be gone at the next
   // read. Refused before anything is moved or written.
   if (key.size() + value.size() > kMaxSettingsBytes)

@@ -48,7 +48,9 @@ Result<fs::path> download_into_folder(const UpdateManifest& manifest,
       !verified) {
     return fail(verified.error());
   }
-  if (::chmod(body->path().c_str(), 0700) != 0) return fail(os_error_text(errno));
+  if (::chmod(body->path().c_str(), 0700) != 0) {
+    return fail(os_failure(errno, "make executable " + body->path().string()));
+  }
   const fs::path target = settings.updates_dir / installer_file_name(manifest.version);
   if (Result<void> moved = body->move_to(target); !moved) return fail(moved.error());
   return target;

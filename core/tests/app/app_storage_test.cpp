@@ -8,7 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/single_instance.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/storage_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 extern char** environ;

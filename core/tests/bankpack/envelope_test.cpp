@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bankpack/shelf_fixture.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "json/records_json.h"
 
 namespace vellumark {

@@ -11,7 +11,7 @@
 
 #include "bankpack/cache_scan.h"
 #include "bankpack/shelf_fixture.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 
 namespace vellumark {
 
@@ -226,7 +226,9 @@ TEST_F(ShelfSync, AnIndexThatFailsAnyCheckEndsTheRunBeforeAnythingIsWritten) {
     Result<std::vector<SyncedPack>> synced = run();
     ASSERT_FALSE(synced) << c.what;
     if (c.message.empty()) {
-      EXPECT_NE(synced.error().text.find("not supported"), std::string::npos) << synced.error();
+      EXPECT_TRUE(tells(synced.error(),
+                        "адрес не защищённый (не https) — программа такие адреса не открывает",
+                        "not supported"));
     } else {
       EXPECT_EQ(synced.error().text, c.message) << c.what;
     }
@@ -361,7 +363,7 @@ TEST_F(ShelfSync, ABankFolderThatIsALinkIsNotWrittenThrough) {
   serve_index(Json::array({entry("tkb", "2.0")}));
   Result<std::vector<SyncedPack>> synced = run();
   ASSERT_FALSE(synced);
-  EXPECT_EQ(synced.error().text, "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(tells_system_cause(synced.error(), "", ELOOP));
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -421,7 +423,7 @@ TEST_F(ShelfSync, APackWriteCutOffMidwayLeavesTheLastGoodPackInPlace) {
     synced = run();
   }
   ASSERT_FALSE(synced);
-  EXPECT_EQ(synced.error().text, "File too large (os error 27)");
+  EXPECT_TRUE(tells_system_cause(synced.error(), "", EFBIG));
   EXPECT_EQ(tree(root()), (std::set<std::string>{"tkb", "tkb/fields.signed.json"}));
   PackScan scan = scan_bank_packs(root(), signer_.public_key());
   EXPECT_TRUE(scan.errors.empty());

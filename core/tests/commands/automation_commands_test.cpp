@@ -9,7 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/fake_exit_request.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "dispatch/dispatcher.h"

@@ -4,7 +4,7 @@
 
 #include "app/build_config.h"
 #include "bankpack/shelf_fixture.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 

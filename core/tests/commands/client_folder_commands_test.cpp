@@ -1,8 +1,13 @@
 #include "commands/client_folder_commands.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
+#include "base/process.h"
+#include "base/temp_dir.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/settings.h"
@@ -96,6 +101,74 @@ TEST_F(ClientFolderCommands, RefusesFoldersThePageMayNotReach) {
   Result<Json> missing = list((clients() / "gone").string());
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().text.starts_with("путь недоступен: ")) << missing.error();
+}
+
+// The card lists the folder it was given when the client was made; the broker has renamed it
+// since in the file manager. The card says so in Russian; the system's words go to the log.
+TEST_F(ClientFolderCommands, AClientFolderRenamedBehindTheProgramsBackIsToldInRussian) {
+  const fs::path folder = clients() / "Петрова А.С.";
+  fs::create_directory(folder);
+  write_file(folder / "паспорт.pdf", "x");
+  ASSERT_TRUE(list(folder.string()));
+  fs::rename(folder, clients() / "Петрова Анна");
+
+  ::testing::internal::CaptureStderr();
+  Result<Json> reply = list(folder.string());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(tells_system_cause(reply.error(), "путь недоступен: ", ENOENT));
+  EXPECT_EQ(english_words(reply.error().text), std::vector<std::string>{});
+  EXPECT_EQ(log, "vellumark: list_client_folder refused: resolve " + folder.string() +
+                     ": No such file or directory (os error 2) — the page reads: путь "
+                     "недоступен: такого файла или папки нет — возможно, их переименовали, "
+                     "переместили или удалили\n");
+}
+
+// A clients folder the broker cannot write: one on a read-only disk, and one of another user. The
+// command runs in a process of its own where the folder is really closed (the tests run as root
+// here, for whom modes close nothing), and the test fails when that cannot be arranged.
+TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRussian) {
+  const bool root = ::geteuid() == 0;
+  using test_support::kOtherUser;
+  const struct {
+    const char* mode;
+    int error;
+    const char* words;
+  } cases[] = {{"read-only-mount", EROFS, "Read-only file system (os error 30)"},
+               {"unwritable-folder", EACCES, "Permission denied (os error 13)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir place;
+    test_support::open_to_other_users(place.path());
+    const fs::path data = place.path() / "data";
+    const fs::path clients = place.path() / "Клиенты";
+    fs::create_directories(data);
+    fs::create_directories(clients);
+    ASSERT_TRUE(save_settings(data, {{"clients_folder", clients.string()}}));
+    std::vector<std::string> args = {c.mode, clients.string(), data.string(),
+                                     "create_client_folder", R"({"baseName":"Иванов И.И."})"};
+    if (std::string_view(c.mode) == "unwritable-folder") {
+      if (root) {
+        for (const fs::path& own : {data, data / "settings.json"}) {
+          ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        args.push_back(std::to_string(kOtherUser));
+      } else {
+        fs::permissions(clients, fs::perms::owner_read | fs::perms::owner_exec);
+      }
+    }
+    auto run = run_process({VELLUMARK_COMMAND_PROBE, args});
+    fs::permissions(clients, fs::perms::owner_all);
+    ASSERT_TRUE(run.has_value()) << run.error();
+    ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
+    EXPECT_EQ(run->out, os_cause_text(c.error));
+    EXPECT_EQ(english_words(run->out), std::vector<std::string>{});
+    EXPECT_EQ(run->err,
+              fmt::format("vellumark: create_client_folder refused: create folder {}: "
+                          "{} — the page reads: {}\n",
+                          (clients / "Иванов И.И").string(), c.words, os_cause_text(c.error)));
+    EXPECT_TRUE(fs::is_empty(clients));
+  }
 }
 
 TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {

@@ -14,7 +14,7 @@
 
 #include "app/fake_pickers.h"
 #include "app/folder_grants.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/remembered_folder.h"
 #include "storage/storage_fixture.h"

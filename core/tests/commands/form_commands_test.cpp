@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "formwriter/pdf_checks.h"
 #include "storage/storage_fixture.h"
@@ -97,7 +97,7 @@ TEST_F(GenerateClientPdf, AWriterFailureIsTheCommandsFailure) {
   test_support::write_file(outputs() / "c-1", "not a folder");
   const Result<Json> reply = runner.call("generate_client_pdf", request("c-1", "tkb", kSections));
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().text, "Not a directory (os error 20)");
+  EXPECT_TRUE(tells_system_cause(reply.error(), "", ENOTDIR));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 #include "storage/settings.h"

@@ -10,7 +10,7 @@
 #include "app/app_context.h"
 #include "app/fake_pickers.h"
 #include "app/folder_grants.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_storage.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -109,13 +109,15 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
     Json payload;
     const char* message;
   } cases[] = {
-      {"create_client", {{"input", {{"id", "a"}}}}, "UNIQUE constraint failed: clients.id"},
+      {"create_client",
+       {{"input", {{"id", "a"}}}},
+       "запись с таким идентификатором уже есть в базе данных"},
       {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
       {"change_client_stage",
        {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
-       "Query returned no rows"},
+       "такой записи нет в базе данных — обновите страницу и повторите"},
       {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
       {"list_audit_events", {{"clientId", 5}}, nullptr},
   };
@@ -134,8 +136,7 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
 TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
   EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json(nullptr));
   // The data folder does not exist before the first database command.
-  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}), os_cause_text(ENOENT));
   ok("initialize_storage");
   EXPECT_EQ(ok("set_setting", {{"key", "printer"}, {"value", "HP"}}), Json(nullptr));
   EXPECT_EQ(ok("set_setting", {{"key", "Clients_Folder"}, {"value", ""}}), Json(nullptr));

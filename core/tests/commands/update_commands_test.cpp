@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/build_config.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "net/test_signer.h"
@@ -167,7 +167,9 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
       {"/missing", "манифест недоступен: 404 Not Found"},
       {"/server-error", "манифест недоступен: 500 Internal Server Error"},
       {"/not-modified", "манифест недоступен: 304 Not Modified"},
-      {"/plain", "Protocol \"http\" not supported"},  // a redirect may not leave https
+      {"/plain",
+       "адрес не защищённый (не https) — программа такие адреса не открывает"},  // a redirect may
+                                                                                 // not leave https
       // A newer version whose installer could never be fetched or stored is not offered.
       {"/http-installer", "манифест: адрес установщика не https: http://x.invalid/setup.run"},
       {"/no-installer", "манифест: адрес установщика не https: u"},
@@ -302,7 +304,7 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
       {"missing installer", manifest("0.3.0", at("/gone.run"), digest, good),
        "установщик недоступен: 404 Not Found"},
       {"redirect to http", manifest("0.3.0", at("/plain.run"), digest, good),
-       "Protocol \"http\" not supported"},
+       "адрес не защищённый (не https) — программа такие адреса не открывает"},
       {"plain http", manifest("0.3.0", "http://127.0.0.1:1/s.run", digest, good),
        "манифест: адрес установщика не https: http://127.0.0.1:1/s.run"},
       {"a version of 300 characters", manifest(std::string(300, '1'), url, digest, good),
@@ -328,10 +330,10 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
 TEST_F(DownloadUpdate, KeepsTheProgramRunningWhenTheInstallerCannotStart) {
   const std::string bytes = "#!/bin/sh\n";
   serve({{"/setup.run", ok(bytes)}});
-  starter_.answer = fail("Permission denied (os error 13)");
+  starter_.answer = fail(os_failure(EACCES, "start the launcher"));
   Result<Json> reply = download(signed_manifest("0.3.0", "/setup.run", bytes));
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().text, "не удалось запустить установщик: Permission denied (os error 13)");
+  EXPECT_TRUE(tells_system_cause(reply.error(), "не удалось запустить установщик: ", EACCES));
   const fs::path installer = updates() / "vellumark-0.3.0-setup.run";
   // No exit was asked for; the verified installer stays for the next try.
   EXPECT_EQ(journal_.entries(), std::vector<std::string>{"start " + installer.string()});

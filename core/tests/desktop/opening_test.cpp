@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "desktop/fake_opener.h"
 #include "storage/storage_fixture.h"

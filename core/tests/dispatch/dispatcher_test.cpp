@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "app/app_context.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "json/json.h"
+#include "json/json_messages.h"
+#include "json/records_json.h"
 
 namespace vellumark {
 namespace {
@@ -97,6 +99,93 @@ TEST(Dispatcher, RefusesPluginCommandsOutsideTheAccessList) {
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().text, "Command " + name + " not allowed by ACL");
   }
+}
+
+// The lines of the program's log a run of `work` wrote (its standard error stream).
+std::vector<std::string> log_lines_of(const std::function<void()>& work) {
+  ::testing::internal::CaptureStderr();
+  work();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    lines.push_back(log.substr(start, end - start));
+    start = end == std::string::npos ? log.size() : end + 1;
+  }
+  return lines;
+}
+
+// Whoever has to find out why a command was refused finds one line for it: the command, what
+// failed on what and why, and what the page was told; never a value the page sent (a card holds
+// passports), though the page's own text may name it.
+TEST(Dispatcher, WritesOneLogLinePerRefusedCommandWithItsTrailAndNoValueThePageSent) {
+  AppContext app;
+  ReplyBox box;
+  CommandBody full_disk = [](AppContext&, const CommandArgs&) -> Result<Reply> {
+    return fail(Failure("на диске не осталось места — освободите место и повторите",
+                        "write /data/x.part: No space left on device (os error 28)")
+                    .within("backup"));
+  };
+  CommandBody reads_stage = [](AppContext&, const CommandArgs& args) -> Result<Reply> {
+    auto input = read_input<ChangeStageInput>(args);
+    if (!input) return fail(input.error());
+    return Json(nullptr);
+  };
+  CommandBody answers = [](AppContext&, const CommandArgs&) -> Result<Reply> {
+    return Json(nullptr);
+  };
+  Dispatcher dispatcher(app,
+                        {{"full_disk", CommandMode::call, full_disk},
+                         {"reads_stage", CommandMode::task, reads_stage},
+                         {"answers", CommandMode::call, answers}},
+                        box.poster());
+  const Json passport = {{"input", {{"client_id", "c"}, {"stage", "паспорт 4518 123456"}}}};
+  const Json number = {{"input", {{"client_id", 4518123456}, {"stage", "new"}}}};
+  std::vector<Result<Reply>> replies;
+  const std::vector<std::string> lines = log_lines_of([&] {
+    for (const CommandRequest& request :
+         std::vector<CommandRequest>{{"full_disk", Json::object()},
+                                     {"reads_stage", passport},
+                                     {"answers", Json::object()},
+                                     {"reads_stage", number},
+                                     {"no_such_command", Json::object()}}) {
+      replies.push_back(one_reply(dispatcher, box, request));
+    }
+  });
+  ASSERT_EQ(replies.size(), 5u);
+  // The page is told as before, its own values included.
+  EXPECT_NE(replies[1].error().text.find("паспорт 4518 123456"), std::string::npos);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "vellumark: full_disk refused: backup: write /data/x.part: No space left on "
+                "device (os error 28) — the page reads: на диске не осталось места — освободите "
+                "место и повторите",
+                "vellumark: reads_stage refused: argument `input`: unknown variant `…`, expected "
+                "one of `new`, `documents`, `pack_ready`, `submitted`, `approved`, `deal` — the "
+                "page reads: invalid args `input` for command `reads_stage`: unknown variant `…`, "
+                "expected one of `new`, `documents`, `pack_ready`, `submitted`, `approved`, "
+                "`deal`",
+                "vellumark: reads_stage refused: argument `input`: invalid type: integer `…`, "
+                "expected a string — the page reads: invalid args `input` for command "
+                "`reads_stage`: invalid type: integer `…`, expected a string",
+                "vellumark: no_such_command refused: Command no_such_command not found — the page "
+                "reads: Command no_such_command not found",
+            }));
+}
+
+TEST(WithoutValues, BlanksWhatThePageSentAndKeepsTheNamesOfFieldsAndKinds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(invalid type: string "Иванов \"И\"", expected a map)",
+       R"(invalid type: string "…", expected a map)"},
+      {"invalid type: floating point `1.5`, expected a string",
+       "invalid type: floating point `…`, expected a string"},
+      {"invalid type: boolean `true`, expected a string",
+       "invalid type: boolean `…`, expected a string"},
+      {"missing field `client_id`", "missing field `client_id`"},
+      {"invalid length 3, expected 2 elements", "invalid length 3, expected 2 elements"},
+      {R"(invalid type: string "cut short)", R"(invalid type: string "…)"},
+  };
+  for (const auto& [message, blanked] : cases) EXPECT_EQ(without_values(message), blanked);
 }
 
 TEST(Dispatcher, RunsCallCommandsOneAtATimeInArrivalOrder) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 
 namespace vellumark {

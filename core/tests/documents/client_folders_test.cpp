@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "files/folder_entries.h"
 #include "storage/storage_fixture.h"
 

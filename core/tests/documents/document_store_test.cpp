@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "files/descriptors_exhausted.h"
 #include "storage/clients.h"
 #include "storage/database.h"
@@ -122,7 +122,7 @@ TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
 
   auto missing = store_document(*db, root(), "c1", "d", t.temp.path() / "in" / "gone.pdf");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
 
   // A file that is there but cannot be opened is found out before the client's folder is made.
   fs::path there = source("there.pdf", "abc");
@@ -132,12 +132,15 @@ TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
     unopenable = store_document(*db, root(), "c1", "d", there);
   }
   ASSERT_FALSE(unopenable.has_value());
-  EXPECT_EQ(unopenable.error().text, "Too many open files (os error 24)");
+  EXPECT_TRUE(tells_system_cause(unopenable.error(), "", EMFILE));
   EXPECT_FALSE(fs::exists(root()));
 
   auto orphan = store_document(*db, root(), "nobody", "d", source("a.pdf", "abc"));
   ASSERT_FALSE(orphan.has_value());
-  EXPECT_EQ(orphan.error().text, "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(tells(
+      orphan.error(),
+      "клиента, к которому относится запись, нет в базе данных — обновите страницу и повторите",
+      "FOREIGN KEY constraint failed"));
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
 }
 
@@ -183,7 +186,9 @@ TEST_F(DocumentStore, ListsAndUpdates) {
   EXPECT_TRUE(update_document_ocr(*db, "no-such-document", "done", "x").has_value());
   auto absent = select_document(*db, "no-such-document");
   ASSERT_FALSE(absent.has_value());
-  EXPECT_EQ(absent.error().text, "Query returned no rows");
+  EXPECT_TRUE(tells(absent.error(),
+                    "такой записи нет в базе данных — обновите страницу и повторите",
+                    "Query returned no rows"));
 }
 
 TEST_F(DocumentStore, MadeUpIdsNeverReplaceAnExistingDocument) {

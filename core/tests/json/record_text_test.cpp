@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "json/records_json.h"
 
 namespace vellumark {

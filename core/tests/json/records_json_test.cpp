@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 
 namespace vellumark {
 namespace {

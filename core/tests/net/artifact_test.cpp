@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/build_config.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/hex.h"
 #include "base/temp_dir.h"
 #include "net/test_signer.h"
@@ -199,15 +199,13 @@ TEST(VerifyArtifactFile, ChecksAFileReadInPiecesAsTheBytesThemselves) {
   EXPECT_EQ(verify_artifact_file(file, digest, signature, signer.public_key()).error().text,
             kDigestMismatch);
 
-  EXPECT_EQ(verify_artifact_file(dir.path() / "missing", digest, signature, signer.public_key())
-                .error()
-                .text,
-            "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(
+      verify_artifact_file(dir.path() / "missing", digest, signature, signer.public_key()).error(),
+      "", ENOENT));
   std::filesystem::create_symlink(file, dir.path() / "link");
-  EXPECT_EQ(verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key())
-                .error()
-                .text,
-            "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(tells_system_cause(
+      verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key()).error(), "",
+      ELOOP));
 }
 
 TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
@@ -251,10 +249,10 @@ TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
         << size;
   }
   // A folder fails as reading it does.
-  EXPECT_EQ(verify_artifact_file(dir.path(), sha256_hex(""), signer.sign(""), signer.public_key())
-                .error()
-                .text,
-            "Is a directory (os error 21)");
+  EXPECT_TRUE(tells_system_cause(
+      verify_artifact_file(dir.path(), sha256_hex(""), signer.sign(""), signer.public_key())
+          .error(),
+      "", EISDIR));
 }
 
 // A point of the curve outside the prime-order group: the known point `torsion` of order 8 added

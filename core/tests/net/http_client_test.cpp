@@ -10,7 +10,7 @@
 #include <chrono>
 #include <utility>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "net/http_status.h"
 #include "net/test_signer.h"
@@ -19,6 +19,17 @@
 
 namespace vellumark {
 namespace {
+
+// What the broker reads when a request fails in the client.
+constexpr std::string_view kTimedOut =
+    "сервер не ответил вовремя — проверьте подключение к интернету или повторите позже";
+constexpr std::string_view kRedirectLoop =
+    "сервер перенаправляет запрос по кругу — повторите позже";
+constexpr std::string_view kNotHttps =
+    "адрес не защищённый (не https) — программа такие адреса не открывает";
+constexpr std::string_view kUntrusted =
+    "защищённое соединение с сервером не установлено — проверьте дату и время на компьютере или "
+    "повторите позже";
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -107,8 +118,7 @@ TEST_F(HttpClientTest, GivesUpAfterTenRedirects) {
   });
   auto response = client()->get(server.origin() + "/start");
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().text.find("Maximum (10) redirects followed"), std::string::npos)
-      << response.error();
+  EXPECT_TRUE(tells(response.error(), kRedirectLoop, "Maximum (10) redirects followed"));
   EXPECT_EQ(server.requests(), 11);
 }
 
@@ -119,7 +129,7 @@ TEST_F(HttpClientTest, StopsAServerThatNeverAnswersAtTheTimeLimit) {
   auto response = client()->get(server.origin() + "/manifest.json");
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().text.find("timed out"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kTimedOut, "timed out"));
   EXPECT_GE(took, 900ms);
   EXPECT_LT(took, 5s);
   EXPECT_EQ(server.requests(), 1);  // the request went out; the limit covers the whole exchange
@@ -133,7 +143,7 @@ TEST_F(HttpClientTest, GivesUpOnAServerThatNeverCompletesTheConnectionAtTheConne
   auto response = client()->get(server.origin() + "/manifest.json");
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().text.find("timeout"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kTimedOut, "timeout"));
   EXPECT_GE(took, 400ms);
   EXPECT_LT(took, 5s);
 }
@@ -227,12 +237,12 @@ TEST_F(HttpClientTest, AFailedDownloadLeavesNothingBehind) {
 
   auto timed_out = c->download(server.origin() + "/silent", folder.path(), 99'999);
   ASSERT_FALSE(timed_out.has_value());
-  EXPECT_NE(timed_out.error().text.find("timed out"), std::string::npos) << timed_out.error();
+  EXPECT_TRUE(tells(timed_out.error(), kTimedOut, "timed out"));
   EXPECT_TRUE(entries(folder.path()).empty());
 
   auto nowhere = c->download(server.origin() + "/big", folder.path() / "gone", 200'000);
   ASSERT_FALSE(nowhere.has_value());
-  EXPECT_EQ(nowhere.error().text, "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(nowhere.error(), "", ENOENT));
 }
 
 TEST_F(HttpClientTest, NamesEveryStatusByTheRegistrysReasonPhrase) {
@@ -303,12 +313,23 @@ TEST_F(HttpClientTest, RefusesEveryAddressThatIsNotHttps) {
         std::string("ftp://127.0.0.1/")}) {
     auto response = c->get(url);
     ASSERT_FALSE(response.has_value()) << url;
-    EXPECT_NE(response.error().text.find("not supported"), std::string::npos) << response.error();
+    EXPECT_TRUE(tells(response.error(), kNotHttps, "not supported"));
   }
   // Nor may a redirect lead away from https.
   auto redirected = c->get(server.origin() + "/start");
   ASSERT_FALSE(redirected.has_value());
-  EXPECT_NE(redirected.error().text.find("not supported"), std::string::npos) << redirected.error();
+  EXPECT_TRUE(tells(redirected.error(), kNotHttps, "not supported"));
+}
+
+TEST_F(HttpClientTest, AServerThatIsNotThereIsToldInRussianWithTheClientsWordsInTheTrail) {
+  // Port 1 on loopback: nobody listens there.
+  auto response = client()->get("https://127.0.0.1:1/manifest.json");
+  ASSERT_FALSE(response.has_value());
+  EXPECT_TRUE(tells(response.error(),
+                    "сервер не отвечает — проверьте подключение к интернету или повторите позже",
+                    "Failed to connect to 127.0.0.1 port 1"));
+  EXPECT_TRUE(response.error().trail.starts_with("GET https://127.0.0.1:1/manifest.json: "))
+      << response.error();
 }
 
 TEST_F(HttpClientTest, TrustsOnlyItsCertificateAuthorities) {
@@ -318,7 +339,7 @@ TEST_F(HttpClientTest, TrustsOnlyItsCertificateAuthorities) {
   options_.ca_bundle.reset();  // the system's roots do not know the test CA
   auto response = client()->get(server.origin() + "/");
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().text.find("certificate"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kUntrusted, "certificate"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
@@ -170,7 +170,9 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
        "text of page-1.png\n\n\ntext of page-3.png"},
       {{"page-3.png", "page-1.png", "page-2-blank.png"},
        "text of page-1.png\n\n\ntext of page-3.png"},
-      {{"page-1-bad.png"}, "error: cannot read page"},
+      {{"page-1-bad.png"},
+       "error: Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в "
+       "«Поддержку»"},
       {{"page-1-bad.png", "page-2-bad.png"}, "error: PDF распознан пустым (скан без текста)"},
       {{"page-1-blank.png", "page-2-blank.png"}, "error: PDF распознан пустым (скан без текста)"},
       {{}, "error: PDF распознан пустым (скан без текста)"},
@@ -184,7 +186,9 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
     EXPECT_EQ(scratch_folders(), 0);
   }
   fake("pdftoppm", "echo 'Syntax Error: Couldn'\"'\"'t read xref table' >&2; exit 1");
-  EXPECT_EQ(recognised(pdf), "error: Syntax Error: Couldn't read xref table");
+  EXPECT_EQ(recognised(pdf),
+            "error: файл повреждён или это не PDF — откройте его в программе просмотра, "
+            "сохраните заново как PDF и импортируйте снова");
   EXPECT_EQ(scratch_folders(), 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_codecs.h"

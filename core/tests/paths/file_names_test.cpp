@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 
 namespace vellumark {
 namespace {

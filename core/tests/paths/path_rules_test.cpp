@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 namespace vellumark {
@@ -149,13 +149,12 @@ TEST_F(ConfineToRoot, RefusesEveryWayOut) {
 TEST_F(ConfineToRoot, ReportsMissingFoldersWithTheSystemsText) {
   auto missing_path = confine_to_root(root_, root_ / "нет такой");
   ASSERT_FALSE(missing_path.has_value());
-  EXPECT_EQ(missing_path.error().text, "путь недоступен: No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing_path.error(), "путь недоступен: ", ENOENT));
 
   // The root is resolved first; a relative path is refused before anything is looked at.
   auto missing_root = confine_to_root(base_ / "gone", root_ / "Иванов");
   ASSERT_FALSE(missing_root.has_value());
-  EXPECT_EQ(missing_root.error().text,
-            "корневая папка недоступна: No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing_root.error(), "корневая папка недоступна: ", ENOENT));
   auto relative = confine_to_root(base_ / "gone", "Иванов");
   ASSERT_FALSE(relative.has_value());
   EXPECT_EQ(relative.error().text, "путь должен быть абсолютным");

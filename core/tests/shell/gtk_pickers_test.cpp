@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
 #include "commands/picker_commands.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/failure_printer.h"
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 namespace vellumark {
@@ -64,7 +64,8 @@ TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
   } else {
-    EXPECT_NE(saved.error().text.find("No such file or directory"), std::string::npos)
+    EXPECT_EQ(saved.error().text, os_cause_text(ENOENT)) << saved.error();
+    EXPECT_NE(saved.error().trail.find("No such file or directory"), std::string::npos)
         << saved.error();
     EXPECT_FALSE(fs::exists(target));
   }
