@@ -62,7 +62,7 @@ Result<FetchedEnvelope> fetch_envelope(HttpClient& client, std::string_view base
     return fail(envelope.error().prefixed(fmt::format("{}: ", name)).within(name));
   }
   if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
-    return fail(verified.error());
+    return fail(verified.error().within("verify " + name));
   }
   return FetchedEnvelope{std::move(*body), std::move(*envelope)};
 }
@@ -111,8 +111,9 @@ Result<void> refresh_original(HttpClient& client, std::string_view base, const f
   Result<FetchedEnvelope> fetched = fetch_envelope(client, base, name, key);
   if (!fetched) return fail(fetched.error());
   Result<OriginalForm> form = decode_original_entry(fetched->envelope.payload);
-  if (!form) return fail(form.error());
-  return store_original(folder, *form, name);
+  if (!form) return fail(form.error().within("read " + name));
+  return within_step("store the original form in " + folder.string(),
+                     [&] { return store_original(folder, *form, name); });
 }
 
 // Whether the shelf's version of a bank is to be fetched.
@@ -154,7 +155,7 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
   Result<PublicKey> key = decode_pack_key(request.key_hex);
   if (!key) return fail(key.error());
   if (Result<void> verified = verify_envelope(*index_envelope, *key); !verified) {
-    return fail(verified.error());
+    return fail(verified.error().within("verify the index " + request.index_url));
   }
   Result<ShelfIndex> index = parse_shelf_index(index_envelope->payload);
   if (!index) return fail(index.error().prefixed("index payload: ").within("index payload"));
@@ -196,7 +197,7 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
       continue;
     }
     if (Result<void> written = write_pack(bank_folder, pack->text); !written) {
-      return fail(written.error());
+      return fail(written.error().within(fmt::format("cache the pack of {}", entry.bank_id)));
     }
     synced.push_back({entry.bank_id, entry.version, std::move(header.edition)});
   }

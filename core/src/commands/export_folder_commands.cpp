@@ -173,7 +173,7 @@ Result<Reply> write_export_file_command(AppContext& app, const CommandArgs& args
   if (Result<void> written =
           write_file_atomically_at(entry->parent.get(), temporary, entry->name, *content);
       !written) {
-    return fail(written.error());
+    return fail(written.error().within("write " + entry->name + " into the chosen folder"));
   }
   return Json(nullptr);
 }

@@ -108,7 +108,9 @@ Result<OpenedFile> open_source(const fs::path& source) {
   Result<OpenedFile> opened = open_for_reading(source);
   if (opened) return opened;
   // A name that no longer names a file (gone, a folder, a FIFO) is the broker's to pick again.
-  if (!regular_file_exists(source)) return fail("файл не найден — выберите его заново");
+  if (!regular_file_exists(source)) {
+    return fail(opened.error().retold("файл не найден — выберите его заново"));
+  }
   return opened;
 }
 
@@ -143,7 +145,10 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   }
   auto stored = store_document(*connection, *documents_root, input->client_id, document_id,
                                source->filename().string(), *opened);
-  if (!stored) return fail(stored.error());
+  if (!stored) {
+    return fail(stored.error().within(
+        fmt::format("store {} as document {}", source->string(), document_id)));
+  }
 
   // Recognition reads the stored copy, checked against what was read from the source: the text
   // kept with the document is the text of the file kept.
@@ -157,7 +162,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {
-    return fail(ok.error());
+    return fail(ok.error().within("record the recognition of document " + document_id));
   }
   auto document = select_document(*connection, document_id);
   if (!document) return fail(document.error());

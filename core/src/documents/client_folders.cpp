@@ -49,7 +49,11 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
   }
   if (Result<void> syntax = check_path_syntax(*stored); !syntax) return fail(syntax.error());
   std::error_code ec;
-  if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
+  if (!fs::is_directory(*stored, ec)) {
+    return fail(Failure("папка клиентов недоступна",
+                        "look at the clients folder " + *stored + ": " +
+                            (ec ? os_error_text(ec) : std::string("not a folder"))));
+  }
   fs::path canonical = fs::canonical(*stored, ec);
   if (ec) return fail(os_failure(ec, "resolve " + *stored));
   return canonical;

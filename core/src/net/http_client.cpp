@@ -311,7 +311,7 @@ Result<std::string> checked_get(HttpClient& client, const std::string& url,
   Result<HttpResponse> response = client.get(url);
   if (!response) return fail(response.error());
   if (Result<void> success = check_success_status(response->status, label); !success) {
-    return fail(success.error());
+    return fail(success.error().within("GET " + address_of(url)));
   }
   return std::move(response->body);
 }

@@ -63,12 +63,16 @@ const Complaint kTesseractComplaints[] = {
      "JPEG и импортируйте снова"},
 };
 
-// The failure of a run of `program` that printed `said` (its trimmed standard error, or output):
-// the broker's text by the first complaint whose mark it holds, else `otherwise`; the program's
-// own words and its command line in the trail.
+// A run of `program` with `args`, as the log names the step.
+std::string run_step(const fs::path& program, const std::vector<std::string>& args) {
+  return fmt::format("run {} {}", program.string(), fmt::join(args, " "));
+}
+
+// The failure of the run `step` (run_step) whose program printed `said` (its trimmed standard
+// error, or output): the broker's text by the first complaint whose mark it holds, else
+// `otherwise`; the program's own words after the step in the trail.
 Failure complaint_failure(std::span<const Complaint> complaints, std::string_view otherwise,
-                          const fs::path& program, const std::vector<std::string>& args,
-                          const std::string& said) {
+                          std::string_view step, const std::string& said) {
   std::string_view text = otherwise;
   for (const Complaint& complaint : complaints) {
     const bool found =
@@ -79,8 +83,7 @@ Failure complaint_failure(std::span<const Complaint> complaints, std::string_vie
       break;
     }
   }
-  return Failure(std::string(text), said)
-      .within(fmt::format("run {} {}", program.string(), fmt::join(args, " ")));
+  return Failure(std::string(text), said).within(step);
 }
 
 // How long the next run may take: its own limit, or what is left of the deadline when that is
@@ -144,9 +147,12 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
   if (!run)
     return fail(run.error().prefixed(fmt::format("не удалось запустить {}: ", program_text)));
   if (run->output_capped) return repair_utf8(run->out);
-  if (run->timed_out) return fail(ended_by_time(program_text, *time, env));
+  if (run->timed_out) {
+    return fail(Failure(ended_by_time(program_text, *time, env)).within(run_step(program, args)));
+  }
   if (!run->exit_code) {
-    return fail(signal_text(program_text, run->signal.value_or(0), env));
+    return fail(Failure(signal_text(program_text, run->signal.value_or(0), env))
+                    .within(run_step(program, args)));
   }
   std::string out = repair_utf8(run->out);
   if (*run->exit_code == 0 || !trim_unicode_space(out).empty()) return out;
@@ -156,19 +162,21 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
         fmt::format(
             "{} не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»",
             repair_utf8(program.filename().string())),
-        program, args, err));
+        run_step(program, args), err));
   }
-  return fail(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code));
+  return fail(
+      Failure(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code))
+          .within(run_step(program, args)));
 }
 
 Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& picture,
                                   const OcrEnvironment& env) {
   std::vector<std::string> args{picture.string(), "stdout", "-l", setup.lang};
-  const std::vector<std::string> command = args;
   if (setup.tessdata_dir) {
     args.push_back("--tessdata-dir");
     args.push_back(setup.tessdata_dir->string());
   }
+  const std::string step = run_step(setup.exe, args);
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
   ProcessRequest request = request_for(setup.exe, std::move(args), *time, env);
@@ -177,9 +185,9 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
   auto run = run_process(request);
   if (!run) return fail(run.error().prefixed("не удалось запустить Tesseract: "));
   if (run->output_capped) return repair_utf8(run->out);
-  if (run->timed_out) return fail(ended_by_time("Tesseract", *time, env));
+  if (run->timed_out) return fail(Failure(ended_by_time("Tesseract", *time, env)).within(step));
   if (!run->exit_code) {
-    return fail(signal_text("Tesseract", run->signal.value_or(0), env));
+    return fail(Failure(signal_text("Tesseract", run->signal.value_or(0), env)).within(step));
   }
   if (*run->exit_code == 0) return repair_utf8(run->out);
   for (const std::string& said : {trimmed(run->err), trimmed(run->out)}) {
@@ -187,9 +195,9 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     return fail(complaint_failure(
         kTesseractComplaints,
         "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»",
-        setup.exe, command, said));
+        step, said));
   }
-  return fail("Tesseract завершился с ошибкой");
+  return fail(Failure("Tesseract завершился с ошибкой").within(step));
 }
 
 }  // namespace vellumark

@@ -334,7 +334,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
   if (auto copied = copy_file_private(database, part); !copied) return copied;
   if (auto checked = check_database_file(part); !checked) {
     ::unlink(part.c_str());
-    return checked;
+    return fail(checked.error().within("check the copy " + part.string()));
   }
   if (auto moved = rename_file(part, target); !moved) {
     ::unlink(part.c_str());
@@ -359,10 +359,12 @@ Result<void> check_integrity(Connection& connection) {
   auto first = stmt->column_text(0);
   if (!first) return fail(first.error().prefixed(kCheckNotRun));
   if (*first == "ok") return {};
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
   return fail(Failure(
       "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
       "резервной копии",
-      "integrity_check: " + *first));
+      fmt::format("check {}: integrity_check: {}", file != nullptr ? file : "the database",
+                  *first)));
 }
 
 Result<void> check_database_file(const fs::path& path) {
@@ -372,75 +374,95 @@ Result<void> check_database_file(const fs::path& path) {
 }
 
 Result<void> checkpoint_database(const fs::path& database) {
-  auto connection = open_for_check(database);
-  if (!connection) return fail(connection.error());
-  // Checked before the fold, with the log kept should it fail: a damaged database stays as it
-  // was found, for a restore to keep aside.
-  if (auto kept = connection->keep_log_on_close(); !kept) return kept;
-  if (auto sound = check_integrity(*connection); !sound) return sound;
-  if (auto folded = fold_log_now(*connection); !folded) return folded;
-  // The log is empty: closing removes it and the index.
-  return connection->keep_log_on_close(false);
+  return within_step("fold the log into " + database.string(), [&]() -> Result<void> {
+    auto connection = open_for_check(database);
+    if (!connection) return fail(connection.error());
+    // Checked before the fold, with the log kept should it fail: a damaged database stays as
+    // it was found, for a restore to keep aside.
+    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
+    if (auto sound = check_integrity(*connection); !sound) return sound;
+    if (auto folded = fold_log_now(*connection); !folded) return folded;
+    // The log is empty: closing removes it and the index.
+    return connection->keep_log_on_close(false);
+  });
 }
 
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
                                   const Clock& clock) {
-  if (auto made = create_private_folders(folder); !made) return fail(made.error());
-  std::string ts = now_timestamp(clock);
-  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-  std::string name = stamped_name(kAutomaticBackupPrefix, ts);
-  fs::path target = folder / name;
-  fs::path part = folder / part_name(name);
-  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
-  return target;
+  return within_step(fmt::format("back up {} into {}", database.string(), folder.string()),
+                     [&]() -> Result<fs::path> {
+                       if (auto made = create_private_folders(folder); !made) {
+                         return fail(made.error());
+                       }
+                       std::string ts = now_timestamp(clock);
+                       if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+                       std::string name = stamped_name(kAutomaticBackupPrefix, ts);
+                       fs::path target = folder / name;
+                       fs::path part = folder / part_name(name);
+                       if (auto ok = copy_checked(database, part, target); !ok) {
+                         return fail(ok.error());
+                       }
+                       return target;
+                     });
 }
 
 Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target) {
-  if (!target.has_parent_path()) return fail("нет каталога цели");
-  fs::path folder = target.parent_path();
-  if (auto made = create_folders(folder); !made) return fail(made.error());
-  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-  std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
-    return fail("некорректное имя файла");
-  }
-  if (auto ok = check_file_name(name); !ok) return fail(ok.error());
-  fs::path part = folder / part_name(name);
-  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
-  return target;
+  return within_step(fmt::format("back up {} to {}", database.string(), target.string()),
+                     [&]() -> Result<fs::path> {
+                       if (!target.has_parent_path()) return fail("нет каталога цели");
+                       fs::path folder = target.parent_path();
+                       if (auto made = create_folders(folder); !made) return fail(made.error());
+                       if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+                       std::string name = target.filename().string();
+                       if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
+                         return fail("некорректное имя файла");
+                       }
+                       if (auto ok = check_file_name(name); !ok) return fail(ok.error());
+                       fs::path part = folder / part_name(name);
+                       if (auto ok = copy_checked(database, part, target); !ok)
+                         return fail(ok.error());
+                       return target;
+                     });
 }
 
 Result<void> restore_from_file(const fs::path& source, const fs::path& database,
                                const Clock& clock) {
-  if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
-  if (database.has_parent_path()) {
-    if (auto made = create_private_folders(database.parent_path()); !made) {
-      return fail(made.error());
-    }
-  }
-  // The chosen file is judged first, through the program's own copy of it, so a bad choice is
-  // told as such even when the live database is busy or damaged. That copy is what gets
-  // installed: a source that changes after its check can never slip in unchecked.
-  const fs::path staged = staged_restore_path(database);
-  if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) return staged_ok;
+  return within_step(
+      fmt::format("restore {} over {}", source.string(), database.string()), [&]() -> Result<void> {
+        if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+        if (database.has_parent_path()) {
+          if (auto made = create_private_folders(database.parent_path()); !made) {
+            return fail(made.error());
+          }
+        }
+        // The chosen file is judged first, through the program's own copy of it, so a bad
+        // choice is told as such even when the live database is busy or damaged. That copy is
+        // what gets installed: a source that changes after its check can never slip in
+        // unchecked.
+        const fs::path staged = staged_restore_path(database);
+        if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) {
+          return fail(staged_ok.error().within("check a copy of the chosen file"));
+        }
 
-  if (regular_file_exists(database)) {
-    if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
-      remove_with_companions(staged);
-      return kept;
-    }
-  }
+        if (regular_file_exists(database)) {
+          if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
+            remove_with_companions(staged);
+            return fail(kept.error().within("keep the live database"));
+          }
+        }
 
-  // The old log goes before the copy takes the database's name: a log left beside the restored
-  // file would be read into it. A sound database's log is empty by now, and a damaged one's was
-  // kept aside.
-  ::unlink(companion_of(database, kLogEnding).c_str());
-  ::unlink(companion_of(database, kIndexEnding).c_str());
-  if (auto moved = rename_file(staged, database); !moved) {
-    remove_with_companions(staged);
-    return moved;
-  }
-  return check_database_file(database);
+        // The old log goes before the copy takes the database's name: a log left beside the
+        // restored file would be read into it. A sound database's log is empty by now, and a
+        // damaged one's was kept aside.
+        ::unlink(companion_of(database, kLogEnding).c_str());
+        ::unlink(companion_of(database, kIndexEnding).c_str());
+        if (auto moved = rename_file(staged, database); !moved) {
+          remove_with_companions(staged);
+          return moved;
+        }
+        return within_step("check the restored database",
+                           [&] { return check_database_file(database); });
+      });
 }
 
 void remove_stale_temporaries(const fs::path& database) {

@@ -108,8 +108,10 @@ std::string settings_text(const SettingsMap& settings) {
 }
 
 Result<void> save_settings(const fs::path& folder, const SettingsMap& settings) {
-  return write_file_atomically(temporary_path(folder), settings_path(folder),
-                               settings_text(settings));
+  return within_step("save the settings in " + folder.string(), [&] {
+    return write_file_atomically(temporary_path(folder), settings_path(folder),
+                                 settings_text(settings));
+  });
 }
 
 void remove_stale_settings_temporary(const fs::path& folder) {
@@ -133,7 +135,9 @@ Result<void> update_setting(const fs::path& folder, std::string_view key, std::s
   }
   if (current.state == FileState::malformed) {
     // Kept for the user to recover by hand; the new file holds only what could be read (none).
-    if (auto kept = keep_aside(folder); !kept) return kept;
+    if (auto kept = keep_aside(folder); !kept) {
+      return fail(kept.error().within("keep a malformed settings.json aside"));
+    }
   }
   return save_settings(folder, changed);
 }

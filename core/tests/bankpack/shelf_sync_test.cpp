@@ -170,10 +170,14 @@ TEST_F(ShelfSync, AFailedOriginalIsReportedAndItsPackStillComes) {
   Result<std::vector<SyncedPack>> synced = run();
   ASSERT_TRUE(synced) << synced.error();
   EXPECT_EQ(synced->size(), 4u);
+  // Each pass-over names what failed on which file, down to the server's or the check's words.
   EXPECT_EQ(lines_, (std::vector<std::string>{
-                        "[bankpack] оригинал b404: orig/b404.signed.json: 404 Not Found",
-                        "[bankpack] оригинал bsig: подпись артефакта не прошла проверку",
-                        "[bankpack] оригинал bname: original: некорректное имя файла",
+                        "[bankpack] оригинал b404: GET " + shelf_.origin() +
+                            "/shelf/orig/b404.signed.json: orig/b404.signed.json: 404 Not Found",
+                        "[bankpack] оригинал bsig: verify orig/bsig.signed.json: подпись "
+                        "артефакта не прошла проверку",
+                        "[bankpack] оригинал bname: read orig/bname.signed.json: original: "
+                        "некорректное имя файла",
                     }));
   for (const char* bank : {"b404", "bsig", "bname"}) {
     EXPECT_FALSE(fs::exists(root() / bank / "original")) << bank;

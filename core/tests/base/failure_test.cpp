@@ -46,5 +46,25 @@ TEST(Failure, TravelsWholeThroughFail) {
   EXPECT_EQ(outcome.error().trail, "saving: write /x: No space");
 }
 
+// A caller names its step around a whole body of steps: a failure anywhere in it gains the step
+// once, a value passes through untouched, and steps nest outermost first.
+TEST(WithinStep, NamesTheCallersStepOnceOnAFailureAndLeavesAValueAlone) {
+  auto copy = []() -> Result<int> {
+    return fail(Failure("нет прав доступа", "create /c/x.part: Permission denied (os error 13)"));
+  };
+  const Result<int> failed = within_step("restore /a/b.db over /c/x.db", [&] {
+    return within_step("check a copy of the chosen file", copy);
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text, "нет прав доступа");
+  EXPECT_EQ(failed.error().trail,
+            "restore /a/b.db over /c/x.db: check a copy of the chosen file: create /c/x.part: "
+            "Permission denied (os error 13)");
+
+  const Result<int> value = within_step("count", []() -> Result<int> { return 7; });
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, 7);
+}
+
 }  // namespace
 }  // namespace vellumark

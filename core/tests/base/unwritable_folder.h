@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumark::test_support {
 
@@ -29,12 +30,35 @@ inline constexpr int kSettingFailed = 3;
 // The user a probe started by root becomes: "nobody".
 inline constexpr uid_t kOtherUser = 65534;
 
+// The ways a probe closes a folder (its `mode` argument), each with the error the system then
+// gives for a new file there.
+struct ClosedFolderMode {
+  const char* mode;
+  int error;
+};
+inline constexpr ClosedFolderMode kClosedFolderModes[] = {{"read-only-mount", EROFS},
+                                                          {"unwritable-folder", EACCES}};
+
 // Lets every user read and enter `folder` (not write it): where a probe that becomes another user
 // finds the files it is given.
 inline void open_to_other_users(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
+}
+
+// Readies the probe's run in `mode` on `folder`, whose arguments are `args`: for
+// "unwritable-folder", a probe started by root is told to become the other user; one started by
+// another user finds the folder closed to its owner (reopen it after the run).
+inline void close_for_probe(std::string_view mode, const std::filesystem::path& folder,
+                            std::vector<std::string>& args) {
+  if (mode != "unwritable-folder") return;
+  if (::geteuid() == 0) {
+    args.push_back(std::to_string(kOtherUser));
+  } else {
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
 }
 
 namespace unwritable_detail {

@@ -128,15 +128,7 @@ TEST_F(ClientFolderCommands, AClientFolderRenamedBehindTheProgramsBackIsToldInRu
 // command runs in a process of its own where the folder is really closed (the tests run as root
 // here, for whom modes close nothing), and the test fails when that cannot be arranged.
 TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRussian) {
-  const bool root = ::geteuid() == 0;
-  using test_support::kOtherUser;
-  const struct {
-    const char* mode;
-    int error;
-    const char* words;
-  } cases[] = {{"read-only-mount", EROFS, "Read-only file system (os error 30)"},
-               {"unwritable-folder", EACCES, "Permission denied (os error 13)"}};
-  for (const auto& c : cases) {
+  for (const auto& c : test_support::kClosedFolderModes) {
     SCOPED_TRACE(c.mode);
     TempDir place;
     test_support::open_to_other_users(place.path());
@@ -147,26 +139,23 @@ TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRu
     ASSERT_TRUE(save_settings(data, {{"clients_folder", clients.string()}}));
     std::vector<std::string> args = {c.mode, clients.string(), data.string(),
                                      "create_client_folder", R"({"baseName":"Иванов И.И."})"};
-    if (std::string_view(c.mode) == "unwritable-folder") {
-      if (root) {
-        for (const fs::path& own : {data, data / "settings.json"}) {
-          ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
-        }
-        args.push_back(std::to_string(kOtherUser));
-      } else {
-        fs::permissions(clients, fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::string_view(c.mode) == "unwritable-folder" && ::geteuid() == 0) {
+      // The other user keeps the program's data folder; only the clients folder is closed.
+      for (const fs::path& own : {data, data / "settings.json"}) {
+        ASSERT_EQ(::chown(own.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
       }
     }
+    test_support::close_for_probe(c.mode, clients, args);
     auto run = run_process({VELLUMARK_COMMAND_PROBE, args});
     fs::permissions(clients, fs::perms::owner_all);
     ASSERT_TRUE(run.has_value()) << run.error();
     ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
     EXPECT_EQ(run->out, os_cause_text(c.error));
     EXPECT_EQ(english_words(run->out), std::vector<std::string>{});
-    EXPECT_EQ(run->err,
-              fmt::format("vellumark: create_client_folder refused: create folder {}: "
-                          "{} — the page reads: {}\n",
-                          (clients / "Иванов И.И").string(), c.words, os_cause_text(c.error)));
+    EXPECT_EQ(run->err, fmt::format("vellumark: create_client_folder refused: create folder {}: "
+                                    "{} — the page reads: {}\n",
+                                    (clients / "Иванов И.И").string(), os_error_text(c.error),
+                                    os_cause_text(c.error)));
     EXPECT_TRUE(fs::is_empty(clients));
   }
 }

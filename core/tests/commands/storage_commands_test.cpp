@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/app_storage.h"
 #include "base/failure_checks.h"
+#include "base/process.h"
+#include "base/temp_dir.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -157,6 +161,40 @@ TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
             kSettingsTooLargeMessage);
   EXPECT_EQ(read_file(t.data() / "settings.json"), before);
   EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
+}
+
+// A setting that cannot be saved, its data folder on a read-only disk or another user's: the
+// page reads the cause in Russian; the log's line says which step failed on which file, down to
+// the system's words. Run in a process of its own where the folder is really closed (the tests
+// run as root here), failing when that cannot be arranged.
+TEST(StorageCommandsUnwritable, ASettingThatCannotBeSavedLeavesATrailToTheFile) {
+  for (const auto& c : test_support::kClosedFolderModes) {
+    SCOPED_TRACE(c.mode);
+    TempDir place;
+    test_support::open_to_other_users(place.path());
+    const fs::path data = place.path() / "data";
+    fs::create_directories(data);
+    test_support::open_to_other_users(data);
+    ASSERT_TRUE(save_settings(data, {{"printer", "HP"}}));
+    fs::permissions(data / "settings.json", fs::perms::others_read, fs::perm_options::add);
+    const std::string before = read_file(data / "settings.json");
+    std::vector<std::string> args = {c.mode, data.string(), data.string(), "set_setting",
+                                     R"({"key":"printer","value":"Архив"})"};
+    test_support::close_for_probe(c.mode, data, args);
+    auto run = run_process({VELLUMARK_COMMAND_PROBE, args});
+    fs::permissions(data, fs::perms::owner_all);
+    ASSERT_TRUE(run.has_value()) << run.error();
+    ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
+    EXPECT_EQ(run->out, os_cause_text(c.error));
+    EXPECT_TRUE(run->err.starts_with("vellumark: set_setting refused: save the settings in " +
+                                     data.string() + ": "))
+        << run->err;
+    EXPECT_NE(run->err.find((data / "settings.json").string()), std::string::npos) << run->err;
+    EXPECT_TRUE(run->err.ends_with(
+        fmt::format("{} — the page reads: {}\n", os_error_text(c.error), os_cause_text(c.error))))
+        << run->err;
+    EXPECT_EQ(read_file(data / "settings.json"), before);
+  }
 }
 
 }  // namespace
