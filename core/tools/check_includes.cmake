@@ -8,6 +8,7 @@
 cmake_policy(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/area_order.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/faults.cmake")
 vellumark_read_area_order("${ORDER_FILE}" order)
 
 set(faults "")
@@ -53,7 +54,4 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
-if(faults)
-  list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "includes against the order of ${ORDER_FILE}:\n  ${text}")
-endif()
+vellumark_fail_on_faults(faults "includes against the order of ${ORDER_FILE}")
