@@ -5,7 +5,7 @@ import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/c
 import type { ImportResult } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
-import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */

@@ -9,7 +9,7 @@ import type { CardDocument, ClientCard, Participant } from "@/lib/clients/client
 import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
-import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
 import { recognisedValue, sameDocumentNumber } from "./cardDocuments";
 import { escapeHtml } from "./generator";
