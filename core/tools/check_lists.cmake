@@ -1,29 +1,39 @@
 # Checks the lists kept by hand that say what the build compiles and what the tests run, so that a
 # file left out of them is noticed instead of silently never built or run:
 #   - every C++ source under ROOT (core/), the fuzz targets' aside, is compiled by a target of the
-#     configured build: COMPILED holds those (compiled_sources.cmake writes it at configure time),
-#     so a source its folder's list does not name, or whose list the build never reads (an area
-#     left out), shows;
+#     configured build, and every CMakeLists.txt, fuzz/'s aside, is read by it: INPUTS holds what
+#     the build read and compiled (build_inputs.cmake writes it at configure time), so a source its
+#     folder's list does not name, or a list the build never reads (an area or a suite left out),
+#     shows;
 #   - every fuzz/<name>_fuzzer.cpp is a target of fuzz/targets.cmake, every target there has its
 #     source and its seeds (fuzz/seeds/<name>/), and fuzz/CMakeLists.txt names fuzz's other sources;
 #   - every window test file, tests/e2e/*.test.mjs, is run by an add_window_test call in a CMake
 #     file under ROOT, and every file such a call names is there.
-# Usage: cmake -DROOT=<core> -DCOMPILED=<file> -P check_lists.cmake
+# The fuzz targets are built by a build of their own (make fuzz-build), hence their lists' checks
+# by name.
+# Usage: cmake -DROOT=<core> -DINPUTS=<file> -P check_lists.cmake
 cmake_policy(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/faults.cmake")
 
-if(NOT EXISTS "${COMPILED}")
-  message(FATAL_ERROR "${COMPILED} is missing: it is written when the build is configured")
+if(NOT EXISTS "${INPUTS}")
+  message(FATAL_ERROR "${INPUTS} is missing: it is written when the build is configured")
 endif()
 set(faults "")
 
-file(STRINGS "${COMPILED}" compiled)
+file(STRINGS "${INPUTS}" inputs)
 file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/*.cpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
-  if(NOT source MATCHES "^fuzz/" AND NOT source IN_LIST compiled)
+  if(NOT source MATCHES "^fuzz/" AND NOT source IN_LIST inputs)
     list(APPEND faults
          "${source} is compiled by no target: name it in its folder's sources.cmake or CMakeLists.txt")
+  endif()
+endforeach()
+file(GLOB_RECURSE lists LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/CMakeLists.txt")
+list(SORT lists)
+foreach(list_file IN LISTS lists)
+  if(NOT list_file MATCHES "^fuzz/" AND NOT list_file IN_LIST inputs)
+    list(APPEND faults "${list_file} is read by no add_subdirectory of the build")
   endif()
 endforeach()
 

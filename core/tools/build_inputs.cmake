@@ -1,12 +1,15 @@
-# Writes FILE: every C++ source under core/ that a target of this build compiles, relative to core/,
-# one a line, in text order. It is what check_lists.cmake holds the tree's sources against, so a
-# source that no list names (or whose list the build never reads) shows. Call it at the end of the
-# top-level CMakeLists.txt, once every target has its sources.
-function(vellumark_write_compiled_sources file)
-  set(compiled "")
+# Writes FILE: what this build reads and compiles of core/, relative to core/, one a line, in text
+# order: every CMakeLists.txt it reads and every C++ source that a target compiles. It is what
+# check_lists.cmake holds the tree against, so a source that no list names, or a list that the
+# build never reads (an area or a suite left out), shows. Call it at the end of the top-level
+# CMakeLists.txt, once every target has its sources.
+function(vellumark_write_build_inputs file)
+  set(inputs "")
   set(folders "${CMAKE_SOURCE_DIR}")
   while(folders)
     list(POP_FRONT folders folder)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${folder}/CMakeLists.txt")
+    list(APPEND inputs "${relative}")
     get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
     list(APPEND folders ${subfolders})
     get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -24,13 +27,13 @@ function(vellumark_write_compiled_sources file)
         cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${full}" NORMALIZE inside)
         if(inside)
           file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${full}")
-          list(APPEND compiled "${relative}")
+          list(APPEND inputs "${relative}")
         endif()
       endforeach()
     endforeach()
   endwhile()
-  list(REMOVE_DUPLICATES compiled)
-  list(SORT compiled)
-  list(JOIN compiled "\n" text)
+  list(REMOVE_DUPLICATES inputs)
+  list(SORT inputs)
+  list(JOIN inputs "\n" text)
   file(WRITE "${file}" "${text}\n")
 endfunction()
