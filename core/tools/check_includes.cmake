@@ -8,7 +8,7 @@
 cmake_policy(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/area_order.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/faults.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/checks.cmake")
 vellumark_read_area_order("${ORDER_FILE}" order)
 
 set(faults "")

@@ -7,7 +7,7 @@
 # Usage: cmake -DFOLDER=<folder> -DHEADER=<page_scripts.h> -DOUTPUT=<file.cpp>
 #              -P embed_page_scripts.cmake
 cmake_policy(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/faults.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/checks.cmake")
 
 file(GLOB scripts LIST_DIRECTORIES false RELATIVE "${FOLDER}" "${FOLDER}/*.js")
 list(SORT scripts)
@@ -15,12 +15,7 @@ if(NOT scripts)
   message(FATAL_ERROR "${FOLDER} holds no page script (*.js)")
 endif()
 
-file(STRINGS "${HEADER}" declarations REGEX "^extern const char k[A-Za-z0-9]+Script\\[\\];")
-set(declared "")
-foreach(line IN LISTS declarations)
-  string(REGEX REPLACE "^extern const char (k[A-Za-z0-9]+Script).*" "\\1" name "${line}")
-  list(APPEND declared "${name}")
-endforeach()
+vellumark_read_captures("${HEADER}" "^extern const char (k[A-Za-z0-9]+Script)\\[\\];" declared)
 set(carried "")
 set(faults "")
 
