@@ -11,8 +11,9 @@ build_packages=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libsqlite
 # gstreamer1.0-libav: the H.264 decoder the help page's step videos need.
 run_packages=(tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng poppler-utils fonts-liberation2 shared-mime-info
   fonts-dejavu-core gstreamer1.0-libav)
+# locales: the sources from which a window test builds an English locale to start the program in.
 test_packages=(xvfb xauth libgl1-mesa-dri webkit2gtk-driver xdotool x11-utils dbus-daemon sqlite3 cups cups-client
-  cups-bsd openssl clang-format qpdf clang libclang-rt-dev desktop-file-utils)
+  cups-bsd openssl clang-format qpdf clang libclang-rt-dev desktop-file-utils locales)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
 if [[ "${1:-run}" == "test" ]]; then wanted+=("${test_packages[@]}"); fi

@@ -85,10 +85,10 @@ using WaitingBody = std::function<void(AppContext& app, const CommandArgs& args,
 
 // One entry of the command table: a command with a body that answers when it returns, or one
 // that waits on the user. Exactly one of `body` and `waits` is set.
-struct CommandSpec {
-  CommandSpec(std::string_view name, CommandMode mode, CommandBody body)
+struct CommandEntry {
+  CommandEntry(std::string_view name, CommandMode mode, CommandBody body)
       : name(name), mode(mode), body(std::move(body)) {}
-  CommandSpec(std::string_view name, CommandMode mode, WaitingBody waits)
+  CommandEntry(std::string_view name, CommandMode mode, WaitingBody waits)
       : name(name), mode(mode), waits(std::move(waits)) {}
 
   std::string_view name;  // the command's name, matched in full and case-sensitively

@@ -36,7 +36,7 @@ std::string refusal_line(std::string_view command, const Failure& failure) {
                                     failure.trail, failure.text));
 }
 
-Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
+Dispatcher::Dispatcher(AppContext& app, std::vector<CommandEntry> table,
                        MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
     : app_(app),
       table_(std::move(table)),
@@ -58,11 +58,11 @@ Dispatcher::~Dispatcher() {
 }
 
 bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
-  for (const CommandSpec& spec : table_) {
-    if (spec.name != request.name) continue;
-    WorkQueue& queue = spec.mode == CommandMode::call ? calls_ : tasks_;
-    queue.post([this, &spec, request = std::move(request), reply = std::move(reply)]() mutable {
-      run(spec, std::move(request), std::move(reply));
+  for (const CommandEntry& entry : table_) {
+    if (entry.name != request.name) continue;
+    WorkQueue& queue = entry.mode == CommandMode::call ? calls_ : tasks_;
+    queue.post([this, &entry, request = std::move(request), reply = std::move(reply)]() mutable {
+      run(entry, std::move(request), std::move(reply));
     });
     return true;
   }
@@ -81,12 +81,12 @@ void Dispatcher::answer(const std::string& command, ReplyFn reply, Result<Reply>
   });
 }
 
-void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
+void Dispatcher::run(const CommandEntry& entry, CommandRequest request, ReplyFn reply) {
   const std::string& name = request.name;
-  if (spec.body) {
+  if (entry.body) {
     answer(name, std::move(reply), run_guarded(name, [&] {
              CommandArgs args(name, request.payload);
-             return spec.body(app_, args);
+             return entry.body(app_, args);
            }));
     return;
   }
@@ -99,7 +99,7 @@ void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn re
   });
   Result<Reply> started = run_guarded(name, [&]() -> Result<Reply> {
     CommandArgs args(name, request.payload);
-    spec.waits(app_, args, done);
+    entry.waits(app_, args, done);
     return Json(nullptr);
   });
   if (!started) done.finish([started] { return started; });

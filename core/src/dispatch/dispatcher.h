@@ -42,7 +42,7 @@ class Dispatcher {
 
   // `table` is the fixed command table; `app` outlives the dispatcher. `last_job`, when given,
   // runs once as the dispatcher goes, after every call command received before.
-  Dispatcher(AppContext& app, std::vector<CommandSpec> table, MainThreadPoster post_to_main,
+  Dispatcher(AppContext& app, std::vector<CommandEntry> table, MainThreadPoster post_to_main,
              unsigned task_threads = 4, LastJob last_job = {});
   // Finishes the requests already received (their answers are posted as usual), then runs the
   // last job.
@@ -59,12 +59,12 @@ class Dispatcher {
   void handle_request(CommandRequest request, ReplyFn reply);
 
  private:
-  void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
+  void run(const CommandEntry& entry, CommandRequest request, ReplyFn reply);
   // Hands `outcome` of `command` to `reply` on the main thread; a refusal is logged.
   void answer(const std::string& command, ReplyFn reply, Result<Reply> outcome);
 
   AppContext& app_;
-  std::vector<CommandSpec> table_;
+  std::vector<CommandEntry> table_;
   MainThreadPoster post_to_main_;
   LastJob last_job_;
   // Declared last: destroyed first, so queued jobs finish while the members above still live.

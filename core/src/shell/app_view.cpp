@@ -21,6 +21,11 @@ constexpr int kDefaultHeight = 900;
 constexpr int kMinWidth = 1100;
 constexpr int kMinHeight = 700;
 
+// The language the page is written in. The web view takes its language from the machine's locale
+// unless told otherwise, and its own controls follow it: a date field of a machine started in
+// English reads "12/14/2026", and the page's dates beside it "14.12.2026".
+constexpr const char* kPageLanguages[] = {"ru-RU", nullptr};
+
 // A test build's web view trusts the certificates of the tests' loopback servers; WebKit's
 // network process takes no certificate authority, only certificates allowed per host. A release
 // build compiles none of it.
@@ -44,6 +49,43 @@ void trust_test_servers(WebKitWebContext* context) {
     }
     g_list_free_full(certificates, g_object_unref);
   }
+}
+
+// GTK shows a page element's tooltip in a window of its own, placed right under the element, where
+// it covers the next control of a column (the sidebar's next row): a click that came before the
+// tooltip had gone landed on that window and was lost. A tooltip window therefore takes no pointer
+// input: moves and clicks reach the page under it, whose next control then changes or hides the
+// tooltip. GTK gives the window its whole area as input shape again whenever it shows or resizes
+// it, so the empty shape is set after each.
+void take_no_pointer_input(GtkWidget* window) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (surface == nullptr) return;
+  cairo_region_t* nothing = cairo_region_create();
+  gdk_window_input_shape_combine_region(surface, nothing, 0, 0);
+  cairo_region_destroy(nothing);
+}
+
+// Answers nothing itself (the web view answers with the element's tooltip); it only sees to it
+// that GTK's tooltip windows, made before GTK asks for a tooltip, let the pointer through.
+gboolean pass_pointer_through_tooltips(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer) {
+  static const char kMark[] = "vellumark-tooltip-passes-pointer";
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP) continue;
+    if (g_object_get_data(G_OBJECT(window), kMark) != nullptr) continue;
+    g_object_set_data(G_OBJECT(window), kMark, window);
+    g_signal_connect_after(
+        window, "map",
+        G_CALLBACK(+[](GtkWidget* widget, gpointer) { take_no_pointer_input(widget); }), nullptr);
+    g_signal_connect_after(window, "size-allocate",
+                           G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer) {
+                             take_no_pointer_input(widget);
+                           }),
+                           nullptr);
+  }
+  g_list_free(windows);
+  return FALSE;
 }
 
 }  // namespace
@@ -118,6 +160,7 @@ WebKitWebContext* new_app_web_context(const std::filesystem::path& local_data_di
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_preferred_languages(context, kPageLanguages);
   trust_test_servers(context);
   return context;
 }
@@ -144,6 +187,7 @@ WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager*
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view, "query-tooltip", G_CALLBACK(pass_pointer_through_tooltips), nullptr);
   return view;
 }
 

@@ -42,15 +42,17 @@ class CarriedPages {
 };
 
 // A new web context whose storage (the page's localStorage, its caches) lives under
-// `local_data_dir`, never in WebKit's default under $HOME. A test build's context trusts the
-// tests' loopback servers.
+// `local_data_dir`, never in WebKit's default under $HOME, and whose language is the page's
+// Russian whatever the machine's locale (its date fields, navigator.language, Intl's default). A
+// test build's context trusts the tests' loopback servers.
 WebKitWebContext* new_app_web_context(const std::filesystem::path& local_data_dir);
 
 // A new application window "main" of the program's title, icon, default and least size.
 GtkWindow* new_app_window(GtkApplication* application);
 
 // A new web view of `context` with the page's settings: no window opened by a script, no
-// navigation gestures. `automation` marks it as driven by a WebDriver session.
+// navigation gestures, tooltips that let the pointer through to the page. `automation` marks it
+// as driven by a WebDriver session.
 WebKitWebView* new_app_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                             bool automation);
 

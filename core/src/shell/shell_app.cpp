@@ -80,11 +80,11 @@ void on_activate(GtkApplication* application, gpointer data) {
 }
 
 // The program's commands, and in a program driven by a WebDriver the tests' own.
-std::vector<CommandSpec> program_commands([[maybe_unused]] const ShellOptions& options) {
-  std::vector<CommandSpec> table = command_table();
+std::vector<CommandEntry> program_commands([[maybe_unused]] const ShellOptions& options) {
+  std::vector<CommandEntry> table = command_table();
 #ifdef VELLUMARK_AUTOMATION
   if (options.automation) {
-    for (CommandSpec& spec : automation_command_table()) table.push_back(std::move(spec));
+    for (CommandEntry& entry : automation_command_table()) table.push_back(std::move(entry));
   }
 #endif
   return table;

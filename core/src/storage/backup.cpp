@@ -29,6 +29,8 @@ namespace {
 // The names of the stamped copies: "{prefix}{time stamp}.db", written first as that name with
 // ".part" appended.
 constexpr std::string_view kAutomaticBackupPrefix = "vellumark-";
+// The folder beside the database that holds the automatic backups.
+constexpr std::string_view kBackupsFolderName = "backups";
 constexpr std::string_view kSafetyCopyPrefix = "vellumark-pre-restore-";
 // A live database that failed its check, kept aside as it was when a restore replaced it.
 constexpr std::string_view kDamagedPrefix = "vellumark-damaged-";
@@ -387,6 +389,14 @@ Result<void> checkpoint_database(const fs::path& database) {
   });
 }
 
+fs::path backups_folder(const fs::path& database) {
+  return database.parent_path() / kBackupsFolderName;
+}
+
+std::string backup_file_name(const Clock& clock) {
+  return stamped_name(kAutomaticBackupPrefix, now_timestamp(clock));
+}
+
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
                                   const Clock& clock) {
   return within_step(fmt::format("back up {} into {}", database.string(), folder.string()),
@@ -394,9 +404,8 @@ Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& fold
                        if (auto made = create_private_folders(folder); !made) {
                          return fail(made.error());
                        }
-                       std::string ts = now_timestamp(clock);
+                       std::string name = backup_file_name(clock);
                        if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-                       std::string name = stamped_name(kAutomaticBackupPrefix, ts);
                        fs::path target = folder / name;
                        fs::path part = folder / part_name(name);
                        if (auto ok = copy_checked(database, part, target); !ok) {
@@ -474,7 +483,7 @@ void remove_stale_temporaries(const fs::path& database) {
                                  is_stamped_part(name, kDamagedPrefix, ".db-wal.part") ||
                                  is_stamped_part(name, kDamagedPrefix, ".db-shm.part");
                         }));
-  remove_temporaries_in(folder / "backups", with_companions([](std::string_view name) {
+  remove_temporaries_in(backups_folder(database), with_companions([](std::string_view name) {
                           return is_stamped_part(name, kAutomaticBackupPrefix);
                         }));
 }

@@ -75,9 +75,9 @@ TEST(AutomationRequestExit, FailsWithoutAWayToEndAndIsNoCommandOfTheProgramsOwnT
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().text, "the program cannot end itself here");
 
-  const std::vector<CommandSpec> table = command_table();
-  EXPECT_TRUE(std::none_of(table.begin(), table.end(), [](const CommandSpec& spec) {
-    return spec.name == "automation_request_exit";
+  const std::vector<CommandEntry> table = command_table();
+  EXPECT_TRUE(std::none_of(table.begin(), table.end(), [](const CommandEntry& entry) {
+    return entry.name == "automation_request_exit";
   }));
 }
 

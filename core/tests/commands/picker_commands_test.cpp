@@ -195,7 +195,7 @@ TEST(PickersWhileDialogsAreOpen, OtherTaskCommandsStillRun) {
   FakeClock clock{1'712'345'678};
   AppContext app;
   app.clock = &clock;
-  std::vector<CommandSpec> table = command_table();
+  std::vector<CommandEntry> table = command_table();
   table.emplace_back(
       "quick_task", CommandMode::task,
       CommandBody([](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("done"); }));

@@ -70,12 +70,12 @@ TEST(CommandTable, DialogsRunAsTasksAndFileCommandsAsCalls) {
       {"take_dropped_files", CommandMode::call},   {"list_client_folder", CommandMode::call},
       {"create_client_folder", CommandMode::call},
   };
-  const std::vector<CommandSpec> table = command_table();
+  const std::vector<CommandEntry> table = command_table();
   for (const auto& [name, mode] : expected) {
-    auto spec = std::find_if(table.begin(), table.end(),
-                             [&](const CommandSpec& s) { return s.name == name; });
-    ASSERT_NE(spec, table.end()) << name;
-    EXPECT_EQ(spec->mode, mode) << name;
+    auto entry = std::find_if(table.begin(), table.end(),
+                              [&](const CommandEntry& s) { return s.name == name; });
+    ASSERT_NE(entry, table.end()) << name;
+    EXPECT_EQ(entry->mode, mode) << name;
   }
 }
 

@@ -11,7 +11,6 @@ import {
   frameText,
   inFrame,
   installRecordingHandler,
-  invokeFromPage,
   makeFoldersWithClientsRoot,
   openFromBoard,
   runScenario,
@@ -23,7 +22,7 @@ import {
   waitForFile,
   waitForPage,
 } from "./harness.mjs";
-import { shownValues, storedProfile } from "./card_page.mjs";
+import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
 
 const TAB = "\uE004";
 const ENTER = "\uE007";
@@ -145,20 +144,6 @@ test("fields of every kind typed into a card opened from the board are kept over
     folders.remove();
   }
 });
-
-/** Stores a client as the page would, then reloads the page so that it reads it. */
-async function seedClient(driver, id, profile) {
-  const answer = await invokeFromPage(driver, "upsert_client", {
-    input: {
-      id,
-      stage: "documents",
-      profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile },
-    },
-  });
-  assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
-  await driver.navigate().refresh();
-  await waitForPage(driver);
-}
 
 const bankState = (driver, bank) =>
   driver.executeScript(

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { createClientOnBoard, execFileAsync, invokeFromPage } from "./harness.mjs";
+import { createClientOnBoard, execFileAsync, invokeFromPage, waitForPage } from "./harness.mjs";
 
 /** Writes a recognition fixture (`render_scan` of the build: passport-png, statement-pdf, ...). */
 export const renderScan = (kind, file) =>
@@ -73,4 +73,21 @@ export async function storedProfile(driver, name) {
   const answer = await invokeFromPage(driver, "list_clients", {});
   assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
   return answer.ok.find((c) => c.profile.name === name)?.profile;
+}
+
+/**
+ * Stores a client at the stage "documents" (`profile` over an empty card of an apartment, changed
+ * now) and reloads the page onto it.
+ */
+export async function seedClient(driver, id, profile) {
+  const answer = await invokeFromPage(driver, "upsert_client", {
+    input: {
+      id,
+      stage: "documents",
+      profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile },
+    },
+  });
+  assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
+  await driver.navigate().refresh();
+  await waitForPage(driver);
 }

@@ -6,7 +6,21 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { css, makeFolders, runScenario, waitFor, waitForPage, waitForText } from "./harness.mjs";
+import {
+  css,
+  execFileAsync,
+  findWindow,
+  grabScreen,
+  makeFolders,
+  runScenario,
+  screenRect,
+  settle,
+  until,
+  waitFor,
+  waitForPage,
+  waitForText,
+  windowGeometry,
+} from "./harness.mjs";
 
 /** True while the page finds an element for the selector. */
 function present(driver, selector) {
@@ -101,6 +115,86 @@ test("the sidebar moves between pages and marks the current one", async () => {
       await driver.findElement(css('a[title="Клиенты"]')).getAttribute("aria-current"),
       null,
     );
+  });
+});
+
+/** The tooltip windows the X screen shows, as { x, y, width, height } in screen pixels. */
+async function shownTooltips(env) {
+  const said = (program, args) =>
+    execFileAsync(program, args, { env }).then(
+      (result) => result.stdout,
+      () => "", // a window gone meanwhile
+    );
+  const tree = await said("xwininfo", ["-root", "-children"]);
+  const shown = [];
+  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)) {
+    if (!(await said("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"])).includes("_TOOLTIP")) continue;
+    const info = await said("xwininfo", ["-id", id]);
+    if (!info.includes("IsViewable")) continue;
+    const field = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+    shown.push({
+      x: field("Absolute upper-left X"),
+      y: field("Absolute upper-left Y"),
+      width: field("Width"),
+      height: field("Height"),
+    });
+  }
+  return shown;
+}
+
+const covers = (box, [x, y]) =>
+  x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+
+test("a sidebar row's tooltip never swallows the click on the next row", async () => {
+  await runScenario("frame-sidebar-tooltip", async ({ driver, folders }) => {
+    const { env } = folders;
+    await waitForPage(driver);
+    await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+    await settle(driver);
+    const window = await findWindow("Веллумарк", env);
+    const rows = await driver.executeScript(
+      "return [...document.querySelectorAll('[data-testid=sidebar] nav a')].map((a) => [a.title, a.hash]);",
+    );
+    assert.equal(rows.length, 6);
+    for (let k = 0; k + 1 < rows.length; k++) {
+      const [[from], [to, href]] = [rows[k], rows[k + 1]];
+      const fromRow = await screenRect(driver, window, env, `nav a[title="${from}"]`);
+      const toRow = await screenRect(driver, window, env, `nav a[title="${to}"]`);
+      const x = fromRow.x + 60;
+      await execFileAsync(
+        "xdotool",
+        ["mousemove", "--sync", String(x), String(fromRow.y + fromRow.height / 2)],
+        { env },
+      );
+      const [tooltip] = await until(async () => {
+        const shown = await shownTooltips(env);
+        return shown.length > 0 && shown;
+      }, `no tooltip showed over the row ${from}`);
+      // GTK puts the tooltip right under the row, over the next one: the click below is aimed at
+      // the tooltip, or the scenario tests nothing.
+      const target = [x, toRow.y + Math.round(toRow.height / 2)];
+      assert.ok(
+        covers(tooltip, target),
+        `the tooltip of ${from} ${JSON.stringify(tooltip)} does not cover the row ${to}`,
+      );
+      if (k === 0) {
+        await grabScreen(env, "frame-sidebar-tooltip-shown", await windowGeometry(window, env));
+      }
+      // A quick hand: the pointer goes down and clicks before GTK has hidden the tooltip.
+      const before = await driver.getCurrentUrl();
+      await execFileAsync(
+        "xdotool",
+        ["mousemove", String(target[0]), String(target[1]), "click", "1"],
+        { env },
+      );
+      await driver
+        .wait(async () => (await driver.getCurrentUrl()).endsWith(href), 5_000)
+        .catch(() =>
+          assert.fail(
+            `the click on ${to} under the tooltip of ${from} was lost: the page stayed on ${before}`,
+          ),
+        );
+    }
   });
 });
 

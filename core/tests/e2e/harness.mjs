@@ -287,6 +287,12 @@ export const calmPageScript = `
   };
   requestAnimationFrame(tick);`;
 
+// The path of the picture <name>.png in the screenshot folder, which is made when missing.
+function screenshotFile(name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  return path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
+}
+
 // Keeps the whole screen of the session as <name>.png in the screenshot folder. It waits first
 // until the page draws at the display's pace again (at most 3 s): under a software renderer a
 // page with large scrolling areas can take seconds to bring its picture up to date, and the
@@ -294,20 +300,17 @@ export const calmPageScript = `
 // Resolves with the file's path.
 export async function screenshot(driver, name) {
   await driver.executeAsyncScript(calmPageScript, 5, 3000).catch(() => undefined);
-  fs.mkdirSync(screenshotDir, { recursive: true });
   const data = await driver.takeScreenshot();
-  const file = path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
+  const file = screenshotFile(name);
   fs.writeFileSync(file, data, "base64");
   return file;
 }
 
 // Keeps what the X11 window `id` shows as <name>.png in the screenshot folder, for a window of the
-// program that no WebDriver session reaches (VELLUMARK_WINDOW_SHOT). Resolves with the file's path.
+// program that no WebDriver session reaches. The test display runs no compositor, so the window
+// must be on top when it is taken. Resolves with the file's path.
 export async function windowScreenshot(id, name, env) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const file = path.join(screenshotDir, `${name.replace(/[^\w.-]+/g, "_")}.png`);
-  await execFileAsync(process.env.VELLUMARK_WINDOW_SHOT, [id, file], { env });
-  return file;
+  return grabScreen(env, name, await windowGeometry(id, env));
 }
 
 // Waits until the page's animations have ended (or `ms` have passed) and two frames were drawn
@@ -593,6 +596,32 @@ export async function clickInWindow(id, point, env) {
     { env },
   );
   await execFileAsync("xdotool", ["click", "1"], { env });
+}
+
+// Keeps what the X screen shows, GTK's tooltips and popups included, as <name>.png in the
+// screenshot folder; with `area` ({ x, y, width, height } in screen pixels) only that part, `scale`
+// times larger. Resolves with the file's path.
+export async function grabScreen(env, name, area, scale = 1) {
+  const file = screenshotFile(name);
+  const rectangle = area ? [area.x, area.y, area.width, area.height, scale].map(String) : [];
+  await execFileAsync(process.env.VELLUMARK_GRAB_SCREEN, [file, ...rectangle], { env });
+  return file;
+}
+
+// The screen rectangle of the page's element `selector` in the program's window `windowId`.
+export async function screenRect(driver, windowId, env, selector) {
+  const origin = await windowGeometry(windowId, env);
+  const rect = await driver.executeScript(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     return { x: r.x, y: r.y, width: r.width, height: r.height };`,
+    selector,
+  );
+  return {
+    x: Math.round(origin.x + rect.x),
+    y: Math.round(origin.y + rect.y),
+    width: Math.round(rect.width),
+    height: Math.round(rect.height),
+  };
 }
 
 // The window's place and size as the X server has them.

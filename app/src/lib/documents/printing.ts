@@ -7,7 +7,7 @@
 // overlapping prints never take each other's printer for the one to restore.
 import { getSetting, isDesktop, printPageCmd, setDefaultPrinterCmd } from "@/lib/bridge/commandApi";
 import { docStyles, type GeneratedDoc } from "./generator";
-import { formatDateRu, pad2, todayKey } from "@/lib/format/dates";
+import { clockTime, formatDateRu, todayKey } from "@/lib/format/dates";
 
 /** The id of the print root element. */
 export const PRINT_ROOT_ID = "print-root";
@@ -141,7 +141,7 @@ export function printTestPage(): Promise<void> {
 
 /** The test page's body: corner crosses, sample texts and a 10 mm grid to check the scale. */
 export function buildTestPage(now: Date = new Date()): string {
-  const time = `${pad2(now.getHours())}:${pad2(now.getMinutes())}:${pad2(now.getSeconds())}`;
+  const time = clockTime(now, true);
   const gridRow = `<tr>${Array.from({ length: 10 }, (_, i) => `<td>${(i + 1) * 10} мм</td>`).join("")}</tr>`;
   return (
     `<div class="tp">` +

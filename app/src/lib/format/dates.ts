@@ -1,6 +1,10 @@
 // Calendar dates as the program keeps and shows them: a local date is kept as the text
 // YYYY-MM-DD (so that dates compare as texts) and shown in the Russian form DD.MM.YYYY. Pure
 // functions; "today" is the local calendar date of the machine's clock.
+//
+// Every date and time the page shows is written here, digit by digit, and never by the web view's
+// locale (toLocaleString, Intl without a fixed locale): a machine started with another language
+// would otherwise show "12/14/2026" beside "14.12.2026".
 
 /** A number of a date or time as two digits, with a leading zero below 10. */
 export const pad2 = (n: number): string => String(n).padStart(2, "0");
@@ -44,4 +48,20 @@ function isLeap(y: number): boolean {
 export function formatDateRu(text: string): string {
   const m = DATE_KEY.exec(text);
   return m ? `${m[3]}.${m[2]}.${m[1]}` : text;
+}
+
+/**
+ * The local day, month, hours and minutes of a moment (Unix milliseconds or a Date) as the Russian
+ * form writes them: "05.03, 14:07". An empty text for a moment no date can hold.
+ */
+export function formatDayTimeRu(moment: Date | number): string {
+  const d = moment instanceof Date ? moment : new Date(moment);
+  if (Number.isNaN(d.getTime())) return "";
+  return `${pad2(d.getDate())}.${pad2(d.getMonth() + 1)}, ${clockTime(d)}`;
+}
+
+/** The local time of a moment as HH:MM, or HH:MM:SS with `seconds`. */
+export function clockTime(moment: Date, seconds = false): string {
+  const time = `${pad2(moment.getHours())}:${pad2(moment.getMinutes())}`;
+  return seconds ? `${time}:${pad2(moment.getSeconds())}` : time;
 }

@@ -2,6 +2,7 @@
 // texts and text files, the kinds and sizes of attachments), how it shows sizes and times, and how
 // it reads the relay's list, which comes from outside and is trusted in nothing.
 import { isObject } from "@/lib/bridge/json";
+import { formatDayTimeRu } from "@/lib/format/dates";
 import type { Appeal, AppealAttachment } from "@/lib/support/supportRelay";
 
 export const wishTopics = [
@@ -52,20 +53,12 @@ export function formatFileSize(bytes: number): string {
   return `${(bytes / mib).toFixed(1)} МБ`;
 }
 
-const appealTimeFormat = new Intl.DateTimeFormat("ru-RU", {
-  day: "2-digit",
-  month: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
-
 /**
  * Local day, month, hour and minute of a moment in Unix seconds: "05.03, 14:07"; "" for a moment
  * no date can hold.
  */
 export function formatAppealTime(seconds: number): string {
-  const moment = new Date(seconds * 1000);
-  return Number.isNaN(moment.getTime()) ? "" : appealTimeFormat.format(moment);
+  return formatDayTimeRu(seconds * 1000);
 }
 
 export const maxAttachments = 3;
