@@ -134,7 +134,8 @@ TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsFor
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->text(), R"([{"bank_id":"tkb","version":"2.0","edition":null},)"
                            R"({"bank_id":"gpb","version":"1.0","edition":"2025"}])");
-  EXPECT_EQ(line, "[bankpack] оригинал gpb: orig/missing.signed.json: 404 Not Found\n");
+  EXPECT_EQ(line, "[bankpack] оригинал gpb: GET " + shelf.origin() +
+                      "/shelf/orig/missing.signed.json: orig/missing.signed.json: 404 Not Found\n");
 
   Result<Json> loaded = runner_.call("load_bankpacks");
   ASSERT_TRUE(loaded) << loaded.error();

@@ -28,7 +28,6 @@ import {
   until,
   waitFor,
   waitForPage,
-  waitForText,
 } from "./harness.mjs";
 import { documentRows, shownValues, storedProfile } from "./card_page.mjs";
 
@@ -158,8 +157,17 @@ test("a client folder renamed behind the program's back: the card says so in Rus
           "the folder could not be read again",
           30_000,
         );
-        await waitForText(driver, "Не удалось прочитать папку");
-        const notice = await driver.findElement(css("[data-sonner-toast]")).getText();
+        // The notice's text, once it is whole: the toast fades in, and a fading element reads
+        // empty to the driver.
+        const notice = await until(
+          () =>
+            driver.executeScript(`
+              for (const toast of document.querySelectorAll("[data-sonner-toast]")) {
+                if (toast.textContent.includes("Не удалось прочитать папку")) return toast.textContent;
+              }
+              return "";`),
+          "no notice that the folder could not be read",
+        );
         assert.match(
           notice,
           /путь недоступен: такого файла или папки нет — возможно, их переименовали, переместили или удалили/,

@@ -43,7 +43,7 @@ constexpr const char* kLockedPdf =
     "PDF защищён паролем — сохраните копию без пароля и импортируйте её";
 constexpr const char* kPdfOther =
     "prog не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»";
-constexpr const char* kDamagedPicture =
+constexpr const char* kPictureTesseractCannotRead =
     "картинка повреждена или Tesseract не читает её формат — сохраните её заново как PNG или JPEG "
     "и импортируйте снова";
 constexpr const char* kNoLanguage =
@@ -111,7 +111,7 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
       {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, kTesseractOther,
        "Error: bad image"},
       {"echo 'Error in pixReadStream: Unknown format: no pix returned' >&2; exit 1", nullptr,
-       kDamagedPicture, "Error in pixReadStream: Unknown format: no pix returned"},
+       kPictureTesseractCannotRead, "Error in pixReadStream: Unknown format: no pix returned"},
       {"echo \"Failed loading language 'rus'\" >&2; exit 1", nullptr, kNoLanguage,
        "Failed loading language 'rus'"},
       {"echo ' '; exit 1", nullptr, "Tesseract завершился с ошибкой"},
