@@ -1,7 +1,8 @@
 // Lint rules of the interface: the recommended JavaScript and TypeScript rules and React's rules
-// of hooks. Formatting is Prettier's job; `npm run lint` runs both. The core's own scripts (its
-// page scripts, listed in core/tests/interface/CMakeLists.txt) are held to the same rules, .mjs
-// modules among them.
+// of hooks. Formatting is Prettier's job; `npm run lint` runs both. The core's own scripts (every
+// .js and .mjs file under core/, by core/tests/interface/lint_core_scripts.cmake) are held to the
+// same rules, .mjs modules among them.
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -21,6 +22,34 @@ const libSideways = {
   group: ["../**"],
   message: 'import another lib folder as "@/lib/<folder>/<module>"',
 };
+
+// The feature folders of lib/ in the order they stand on each other: each imports only those
+// before it. Every folder of src/lib must be here, so that none escapes the rule.
+export const libFeatures = ["format", "bridge", "catalogue", "clients", "documents", "support"];
+const libFolders = readdirSync(new URL("./src/lib", import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+const unordered = libFolders.filter((folder) => !libFeatures.includes(folder));
+if (unordered.length > 0) {
+  throw new Error(`eslint.config.js: put src/lib/${unordered.join(", ")} into libFeatures`);
+}
+
+/** The lib rule of one feature: nothing above lib, no relative way out, no feature after it. */
+function libImports(feature, rank) {
+  const later = libFeatures.slice(rank + 1).map((other) => ({
+    group: [`@/lib/${other}/*`],
+    message: `lib/${feature} comes before lib/${other} and imports nothing from it`,
+  }));
+  return {
+    files: [`src/lib/${feature}/**`],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [importsAbove("lib", "@/components/*"), libSideways, ...later] },
+      ],
+    },
+  };
+}
 
 // Dates and times are written by lib/format/dates.ts alone, never by the web view's locale: a
 // machine started in another language would show its own form ("12/14/2026").
@@ -52,16 +81,9 @@ export default defineConfig(
     },
   },
   // Imports flow one way: the kit (which takes lib's class-name helper) and lib, then the shared
-  // components and the pages, then the app frame. lib uses no component, not even the kit's.
-  {
-    files: ["src/lib/**"],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        { patterns: [importsAbove("lib", "@/components/*"), libSideways] },
-      ],
-    },
-  },
+  // components and the pages, then the app frame. lib uses no component, not even the kit's, and
+  // its features import each other in the order of libFeatures.
+  ...libFeatures.map(libImports),
   {
     files: ["src/components/ui/**"],
     rules: {

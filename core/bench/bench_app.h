@@ -54,7 +54,7 @@ class BenchApp {
     dispatcher_->handle_request({name, std::move(payload)},
                                 [&](Result<Reply> r) { answer.set_value(std::move(r)); });
     Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error());
+    if (!reply) throw std::runtime_error(reply.error().trail);
     return std::move(*reply);
   }
 

@@ -27,7 +27,7 @@ void ReadBridgeMessage(benchmark::State& state) {
   const std::string text = upsert_message(state.range(0));
   for (auto _ : state) {
     Result<CommandRequest> request = read_bridge_message(text);
-    if (!request) state.SkipWithError(request.error().c_str());
+    if (!request) state.SkipWithError(request.error().trail.c_str());
     benchmark::DoNotOptimize(request);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

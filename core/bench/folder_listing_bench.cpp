@@ -39,7 +39,7 @@ int run(int files, int listings) {
   if (auto saved = save_settings(bench.app.app_data_dir,
                                  {{std::string(kClientsFolderSetting), clients.string()}});
       !saved) {
-    fmt::print(stderr, "{}\n", saved.error());
+    fmt::print(stderr, "{}\n", saved.error().trail);
     return 1;
   }
 

@@ -68,7 +68,7 @@ struct Fixture {
     dispatcher->handle_request({name, std::move(payload)},
                                [&](Result<Reply> r) { answer.set_value(std::move(r)); });
     Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(name + ": " + reply.error());
+    if (!reply) throw std::runtime_error(name + ": " + reply.error().trail);
     return reply->value();
   }
 };

@@ -68,7 +68,7 @@ inline std::size_t seed_realistic_clients(Connection& db, const Clock& clock, in
     bytes += profile.size();
     auto stored = upsert_client_row(db, clock, fmt::format("client-{:05}", n),
                                     static_cast<ClientStage>(n % 6), profile);
-    if (!stored) throw std::runtime_error(stored.error());
+    if (!stored) throw std::runtime_error(stored.error().trail);
   }
   if (!db.exec("COMMIT")) throw std::runtime_error("commit");
   return bytes;

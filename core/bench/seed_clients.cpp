@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     {
       auto db = open_storage(app);
-      if (!db) throw std::runtime_error(db.error());
+      if (!db) throw std::runtime_error(db.error().trail);
       bytes = seed_realistic_clients(*db, clock, count);
     }
     auto database = database_file(app);

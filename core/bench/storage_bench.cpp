@@ -116,7 +116,7 @@ struct Fixture {
     std::size_t bytes = 0;
     {
       auto db = open_storage(app);
-      if (!db) throw std::runtime_error(db.error());
+      if (!db) throw std::runtime_error(db.error().trail);
       bytes = seed_realistic_clients(*db, *app.clock, kClients);
     }
     // As after a program's session: everything in the main file.

@@ -108,7 +108,7 @@ void BM_DownloadVerifyAndWriteInstaller(benchmark::State& state) {
     const long before = status_kib("VmRSS:");
     Result<fs::path> installer = download_installer(served.manifest, settings);
     if (!installer) {
-      state.SkipWithError(installer.error().c_str());
+      state.SkipWithError(installer.error().trail.c_str());
       return;
     }
     growth_kib = std::max(growth_kib, status_kib("VmHWM:") - before);

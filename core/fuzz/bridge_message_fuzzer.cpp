@@ -110,7 +110,7 @@ class SeedDatabase {
 
  private:
   static void must(const Result<Json>& reply) {
-    if (!reply) stop("the seed database could not be made: " + reply.error());
+    if (!reply) stop("the seed database could not be made: " + reply.error().trail);
   }
   TestApp seed_;
 };
@@ -136,10 +136,11 @@ void prepare_folder(const TestApp& t, const SeedDatabase& seed) {
   if (!create_private_folders(t.data()) || !create_private_folders(clients)) {
     stop("cannot make the data folder");
   }
-  if (auto copied = copy_file_private(seed.file(), t.database()); !copied) stop(copied.error());
+  if (auto copied = copy_file_private(seed.file(), t.database()); !copied)
+    stop(copied.error().trail);
   if (auto saved = save_settings(t.data(), {{std::string(kClientsFolderSetting), clients}});
       !saved) {
-    stop(saved.error());
+    stop(saved.error().trail);
   }
 }
 
@@ -180,7 +181,8 @@ std::string with_placeholders(std::string_view text, const TestApp& t, const See
       {"@RESTORE_TOKEN@",
        [&] {
          fs::path copy = scratch / "копия-старая.db";
-         if (auto copied = copy_file_private(seed.file(), copy); !copied) stop(copied.error());
+         if (auto copied = copy_file_private(seed.file(), copy); !copied)
+           stop(copied.error().trail);
          return issue_token(TokenKind::restore, copy, clock);
        }},
   };
@@ -209,14 +211,14 @@ const bool kShowAnswers = getenv("VELLUMARK_FUZZ_SHOW") != nullptr;
 // What every answer must be: a reply that is one JSON value, or a rejection with a message.
 void check_answer(const std::string& command, const Result<Reply>& answer) {
   if (kShowAnswers) {
-    const std::string text = answer ? std::string(answer->text()) : answer.error();
+    const std::string text = answer ? std::string(answer->text()) : answer.error().text;
     fprintf(stderr, "%s -> %s %s\n", command.c_str(), answer ? "reply" : "refused", text.c_str());
   }
   if (answer) {
     if (!nlohmann::json::accept(answer->text())) {
       stop(command + " replied with text that is no JSON value: " + std::string(answer->text()));
     }
-  } else if (answer.error().empty()) {
+  } else if (answer.error().text.empty()) {
     stop(command + " was refused without a message");
   }
 }
@@ -236,7 +238,7 @@ bool run_message(std::string_view input, const SeedDatabase& seed) {
   std::string text = with_placeholders(input.substr(0, input.find('\0')), t, seed);
   Result<CommandRequest> request = read_bridge_message(text);
   if (!request) {
-    if (request.error().empty()) stop("a refused message has no reason");
+    if (request.error().text.empty()) stop("a refused message has no reason");
     return true;
   }
   if (!fuzzed_command(request->name)) return false;
@@ -260,7 +262,7 @@ bool run_message(std::string_view input, const SeedDatabase& seed) {
   }  // the dispatcher's queues drain here: a second answer would come before this point
   if (answers != 1) stop(name + " was answered " + std::to_string(answers) + " times");
   if (auto sound = check_database_file(t.database()); !sound) {
-    stop(name + " left the database unsound: " + sound.error());
+    stop(name + " left the database unsound: " + sound.error().trail);
   }
   return true;
 }

@@ -40,13 +40,13 @@ void check_refusal(std::string_view key, const std::string& message) {
 template <class Record>
 void read_as(const CommandArgs& args, std::string_view key = "input") {
   Result<Record> read = read_input<Record>(args, key);
-  if (!read) check_refusal(key, read.error());
+  if (!read) check_refusal(key, read.error().text);
 }
 
 void check_manifest_round_trip(const CommandArgs& args) {
   Result<UpdateManifest> read = read_input<UpdateManifest>(args, "manifest");
   if (!read) {
-    check_refusal("manifest", read.error());
+    check_refusal("manifest", read.error().text);
     return;
   }
   Result<UpdateManifest> again = read_record<UpdateManifest>(to_json(*read));
@@ -57,7 +57,7 @@ void check_manifest_round_trip(const CommandArgs& args) {
 
 template <class T>
 void check_text_outcome(std::string_view key, const Result<T>& read) {
-  if (!read) check_refusal(key, read.error());
+  if (!read) check_refusal(key, read.error().text);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_manifest_round_trip(record_args);
   check_text_outcome("known", read_known_versions(record_args));
   Result<ClientStage> stage = read_stage(value);
-  if (!stage && !is_valid_utf8(stage.error())) stop("stage refusal is no UTF-8 text");
+  if (!stage && !is_valid_utf8(stage.error().text)) stop("stage refusal is no UTF-8 text");
 
   // The value as the whole argument object.
   std::optional<Json> as_payload = std::move(value);

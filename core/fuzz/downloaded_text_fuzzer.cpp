@@ -96,7 +96,7 @@ void check_reader(std::string_view name, Result<Record> (*reader)(std::string_vi
                   std::string_view text, Agree agree) {
   Result<Record> read = reader(text);
   if (!read) {
-    check_refusal(name, text, read.error());
+    check_refusal(name, text, read.error().text);
     return;
   }
   Plain plain = Plain::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -149,12 +149,12 @@ void check_manifest_readers_agree(std::string_view text) {
   if (value.is_discarded()) return;  // a syntax fault: check_reader has seen it refused
   Result<UpdateManifest> from_text = parse_update_manifest(text);
   // The parsed value keeps only the last of repeated keys, which the text reader refuses.
-  if (!from_text && from_text.error().starts_with("duplicate field")) return;
+  if (!from_text && from_text.error().text.starts_with("duplicate field")) return;
   Result<UpdateManifest> from_value = read_record<UpdateManifest>(value);
   if (from_text.has_value() != from_value.has_value()) {
     stop("update manifest",
-         "from text: " + (from_text ? "accepted" : from_text.error()) +
-             "; from a value: " + (from_value ? "accepted" : from_value.error()));
+         "from text: " + (from_text ? "accepted" : from_text.error().text) +
+             "; from a value: " + (from_value ? "accepted" : from_value.error().text));
   }
   if (from_text && dump_compact(to_json(*from_text)) != dump_compact(to_json(*from_value))) {
     stop("update manifest",
@@ -167,7 +167,8 @@ void check_manifest_readers_agree(std::string_view text) {
 void check_original_entry(std::string_view text) {
   Result<OriginalForm> form = decode_original_entry(text);
   if (!form) {
-    if (!form.error().starts_with("original")) stop("original form", "refused: " + form.error());
+    if (!form.error().text.starts_with("original"))
+      stop("original form", "refused: " + form.error().text);
     return;
   }
   const std::filesystem::path folder = "/banks/sber/original";

@@ -77,10 +77,10 @@ bool fuzzed_command(std::string_view name) {
 
 std::string unlisted_commands() {
   std::string unlisted;
-  for (const CommandSpec& spec : command_table()) {
-    if (find_command(spec.name) != nullptr) continue;
+  for (const CommandEntry& entry : command_table()) {
+    if (find_command(entry.name) != nullptr) continue;
     if (!unlisted.empty()) unlisted += ", ";
-    unlisted += spec.name;
+    unlisted += entry.name;
   }
   return unlisted;
 }

@@ -20,6 +20,7 @@
 #include "app/server_origin.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
+#include "base/log_line.h"
 #include "desktop/cups_printers.h"
 #include "desktop/gio_opener.h"
 #include "shell/gtk_pickers.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
   // start rather than be ignored.
   vellumark::Result<std::string> server_origin = vellumark::server_origin();
   if (!server_origin) {
-    std::fprintf(stderr, "error while running Vellumark: %s\n", server_origin.error().c_str());
+    std::fprintf(stderr, "error while running Vellumark: %s\n",
+                 server_origin.error().trail.c_str());
     return vellumark::kStartFailure;
   }
 
@@ -76,14 +78,17 @@ int main(int argc, char** argv) {
   // Held until the process ends; taken before anything can touch the data.
   auto instance = vellumark::claim_instance(folders.app_data_dir, raise_holder, kLockGrace);
   if (!instance) {
-    std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().c_str());
+    std::fprintf(stderr, "error while running Vellumark: %s\n", instance.error().trail.c_str());
     return vellumark::kStartFailure;
   }
   using Outcome = vellumark::InstanceClaim::Outcome;
   if (instance->outcome == Outcome::raised) return 0;  // the running program shows its window
   if (instance->outcome == Outcome::refused) {
+    vellumark::write_log_line("vellumark: the running program's window was not brought forward: " +
+                              instance->reason->trail);
     vellumark::tell_start_refusal(
-        &argc, &argv, vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason));
+        &argc, &argv,
+        vellumark::running_elsewhere_text(folders.app_data_dir, instance->reason->text));
     return vellumark::kStartFailure;
   }
   const vellumark::InstanceLock& data_folder_lock = *instance->lock;

@@ -1,21 +1,15 @@
 # Checks that the areas of the core include each other only downwards: a file under
 # SOURCE_DIR/<area>/ may include headers of its own area and of the areas listed before it in the
 # include order, never of one listed after it. The order is read from ORDER_FILE (the README),
-# from its numbered list of areas ("  1. `base/`: ..."), so that it is written down once. Every
+# from its numbered list of areas (area_order.cmake), so that it is written down once. Every
 # folder under SOURCE_DIR must be in the list and every listed area must exist; files directly
 # under SOURCE_DIR (the program's entry) may include any area.
 # Usage: cmake -DORDER_FILE=<README> -DSOURCE_DIR=<core/src> -P check_includes.cmake
 cmake_policy(VERSION 3.25)
 
-file(STRINGS "${ORDER_FILE}" listed REGEX "^ +[0-9]+\\. `[a-z_]+/`")
-set(order "")
-foreach(line IN LISTS listed)
-  string(REGEX REPLACE "^ +[0-9]+\\. `([a-z_]+)/`.*" "\\1" area "${line}")
-  list(APPEND order "${area}")
-endforeach()
-if(NOT order)
-  message(FATAL_ERROR "${ORDER_FILE} holds no include order (a numbered list of `area/` names)")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/area_order.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/checks.cmake")
+vellumark_read_area_order("${ORDER_FILE}" order)
 
 set(faults "")
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
@@ -60,7 +54,4 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
-if(faults)
-  list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "includes against the order of ${ORDER_FILE}:\n  ${text}")
-endif()
+vellumark_fail_on_faults(faults "includes against the order of ${ORDER_FILE}")

@@ -4,7 +4,7 @@
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { bankCatalogue } from "@/lib/catalogue/domain";
 import { BankRow, isConnected } from "./banks/BankRow";
-import { ElectronicBanksGroup, electronicBankIds } from "./banks/ElectronicBanksGroup";
+import { ElectronicBanksGroup } from "./banks/ElectronicBanksGroup";
 
 function SideCard({ title, children }: { title: string; children: string }) {
   return (
@@ -20,8 +20,8 @@ export default function BanksPage() {
   usePacksReloaded();
 
   const connected = bankCatalogue.filter((bank) => isConnected(bank.id)).length;
-  const regular = bankCatalogue.filter((bank) => !electronicBankIds.includes(bank.id));
-  const electronic = bankCatalogue.filter((bank) => electronicBankIds.includes(bank.id));
+  const regular = bankCatalogue.filter((bank) => !bank.electronicGroup);
+  const electronic = bankCatalogue.filter((bank) => bank.electronicGroup);
 
   return (
     <div className="h-full overflow-y-auto">

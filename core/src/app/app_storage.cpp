@@ -40,7 +40,7 @@ void close_storage(AppContext& app) {
   if (!path) return;
   if (auto folded = fold_log(*path); !folded) {
     std::fprintf(stderr, "vellumark: the database log stays for the next start: %s\n",
-                 folded.error().c_str());
+                 folded.error().trail.c_str());
   }
 }
 

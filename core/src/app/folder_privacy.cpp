@@ -15,7 +15,7 @@ namespace {
 void report(const fs::path& folder, const Result<void>& made) {
   if (made) return;
   std::fprintf(stderr, "vellumark: the folder %s stays open to other users: %s\n", folder.c_str(),
-               made.error().c_str());
+               made.error().trail.c_str());
 }
 
 void keep_private(const fs::path& root) {

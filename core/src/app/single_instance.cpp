@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const fs::path& folder) {
   if (auto made = create_private_folders(folder); !made) return fail(made.error());
   tl::expected<FileDescriptor, int> fd = open_folder(folder, LinkRule::follow);
-  if (!fd) return fail(os_error_text(fd.error()));
+  if (!fd) return fail(os_failure(fd.error(), "open folder " + folder.string()));
   tl::expected<FileIdentity, int> identity = identity_of(fd->get());
-  if (!identity) return fail(os_error_text(identity.error()));
+  if (!identity) return fail(os_failure(identity.error(), "look at " + folder.string()));
   if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<InstanceLock>();
-    return fail(os_error_text(errno));
+    return fail(os_failure(errno, "lock " + folder.string()));
   }
   return std::optional<InstanceLock>(InstanceLock(std::move(*fd), *identity));
 }
@@ -44,12 +44,13 @@ Result<InstanceClaim> claim_instance(const fs::path& folder, const RaiseRunning&
     auto attempt = InstanceLock::try_acquire(folder);
     if (!attempt) {
       return fail(
-          fmt::format("cannot lock the data folder {}: {}", folder.string(), attempt.error()));
+          attempt.error().within(fmt::format("cannot lock the data folder {}", folder.string())));
     }
     if (*attempt) return InstanceClaim{InstanceClaim::Outcome::run, std::move(*attempt), {}};
     // The program asked is the one holding the folder now found at the path.
     tl::expected<FileIdentity, int> held = identity_of(folder);
-    Result<void> raised = held ? raise_running(*held) : fail(os_error_text(held.error()));
+    Result<void> raised =
+        held ? raise_running(*held) : fail(os_failure(held.error(), "look at " + folder.string()));
     if (raised) return InstanceClaim{InstanceClaim::Outcome::raised, std::nullopt, {}};
     if (std::chrono::steady_clock::now() >= until) {
       return InstanceClaim{InstanceClaim::Outcome::refused, std::nullopt, raised.error()};

@@ -69,7 +69,7 @@ struct InstanceClaim {
   };
   Outcome outcome = Outcome::refused;
   std::optional<InstanceLock> lock;  // with run
-  std::string reason;                // with refused: why the window did not come, in Russian
+  std::optional<Failure> reason;     // with refused: why the window did not come (text in Russian)
 };
 
 // Decides how a start on the data folder `folder` goes on: it takes the lock and runs; or

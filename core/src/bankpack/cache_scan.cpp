@@ -7,6 +7,7 @@
 
 #include "bankpack/envelope.h"
 #include "bankpack/pack_files.h"
+#include "base/os_error.h"
 #include "base/utf8.h"
 #include "files/folder_entries.h"
 #include "files/regular_file.h"
@@ -67,21 +68,24 @@ Candidates candidate_files(const fs::path& root) {
 // The whole file as UTF-8 text, or the rejection reason. A cached pack was a downloaded text, so
 // it is never longer than one; a FIFO, device or link at its name is refused without waiting.
 Result<std::string> read_text(const fs::path& path) {
-  Result<std::string> text = read_own_file(path, kMaxTextBytes);
-  if (!text) return text;
+  // The path is named once, before the reason, by the caller.
+  tl::expected<std::string, int> text = read_capped_file(path, kMaxTextBytes);
+  if (!text) return fail(os_failure(text.error(), ""));
   if (!is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-  return text;
+  return std::move(*text);
 }
 
 // The rejection reason of one pack file, or its LoadedPack.
 Result<LoadedPack> load_pack_file(const fs::path& path, const PublicKey& key) {
   const std::string shown = display_path(path);
   Result<std::string> text = read_text(path);
-  if (!text) return fail(fmt::format("{}: {}", shown, text.error()));
+  if (!text) return fail(text.error().within(shown));
   Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*text);
-  if (!envelope) return fail(fmt::format("{}: не конверт подписи ({})", shown, envelope.error()));
+  if (!envelope) {
+    return fail(fmt::format("{}: не конверт подписи ({})", shown, envelope.error().trail));
+  }
   if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
-    return fail(fmt::format("{}: {}", shown, verified.error()));
+    return fail(verified.error().within(shown));
   }
   LoadedPack pack{shown, std::move(envelope->payload), std::move(envelope->sha256), std::nullopt};
   Result<fs::path> blank = first_visible_file(path.parent_path() / kOriginalFolder);
@@ -99,7 +103,7 @@ PackScan scan_bank_packs(const fs::path& root, const PublicKey& key) {
     if (pack) {
       scan.packs.push_back(std::move(*pack));
     } else {
-      scan.errors.push_back(std::move(pack.error()));
+      scan.errors.push_back(std::move(pack.error().trail));
     }
   }
   if (candidates.cut) {

@@ -40,7 +40,7 @@ Result<void> verify_envelope(const SignedPackEnvelope& envelope, const PublicKey
 
 Result<OriginalForm> decode_original_entry(std::string_view payload) {
   Result<Json> parsed = parse_json_text(payload);
-  if (!parsed) return fail(fmt::format("original: {}", parsed.error()));
+  if (!parsed) return fail(parsed.error().prefixed("original: "));
   const Json& value = *parsed;
   std::string_view name;
   if (value.is_object()) {
@@ -53,7 +53,7 @@ Result<OriginalForm> decode_original_entry(std::string_view payload) {
   auto data = value.find("data");
   if (data == value.end() || !data->is_string()) return fail("original: нет data");
   Result<std::vector<std::uint8_t>> bytes = base64_decode(data->get_ref<const std::string&>());
-  if (!bytes) return fail(fmt::format("original base64: {}", bytes.error()));
+  if (!bytes) return fail(bytes.error().prefixed("original base64: "));
   if (bytes->empty()) return fail("original: пустой файл");
   return OriginalForm{std::string(name), std::move(*bytes)};
 }

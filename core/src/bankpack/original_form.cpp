@@ -17,8 +17,8 @@ Result<std::string> open_original_form(Opener& opener, const Result<fs::path>& c
   const fs::path folder = *cache_root / bank_id / kOriginalFolder;
   Result<fs::path> blank = first_visible_file(folder);
   if (!blank) {
-    return fail(
-        fmt::format("оригинал {} ещё не скачан — обновится при следующей проверке полки", bank_id));
+    return fail(blank.error().retold(fmt::format(
+        "оригинал {} ещё не скачан — обновится при следующей проверке полки", bank_id)));
   }
   if (blank->empty()) return fail(fmt::format("оригинал {} ещё не скачан", bank_id));
   // The file's own name is opened; the displayed form only differs for names that are not UTF-8.

@@ -28,9 +28,10 @@ std::string display_path(const fs::path& path) { return repair_utf8(path.native(
 
 Result<void> require_real_folder(const fs::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
-  if (S_ISLNK(info.st_mode)) return fail(os_error_text(ELOOP));
-  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+  const std::string step = "open folder " + folder.string();
+  if (::lstat(folder.c_str(), &info) != 0) return fail(os_failure(errno, step));
+  if (S_ISLNK(info.st_mode)) return fail(os_failure(ELOOP, step));
+  if (!S_ISDIR(info.st_mode)) return fail(os_failure(ENOTDIR, step));
   return {};
 }
 

@@ -58,9 +58,11 @@ Result<FetchedEnvelope> fetch_envelope(HttpClient& client, std::string_view base
   Result<std::string> body = fetch_text(client, shelf_file_url(base, name), name);
   if (!body) return fail(body.error());
   Result<SignedPackEnvelope> envelope = parse_signed_pack_envelope(*body);
-  if (!envelope) return fail(fmt::format("{}: {}", name, envelope.error()));
+  if (!envelope) {
+    return fail(envelope.error().prefixed(fmt::format("{}: ", name)).within(name));
+  }
   if (Result<void> verified = verify_envelope(*envelope, key); !verified) {
-    return fail(verified.error());
+    return fail(verified.error().within("verify " + name));
   }
   return FetchedEnvelope{std::move(*body), std::move(*envelope)};
 }
@@ -109,8 +111,9 @@ Result<void> refresh_original(HttpClient& client, std::string_view base, const f
   Result<FetchedEnvelope> fetched = fetch_envelope(client, base, name, key);
   if (!fetched) return fail(fetched.error());
   Result<OriginalForm> form = decode_original_entry(fetched->envelope.payload);
-  if (!form) return fail(form.error());
-  return store_original(folder, *form, name);
+  if (!form) return fail(form.error().within("read " + name));
+  return within_step("store the original form in " + folder.string(),
+                     [&] { return store_original(folder, *form, name); });
 }
 
 // Whether the shelf's version of a bank is to be fetched.
@@ -148,14 +151,14 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
   Result<std::string> body = fetch_text(client, request.index_url, "полка недоступна");
   if (!body) return fail(body.error());
   Result<SignedPackEnvelope> index_envelope = parse_signed_pack_envelope(*body);
-  if (!index_envelope) return fail(fmt::format("index: {}", index_envelope.error()));
+  if (!index_envelope) return fail(index_envelope.error().prefixed("index: ").within("index"));
   Result<PublicKey> key = decode_pack_key(request.key_hex);
   if (!key) return fail(key.error());
   if (Result<void> verified = verify_envelope(*index_envelope, *key); !verified) {
-    return fail(verified.error());
+    return fail(verified.error().within("verify the index " + request.index_url));
   }
   Result<ShelfIndex> index = parse_shelf_index(index_envelope->payload);
-  if (!index) return fail(fmt::format("index payload: {}", index.error()));
+  if (!index) return fail(index.error().prefixed("index payload: ").within("index payload"));
   if (index->packs.size() > kMaxShelfEntries) {
     return fail(fmt::format("index payload: в индексе {} пакетов, больше {}", index->packs.size(),
                             kMaxShelfEntries));
@@ -176,7 +179,8 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
       Result<void> refreshed =
           refresh_original(client, base, bank_folder / kOriginalFolder, *entry.original, *key);
       if (!refreshed && request.report) {
-        request.report(fmt::format("[bankpack] оригинал {}: {}", entry.bank_id, refreshed.error()));
+        request.report(
+            fmt::format("[bankpack] оригинал {}: {}", entry.bank_id, refreshed.error().trail));
       }
     }
 
@@ -188,12 +192,12 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
     // the other banks' packs still come.
     if (Result<void> fits = check_pack_fits(entry, header, bank_folder, *key); !fits) {
       if (request.report) {
-        request.report(fmt::format("[bankpack] пакет {}: {}", entry.bank_id, fits.error()));
+        request.report(fmt::format("[bankpack] пакет {}: {}", entry.bank_id, fits.error().trail));
       }
       continue;
     }
     if (Result<void> written = write_pack(bank_folder, pack->text); !written) {
-      return fail(written.error());
+      return fail(written.error().within(fmt::format("cache the pack of {}", entry.bank_id)));
     }
     synced.push_back({entry.bank_id, entry.version, std::move(header.edition)});
   }

@@ -187,6 +187,11 @@ ChildPlan plan_for(const ProcessRequest& request) {
 
 // Starts `request.program` as `plan` says. Gives the error number of the failed step (fork,
 // setting up the child or exec), 0 on success with `pid` set.
+// The step of starting the request's program, as the log names it.
+std::string start_step(const ProcessRequest& request) {
+  return "start " + request.program.string();
+}
+
 int start_program(const ProcessRequest& request, const ChildPlan& plan, pid_t& pid) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -220,15 +225,15 @@ int start_program(const ProcessRequest& request, const ChildPlan& plan, pid_t& p
 Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(os_failure(errno, "make a pipe"));
   Fd out_read(out_pipe[0]);
   Fd out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(os_failure(errno, "make a pipe"));
   Fd err_read(err_pipe[0]);
   Fd err_write(err_pipe[1]);
 
   Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (null_input.get() < 0) return fail(os_error_text(errno));
+  if (null_input.get() < 0) return fail(os_failure(errno, "open /dev/null"));
   ChildPlan plan = plan_for(request);
   plan.streams[0] = null_input.get();
   plan.streams[1] = out_write.get();
@@ -239,7 +244,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   int started = start_program(request, plan, pid);
   out_write.reset();
   err_write.reset();
-  if (started != 0) return fail(os_error_text(started));
+  if (started != 0) return fail(os_failure(started, start_step(request)));
 
   for (Fd* fd : {&out_read, &err_read}) {
     ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) | O_NONBLOCK);
@@ -286,13 +291,13 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
 
 Result<int> start_detached(const ProcessRequest& request) {
   Fd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (null_device.get() < 0) return fail(os_error_text(errno));
+  if (null_device.get() < 0) return fail(os_failure(errno, "open /dev/null"));
   ChildPlan plan = plan_for(request);
   plan.streams[0] = plan.streams[1] = plan.streams[2] = null_device.get();
   plan.own_session = true;
   pid_t pid = -1;
   if (int started = start_program(request, plan, pid); started != 0) {
-    return fail(os_error_text(started));
+    return fail(os_failure(started, start_step(request)));
   }
   return static_cast<int>(pid);
 }

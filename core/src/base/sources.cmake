@@ -1,8 +1,10 @@
 target_sources(vellumark_core PRIVATE
   src/base/base64.cpp
   src/base/clock.cpp
+  src/base/failure.cpp
   src/base/free_memory.cpp
   src/base/hex.cpp
+  src/base/log_line.cpp
   src/base/os_error.cpp
   src/base/process.cpp
   src/base/random_text.cpp

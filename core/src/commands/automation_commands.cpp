@@ -6,7 +6,7 @@
 
 namespace vellumark {
 
-std::vector<CommandSpec> automation_command_table() {
+std::vector<CommandEntry> automation_command_table() {
   return {
       {"automation_request_exit", CommandMode::call, automation_request_exit_command},
   };

@@ -10,7 +10,7 @@
 namespace vellumark {
 
 // The commands below, to be added to the program's table.
-std::vector<CommandSpec> automation_command_table();
+std::vector<CommandEntry> automation_command_table();
 
 // `automation_request_exit` {code}: asks the program to end with `code`, a whole number from 0 to
 // 255, through the application's ExitRequest, as the update installer's start does. Replies null

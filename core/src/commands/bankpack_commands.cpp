@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "app/app_context.h"
 #include "app/app_storage.h"
 #include "app/build_config.h"
@@ -12,6 +10,7 @@
 #include "bankpack/original_form.h"
 #include "bankpack/pack_files.h"
 #include "bankpack/shelf_sync.h"
+#include "base/log_line.h"
 #include "commands/opening_commands.h"
 #include "json/records_json.h"
 
@@ -26,13 +25,6 @@ Result<fs::path> pack_cache_root(const AppContext& app) {
   return app_data_folder(app).transform([](fs::path folder) { return folder / kPackCacheFolder; });
 }
 
-// One diagnostic line on the standard error stream, written whole.
-void write_diagnostic_line(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 std::string default_shelf_index_url(std::string_view server_origin) {
@@ -45,7 +37,7 @@ Result<Reply> load_bankpacks_command(AppContext& app, const CommandArgs&) {
   Result<PublicKey> key = decode_pack_key(kPublicKeyHex);
   if (!key) return fail(key.error());
   PackScan scan = scan_bank_packs(*root, *key);
-  if (!scan.errors.empty()) write_diagnostic_line(skipped_packs_line(scan.errors));
+  if (!scan.errors.empty()) write_log_line(skipped_packs_line(scan.errors));
   return to_json(scan.packs);
 }
 
@@ -71,7 +63,7 @@ Result<Reply> sync_bankpacks_command(AppContext& app, const CommandArgs& args) {
   request.key_hex = kPublicKeyHex;
   request.cache_root = pack_cache_root(app);
   request.http = app.http;
-  request.report = write_diagnostic_line;
+  request.report = [](const std::string& line) { write_log_line(line); };
   Result<std::vector<SyncedPack>> synced = sync_from_shelf(request);
   if (!synced) return fail(synced.error());
   return to_json(*synced);

@@ -15,7 +15,7 @@
 
 namespace vellumark {
 
-std::vector<CommandSpec> command_table() {
+std::vector<CommandEntry> command_table() {
   return {
       {"get_app_info", CommandMode::call, get_app_info_command},
       {"take_dropped_files", CommandMode::call, take_dropped_files_command},

@@ -7,6 +7,6 @@
 
 namespace vellumark {
 
-std::vector<CommandSpec> command_table();
+std::vector<CommandEntry> command_table();
 
 }  // namespace vellumark

@@ -65,16 +65,17 @@ struct Entry {
 };
 
 // What the broker is told when a folder on the way cannot be opened.
-std::string folder_failure(int error, const std::string& name) {
+Failure folder_failure(int error, const std::string& name) {
+  Failure failure = os_failure(error, "open folder " + name);
   switch (error) {
     case ENOENT:
-      return fmt::format("папка не найдена: {}", name);
+      return std::move(failure).retold(fmt::format("папка не найдена: {}", name));
     case ELOOP:
-      return fmt::format("на месте папки ссылка: {}", name);
+      return std::move(failure).retold(fmt::format("на месте папки ссылка: {}", name));
     case ENOTDIR:
-      return fmt::format("на месте папки файл: {}", name);
+      return std::move(failure).retold(fmt::format("на месте папки файл: {}", name));
     default:
-      return os_error_text(error);
+      return failure;
   }
 }
 
@@ -111,7 +112,7 @@ Result<Entry> find_entry(const AppContext& app, const CommandArgs& args, bool di
 // the write replaces without following it). Gives whether something is there.
 Result<bool> file_place(const Entry& entry) {
   tl::expected<std::optional<mode_t>, int> type = entry_type_at(entry.parent.get(), entry.name);
-  if (!type) return fail(os_error_text(type.error()));
+  if (!type) return fail(os_failure(type.error(), "look at " + entry.name));
   if (*type && **type == S_IFDIR) return fail(fmt::format("на месте файла папка: {}", entry.name));
   return type->has_value();
 }
@@ -172,7 +173,7 @@ Result<Reply> write_export_file_command(AppContext& app, const CommandArgs& args
   if (Result<void> written =
           write_file_atomically_at(entry->parent.get(), temporary, entry->name, *content);
       !written) {
-    return fail(written.error());
+    return fail(written.error().within("write " + entry->name + " into the chosen folder"));
   }
   return Json(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "base/log_line.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
@@ -48,7 +49,7 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
                                        : "Распознано";
     return {"done", std::move(message), std::move(text), outcome->engine};
   }
-  const std::string& error = outcome.error();
+  const std::string& error = outcome.error().text;
   if (is_not_found_error(error)) {
     return {"unavailable", fmt::format("{} — файл сохранён без распознавания", error), "", "none"};
   }
@@ -107,7 +108,9 @@ Result<OpenedFile> open_source(const fs::path& source) {
   Result<OpenedFile> opened = open_for_reading(source);
   if (opened) return opened;
   // A name that no longer names a file (gone, a folder, a FIFO) is the broker's to pick again.
-  if (!regular_file_exists(source)) return fail("файл не найден — выберите его заново");
+  if (!regular_file_exists(source)) {
+    return fail(opened.error().retold("файл не найден — выберите его заново"));
+  }
   return opened;
 }
 
@@ -142,15 +145,24 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   }
   auto stored = store_document(*connection, *documents_root, input->client_id, document_id,
                                source->filename().string(), *opened);
-  if (!stored) return fail(stored.error());
+  if (!stored) {
+    return fail(stored.error().within(
+        fmt::format("store {} as document {}", source->string(), document_id)));
+  }
 
   // Recognition reads the stored copy, checked against what was read from the source: the text
   // kept with the document is the text of the file kept.
   const OcrEnvironment env = ocr_environment(app, start);
-  Recorded recorded = record_outcome(ocr_file(stored->file_path, env));
+  const Result<OcrOutcome> outcome = ocr_file(stored->file_path, env);
+  // The import still succeeds and the page shows the broker's words; the programs' own stay here.
+  if (!outcome) {
+    write_log_line(fmt::format("vellumark: document {} is kept unrecognised: {}", document_id,
+                               outcome.error().trail));
+  }
+  Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {
-    return fail(ok.error());
+    return fail(ok.error().within("record the recognition of document " + document_id));
   }
   auto document = select_document(*connection, document_id);
   if (!document) return fail(document.error());

@@ -30,7 +30,7 @@ class NoDesktop final : public Opener {
 // neither holds the path, the failure is the last root's.
 Result<fs::path> confine_to_allowed_roots(const AppContext& app, const std::string& path) {
   const Result<fs::path> roots[] = {clients_root(app), app_data_folder(app)};
-  std::string last_failure;
+  std::optional<Failure> last_failure;
   for (const Result<fs::path>& root : roots) {
     if (!root) {
       last_failure = root.error();
@@ -40,7 +40,7 @@ Result<fs::path> confine_to_allowed_roots(const AppContext& app, const std::stri
     if (confined) return confined;
     last_failure = confined.error();
   }
-  return fail(last_failure);
+  return fail(*last_failure);
 }
 
 }  // namespace

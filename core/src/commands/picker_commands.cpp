@@ -1,7 +1,5 @@
 #include "commands/picker_commands.h"
 
-#include <fmt/format.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "files/file_ops.h"
 #include "json/records_json.h"
 #include "paths/path_rules.h"
+#include "storage/backup.h"
 #include "storage/remembered_folder.h"
 #include "storage/settings.h"
 
@@ -52,7 +51,7 @@ void remember_export_folder(const AppContext& app, const RememberedFolder& folde
   if (saved) saved = save_remembered_folder(*data, folder);
   if (!saved) {
     std::fprintf(stderr, "vellumark: the export folder is not remembered: %s\n",
-                 saved.error().c_str());
+                 saved.error().trail.c_str());
   }
 }
 
@@ -95,10 +94,6 @@ const FileFilter& database_filter() {
   return filter;
 }
 
-std::string suggested_backup_name(std::int64_t unix_seconds) {
-  return fmt::format("vellumark-{}.db", unix_seconds < 0 ? 0 : unix_seconds);
-}
-
 void pick_import_file_command(AppContext& app, const CommandArgs&, Completion done) {
   PickerService* pickers = pickers_or_fail(app, done);
   if (!pickers) return;
@@ -111,7 +106,7 @@ void pick_import_file_command(AppContext& app, const CommandArgs&, Completion do
 
 void pick_backup_target_command(AppContext& app, const CommandArgs&, Completion done) {
   // The name is fixed when the command starts, before the dialog waits on the user.
-  const std::string suggested = suggested_backup_name(app.clock->now_unix_seconds());
+  const std::string suggested = backup_file_name(*app.clock);
   PickerService* pickers = pickers_or_fail(app, done);
   if (!pickers) return;
   pickers->save_file(database_filter(), suggested,
@@ -159,7 +154,7 @@ void pick_export_folder_command(AppContext& app, const CommandArgs&, Completion 
         if (!is_existing_local_folder(chosen)) return fail(kNotAFolder);
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::canonical(chosen, error);
-        if (error) return fail(os_error_text(error));
+        if (error) return fail(os_failure(error, "resolve " + chosen.string()));
         const std::string id = app.folder_grants->grant(folder);
         remember_export_folder(app, {id, folder});
         std::string name = folder.filename().native();

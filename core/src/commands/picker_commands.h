@@ -3,9 +3,6 @@
 // token, never as its path; the chosen clients folder is stored in the settings. They wait on the
 // user without holding a thread: the dialog's answer finishes the command.
 
-#include <cstdint>
-#include <string>
-
 #include "app/pickers.h"
 #include "dispatch/command.h"
 
@@ -15,9 +12,6 @@ namespace vellumark {
 const FileFilter& document_filter();
 // The type list of the backup dialogs: "База данных Веллумарк" with db.
 const FileFilter& database_filter();
-
-// The name the backup dialog proposes: "vellumark-{}.db" with whole Unix seconds, 0 before 1970.
-std::string suggested_backup_name(std::int64_t unix_seconds);
 
 // `pick_import_file`: FileToken {name, "import" token}; "файл не выбран" on cancel.
 void pick_import_file_command(AppContext& app, const CommandArgs& args, Completion done);

@@ -126,7 +126,7 @@ Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args) 
     return Json(repair_utf8(written->native()));
   }
   if (!database->has_parent_path()) return fail("нет каталога базы");
-  auto written = backup_to_folder(*database, database->parent_path() / "backups", *app.clock);
+  auto written = backup_to_folder(*database, backups_folder(*database), *app.clock);
   if (!written) return fail(written.error());
   return Json(repair_utf8(written->native()));
 }

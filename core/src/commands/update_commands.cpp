@@ -52,7 +52,7 @@ Result<Reply> download_update_command(AppContext& app, const CommandArgs& args) 
     return fail("не удалось запустить установщик: программа запуска недоступна");
   }
   if (Result<void> started = app.installer_starter->start_after_exit(*installer); !started) {
-    return fail("не удалось запустить установщик: " + started.error());
+    return fail(started.error().prefixed("не удалось запустить установщик: "));
   }
   // The program ends through its window; the page may be gone before this reply arrives.
   if (app.exit_request != nullptr) app.exit_request->request_exit(0);

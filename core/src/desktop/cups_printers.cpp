@@ -4,13 +4,43 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string_view>
+
+#include "base/os_error.h"
 
 namespace vellumark {
 
 namespace {
+
+// What the broker reads when the print service answers `status`: what happened and what to do.
+// The service's own words stay in the trail.
+std::string print_service_cause(ipp_status_t status) {
+  switch (status) {
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      // The socket's words for this ("Bad file descriptor", "Connection refused") name no
+      // cause a broker could act on.
+      return "служба печати CUPS не отвечает: она не установлена или не запущена — установите "
+             "CUPS (пакет cups) или запустите службу печати и откройте страницу снова";
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+      return "служба печати CUPS не дала доступа — попросите администратора компьютера "
+             "разрешить печать вашей учётной записи";
+    default:
+      return "служба печати CUPS ответила ошибкой — повторите; если не пройдёт, напишите в "
+             "«Поддержку»";
+  }
+}
+
+// The print service's last failure in the step `step`.
+Failure print_service_failure(std::string_view step) {
+  const ipp_status_t status = cupsLastError();
+  return Failure(
+      print_service_cause(status),
+      fmt::format("{} on the CUPS server {}:{}: {} (ipp status {:#x})", step, cupsServer(),
+                  ippPort(), cupsLastErrorString(), static_cast<int>(status)));
+}
 
 // The destinations libcups knows for this user (server queues with the user's lpoptions
 // applied), freed on every way out.
@@ -21,21 +51,15 @@ class Destinations {
   Destinations(const Destinations&) = delete;
   Destinations& operator=(const Destinations&) = delete;
 
-  // Failure text when the server could not be asked; a server without queues is no failure.
-  std::optional<std::string> failure() const {
+  // The failure when the server could not be asked; a server without queues is no failure.
+  std::optional<Failure> failure() const {
     if (count_ > 0) return std::nullopt;
     const ipp_status_t status = cupsLastError();
     if (status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND) {
       return std::nullopt;
     }
-    // A server that cannot be reached says so in the socket's words ("Bad file descriptor",
-    // "Connection refused"), which name no cause a broker could act on.
-    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-      return fmt::format(
-          "не удалось получить список принтеров: служба печати CUPS не отвечает ({})",
-          cupsLastErrorString());
-    }
-    return fmt::format("не удалось получить список принтеров: {}", cupsLastErrorString());
+    return print_service_failure("list the printers")
+        .prefixed("не удалось получить список принтеров: ");
   }
   // Printers proper: a saved instance ("queue/instance") is a set of options, not a printer.
   template <class Visit>
@@ -99,8 +123,9 @@ Result<std::optional<std::string>> CupsPrinters::set_default_printer(const std::
   }
   errno = 0;
   if (cupsSetDests2(CUPS_HTTP_DEFAULT, dests.count(), dests.data()) != 0) {
-    const char* reason = errno != 0 ? std::strerror(errno) : cupsLastErrorString();
-    return fail(fmt::format("не удалось сменить принтер по умолчанию: {}", reason));
+    Failure failure = errno != 0 ? os_failure(errno, "write this user's printer options")
+                                 : print_service_failure("write this user's printer options");
+    return fail(std::move(failure).prefixed("не удалось сменить принтер по умолчанию: "));
   }
   return previous;
 }

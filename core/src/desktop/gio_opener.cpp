@@ -43,9 +43,14 @@ Result<void> launch(GAppInfo* app, const char* uri, std::string_view what) {
   GList uris = {const_cast<char*>(uri), nullptr, nullptr};
   g_autoptr(GError) error = nullptr;
   if (g_app_info_launch_uris(app, &uris, nullptr, &error)) return {};
-  return nothing_opened(what,
-                        fmt::format("программа «{}» не запустилась ({})", g_app_info_get_name(app),
-                                    error ? error->message : "причина неизвестна"));
+  // The desktop's words name no cause a broker could act on; they go to the log.
+  Result<void> refused = nothing_opened(
+      what, fmt::format("программа «{}» не запустилась — переустановите её или выберите в "
+                        "настройках системы другую",
+                        g_app_info_get_name(app)));
+  return fail(Failure(std::move(refused.error().text),
+                      fmt::format("start {} with {}: {}", g_app_info_get_name(app), uri,
+                                  error ? error->message : "no reason")));
 }
 
 // The program a broker installs for files of `content_type`, for the message that says none is

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "documents/document_types.h"
@@ -115,7 +116,11 @@ bool is_allowed_document_path(std::string_view path) {
 Result<void> show_in_file_manager(Opener& opener, const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status)) return fail(fmt::format("путь не найден: {}", path.string()));
+  if (error || !fs::exists(status)) {
+    return fail(Failure(fmt::format("путь не найден: {}", path.string()),
+                        error ? "look at " + path.string() + ": " + os_error_text(error)
+                              : "nothing at " + path.string()));
+  }
   return opener.reveal(path, fs::is_directory(status) ? RevealKind::folder : RevealKind::item);
 }
 

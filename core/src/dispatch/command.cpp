@@ -34,9 +34,9 @@ std::string_view Reply::text() const {
                                             envelope_.size() - kValueStart.size() - 1);
 }
 
-std::string failure_envelope(std::string_view message) {
+std::string failure_envelope(const Failure& failure) {
   std::string text = R"({"err":)";
-  append_compact(text, Json(message));
+  append_compact(text, Json(failure.text));
   text.push_back('}');
   return text;
 }

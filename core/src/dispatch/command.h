@@ -49,8 +49,9 @@ class Reply {
   std::string envelope_;
 };
 
-// The text the page receives for a failure: {"err":message}, the message as a JSON string.
-std::string failure_envelope(std::string_view message);
+// The text the page receives for a failure: {"err":text}, the failure's text as a JSON string
+// (its trail is for the log, never for the page).
+std::string failure_envelope(const Failure& failure);
 
 // A command body: decoded arguments in, reply or failure text out. Runs off the main thread.
 using CommandBody = std::function<Result<Reply>(AppContext& app, const CommandArgs& args)>;
@@ -84,10 +85,10 @@ using WaitingBody = std::function<void(AppContext& app, const CommandArgs& args,
 
 // One entry of the command table: a command with a body that answers when it returns, or one
 // that waits on the user. Exactly one of `body` and `waits` is set.
-struct CommandSpec {
-  CommandSpec(std::string_view name, CommandMode mode, CommandBody body)
+struct CommandEntry {
+  CommandEntry(std::string_view name, CommandMode mode, CommandBody body)
       : name(name), mode(mode), body(std::move(body)) {}
-  CommandSpec(std::string_view name, CommandMode mode, WaitingBody waits)
+  CommandEntry(std::string_view name, CommandMode mode, WaitingBody waits)
       : name(name), mode(mode), waits(std::move(waits)) {}
 
   std::string_view name;  // the command's name, matched in full and case-sensitively

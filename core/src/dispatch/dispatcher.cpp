@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "base/free_memory.h"
+#include "base/log_line.h"
 #include "dispatch/command_request.h"
 #include "dispatch/plugin_access.h"
+#include "json/json_messages.h"
 
 namespace vellumark {
 namespace {
@@ -21,9 +23,20 @@ Result<Reply> run_guarded(std::string_view command, const std::function<Result<R
   }
 }
 
+// Answers a request of `command` with a refusal, and logs it.
+void refuse(std::string_view command, const ReplyFn& reply, Failure failure) {
+  write_log_line(refusal_line(command, failure));
+  reply(fail(std::move(failure)));
+}
+
 }  // namespace
 
-Dispatcher::Dispatcher(AppContext& app, std::vector<CommandSpec> table,
+std::string refusal_line(std::string_view command, const Failure& failure) {
+  return without_values(fmt::format("vellumark: {} refused: {} — the page reads: {}", command,
+                                    failure.trail, failure.text));
+}
+
+Dispatcher::Dispatcher(AppContext& app, std::vector<CommandEntry> table,
                        MainThreadPoster post_to_main, unsigned task_threads, LastJob last_job)
     : app_(app),
       table_(std::move(table)),
@@ -45,18 +58,19 @@ Dispatcher::~Dispatcher() {
 }
 
 bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
-  for (const CommandSpec& spec : table_) {
-    if (spec.name != request.name) continue;
-    WorkQueue& queue = spec.mode == CommandMode::call ? calls_ : tasks_;
-    queue.post([this, &spec, request = std::move(request), reply = std::move(reply)]() mutable {
-      run(spec, std::move(request), std::move(reply));
+  for (const CommandEntry& entry : table_) {
+    if (entry.name != request.name) continue;
+    WorkQueue& queue = entry.mode == CommandMode::call ? calls_ : tasks_;
+    queue.post([this, &entry, request = std::move(request), reply = std::move(reply)]() mutable {
+      run(entry, std::move(request), std::move(reply));
     });
     return true;
   }
   return false;
 }
 
-void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
+void Dispatcher::answer(const std::string& command, ReplyFn reply, Result<Reply> outcome) {
+  if (!outcome) write_log_line(refusal_line(command, outcome.error()));
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
     const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));
@@ -67,24 +81,25 @@ void Dispatcher::answer(ReplyFn reply, Result<Reply> outcome) {
   });
 }
 
-void Dispatcher::run(const CommandSpec& spec, CommandRequest request, ReplyFn reply) {
+void Dispatcher::run(const CommandEntry& entry, CommandRequest request, ReplyFn reply) {
   const std::string& name = request.name;
-  if (spec.body) {
-    answer(std::move(reply), run_guarded(name, [&] {
+  if (entry.body) {
+    answer(name, std::move(reply), run_guarded(name, [&] {
              CommandArgs args(name, request.payload);
-             return spec.body(app_, args);
+             return entry.body(app_, args);
            }));
     return;
   }
   // A command that waits on the user: its body starts the wait and returns; the last step runs
   // on the pool once the wait is over, so no thread is held meanwhile.
   Completion done([this, name, reply = std::move(reply)](Completion::Step step) {
-    tasks_.post(
-        [this, name, reply, step = std::move(step)] { answer(reply, run_guarded(name, step)); });
+    tasks_.post([this, name, reply, step = std::move(step)] {
+      answer(name, reply, run_guarded(name, step));
+    });
   });
   Result<Reply> started = run_guarded(name, [&]() -> Result<Reply> {
     CommandArgs args(name, request.payload);
-    spec.waits(app_, args, done);
+    entry.waits(app_, args, done);
     return Json(nullptr);
   });
   if (!started) done.finish([started] { return started; });
@@ -94,16 +109,15 @@ void Dispatcher::handle_request(CommandRequest request, ReplyFn reply) {
   if (is_plugin_command(request.name)) {
     // The allowed pair (event listen/unlisten) is answered inside the page by the bridge
     // object; only a message that bypassed it lands here, and it has nothing to subscribe to.
-    Result<Reply> answer =
-        plugin_command_allowed(request.name)
-            ? fail(fmt::format("Command {} is served by the page bridge", request.name))
-            : fail(fmt::format("Command {} not allowed by ACL", request.name));
-    reply(std::move(answer));
+    refuse(request.name, reply,
+           plugin_command_allowed(request.name)
+               ? fmt::format("Command {} is served by the page bridge", request.name)
+               : fmt::format("Command {} not allowed by ACL", request.name));
     return;
   }
   std::string name = request.name;
   if (!dispatch(std::move(request), reply)) {
-    reply(fail(fmt::format("Command {} not found", name)));
+    refuse(name, reply, fmt::format("Command {} not found", name));
   }
 }
 

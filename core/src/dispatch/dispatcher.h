@@ -6,6 +6,9 @@
 // one at a time in arrival order; task commands run on the pool; a command that waits on the user
 // holds no thread while it waits and finishes on the pool; every reply is handed back to the main
 // thread through the poster the shell supplies.
+//
+// Every refused request leaves exactly one line in the program's log (refusal_line): the command,
+// the failure's trail and the text the page was given, without any value the page sent.
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,10 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 // From this size on, a reply's memory is given back to the system once the reply is handed on.
 inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
 
+// The log's line for the refusal of `command` with `failure`: "vellumark: {command} refused:
+// {trail} — the page reads: {text}", every value the page sent blanked (without_values).
+std::string refusal_line(std::string_view command, const Failure& failure);
+
 class Dispatcher {
  public:
   // Work for the end of a session, run on the command worker after the last call command.
@@ -35,7 +42,7 @@ class Dispatcher {
 
   // `table` is the fixed command table; `app` outlives the dispatcher. `last_job`, when given,
   // runs once as the dispatcher goes, after every call command received before.
-  Dispatcher(AppContext& app, std::vector<CommandSpec> table, MainThreadPoster post_to_main,
+  Dispatcher(AppContext& app, std::vector<CommandEntry> table, MainThreadPoster post_to_main,
              unsigned task_threads = 4, LastJob last_job = {});
   // Finishes the requests already received (their answers are posted as usual), then runs the
   // last job.
@@ -52,12 +59,12 @@ class Dispatcher {
   void handle_request(CommandRequest request, ReplyFn reply);
 
  private:
-  void run(const CommandSpec& spec, CommandRequest request, ReplyFn reply);
-  // Hands `outcome` to `reply` on the main thread.
-  void answer(ReplyFn reply, Result<Reply> outcome);
+  void run(const CommandEntry& entry, CommandRequest request, ReplyFn reply);
+  // Hands `outcome` of `command` to `reply` on the main thread; a refusal is logged.
+  void answer(const std::string& command, ReplyFn reply, Result<Reply> outcome);
 
   AppContext& app_;
-  std::vector<CommandSpec> table_;
+  std::vector<CommandEntry> table_;
   MainThreadPoster post_to_main_;
   LastJob last_job_;
   // Declared last: destroyed first, so queued jobs finish while the members above still live.

@@ -49,9 +49,13 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
   }
   if (Result<void> syntax = check_path_syntax(*stored); !syntax) return fail(syntax.error());
   std::error_code ec;
-  if (!fs::is_directory(*stored, ec)) return fail("папка клиентов недоступна");
+  if (!fs::is_directory(*stored, ec)) {
+    return fail(Failure("папка клиентов недоступна",
+                        "look at the clients folder " + *stored + ": " +
+                            (ec ? os_error_text(ec) : std::string("not a folder"))));
+  }
   fs::path canonical = fs::canonical(*stored, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (ec) return fail(os_failure(ec, "resolve " + *stored));
   return canonical;
 }
 
@@ -91,7 +95,7 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
     fs::path candidate = fs::path(root) / folder;
     // Private: the folder will hold passport scans.
     if (::mkdir(candidate.c_str(), 0700) == 0) return candidate.string();
-    if (errno != EEXIST) return fail(os_error_text(errno));
+    if (errno != EEXIST) return fail(os_failure(errno, "create folder " + candidate.string()));
   }
   return fail("слишком много одноимённых папок клиента");
 }

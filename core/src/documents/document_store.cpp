@@ -137,7 +137,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   // The temporary copy must hold exactly the file as it was when opened: a file emptied or
   // rewritten meanwhile, or a copy that reads back otherwise, never takes the place of a copy
   // stored before.
-  std::string refusal;
+  std::optional<Failure> refusal;
   if (copied->size != source.size) {
     refusal = "файл изменился во время копирования — повторите импорт";
   } else if (auto written = digest_file(temporary); !written) {
@@ -145,9 +145,9 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   } else if (written->size != copied->size || written->sha256 != copied->sha256) {
     refusal = "копия не совпала с исходным файлом — повторите импорт";
   }
-  if (!refusal.empty()) {
+  if (refusal) {
     ::unlink(temporary.c_str());
-    return fail(refusal);
+    return fail(*refusal);
   }
   // A copy made for a row that cannot be written is taken back; one that replaced an earlier
   // file of the same name cannot be, and stays.

@@ -1,6 +1,7 @@
 #include "files/file_ops.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +19,24 @@ namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
 
-tl::unexpected<std::string> os_fail(int error_number) { return fail(os_error_text(error_number)); }
+tl::unexpected<Failure> os_fail(int error_number, std::string_view step) {
+  return fail(os_failure(error_number, step));
+}
+
+tl::unexpected<Failure> os_fail(int error_number, std::string_view action, const fs::path& path) {
+  return os_fail(error_number, fmt::format("{} {}", action, path.string()));
+}
 
 // Removes whatever is at `path` (a link itself, never its target) and makes a new file there,
 // mode 0600, refusing to go through a link planted in between. `path` is relative to the open
 // folder `folder` (or AT_FDCWD).
 Result<int> create_fresh_file_at(int folder, const fs::path& path) {
-  if (::unlinkat(folder, path.c_str(), 0) != 0 && errno != ENOENT) return os_fail(errno);
+  if (::unlinkat(folder, path.c_str(), 0) != 0 && errno != ENOENT) {
+    return os_fail(errno, "remove", path);
+  }
   int fd =
       ::openat(folder, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return os_fail(errno);
+  if (fd < 0) return os_fail(errno, "create", path);
   return fd;
 }
 
@@ -38,7 +47,7 @@ Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
     ssize_t written = ::write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return os_fail(errno);
+      return os_fail(errno, "write");
     }
     data += written;
     size -= static_cast<std::size_t>(written);
@@ -55,7 +64,7 @@ Result<void> for_each_chunk(
     ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      return os_fail(errno);
+      return os_fail(errno, "read");
     }
     if (got == 0) return {};
     if (auto ok = consume({buffer.data(), static_cast<std::size_t>(got)}); !ok) return ok;
@@ -72,8 +81,8 @@ Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserv
     return write_all(out.get(), chunk.data(), chunk.size());
   };
   if (auto ok = for_each_chunk(in, copy_chunk); !ok) return fail(ok.error());
-  if (::fsync(out.get()) != 0) return os_fail(errno);
-  if (int err = out.close_now(); err != 0) return os_fail(err);
+  if (::fsync(out.get()) != 0) return os_fail(errno, "flush to disk");
+  if (int err = out.close_now(); err != 0) return os_fail(err, "close");
   return copied;
 }
 
@@ -90,7 +99,7 @@ Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destin
 
 Result<OpenedFile> open_for_reading(const fs::path& path) {
   tl::expected<OpenedFile, int> opened = open_regular_file(path, LinkRule::follow);
-  if (!opened) return os_fail(opened.error());
+  if (!opened) return os_fail(opened.error(), "open", path);
   return std::move(*opened);
 }
 
@@ -100,13 +109,16 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path&
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
   auto copied = stream_into(source.descriptor.get(), out, observer);
-  if (!copied) ::unlink(destination.c_str());
+  if (!copied) {
+    ::unlink(destination.c_str());
+    return fail(copied.error().within(fmt::format("copy into {}", destination.string())));
+  }
   return copied;
 }
 
 Result<FileDescriptor> open_refusing_link(const fs::path& path) {
   tl::expected<OpenedFile, int> opened = open_regular_file(path);
-  if (!opened) return os_fail(opened.error());
+  if (!opened) return os_fail(opened.error(), "open", path);
   return std::move(opened->descriptor);
 }
 
@@ -120,7 +132,10 @@ Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observ
 Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
   Result<FileDescriptor> in = open_refusing_link(path);
   if (!in) return fail(in.error());
-  return read_chunks(*in, observer);
+  if (auto read = read_chunks(*in, observer); !read) {
+    return fail(read.error().within(path.string()));
+  }
+  return {};
 }
 
 Result<void> create_private_folders(const fs::path& folder) {
@@ -130,10 +145,10 @@ Result<void> create_private_folders(const fs::path& folder) {
     if (partial == partial.root_path()) continue;
     if (::mkdir(partial.c_str(), 0700) == 0) continue;
     int err = errno;
-    if (err != EEXIST) return os_fail(err);
+    if (err != EEXIST) return os_fail(err, "create folder", partial);
     struct stat info {};
-    if (::stat(partial.c_str(), &info) != 0) return os_fail(errno);
-    if (!S_ISDIR(info.st_mode)) return os_fail(ENOTDIR);
+    if (::stat(partial.c_str(), &info) != 0) return os_fail(errno, "look at", partial);
+    if (!S_ISDIR(info.st_mode)) return os_fail(ENOTDIR, "create folder", partial);
   }
   return {};
 }
@@ -141,18 +156,18 @@ Result<void> create_private_folders(const fs::path& folder) {
 Result<void> make_folder_private(const fs::path& folder, LinkRule links) {
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == LinkRule::refuse ? O_NOFOLLOW : 0);
   FileDescriptor fd(::open(folder.c_str(), flags));
-  if (fd.get() < 0) return os_fail(errno == ELOOP ? ENOTDIR : errno);
+  if (fd.get() < 0) return os_fail(errno == ELOOP ? ENOTDIR : errno, "open folder", folder);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return os_fail(errno);
+  if (::fstat(fd.get(), &info) != 0) return os_fail(errno, "look at", folder);
   if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) return {};
-  if (::fchmod(fd.get(), 0700) != 0) return os_fail(errno);
+  if (::fchmod(fd.get(), 0700) != 0) return os_fail(errno, "make private", folder);
   return {};
 }
 
 Result<void> create_private_file_if_missing(const fs::path& path) {
   FileDescriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (fd.get() < 0 && errno != EEXIST) return os_fail(errno);
+  if (fd.get() < 0 && errno != EEXIST) return os_fail(errno, "create", path);
   return {};
 }
 
@@ -182,13 +197,13 @@ Result<void> write_file_atomically_at(int folder, const fs::path& temporary, con
   FileDescriptor out(*fd);
   auto written =
       write_all(out.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  if (written && ::fsync(out.get()) != 0) written = os_fail(errno);
+  if (written && ::fsync(out.get()) != 0) written = os_fail(errno, "flush to disk");
   if (written) {
-    if (int err = out.close_now(); err != 0) written = os_fail(err);
+    if (int err = out.close_now(); err != 0) written = os_fail(err, "close");
   }
   if (!written) {
     ::unlinkat(folder, temporary.c_str(), 0);
-    return written;
+    return fail(written.error().within(temporary.string()));
   }
   return rename_file_at(folder, temporary, target);
 }

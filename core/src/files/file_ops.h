@@ -2,7 +2,7 @@
 // File-system steps shared by the database, the settings file, backups and the document store:
 // private folders and streamed atomic copies and writes (temporary name, flush, rename). Every
 // failure carries the operating system's error text (base/os_error.h); each rename into place is
-// base/file_rename.h's.
+// files/file_rename.h's.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "files/file_rename.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ void flush_folder_of(int base, const fs::path& file) {
   ::close(fd);
 }
 
+std::string rename_step(const fs::path& from, const fs::path& to) {
+  return fmt::format("rename {} to {}", from.string(), to.string());
+}
+
 }  // namespace
 
 Result<void> rename_file(const fs::path& from, const fs::path& to) {
@@ -37,7 +42,7 @@ Result<void> rename_file(const fs::path& from, const fs::path& to) {
 
 Result<void> rename_file_at(int folder, const fs::path& from, const fs::path& to) {
   if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) {
-    return fail(os_error_text(errno));
+    return fail(os_failure(errno, rename_step(from, to)));
   }
   flush_folder_of(folder, to);
   return {};
@@ -49,12 +54,12 @@ Result<bool> rename_without_replacing(const fs::path& from, const fs::path& to) 
     return true;
   }
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) return fail(os_error_text(errno));
+  if (errno != EINVAL && errno != ENOSYS) return fail(os_failure(errno, rename_step(from, to)));
   // A file system without the no-replace rename. The program's writers of these names run one
   // at a time, and one program runs per data folder, so nothing of ours comes in between.
   struct stat info {};
   if (::lstat(to.c_str(), &info) == 0) return false;
-  if (errno != ENOENT) return fail(os_error_text(errno));
+  if (errno != ENOENT) return fail(os_failure(errno, fmt::format("look at {}", to.string())));
   if (auto moved = rename_file(from, to); !moved) return fail(moved.error());
   return true;
 }
@@ -68,7 +73,7 @@ Result<fs::path> rename_to_free_name(const fs::path& from, const CandidateName& 
     if (!renamed) return fail(renamed.error());
     if (*renamed) return name;
   }
-  return fail(os_error_text(EEXIST));
+  return fail(os_failure(EEXIST, fmt::format("rename {} to a free name", from.string())));
 }
 
 }  // namespace vellumark

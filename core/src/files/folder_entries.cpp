@@ -29,7 +29,7 @@ class Directory final : public FolderEntries {
       if (entry == nullptr) {
         if (errno == 0) return std::nullopt;
         // The stream stays where it was: the next call reads on from there.
-        return Result<std::string>(fail(os_error_text(errno)));
+        return Result<std::string>(fail(os_failure(errno, "read folder entry")));
       }
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
         continue;
@@ -46,7 +46,7 @@ class Directory final : public FolderEntries {
 
 Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& dir) {
   DIR* opened = ::opendir(dir.c_str());
-  if (opened == nullptr) return fail(os_error_text(errno));
+  if (opened == nullptr) return fail(os_failure(errno, "list folder " + dir));
   return std::unique_ptr<FolderEntries>(std::make_unique<Directory>(opened));
 }
 

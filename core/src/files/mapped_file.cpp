@@ -11,13 +11,15 @@ namespace vellumark {
 
 Result<MappedFile> MappedFile::map(const FileDescriptor& file) {
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return fail(os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return fail(os_error_text(S_ISDIR(info.st_mode) ? EISDIR : ENODEV));
+  if (::fstat(file.get(), &info) != 0) return fail(os_failure(errno, "look at the opened file"));
+  if (!S_ISREG(info.st_mode)) {
+    return fail(os_failure(S_ISDIR(info.st_mode) ? EISDIR : ENODEV, "map the opened file"));
+  }
   const auto size = static_cast<std::size_t>(info.st_size);
   // mmap refuses a length of 0: an empty file is simply no bytes.
   if (size == 0) return MappedFile(nullptr, 0);
   void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-  if (address == MAP_FAILED) return fail(os_error_text(errno));
+  if (address == MAP_FAILED) return fail(os_failure(errno, "map the opened file"));
   // Readers go front to back once: read ahead, and let the pages behind go first.
   ::madvise(address, size, MADV_SEQUENTIAL);
   return MappedFile(address, size);

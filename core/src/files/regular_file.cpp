@@ -62,7 +62,7 @@ std::string read_file_head(const fs::path& path, std::size_t size, LinkRule link
 
 Result<std::string> read_own_file(const fs::path& path, std::uint64_t cap) {
   tl::expected<std::string, int> bytes = read_capped_file(path, cap);
-  if (!bytes) return fail(os_error_text(bytes.error()));
+  if (!bytes) return fail(os_failure(bytes.error(), "read " + path.string()));
   return std::move(*bytes);
 }
 

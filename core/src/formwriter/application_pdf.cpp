@@ -34,6 +34,15 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The failure of cairo drawing the form: the broker reads what to do, cairo's words go to the log.
+Failure drawing_failure(cairo_status_t status) {
+  return Failure(status == CAIRO_STATUS_NO_MEMORY
+                     ? os_cause_text(ENOMEM)
+                     : "бланк не удалось нарисовать — повторите; если не пройдёт, напишите в "
+                       "«Поддержку»",
+                 fmt::format("draw the form: {}", cairo_status_to_string(status)));
+}
+
 // The whole document as PDF bytes.
 Result<std::string> draw_document(const BlankForm& form, const FontSet& fonts) {
   const std::vector<FormPage> pages = lay_out_form(form, fonts);
@@ -53,12 +62,12 @@ Result<std::string> draw_document(const BlankForm& form, const FontSet& fonts) {
       }
     }
     if (cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS) {
-      return fail(cairo_status_to_string(status));
+      return fail(drawing_failure(status));
     }
   }
   cairo_surface_finish(surface.get());
   if (cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
-    return fail(cairo_status_to_string(status));
+    return fail(drawing_failure(status));
   }
   return bytes;
 }
@@ -72,7 +81,7 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   std::string pattern =
       (path.parent_path() / fmt::format(".{}.XXXXXX", path.filename().string())).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return fail(os_failure(errno, "create " + pattern));
   ::close(fd);
   const fs::path temporary(pattern);
   Result<void> written = write_file_atomically(temporary, path, bytes);

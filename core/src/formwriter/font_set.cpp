@@ -18,8 +18,9 @@ namespace vellumark {
 
 namespace {
 
-std::string font_failure(const FormFont& font, std::string_view reason) {
-  return fmt::format("не удалось прочитать шрифт {}: {}", font.file.string(), reason);
+Failure font_failure(const FormFont& font, Failure reason) {
+  return std::move(reason).prefixed(
+      fmt::format("не удалось прочитать шрифт {}: ", font.file.string()));
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ struct FontSet::Face {
 
   static Result<std::unique_ptr<Face>> open(const FormFont& font) {
     const int fd = ::open(font.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(font_failure(font, os_error_text(errno)));
+    if (fd < 0) return fail(font_failure(font, os_failure(errno, "open " + font.file.string())));
     ::close(fd);
     auto made = std::make_unique<Face>();
     made->font = font;
@@ -48,7 +49,10 @@ struct FontSet::Face {
         cairo_scaled_font_create(made->face.get(), &identity, &identity, options.get()));
     if (cairo_status_t status = cairo_scaled_font_status(made->unit.get());
         status != CAIRO_STATUS_SUCCESS) {
-      return fail(font_failure(font, cairo_status_to_string(status)));
+      return fail(font_failure(
+          font, Failure("файл шрифта повреждён — переустановите шрифты (пакет fonts-liberation2)",
+                        fmt::format("load font {}: {}", font.file.string(),
+                                    cairo_status_to_string(status)))));
     }
     return made;
   }

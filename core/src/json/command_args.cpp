@@ -7,8 +7,10 @@
 
 namespace vellumark {
 
-std::string CommandArgs::wrap(std::string_view key, std::string_view reason) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
+Failure CommandArgs::wrap(std::string_view key, Failure reason) const {
+  return std::move(reason)
+      .prefixed(fmt::format("invalid args `{}` for command `{}`: ", key, command_))
+      .within(fmt::format("argument `{}`", key));
 }
 
 Result<const Json*> CommandArgs::value(std::string_view key) const {

@@ -31,8 +31,8 @@ class CommandArgs {
   // The raw value under `key` for a record reader; absent gives the missing-key rejection. The
   // reader's own failure text is wrapped with `wrap`.
   Result<const Json*> value(std::string_view key) const;
-  // Wraps a reader's message into the argument rejection for `key`.
-  std::string wrap(std::string_view key, std::string_view reason) const;
+  // Wraps a reader's failure into the argument rejection for `key`; the trail names the argument.
+  Failure wrap(std::string_view key, Failure reason) const;
 
  private:
   std::string command_;

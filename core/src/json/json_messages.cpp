@@ -93,4 +93,55 @@ std::string invalid_type_message(const Json& found, std::string_view expected) {
   return invalid_type_described(describe_value(found), expected);
 }
 
+namespace {
+
+// Where the value that begins at `from` ends: after the closing quotation mark of a quoted text
+// (escapes skipped), or at the closing backquote.
+std::size_t value_end(std::string_view message, std::size_t from, char close) {
+  for (std::size_t pos = from; pos < message.size(); ++pos) {
+    if (close == '"' && message[pos] == '\\') {
+      ++pos;
+    } else if (message[pos] == close) {
+      return pos;
+    }
+  }
+  return message.size();
+}
+
+}  // namespace
+
+std::string without_values(std::string_view message) {
+  struct Mark {
+    std::string_view before;  // the words that come right before a value
+    char open;                // the mark that opens it, and closes it
+  };
+  static constexpr Mark kMarks[] = {{"string ", '"'},
+                                    {"boolean ", '`'},
+                                    {"integer ", '`'},
+                                    {"floating point ", '`'},
+                                    {"unknown variant ", '`'}};
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < message.size()) {
+    bool blanked = false;
+    for (const Mark& mark : kMarks) {
+      const std::string_view rest = message.substr(pos);
+      if (!rest.starts_with(mark.before) || rest.size() <= mark.before.size() ||
+          rest[mark.before.size()] != mark.open) {
+        continue;
+      }
+      const std::size_t start = pos + mark.before.size() + 1;
+      const std::size_t end = value_end(message, start, mark.open);
+      out.append(mark.before).push_back(mark.open);
+      out.append("…");
+      if (end < message.size()) out.push_back(mark.open);
+      pos = end < message.size() ? end + 1 : end;
+      blanked = true;
+      break;
+    }
+    if (!blanked) out.push_back(message[pos++]);
+  }
+  return out;
+}
+
 }  // namespace vellumark

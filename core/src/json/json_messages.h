@@ -29,4 +29,10 @@ std::string invalid_type_described(std::string_view found, std::string_view expe
 // "invalid type: {}, expected {}" filled with the description of `found` and `expected`.
 std::string invalid_type_message(const Json& found, std::string_view expected);
 
+// `message` with every value the readers' wording quotes blanked: a text's content after
+// "string " ("string \"…\""), and what stands in backquotes after "boolean ", "integer ",
+// "floating point " and "unknown variant " ("`…`"). Field and key names stay. For the log, which
+// never holds what the page sent (a card holds passports).
+std::string without_values(std::string_view message);
+
 }  // namespace vellumark

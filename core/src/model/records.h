@@ -27,6 +27,14 @@ struct Client {
   std::string profile = "{}";  // the card as the page keeps it: compact JSON text of an object
 };
 
+// An imported document as its row in the database holds it. A document lives twice: as this row,
+// and as an entry of the client card's list of documents (`CardDocument` in the interface's
+// clients/clientCard.ts), which the page writes into the card's profile from the import's reply.
+// The row is the truth about the stored copy: where it lies, its digest, its kind and what the
+// recognition made of it; only an import writes it. The card's entry is the truth about the
+// document on the card: whether the card lists it at all, the name shown, whose document it is,
+// the values taken from it and the note; its copies of the id, the path and the text are those of
+// the import's reply and are never brought up to date, so where they differ the row is right.
 struct Document {
   std::string id;
   std::string client_id;

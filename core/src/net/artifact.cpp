@@ -52,7 +52,7 @@ using Signature = std::array<std::uint8_t, 64>;
 Result<Signature> read_signature(std::string_view text) {
   if (!text.starts_with("ed25519:")) return fail("неизвестный формат подписи");
   auto bytes = base64_decode(text.substr(8));
-  if (!bytes) return fail("некорректная base64-подпись: " + bytes.error());
+  if (!bytes) return fail(bytes.error().prefixed("некорректная base64-подпись: "));
   if (bytes->size() != 64) {
     return fail(fmt::format("некорректная подпись: {} байт вместо 64", bytes->size()));
   }
@@ -76,7 +76,7 @@ Result<Signature> signature_to_check(std::string_view signature_text, const Publ
   Result<Signature> signature = read_signature(signature_text);
   if (!signature) return fail(signature.error());
   if (auto point = check_curve_point(key); !point) {
-    return fail("некорректный публичный ключ: " + point.error());
+    return fail(point.error().prefixed("некорректный публичный ключ: "));
   }
   return signature;
 }

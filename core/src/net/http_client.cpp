@@ -30,6 +30,52 @@ struct CurlFree {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+// What the broker reads when a request fails in the client: what happened and what to do, by
+// the client's code; the client's own words stay in the trail.
+std::string http_cause_text(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "адрес сервера не определяется — проверьте подключение к интернету";
+    case CURLE_COULDNT_CONNECT:
+      return "сервер не отвечает — проверьте подключение к интернету или повторите позже";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "сервер не ответил вовремя — проверьте подключение к интернету или повторите позже";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return "защищённое соединение с сервером не установлено — проверьте дату и время на "
+             "компьютере или повторите позже";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "адрес не защищённый (не https) — программа такие адреса не открывает";
+    case CURLE_URL_MALFORMAT:
+      return "адрес сервера записан неверно — проверьте его";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "сервер перенаправляет запрос по кругу — повторите позже";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return "связь с сервером прервалась — повторите позже";
+    case CURLE_OUT_OF_MEMORY:
+      return os_cause_text(ENOMEM);
+    default:
+      return "сбой сети — повторите позже; если не пройдёт, напишите в «Поддержку»";
+  }
+}
+
+// The failure of setting the client up, which no request has reached yet.
+Failure client_setup_failure(CURLcode code) {
+  return Failure(http_cause_text(code), curl_easy_strerror(code)).within("set up the HTTP client");
+}
+
 std::string too_large_message(std::uint64_t limit) {
   return fmt::format("ответ сервера больше {} байт", limit);
 }
@@ -72,13 +118,13 @@ class TemporaryFile {
   static Result<TemporaryFile> create(const fs::path& folder) {
     std::string pattern = (folder / (std::string(kDownloadPrefix) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
+    if (fd < 0) return fail(os_failure(errno, "create " + pattern));
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
       const int error = errno;
       ::close(fd);
       ::unlink(pattern.c_str());
-      return fail(os_error_text(error));
+      return fail(os_failure(error, "create " + pattern));
     }
     return TemporaryFile(pattern, file);
   }
@@ -96,8 +142,10 @@ class TemporaryFile {
     error_ = errno;
     return false;
   }
-  // The first write's failure, as the operating system tells it.
+  // The first write's failure, as the operating system tells it (0 when every write went well).
   int error() const { return error_; }
+  // That failure, for the step that wrote.
+  Failure write_failure() const { return os_failure(error_, "write " + path_.string()); }
 
   // Flushes the data to disk and closes the file, which stays. Failure: the system's text.
   Result<void> finish() {
@@ -105,7 +153,7 @@ class TemporaryFile {
     if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) error = errno;
     if (std::fclose(file_) != 0 && error == 0) error = errno;
     file_ = nullptr;
-    if (error != 0) return fail(os_error_text(error));
+    if (error != 0) return fail(os_failure(error, "flush " + path_.string()));
     return {};
   }
   // Hands the file over: it is no longer removed.
@@ -150,7 +198,7 @@ class CurlHttpClient final : public HttpClient {
     };
     Result<long> status = perform(url, sink);
     if (!status) {
-      if (file->error() != 0) return fail(os_error_text(file->error()));
+      if (file->error() != 0) return fail(file->write_failure());
       return fail(status.error());
     }
     if (Result<void> finished = file->finish(); !finished) return fail(finished.error());
@@ -175,9 +223,13 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (sink.over_limit || code == CURLE_FILESIZE_EXCEEDED) {
-      return fail(too_large_message(sink.limit));
+      return fail(Failure(too_large_message(sink.limit)).within("GET " + address));
     }
-    if (code != CURLE_OK) return fail(error[0] != '\0' ? error : curl_easy_strerror(code));
+    if (code != CURLE_OK) {
+      return fail(
+          Failure(http_cause_text(code), error[0] != '\0' ? error : curl_easy_strerror(code))
+              .within("GET " + address));
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
@@ -191,7 +243,7 @@ class CurlHttpClient final : public HttpClient {
 template <class T>
 Result<void> set(CURL* handle, CURLoption option, T value) {
   const CURLcode code = curl_easy_setopt(handle, option, value);
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
+  if (code != CURLE_OK) return fail(client_setup_failure(code));
   return {};
 }
 
@@ -230,10 +282,10 @@ Result<std::unique_ptr<HttpClient>> make_http_client(const HttpClientOptions& op
   static std::once_flag global_init;
   static CURLcode global_code = CURLE_OK;
   std::call_once(global_init, [] { global_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (global_code != CURLE_OK) return fail(curl_easy_strerror(global_code));
+  if (global_code != CURLE_OK) return fail(client_setup_failure(global_code));
 
   std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
-  if (!handle) return fail("failed to initialise the HTTP client");
+  if (!handle) return fail(client_setup_failure(CURLE_FAILED_INIT));
   CURL* h = handle.get();
   const Result<void> steps[] = {
       set(h, CURLOPT_PROTOCOLS_STR, "https"),
@@ -259,7 +311,7 @@ Result<std::string> checked_get(HttpClient& client, const std::string& url,
   Result<HttpResponse> response = client.get(url);
   if (!response) return fail(response.error());
   if (Result<void> success = check_success_status(response->status, label); !success) {
-    return fail(success.error());
+    return fail(success.error().within("GET " + address_of(url)));
   }
   return std::move(response->body);
 }

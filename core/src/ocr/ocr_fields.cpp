@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ocr/passport_fields.h"
+#include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -238,23 +239,24 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string_view input(text);
   PassportValues passport = find_passport_values(input, lower);
 
+  namespace key = recognised_field;
   std::vector<ExtractedField> fields;
-  auto put = [&](const char* key, std::optional<std::string> value) {
-    if (value) fields.push_back({key, std::move(*value)});
+  auto put = [&](std::string_view field_id, std::optional<std::string> value) {
+    if (value) fields.push_back({std::string(field_id), std::move(*value)});
   };
-  put("snils", find_snils(input));
-  put("inn", find_inn(input));
-  put("passport_series", std::move(passport.series));
-  put("passport_code", std::move(passport.code));
-  put("passport_issue_date", std::move(passport.issue_date));
-  put("birth_place", labelled_value(input, {"место рождения", "рождения в"}));
-  put("email", find_email(lower));
-  put("phone_hint", find_phone(input));
-  put("employer", labelled_value(input, {"место работы", "работодатель", "наименование организации",
-                                         "organization"}));
-  put("position", labelled_value(input, {"должность", "занимаемая должность", "position"}));
-  put("income", find_income(input));
-  put("marital_status", find_marital_status(lower));
+  put(key::snils, find_snils(input));
+  put(key::inn, find_inn(input));
+  put(key::passport_series, std::move(passport.series));
+  put(key::passport_code, std::move(passport.code));
+  put(key::passport_issue_date, std::move(passport.issue_date));
+  put(key::birth_place, labelled_value(input, {"место рождения", "рождения в"}));
+  put(key::email, find_email(lower));
+  put(key::phone_hint, find_phone(input));
+  put(key::employer, labelled_value(input, {"место работы", "работодатель",
+                                            "наименование организации", "organization"}));
+  put(key::position, labelled_value(input, {"должность", "занимаемая должность", "position"}));
+  put(key::income, find_income(input));
+  put(key::marital_status, find_marital_status(lower));
   return fields;
 }
 

@@ -12,11 +12,11 @@
 
 namespace vellumark {
 
-// The values found, field ids in the order they are tried: snils, inn,
-// passport_series, passport_code, passport_issue_date, birth_place, email, phone_hint, employer,
-// position, income, marital_status. A field is present only when its rule found a value; none
-// for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD. `inn` is the
-// first run of exactly 12 digits whose check digits hold (a person's INN; ten digits are an
+// The values found, by the keys of ocr/recognised_fields.h in the order they are tried: snils,
+// inn, passport_series, passport_code, passport_issue_date, birth_place, email, phone_hint,
+// employer, position, income, marital_status. A field is present only when its rule found a
+// value; none for an empty text or one without findings. Invalid UTF-8 is read as U+FFFD. `inn` is
+// the first run of exactly 12 digits whose check digits hold (a person's INN; ten digits are an
 // organisation's). The passport's values come only from a text that reads as a passport (see
 // ocr/passport_fields.h). `income` is the first amount in whole roubles after "среднемесячный
 // доход", "средний доход", "доход", "заработная плата", "з/п" or "сумма дохода". Memory is a small

@@ -1,5 +1,7 @@
 #include "ocr/ocr_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <future>
@@ -76,14 +78,17 @@ std::string_view cut_to(std::string_view text, std::size_t cap) {
 Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
                                       const OcrEnvironment& env) {
   auto size = read_picture_size(picture);
-  if (!size) return fail(size.error());
+  if (!size) return fail(size.error().within("read the size of " + picture.string()));
   if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
   remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
   auto scratch = ScratchFolder::create(env.temp_root);
   if (!scratch) return fail(scratch.error());
   const fs::path scaled = scratch->path() / "picture.png";
   auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
-  if (!written) return fail(written.error());
+  if (!written) {
+    return fail(
+        written.error().within(fmt::format("scale {} into {}", picture.string(), scaled.string())));
+  }
   return run_tesseract(setup, scaled, env);
 }
 
@@ -110,7 +115,7 @@ std::optional<FoundText> text_layer(const fs::path& pdf, const OcrEnvironment& e
 Result<std::vector<fs::path>> page_images(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error) return fail(os_failure(error, "list folder " + folder.string()));
   std::vector<fs::path> pages;
   for (fs::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) break;
@@ -198,7 +203,7 @@ Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env)
   } else {
     found = recognise_scanned_pdf(*setup, file, env).transform(whole_text);
   }
-  if (!found) return fail(found.error());
+  if (!found) return fail(found.error().within("recognise " + file.string()));
   OcrOutcome outcome;
   outcome.engine = repair_utf8(setup->exe.string());
   outcome.cut = found->cut || found->text.size() > kRecognisedTextCap;

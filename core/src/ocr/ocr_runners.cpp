@@ -1,7 +1,12 @@
 #include "ocr/ocr_runners.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <signal.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
 
 #include "base/process.h"
 #include "base/text.h"
@@ -31,6 +36,54 @@ std::string timeout_text(std::string_view program, std::chrono::milliseconds lim
 
 std::string trimmed(const std::string& bytes) {
   return std::string(trim_unicode_space(repair_utf8(bytes)));
+}
+
+// One kind of complaint a recognition program prints, known by any of its marks, and what the
+// broker reads for it.
+struct Complaint {
+  std::initializer_list<std::string_view> marks;
+  std::string_view text;
+};
+
+// What poppler's pdftotext and pdftoppm say about a file they cannot read, first match wins.
+const Complaint kPdfComplaints[] = {
+    {{"Incorrect password", "Permission Error"},
+     "PDF защищён паролем — сохраните копию без пароля и импортируйте её"},
+    {{"Syntax Error", "Internal Error", "May not be a PDF", "xref", "trailer"},
+     "файл повреждён или это не PDF — откройте его в программе просмотра, сохраните заново как "
+     "PDF и импортируйте снова"},
+};
+
+// What Tesseract says about a picture or its language data, first match wins.
+const Complaint kTesseractComplaints[] = {
+    {{"Failed loading language", "Error opening data file", "couldn't load any languages"},
+     "у Tesseract нет данных русского языка — установите пакет tesseract-ocr-rus"},
+    {{"cannot be read", "pixRead", "Unsupported image", "findFileFormat", "Error in"},
+     "картинка повреждена или Tesseract не читает её формат — сохраните её заново как PNG или "
+     "JPEG и импортируйте снова"},
+};
+
+// A run of `program` with `args`, as the log names the step.
+std::string run_step(const fs::path& program, const std::vector<std::string>& args) {
+  return fmt::format("run {} {}", program.string(), fmt::join(args, " "));
+}
+
+// The failure of the run `step` (run_step) whose program printed `said` (its trimmed standard
+// error, or output): the broker's text by the first complaint whose mark it holds, else
+// `otherwise`; the program's own words after the step in the trail.
+Failure complaint_failure(std::span<const Complaint> complaints, std::string_view otherwise,
+                          std::string_view step, const std::string& said) {
+  std::string_view text = otherwise;
+  for (const Complaint& complaint : complaints) {
+    const bool found =
+        std::any_of(complaint.marks.begin(), complaint.marks.end(),
+                    [&](std::string_view mark) { return said.find(mark) != std::string::npos; });
+    if (found) {
+      text = complaint.text;
+      break;
+    }
+  }
+  return Failure(std::string(text), said).within(step);
 }
 
 // How long the next run may take: its own limit, or what is left of the deadline when that is
@@ -91,16 +144,29 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
   ProcessRequest request = request_for(program, args, *time, env);
   if (program_dir) put_folder_first(request, *program_dir, env);
   auto run = run_process(request);
-  if (!run) return fail(fmt::format("не удалось запустить {}: {}", program_text, run.error()));
+  if (!run)
+    return fail(run.error().prefixed(fmt::format("не удалось запустить {}: ", program_text)));
   if (run->output_capped) return repair_utf8(run->out);
-  if (run->timed_out) return fail(ended_by_time(program_text, *time, env));
+  if (run->timed_out) {
+    return fail(Failure(ended_by_time(program_text, *time, env)).within(run_step(program, args)));
+  }
   if (!run->exit_code) {
-    return fail(signal_text(program_text, run->signal.value_or(0), env));
+    return fail(Failure(signal_text(program_text, run->signal.value_or(0), env))
+                    .within(run_step(program, args)));
   }
   std::string out = repair_utf8(run->out);
   if (*run->exit_code == 0 || !trim_unicode_space(out).empty()) return out;
-  if (std::string err = trimmed(run->err); !err.empty()) return fail(err);
-  return fail(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code));
+  if (std::string err = trimmed(run->err); !err.empty()) {
+    return fail(complaint_failure(
+        kPdfComplaints,
+        fmt::format(
+            "{} не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»",
+            repair_utf8(program.filename().string())),
+        run_step(program, args), err));
+  }
+  return fail(
+      Failure(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code))
+          .within(run_step(program, args)));
 }
 
 Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& picture,
@@ -110,22 +176,28 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     args.push_back("--tessdata-dir");
     args.push_back(setup.tessdata_dir->string());
   }
+  const std::string step = run_step(setup.exe, args);
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
   ProcessRequest request = request_for(setup.exe, std::move(args), *time, env);
   if (setup.exe_dir) put_folder_first(request, *setup.exe_dir, env);
   for (const auto& [name, value] : env.tesseract_env) request.env_changes.emplace_back(name, value);
   auto run = run_process(request);
-  if (!run) return fail(fmt::format("не удалось запустить Tesseract: {}", run.error()));
+  if (!run) return fail(run.error().prefixed("не удалось запустить Tesseract: "));
   if (run->output_capped) return repair_utf8(run->out);
-  if (run->timed_out) return fail(ended_by_time("Tesseract", *time, env));
+  if (run->timed_out) return fail(Failure(ended_by_time("Tesseract", *time, env)).within(step));
   if (!run->exit_code) {
-    return fail(signal_text("Tesseract", run->signal.value_or(0), env));
+    return fail(Failure(signal_text("Tesseract", run->signal.value_or(0), env)).within(step));
   }
   if (*run->exit_code == 0) return repair_utf8(run->out);
-  if (std::string err = trimmed(run->err); !err.empty()) return fail(err);
-  if (std::string out = trimmed(run->out); !out.empty()) return fail(out);
-  return fail("Tesseract завершился с ошибкой");
+  for (const std::string& said : {trimmed(run->err), trimmed(run->out)}) {
+    if (said.empty()) continue;
+    return fail(complaint_failure(
+        kTesseractComplaints,
+        "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»",
+        step, said));
+  }
+  return fail(Failure("Tesseract завершился с ошибкой").within(step));
 }
 
 }  // namespace vellumark

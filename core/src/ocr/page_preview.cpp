@@ -63,7 +63,7 @@ Result<void> render_picture_preview(const fs::path& picture, const fs::path& tar
   char* bytes = nullptr;
   std::size_t size = 0;
   std::FILE* memory = ::open_memstream(&bytes, &size);
-  if (memory == nullptr) return fail(os_error_text(errno));
+  if (memory == nullptr) return fail(os_failure(errno, "make a preview in memory"));
   const PictureBound bound{kPreviewPixels,
                            static_cast<std::uint64_t>(kPreviewPixels) * kPreviewPixels};
   auto scaled = write_scaled_picture(source->get(), memory, bound, PictureColours::rgb, 6, env);

@@ -51,14 +51,15 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Result<PictureStream> open_picture_stream(const std::filesystem::path& path) {
   tl::expected<OpenedFile, int> opened = open_regular_file(path);
-  if (!opened) return fail(os_error_text(opened.error()));
+  const std::string step = "open " + path.string();
+  if (!opened) return fail(os_failure(opened.error(), step));
   const int own = ::fcntl(opened->descriptor.get(), F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return fail(os_error_text(errno));
+  if (own < 0) return fail(os_failure(errno, step));
   std::FILE* file = ::fdopen(own, "rb");
   if (file == nullptr) {
     const int error = errno;
     ::close(own);
-    return fail(os_error_text(error));
+    return fail(os_failure(error, step));
   }
   return PictureStream(file);
 }
@@ -67,7 +68,7 @@ Result<PictureStream> open_memory_stream(std::string_view bytes) {
   // fmemopen refuses an empty buffer; an empty picture is read from /dev/null instead.
   std::FILE* file = bytes.empty() ? std::fopen("/dev/null", "rbe")
                                   : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-  if (file == nullptr) return fail(os_error_text(errno));
+  if (file == nullptr) return fail(os_failure(errno, "open a picture held in memory"));
   return PictureStream(file);
 }
 

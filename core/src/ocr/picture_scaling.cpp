@@ -186,13 +186,13 @@ Result<PageSize> scale_picture_file(const fs::path& source, const fs::path& targ
   auto in = open_picture_stream(source);
   if (!in) return fail(in.error());
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(os_error_text(errno));
+  if (fd < 0) return fail(os_failure(errno, "create " + target.string()));
   PictureStream out(::fdopen(fd, "wb"));
   if (!out) {
     const int error = errno;
     ::close(fd);
     ::unlink(target.c_str());
-    return fail(os_error_text(error));
+    return fail(os_failure(error, "create " + target.string()));
   }
   auto scaled = write_scaled_picture(in->get(), out.get(), bound, colours, 1, env);
   if (std::fclose(out.release()) != 0 && scaled) scaled = fail(std::string(kWriteFailed));

@@ -22,7 +22,9 @@ constexpr std::int64_t kStaleAfterSeconds = 86'400;
 
 Result<ScratchFolder> ScratchFolder::create(const fs::path& temp_root) {
   std::string pattern = (temp_root / (std::string(kScratchPrefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return fail(os_error_text(errno));
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return fail(os_failure(errno, "create temporary folder " + pattern));
+  }
   return ScratchFolder(fs::path(pattern));
 }
 

@@ -19,6 +19,9 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The prefix of a path that cannot be resolved or looked at, before the cause.
+constexpr std::string_view kPathUnavailable = "путь недоступен: ";
+
 bool has_verbatim_prefix(std::string_view text) {
   return text.starts_with("\\\\?\\") || text.starts_with("//?/");
 }
@@ -64,9 +67,12 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
   if (!path.is_absolute()) return fail("путь должен быть абсолютным");
   std::error_code error;
   const fs::path canonical_root = fs::canonical(root, error);
-  if (error) return fail("корневая папка недоступна: " + os_error_text(error));
+  if (error) {
+    return fail(
+        os_failure(error, "resolve " + root.string()).prefixed("корневая папка недоступна: "));
+  }
   const fs::path canonical_path = fs::canonical(path, error);
-  if (error) return fail("путь недоступен: " + os_error_text(error));
+  if (error) return fail(os_failure(error, "resolve " + path.string()).prefixed(kPathUnavailable));
 
   auto below = canonical_path.begin();
   for (const fs::path& part : canonical_root) {
@@ -79,7 +85,9 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
   for (; below != canonical_path.end(); ++below) {
     running /= *below;
     const fs::file_status status = fs::symlink_status(running, error);
-    if (error) return fail("путь недоступен: " + os_error_text(error));
+    if (error) {
+      return fail(os_failure(error, "look at " + running.string()).prefixed(kPathUnavailable));
+    }
     if (fs::is_symlink(status)) return fail("путь содержит симлинк/junction — запрещено");
   }
   return canonical_path;

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "base/log_line.h"
 #include "dispatch/bridge_message.h"
+#include "dispatch/dispatcher.h"
 #include "json/json.h"
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
@@ -65,6 +67,15 @@ class PendingReply {
 
   WebKitScriptMessageReply* reply_;
 };
+
+// How the log names a message that names no command it could be read as.
+constexpr std::string_view kNoCommand = "a bridge message";
+
+// Answers `pending` with `failure`, and logs the refusal of `command`.
+void refuse(PendingReply& pending, std::string_view command, const Failure& failure) {
+  write_log_line(refusal_line(command, failure));
+  pending.answer(failure_envelope(failure));
+}
 
 }  // namespace
 
@@ -140,20 +151,20 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
     auto pending = std::make_shared<PendingReply>(reply);
     try {
       if (!jsc_value_is_string(value)) {
-        pending->answer(failure_envelope("invalid bridge message: the message is not a text"));
+        refuse(*pending, kNoCommand, "invalid bridge message: the message is not a text");
         return TRUE;
       }
       GCharPtr text(jsc_value_to_string(value));
       Result<CommandRequest> request = read_bridge_message(text ? text.get() : "");
       text.reset();
       if (!request) {
-        pending->answer(failure_envelope(request.error()));
+        refuse(*pending, kNoCommand, request.error());
         return TRUE;
       }
       // Only the application's own pages may reach the core.
       if (!self->showing_app_page()) {
-        pending->answer(
-            failure_envelope(fmt::format("Command {} not allowed by ACL", request->name)));
+        refuse(*pending, request->name,
+               fmt::format("Command {} not allowed by ACL", request->name));
         return TRUE;
       }
       self->handle_(std::move(*request), [pending](std::string text) { pending->answer(text); });

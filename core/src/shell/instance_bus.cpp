@@ -36,22 +36,30 @@ Result<GDBusConnection*> session_bus() {
   GError* raw = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
   GErrorPtr error(raw);
-  if (!bus) return fail(fmt::format("сеансовая шина {} недоступна", kBus));
+  if (!bus) {
+    return fail(Failure(
+        fmt::format("сеансовая шина {} недоступна", kBus),
+        fmt::format("connect to the session bus: {}", error ? error->message : "no reason")));
+  }
   return bus;
 }
 
-// Why a request to the running program failed, in Russian.
-std::string raise_failure(GError* error) {
+// Why a request to the running program failed: in Russian for the broker, the bus's own words in
+// the trail.
+Failure raise_failure(const std::string& bus_name, GError* error) {
+  std::string text;
   if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-    return fmt::format("программа не отвечает через сеансовую шину {}", kBus);
+    text = fmt::format("программа не отвечает через сеансовую шину {}", kBus);
+  } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT)) {
+    text = fmt::format("программа не ответила за {} с", kRaiseTimeoutMs / 1000);
+  } else {
+    text = fmt::format("сеансовая шина {} не передала просьбу программе", kBus);
   }
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
-      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT)) {
-    return fmt::format("программа не ответила за {} с", kRaiseTimeoutMs / 1000);
-  }
-  return fmt::format("ошибка {}: {}", kBus, error->message);
+  return Failure(std::move(text), fmt::format("ask {} to show its window: {}", bus_name,
+                                              error ? error->message : "no answer"));
 }
 
 }  // namespace
@@ -72,7 +80,7 @@ Result<void> raise_running_instance(const std::string& bus_name) {
                                   g_variant_new("(a{sv})", &platform), nullptr,
                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, kRaiseTimeoutMs, nullptr, &raw));
   GErrorPtr error(raw);
-  if (!reply) return fail(error ? raise_failure(error.get()) : std::string("нет ответа"));
+  if (!reply) return fail(raise_failure(bus_name, error.get()));
   return {};
 }
 

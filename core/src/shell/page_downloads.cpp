@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/log_line.h"
 #include "shell/app_address.h"
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
@@ -116,7 +117,10 @@ void PageDownloads::put_destination(Job& job, WebKitDownload* download,
   GError* error = nullptr;
   GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
   if (!folder) {
-    (*owner)->report_failure(error ? error->message : "no temporary folder");
+    (*owner)->report_failure(
+        Failure("не удалось создать временную папку для файла — проверьте место на диске и "
+                "повторите",
+                fmt::format("make a temporary folder: {}", error ? error->message : "no reason")));
     if (error) g_error_free(error);
     webkit_download_cancel(download);
     return;
@@ -137,7 +141,9 @@ void PageDownloads::failed(WebKitDownload*, GError* error, gpointer data) {
   }
   guarded("the download's failure message", [&job, error] {
     if (auto owner = job.owner.lock()) {
-      (*owner)->report_failure(error ? error->message : "the download failed");
+      (*owner)->report_failure(
+          Failure("файл не скачан — повторите",
+                  fmt::format("download: {}", error ? error->message : "the download failed")));
     }
   });
 }
@@ -155,17 +161,18 @@ void PageDownloads::finished(WebKitDownload*, gpointer data) {
 
 void PageDownloads::complete(Job& job) {
   if (Result<void> saved = save_page_download(job.downloaded(), job.target); !saved) {
-    report_failure(fmt::format("{}: {}", job.target.string(), saved.error()));
+    report_failure(saved.error().prefixed(fmt::format("{}: ", job.target.string())));
   }
 }
 
-void PageDownloads::report_failure(const std::string& reason) const {
+void PageDownloads::report_failure(const Failure& reason) const {
+  write_log_line("vellumark: a file of the page was not saved: " + reason.trail);
   GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_)) : nullptr;
   GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
                              GTK_BUTTONS_CLOSE, "%s", "Файл не сохранён");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.text.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }

@@ -41,7 +41,8 @@ class PageDownloads {
   static void put_destination(Job& job, WebKitDownload* download, const Result<PickedPath>& answer);
   // Puts a finished download in place, or reports why it could not be.
   void complete(Job& job);
-  void report_failure(const std::string& reason) const;
+  // Tells the broker in a message window why a download was not saved.
+  void report_failure(const Failure& reason) const;
 
   WebKitWebContext* context_;
   PickerService* pickers_;

@@ -80,11 +80,11 @@ void on_activate(GtkApplication* application, gpointer data) {
 }
 
 // The program's commands, and in a program driven by a WebDriver the tests' own.
-std::vector<CommandSpec> program_commands([[maybe_unused]] const ShellOptions& options) {
-  std::vector<CommandSpec> table = command_table();
+std::vector<CommandEntry> program_commands([[maybe_unused]] const ShellOptions& options) {
+  std::vector<CommandEntry> table = command_table();
 #ifdef VELLUMARK_AUTOMATION
   if (options.automation) {
-    for (CommandSpec& spec : automation_command_table()) table.push_back(std::move(spec));
+    for (CommandEntry& entry : automation_command_table()) table.push_back(std::move(entry));
   }
 #endif
   return table;
@@ -147,7 +147,7 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
     GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()));
     if (Result<void> owned = folder_name.own(bus, options.bus_name); !owned) {
       g_printerr("vellumark: a second start cannot bring this window forward: %s\n",
-                 owned.error().c_str());
+                 owned.error().trail.c_str());
     }
   }
   // Once the window has gone there is nothing to bring forward: a start from then on waits for

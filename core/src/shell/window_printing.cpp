@@ -31,7 +31,7 @@ namespace {
 struct PrintJob {
   std::shared_ptr<PrintAnswer> answer;
   std::weak_ptr<WindowPrinting::State> state;
-  std::optional<std::string> failure;  // what WebKit said when the print failed
+  std::optional<Failure> failure;  // why the print failed, as WebKit said it
   bool ended = false;
 
   void end(Result<PrintOutcome> outcome) {
@@ -42,11 +42,22 @@ struct PrintJob {
   }
 };
 
+// What the broker reads for WebKit's failure of a print, by its kind; WebKit's words in the trail.
+Failure print_failure(const GError* error) {
+  std::string text = "служба печати не приняла задание — проверьте принтер и повторите";
+  if (error && g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND)) {
+    text = "принтер недоступен — выберите другой в окне печати";
+  } else if (error &&
+             g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_INVALID_PAGE_RANGE)) {
+    text = "неверный диапазон страниц — исправьте его в окне печати";
+  }
+  return Failure(std::move(text),
+                 fmt::format("print: {}", error && error->message ? error->message : "no reason"));
+}
+
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
-  guarded("the print's failure", [job, error] {
-    job->failure = error && error->message ? error->message : "причина неизвестна";
-  });
+  guarded("the print's failure", [job, error] { job->failure = print_failure(error); });
 }
 
 void on_finished(WebKitPrintOperation* operation, gpointer data) {
@@ -55,7 +66,7 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
       "the print's end", [job] { job->end(fail("печать не удалась")); },
       [job] {
         if (job->failure) {
-          job->end(fail(fmt::format("печать не удалась: {}", *job->failure)));
+          job->end(fail(job->failure->prefixed("печать не удалась: ")));
         } else {
           job->end(PrintOutcome::printed);
         }

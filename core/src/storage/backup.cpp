@@ -29,6 +29,8 @@ namespace {
 // The names of the stamped copies: "{prefix}{time stamp}.db", written first as that name with
 // ".part" appended.
 constexpr std::string_view kAutomaticBackupPrefix = "vellumark-";
+// The folder beside the database that holds the automatic backups.
+constexpr std::string_view kBackupsFolderName = "backups";
 constexpr std::string_view kSafetyCopyPrefix = "vellumark-pre-restore-";
 // A live database that failed its check, kept aside as it was when a restore replaced it.
 constexpr std::string_view kDamagedPrefix = "vellumark-damaged-";
@@ -38,6 +40,9 @@ constexpr std::string_view kLogEnding = "-wal";
 constexpr std::string_view kIndexEnding = "-shm";
 // The rollback journal SQLite makes beside a file it writes outside write-ahead-log mode.
 constexpr std::string_view kJournalEnding = "-journal";
+// The prefixes of a check that could not run and of a file that does not open as a database.
+constexpr std::string_view kCheckNotRun = "проверка базы не выполнена: ";
+constexpr std::string_view kDoesNotOpen = "не открывается: ";
 
 std::string stamped_name(std::string_view prefix, std::string_view ts) {
   return fmt::format("{}{}.db", prefix, ts);
@@ -103,18 +108,27 @@ bool is_busy(const Connection& connection) {
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+// kDatabaseBusyMessage in place of `failure`'s text when the connection failed as busy.
+Failure busy_or(const Connection& connection, Failure failure) {
+  if (!is_busy(connection)) return failure;
+  return std::move(failure).retold(std::string(kDatabaseBusyMessage));
+}
+
 // Folds the write-ahead log into the main file and empties it (wal_checkpoint(TRUNCATE)).
 // Fails with kDatabaseBusyMessage while another connection keeps the log in use, else with the
 // engine's text.
 Result<void> fold_log_now(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (!stmt) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : stmt.error());
+  if (!stmt) return fail(busy_or(connection, stmt.error()));
   auto row = stmt->step();
   // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
   // cannot finish.
-  if (!row) return fail(is_busy(connection) ? std::string(kDatabaseBusyMessage) : row.error());
-  if (!*row) return fail(std::string(kNoRowsMessage));
-  if (stmt->column_int(0) != 0) return fail(std::string(kDatabaseBusyMessage));
+  if (!row) return fail(busy_or(connection, row.error()));
+  if (!*row) return fail(no_rows_failure());
+  if (stmt->column_int(0) != 0) {
+    return fail(Failure(std::string(kDatabaseBusyMessage),
+                        "fold the log: another connection still reads it"));
+  }
   return {};
 }
 
@@ -132,7 +146,10 @@ Result<LiveState> examine_live_database(const fs::path& database) {
   if (!connection) return LiveState::damaged;
   if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
   if (check_integrity(*connection)) return LiveState::sound;
-  if (is_busy(*connection)) return fail(std::string(kDatabaseBusyMessage));
+  if (is_busy(*connection)) {
+    return fail(connection->last_failure("examine " + database.string())
+                    .retold(std::string(kDatabaseBusyMessage)));
+  }
   return LiveState::damaged;
 }
 
@@ -177,16 +194,16 @@ Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
     const fs::path log = companion_of(source, kLogEnding);
     if (!nothing_at(log)) {
       if (auto copied = copy_file_private(log, companion_of(staged, kLogEnding)); !copied) {
-        return fail(fmt::format("журнал копии «{}» не читается: {}",
-                                repair_utf8(log.filename().string()), copied.error()));
+        return fail(copied.error().prefixed(
+            fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
       }
     }
     auto connection = open_for_check(staged);
-    if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+    if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
     if (auto sound = check_integrity(*connection); !sound) return sound;
     if (auto own = check_own_schema(*connection); !own) return own;
     if (auto folded = fold_log_now(*connection); !folded) {
-      return fail(fmt::format("проверка базы не выполнена: {}", folded.error()));
+      return fail(folded.error().prefixed(kCheckNotRun));
     }
     return {};
   }();
@@ -281,11 +298,13 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
     auto moved = rename_without_replacing(companion_part(ending), to);
     if (!moved || !*moved) {
       take_back();
-      return fail(moved ? os_error_text(EEXIST) : moved.error());
+      return fail(moved ? os_failure(EEXIST, fmt::format("keep {} aside", to.string()))
+                        : moved.error());
     }
     kept.push_back(to);
   }
-  if (auto folded = fold_live_log(database); !folded && folded.error() == kDatabaseBusyMessage) {
+  if (auto folded = fold_live_log(database);
+      !folded && folded.error().text == kDatabaseBusyMessage) {
     take_back();
     return folded;
   }
@@ -317,7 +336,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
   if (auto copied = copy_file_private(database, part); !copied) return copied;
   if (auto checked = check_database_file(part); !checked) {
     ::unlink(part.c_str());
-    return checked;
+    return fail(checked.error().within("check the copy " + part.string()));
   }
   if (auto moved = rename_file(part, target); !moved) {
     ::unlink(part.c_str());
@@ -329,7 +348,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
 Result<void> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error));
+  if (error) return fail(os_failure(error, "create folder " + folder.string()));
   return {};
 }
 
@@ -337,92 +356,122 @@ Result<void> create_folders(const fs::path& folder) {
 
 Result<void> check_integrity(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA integrity_check");
-  if (!stmt) return fail(fmt::format("проверка базы не выполнена: {}", stmt.error()));
-  if (auto row = stmt->step_to_row(); !row) {
-    return fail(fmt::format("проверка базы не выполнена: {}", row.error()));
-  }
+  if (!stmt) return fail(stmt.error().prefixed(kCheckNotRun));
+  if (auto row = stmt->step_to_row(); !row) return fail(row.error().prefixed(kCheckNotRun));
   auto first = stmt->column_text(0);
-  if (!first) return fail(fmt::format("проверка базы не выполнена: {}", first.error()));
+  if (!first) return fail(first.error().prefixed(kCheckNotRun));
   if (*first == "ok") return {};
-  return fail(fmt::format("база повреждена: {}", *first));
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  return fail(Failure(
+      "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
+      "резервной копии",
+      fmt::format("check {}: integrity_check: {}", file != nullptr ? file : "the database",
+                  *first)));
 }
 
 Result<void> check_database_file(const fs::path& path) {
   auto connection = open_for_check(path);
-  if (!connection) return fail(fmt::format("не открывается: {}", connection.error()));
+  if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
   return check_integrity(*connection);
 }
 
 Result<void> checkpoint_database(const fs::path& database) {
-  auto connection = open_for_check(database);
-  if (!connection) return fail(connection.error());
-  // Checked before the fold, with the log kept should it fail: a damaged database stays as it
-  // was found, for a restore to keep aside.
-  if (auto kept = connection->keep_log_on_close(); !kept) return kept;
-  if (auto sound = check_integrity(*connection); !sound) return sound;
-  if (auto folded = fold_log_now(*connection); !folded) return folded;
-  // The log is empty: closing removes it and the index.
-  return connection->keep_log_on_close(false);
+  return within_step("fold the log into " + database.string(), [&]() -> Result<void> {
+    auto connection = open_for_check(database);
+    if (!connection) return fail(connection.error());
+    // Checked before the fold, with the log kept should it fail: a damaged database stays as
+    // it was found, for a restore to keep aside.
+    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
+    if (auto sound = check_integrity(*connection); !sound) return sound;
+    if (auto folded = fold_log_now(*connection); !folded) return folded;
+    // The log is empty: closing removes it and the index.
+    return connection->keep_log_on_close(false);
+  });
+}
+
+fs::path backups_folder(const fs::path& database) {
+  return database.parent_path() / kBackupsFolderName;
+}
+
+std::string backup_file_name(const Clock& clock) {
+  return stamped_name(kAutomaticBackupPrefix, now_timestamp(clock));
 }
 
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
                                   const Clock& clock) {
-  if (auto made = create_private_folders(folder); !made) return fail(made.error());
-  std::string ts = now_timestamp(clock);
-  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-  std::string name = stamped_name(kAutomaticBackupPrefix, ts);
-  fs::path target = folder / name;
-  fs::path part = folder / part_name(name);
-  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
-  return target;
+  return within_step(fmt::format("back up {} into {}", database.string(), folder.string()),
+                     [&]() -> Result<fs::path> {
+                       if (auto made = create_private_folders(folder); !made) {
+                         return fail(made.error());
+                       }
+                       std::string name = backup_file_name(clock);
+                       if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+                       fs::path target = folder / name;
+                       fs::path part = folder / part_name(name);
+                       if (auto ok = copy_checked(database, part, target); !ok) {
+                         return fail(ok.error());
+                       }
+                       return target;
+                     });
 }
 
 Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target) {
-  if (!target.has_parent_path()) return fail("нет каталога цели");
-  fs::path folder = target.parent_path();
-  if (auto made = create_folders(folder); !made) return fail(made.error());
-  if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-  std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
-    return fail("некорректное имя файла");
-  }
-  if (auto ok = check_file_name(name); !ok) return fail(ok.error());
-  fs::path part = folder / part_name(name);
-  if (auto ok = copy_checked(database, part, target); !ok) return fail(ok.error());
-  return target;
+  return within_step(fmt::format("back up {} to {}", database.string(), target.string()),
+                     [&]() -> Result<fs::path> {
+                       if (!target.has_parent_path()) return fail("нет каталога цели");
+                       fs::path folder = target.parent_path();
+                       if (auto made = create_folders(folder); !made) return fail(made.error());
+                       if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+                       std::string name = target.filename().string();
+                       if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) {
+                         return fail("некорректное имя файла");
+                       }
+                       if (auto ok = check_file_name(name); !ok) return fail(ok.error());
+                       fs::path part = folder / part_name(name);
+                       if (auto ok = copy_checked(database, part, target); !ok)
+                         return fail(ok.error());
+                       return target;
+                     });
 }
 
 Result<void> restore_from_file(const fs::path& source, const fs::path& database,
                                const Clock& clock) {
-  if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
-  if (database.has_parent_path()) {
-    if (auto made = create_private_folders(database.parent_path()); !made) {
-      return fail(made.error());
-    }
-  }
-  // The chosen file is judged first, through the program's own copy of it, so a bad choice is
-  // told as such even when the live database is busy or damaged. That copy is what gets
-  // installed: a source that changes after its check can never slip in unchecked.
-  const fs::path staged = staged_restore_path(database);
-  if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) return staged_ok;
+  return within_step(
+      fmt::format("restore {} over {}", source.string(), database.string()), [&]() -> Result<void> {
+        if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+        if (database.has_parent_path()) {
+          if (auto made = create_private_folders(database.parent_path()); !made) {
+            return fail(made.error());
+          }
+        }
+        // The chosen file is judged first, through the program's own copy of it, so a bad
+        // choice is told as such even when the live database is busy or damaged. That copy is
+        // what gets installed: a source that changes after its check can never slip in
+        // unchecked.
+        const fs::path staged = staged_restore_path(database);
+        if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) {
+          return fail(staged_ok.error().within("check a copy of the chosen file"));
+        }
 
-  if (regular_file_exists(database)) {
-    if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
-      remove_with_companions(staged);
-      return kept;
-    }
-  }
+        if (regular_file_exists(database)) {
+          if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
+            remove_with_companions(staged);
+            return fail(kept.error().within("keep the live database"));
+          }
+        }
 
-  // The old log goes before the copy takes the database's name: a log left beside the restored
-  // file would be read into it. A sound database's log is empty by now, and a damaged one's was
-  // kept aside.
-  ::unlink(companion_of(database, kLogEnding).c_str());
-  ::unlink(companion_of(database, kIndexEnding).c_str());
-  if (auto moved = rename_file(staged, database); !moved) {
-    remove_with_companions(staged);
-    return moved;
-  }
-  return check_database_file(database);
+        // The old log goes before the copy takes the database's name: a log left beside the
+        // restored file would be read into it. A sound database's log is empty by now, and a
+        // damaged one's was kept aside.
+        ::unlink(companion_of(database, kLogEnding).c_str());
+        ::unlink(companion_of(database, kIndexEnding).c_str());
+        if (auto moved = rename_file(staged, database); !moved) {
+          remove_with_companions(staged);
+          return moved;
+        }
+        return within_step("check the restored database",
+                           [&] { return check_database_file(database); });
+      });
 }
 
 void remove_stale_temporaries(const fs::path& database) {
@@ -434,7 +483,7 @@ void remove_stale_temporaries(const fs::path& database) {
                                  is_stamped_part(name, kDamagedPrefix, ".db-wal.part") ||
                                  is_stamped_part(name, kDamagedPrefix, ".db-shm.part");
                         }));
-  remove_temporaries_in(folder / "backups", with_companions([](std::string_view name) {
+  remove_temporaries_in(backups_folder(database), with_companions([](std::string_view name) {
                           return is_stamped_part(name, kAutomaticBackupPrefix);
                         }));
 }

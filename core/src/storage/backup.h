@@ -4,6 +4,7 @@
 // sound database, and only then given its final name.
 
 #include <filesystem>
+#include <string>
 
 #include "base/clock.h"
 #include "base/result.h"
@@ -15,8 +16,8 @@ namespace vellumark {
 inline constexpr std::string_view kDatabaseBusyMessage =
     "база занята другим процессом — копия не создана, повторите попытку";
 
-// Runs integrity_check: success on "ok", else "база повреждена: {first row}", or "проверка базы
-// не выполнена: {engine text}" when the check cannot run.
+// Runs integrity_check: success on "ok", else "база повреждена: ..." (the check's first row in
+// the trail), or "проверка базы не выполнена: {cause}" when the check cannot run.
 Result<void> check_integrity(Connection& connection);
 
 // Opens `path` (no schema steps) and checks its integrity; "не открывается: {}" when it cannot
@@ -28,8 +29,16 @@ Result<void> check_database_file(const std::filesystem::path& path);
 // stays busy gives kDatabaseBusyMessage.
 Result<void> checkpoint_database(const std::filesystem::path& database);
 
-// The automatic backup: `folder/vellumark-{ts}.db` (folder made 0700 when missing). Gives the
-// new file's path. No ".part" file is left behind after a failure.
+// The folder of the automatic backups, "backups" beside `database`.
+std::filesystem::path backups_folder(const std::filesystem::path& database);
+
+// The name of a backup taken now: "vellumark-{ts}.db", {ts} the clock's whole Unix seconds (0
+// before 1970). The automatic backups take it, and the backup dialog proposes it.
+std::string backup_file_name(const Clock& clock);
+
+// The automatic backup: `folder/` + backup_file_name() (folder made 0700 when missing), the
+// folder being backups_folder() of the database. Gives the new file's path. No ".part" file is
+// left behind after a failure.
 Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& database,
                                                const std::filesystem::path& folder,
                                                const Clock& clock);
@@ -66,10 +75,10 @@ Result<void> restore_from_file(const std::filesystem::path& source,
 // temporary restored copy ("vellumark.restore-tmp", with the chosen file's log copied beside it),
 // temporary safety copies ("vellumark-pre-restore-{ts}.db.part"), temporary copies of the live
 // database and of its log and index as found ("vellumark-damaged-{ts}.db.part", ".db-wal.part",
-// ".db-shm.part") and, in the "backups" folder, temporary automatic backups
+// ".db-shm.part") and, in backups_folder(), temporary automatic backups
 // ("vellumark-{ts}.db.part"), each with the "-wal", "-shm" and "-journal" files that SQLite made
 // beside it for its check. Only entries of exactly these names go, folders excepted; a link at
-// such a name is removed, never followed, and a "backups" that is a link is not entered. Never
+// such a name is removed, never followed, and a backups folder that is a link is not entered. Never
 // fails: what cannot be removed stays. Call it only while no backup or restore runs, as opening
 // storage on the command worker does.
 void remove_stale_temporaries(const std::filesystem::path& database);

@@ -187,7 +187,7 @@ Result<Client> update_client_stage(Connection& connection, const Clock& clock, s
     if (!ok) return fail(ok.error());
   }
   if (auto ok = update->run(); !ok) return fail(ok.error());
-  if (connection.changes() != 1) return fail(std::string(kNoRowsMessage));
+  if (connection.changes() != 1) return fail(no_rows_failure());
 
   auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
                                 fmt::format("audit-{}-{}", ts, id));

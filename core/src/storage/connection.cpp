@@ -2,9 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+
+#include "base/os_error.h"
+#include "base/text.h"
+
 namespace vellumark {
 
 namespace {
+
+// The most of a statement's text the trail names it by.
+constexpr std::size_t kShownStatementChars = 80;
 
 std::string message_of(sqlite3* db, int rc) {
   // sqlite3_errmsg describes the last failure on the connection; when there is no connection
@@ -12,7 +20,76 @@ std::string message_of(sqlite3* db, int rc) {
   return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
 
+// A statement as the trail names it: its first characters, white space folded.
+std::string statement_step(std::string_view action, std::string_view sql) {
+  std::string shown;
+  for (char c : sql) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (space && (shown.empty() || shown.back() == ' ')) continue;
+    shown.push_back(space ? ' ' : c);
+  }
+  std::string cut = truncate_chars(shown, kShownStatementChars);
+  if (cut.size() < shown.size()) cut += "…";
+  return fmt::format("{} «{}»", action, cut);
+}
+
 }  // namespace
+
+std::string sqlite_cause_text(int rc, int system_error) {
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+      return "база данных занята другой операцией — подождите несколько секунд и повторите";
+    case SQLITE_CORRUPT:
+      return "файл базы данных повреждён — восстановите базу из резервной копии в Настройках";
+    case SQLITE_NOTADB:
+      return "файл не является базой данных или повреждён";
+    case SQLITE_FULL:
+      return os_cause_text(ENOSPC);
+    case SQLITE_NOMEM:
+      return os_cause_text(ENOMEM);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      if (system_error != 0) return os_cause_text(system_error);
+      if ((rc & 0xFF) == SQLITE_IOERR) {
+        return "диск не смог прочитать или записать базу данных — проверьте диск и повторите";
+      }
+      return "файл базы данных не открывается для записи — проверьте, что папка данных "
+             "программы на месте и доступна";
+    case SQLITE_CONSTRAINT:
+      if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
+        return "запись с таким идентификатором уже есть в базе данных";
+      }
+      if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        return "клиента, к которому относится запись, нет в базе данных — обновите страницу и "
+               "повторите";
+      }
+      return "запись не прошла проверку базы данных";
+    case SQLITE_TOOBIG:
+      return "запись слишком велика для базы данных";
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+      return "работа с базой данных прервана — повторите";
+    default:
+      return "база данных не выполнила запрос — повторите; если не пройдёт, напишите в "
+             "«Поддержку»";
+  }
+}
+
+Failure sqlite_failure(sqlite3* db, int rc, std::string_view step) {
+  const int system_error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  std::string trail = fmt::format("{} (sqlite code {})", message_of(db, rc), rc);
+  if (system_error != 0) trail += fmt::format(": {}", os_error_text(system_error));
+  return Failure(sqlite_cause_text(rc, system_error), std::move(trail)).within(step);
+}
+
+Failure no_rows_failure() {
+  return Failure("такой записи нет в базе данных — обновите страницу и повторите",
+                 std::string(kNoRowsMessage));
+}
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
@@ -20,9 +97,9 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
       path.c_str(), &db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = message_of(db, rc);
+    Failure failure = sqlite_failure(db, rc, "open database " + path.string());
     sqlite3_close_v2(db);
-    return fail(message);
+    return fail(std::move(failure));
   }
   sqlite3_extended_result_codes(db, 1);
   Connection connection(db);
@@ -30,7 +107,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   // can never run on the program's writes or stand in for a table on its reads.
   for (int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
     rc = sqlite3_db_config(db, option, 0, nullptr);
-    if (rc != SQLITE_OK) return fail(message_of(db, rc));
+    if (rc != SQLITE_OK) return fail(sqlite_failure(db, rc, "configure " + path.string()));
   }
   return connection;
 }
@@ -66,19 +143,15 @@ void Connection::fold_log_from(int frames) {
 
 Result<void> Connection::keep_log_on_close(bool keep) {
   int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
-  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  if (rc != SQLITE_OK) return fail(sqlite_failure(db_, rc, "keep the log on close"));
   return {};
 }
 
 Result<void> Connection::exec(std::string_view sql) {
   std::string text(sql);
-  char* error = nullptr;
-  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
-  if (rc != SQLITE_OK) {
-    std::string message = error != nullptr ? error : message_of(db_, rc);
-    sqlite3_free(error);
-    return fail(message);
-  }
+  // SQLite keeps the failure's message on the connection too, where sqlite_failure reads it.
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(sqlite_failure(db_, rc, statement_step("run", sql)));
   return {};
 }
 
@@ -87,7 +160,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return fail(message_of(db_, rc));
+    return fail(sqlite_failure(db_, rc, statement_step("prepare", sql)));
   }
   return Statement(db_, stmt);
 }
@@ -101,7 +174,9 @@ Result<std::int64_t> Connection::query_int(std::string_view sql) {
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
-std::string Connection::error_message() const { return sqlite3_errmsg(db_); }
+Failure Connection::last_failure(std::string_view step) const {
+  return sqlite_failure(db_, sqlite3_errcode(db_), step);
+}
 
 Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
   other.stmt_ = nullptr;
@@ -111,28 +186,33 @@ Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Result<void> Statement::bind_int(int index, std::int64_t value) {
   int rc = sqlite3_bind_int64(stmt_, index, value);
-  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  if (rc != SQLITE_OK) return fail(failure(rc, "bind a value of"));
   return {};
 }
 
 Result<void> Statement::bind_text(int index, std::string_view text) {
   int rc =
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  if (rc != SQLITE_OK) return fail(message_of(db_, rc));
+  if (rc != SQLITE_OK) return fail(failure(rc, "bind a value of"));
   return {};
+}
+
+Failure Statement::failure(int rc, std::string_view step) const {
+  const char* sql = sqlite3_sql(stmt_);
+  return sqlite_failure(db_, rc, statement_step(step, sql != nullptr ? sql : ""));
 }
 
 Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return fail(message_of(db_, rc));
+  return fail(failure(rc, "run"));
 }
 
 Result<void> Statement::step_to_row() {
   auto row = step();
   if (!row) return fail(row.error());
-  if (!*row) return fail(std::string(kNoRowsMessage));
+  if (!*row) return fail(no_rows_failure());
   return {};
 }
 

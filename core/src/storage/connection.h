@@ -1,6 +1,7 @@
 #pragma once
 // RAII owners of a SQLite connection and of its prepared statements, with every result code
-// turned into a Result carrying SQLite's own message.
+// turned into a Result: the broker reads what happened by the code's class (sqlite_failure), the
+// trail keeps the step and SQLite's own message.
 //
 // THREAD SAFETY: a connection is opened without SQLite's per-connection mutex; it and its
 // statements belong to the one thread that opened it.
@@ -18,9 +19,21 @@
 
 namespace vellumark {
 
-// The failure of a statement that must find a row and finds none (SQLite's own wording, which
-// the page and the logs already know).
+// The trail of a statement that must find a row and finds none, in the words the logs know.
 inline constexpr std::string_view kNoRowsMessage = "Query returned no rows";
+
+// The failure of a statement that must find a row and finds none.
+Failure no_rows_failure();
+
+// What the broker reads when SQLite fails with the (extended) result code `rc`: what happened and
+// what to do, by the code's class; `system_error` is the operating system's error number behind
+// an I/O or opening failure (0 when none), which names the cause better when there is one.
+std::string sqlite_cause_text(int rc, int system_error = 0);
+
+// The failure of the step `step` on the connection `db` (nullptr when none could be made) with
+// the result code `rc`: sqlite_cause_text() for the broker, the step and SQLite's message (with
+// the code and any system error) for the trail.
+Failure sqlite_failure(sqlite3* db, int rc, std::string_view step);
 
 // How long every connection of the program waits for another connection's lock before a
 // statement fails as busy.
@@ -31,7 +44,7 @@ class Statement;
 class Connection {
  public:
   // Opens `path` for reading and writing, creating it when missing, URI names accepted, no
-  // per-connection mutex, triggers and views switched off. Failure: SQLite's message.
+  // per-connection mutex, triggers and views switched off. Failure: sqlite_failure().
   static Result<Connection> open(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept;
@@ -44,23 +57,23 @@ class Connection {
   void set_busy_timeout_ms(int milliseconds);
   // Leaves the write-ahead log as it is when the connection closes (`keep`), instead of folding it
   // into the main file and removing it, as SQLite does by default (`keep` false): each fold
-  // flushes both files, and a file found damaged must stay as it was. Failure: SQLite's message.
+  // flushes both files, and a file found damaged must stay as it was. Failure: sqlite_failure().
   Result<void> keep_log_on_close(bool keep = true);
   // Folds the write-ahead log into the main file, emptying it, after every commit that leaves it
   // holding at least `frames` pages, in place of SQLite's own folding (which, on a log that
   // outlives its connection, copies the whole log again at every later commit). A fold that
   // fails, or finds the log busy, leaves it for a later commit; the commit stands either way.
   void fold_log_from(int frames);
-  // Runs one or more statements that return no rows of interest. Failure: SQLite's message.
+  // Runs one or more statements that return no rows of interest. Failure: sqlite_failure().
   Result<void> exec(std::string_view sql);
-  // Prepares one statement. Failure: SQLite's message.
+  // Prepares one statement. Failure: sqlite_failure().
   Result<Statement> prepare(std::string_view sql);
   // Runs a statement that yields one row and gives its first column as an integer.
   Result<std::int64_t> query_int(std::string_view sql);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
-  // SQLite's message for the last failure on this connection.
-  std::string error_message() const;
+  // The last failure on this connection in the step `step`, as sqlite_failure() gives it.
+  Failure last_failure(std::string_view step) const;
 
   sqlite3* handle() const { return db_; }
 
@@ -83,7 +96,7 @@ class Statement {
   Result<void> bind_text(int index, std::string_view text);
   // Steps once: true when a row is available, false when the statement is done.
   Result<bool> step();
-  // Steps once to a row that must be there: SQLite's message on failure, kNoRowsMessage when the
+  // Steps once to a row that must be there: SQLite's failure, or no_rows_failure() when the
   // statement is done.
   Result<void> step_to_row();
   // Makes the statement ready to run again; bindings stay.
@@ -118,6 +131,8 @@ class Statement {
   friend class Connection;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   std::string column_type_error(int index, int type) const;
+  // The failure `rc` of a step of this statement, named by its SQL.
+  Failure failure(int rc, std::string_view step) const;
   sqlite3* db_;
   sqlite3_stmt* stmt_;
 };

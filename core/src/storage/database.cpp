@@ -1,5 +1,6 @@
 #include "storage/database.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -107,7 +108,7 @@ Result<void> switch_to_log(Connection& connection) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   for (;;) {
     auto ok = connection.exec("PRAGMA journal_mode = 'WAL'");
-    if (ok || ok.error() != sqlite3_errstr(SQLITE_BUSY) ||
+    if (ok || (sqlite3_errcode(connection.handle()) & 0xFF) != SQLITE_BUSY ||
         std::chrono::steady_clock::now() >= give_up) {
       return ok;
     }
@@ -135,18 +136,24 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   if (auto made = create_private_file_if_missing(path); !made) return fail(made.error());
   auto connection = Connection::open(path);
   if (!connection) return connection;
+  const std::string setting_up = "set up " + path.string();
   // Before anything is read: a file that turns out damaged must keep its log as it was found,
   // and SQLite folds the log into the main file when the last connection closes.
-  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error());
+  if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error().within(setting_up));
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
-  if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error());
-  if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) return fail(ok.error());
+  if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error().within(setting_up));
+  if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) {
+    return fail(ok.error().within(setting_up));
+  }
   connection->fold_log_from(kLogFoldPages);
   // An up-to-date file (the usual case) is only read: no write lock is taken.
   auto version = read_schema_version(*connection);
-  if (!version) return fail(version.error());
+  if (!version) return fail(version.error().within(setting_up));
   for (std::int32_t step = 1; step <= kSchemaVersion && *version < kSchemaVersion; ++step) {
-    if (auto ok = apply_step(*connection, step); !ok) return fail(ok.error());
+    if (auto ok = apply_step(*connection, step); !ok) {
+      return fail(
+          ok.error().within(fmt::format("migrate {} to schema step {}", path.string(), step)));
+    }
   }
   return connection;
 }
@@ -155,15 +162,20 @@ Result<void> fold_log(const fs::path& path) {
   std::error_code error;
   const fs::path log = path.string() + "-wal";
   if (fs::file_size(log, error) == 0 || error) return {};
-  auto connection = Connection::open(path);
-  if (!connection) return fail(connection.error());
-  // Until the fold has worked, the log stays whatever happens: a file whose main part is damaged
-  // (its header, say) fails the fold, and must then be kept as it was found.
-  if (auto kept = connection->keep_log_on_close(); !kept) return kept;
-  connection->set_busy_timeout_ms(kBusyTimeoutMs);
-  if (auto folded = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !folded) return folded;
-  // The log is empty now; closing removes it and the index, as the commands' connections don't.
-  return connection->keep_log_on_close(false);
+  return within_step("fold the log into " + path.string(), [&]() -> Result<void> {
+    auto connection = Connection::open(path);
+    if (!connection) return fail(connection.error());
+    // Until the fold has worked, the log stays whatever happens: a file whose main part is
+    // damaged (its header, say) fails the fold, and must then be kept as it was found.
+    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
+    connection->set_busy_timeout_ms(kBusyTimeoutMs);
+    if (auto folded = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !folded) {
+      return folded;
+    }
+    // The log is empty now; closing removes it and the index, as the commands' connections
+    // don't.
+    return connection->keep_log_on_close(false);
+  });
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

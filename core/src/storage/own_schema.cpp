@@ -43,8 +43,8 @@ std::string shown_name(const std::string& name) {
   return truncate_chars(repair_utf8(name), kShownNameChars);
 }
 
-Result<void> check_failed(const std::string& engine_text) {
-  return fail(fmt::format("проверка базы не выполнена: {}", engine_text));
+Result<void> check_failed(Failure engine_failure) {
+  return fail(std::move(engine_failure).prefixed("проверка базы не выполнена: "));
 }
 
 Result<void> foreign(const std::string& reason) {
@@ -128,7 +128,7 @@ Result<void> distrust_schema(Connection& connection) {
   sqlite3* db = connection.handle();
   if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
       sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
-    return fail(connection.error_message());
+    return fail(connection.last_failure("distrust the schema"));
   }
   return {};
 }

@@ -34,7 +34,7 @@ enum class FileState {
 struct ReadSettings {
   FileState state = FileState::missing;
   SettingsMap settings;
-  std::string error;  // the system's text when unreadable
+  std::optional<Failure> error;  // why, when unreadable
 };
 
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
@@ -54,8 +54,8 @@ std::optional<SettingsMap> parse_settings(const std::string& text) {
   return settings;
 }
 
-ReadSettings unreadable(int error_number) {
-  return {FileState::unreadable, {}, os_error_text(error_number)};
+ReadSettings unreadable(int error_number, const fs::path& path) {
+  return {FileState::unreadable, {}, os_failure(error_number, "read " + path.string())};
 }
 
 ReadSettings read_settings(const fs::path& folder) {
@@ -66,7 +66,7 @@ ReadSettings read_settings(const fs::path& folder) {
     if (text.error() == ENOENT) return {};
     // Far longer than any settings file the program writes: read as malformed, kept aside.
     if (text.error() == EFBIG) return {FileState::malformed, {}, {}};
-    return unreadable(text.error());
+    return unreadable(text.error(), settings_path(folder));
   }
   auto settings = parse_settings(*text);
   if (!settings) return {FileState::malformed, {}, {}};
@@ -108,8 +108,10 @@ std::string settings_text(const SettingsMap& settings) {
 }
 
 Result<void> save_settings(const fs::path& folder, const SettingsMap& settings) {
-  return write_file_atomically(temporary_path(folder), settings_path(folder),
-                               settings_text(settings));
+  return within_step("save the settings in " + folder.string(), [&] {
+    return write_file_atomically(temporary_path(folder), settings_path(folder),
+                                 settings_text(settings));
+  });
 }
 
 void remove_stale_settings_temporary(const fs::path& folder) {
@@ -121,7 +123,7 @@ Result<void> update_setting(const fs::path& folder, std::string_view key, std::s
   std::lock_guard hold(settings_lock());
   ReadSettings current = read_settings(folder);
   // A file that could not be read may hold good settings; writing now would lose them.
-  if (current.state == FileState::unreadable) return fail(current.error);
+  if (current.state == FileState::unreadable) return fail(*current.error);
   // A file the reader would refuse is no settings file: every setting would be gone at the next
   // read. Refused before anything is moved or written.
   if (key.size() + value.size() > kMaxSettingsBytes)
@@ -133,7 +135,9 @@ Result<void> update_setting(const fs::path& folder, std::string_view key, std::s
   }
   if (current.state == FileState::malformed) {
     // Kept for the user to recover by hand; the new file holds only what could be read (none).
-    if (auto kept = keep_aside(folder); !kept) return kept;
+    if (auto kept = keep_aside(folder); !kept) {
+      return fail(kept.error().within("keep a malformed settings.json aside"));
+    }
   }
   return save_settings(folder, changed);
 }

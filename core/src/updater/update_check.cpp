@@ -42,10 +42,13 @@ Result<std::optional<UpdateManifest>> check_for_update(const HttpClientOptions& 
   Result<std::unique_ptr<HttpClient>> client = make_http_client(options);
   if (!client) return fail(client.error());
   Result<std::string> body = checked_get(**client, url, "манифест недоступен");
-  if (!body) return fail(body.error());
+  if (!body) return fail(body.error().within("check for an update"));
   // The reader's detailed texts describe the server's mistake, not the broker's: one text serves.
   Result<UpdateManifest> manifest = parse_update_manifest(*body);
-  if (!manifest) return fail("error decoding response body");
+  if (!manifest) {
+    return fail(
+        manifest.error().retold("error decoding response body").within("read the manifest"));
+  }
   if (!is_newer_version(manifest->version, current_version)) return std::nullopt;
   if (Result<void> offered = check_offered_installer(*manifest); !offered) {
     return fail(offered.error());

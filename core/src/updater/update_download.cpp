@@ -40,15 +40,17 @@ Result<fs::path> download_into_folder(const UpdateManifest& manifest,
   if (!body) return fail(body.error());
   if (Result<void> success = check_success_status(body->status(), "установщик недоступен");
       !success) {
-    return fail(success.error());
+    return fail(success.error().within("GET " + manifest.url));
   }
   // The bytes on disk are what will run, so they are what is checked.
   if (Result<void> verified =
           verify_artifact_file(body->path(), manifest.sha256, manifest.signature, settings.key);
       !verified) {
-    return fail(verified.error());
+    return fail(verified.error().within("verify the installer from " + manifest.url));
   }
-  if (::chmod(body->path().c_str(), 0700) != 0) return fail(os_error_text(errno));
+  if (::chmod(body->path().c_str(), 0700) != 0) {
+    return fail(os_failure(errno, "make executable " + body->path().string()));
+  }
   const fs::path target = settings.updates_dir / installer_file_name(manifest.version);
   if (Result<void> moved = body->move_to(target); !moved) return fail(moved.error());
   return target;

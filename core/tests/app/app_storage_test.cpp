@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/single_instance.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/storage_fixture.h"
 
@@ -25,10 +26,10 @@ TEST(AppStorage, MissingDataFolderSettingFailsWithoutTouchingTheDisk) {
   const std::string message = "папка данных приложения не определена";
   auto db = open_storage(app);
   ASSERT_FALSE(db.has_value());
-  EXPECT_EQ(db.error(), message);
+  EXPECT_EQ(db.error().text, message);
   auto root = clients_root(app);
   ASSERT_FALSE(root.has_value());
-  EXPECT_EQ(root.error(), message);
+  EXPECT_EQ(root.error().text, message);
 }
 
 // The data folder renamed while the program runs (by the broker, or a sync tool): the folder keeps
@@ -50,10 +51,11 @@ TEST(AppStorage, ADataFolderRenamedWhileRunningIsNotReplacedByANewOne) {
     const std::string refusal = "папка данных " + t.data().string() +
                                 " перемещена или удалена во время работы программы — закройте "
                                 "Веллумарк и запустите его снова";
-    EXPECT_EQ(runner.call("list_clients").error(), refusal);
-    EXPECT_EQ(runner.call("upsert_client", client).error(), refusal);
-    EXPECT_EQ(runner.call("set_setting", {{"key", "printer"}, {"value", "P"}}).error(), refusal);
-    EXPECT_EQ(runner.call("get_setting", {{"key", "printer"}}).error(), refusal);
+    EXPECT_EQ(runner.call("list_clients").error().text, refusal);
+    EXPECT_EQ(runner.call("upsert_client", client).error().text, refusal);
+    EXPECT_EQ(runner.call("set_setting", {{"key", "printer"}, {"value", "P"}}).error().text,
+              refusal);
+    EXPECT_EQ(runner.call("get_setting", {{"key", "printer"}}).error().text, refusal);
   }  // the session ends: its last job folds no log at the old path either
   EXPECT_FALSE(fs::exists(t.data()));
   EXPECT_NE(read_file(moved / "settings.json").find("\"HP\""), std::string::npos);

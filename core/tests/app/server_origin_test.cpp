@@ -49,9 +49,9 @@ TEST(ServerOrigin, AnythingButALoopbackHttpsOriginWithItsPortIsRefusedByName) {
     OneVariable env{value};
     Result<std::string> origin = server_origin(true, env.lookup(), kBuilt);
     ASSERT_FALSE(origin) << value;
-    EXPECT_EQ(origin.error(), std::string("VELLUMARK_TEST_SERVER=\"") + value +
-                                  "\" is no loopback https origin with a port "
-                                  "(https://127.0.0.1:<port>)");
+    EXPECT_EQ(origin.error().text, std::string("VELLUMARK_TEST_SERVER=\"") + value +
+                                       "\" is no loopback https origin with a port "
+                                       "(https://127.0.0.1:<port>)");
   }
 }
 

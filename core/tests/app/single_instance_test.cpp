@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 extern char** environ;
@@ -144,10 +145,10 @@ TEST_F(ClaimInstance, WhenItsWindowCannotBeBroughtForwardTheStartIsRefusedWithTh
   EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
   EXPECT_EQ(claim->outcome, InstanceClaim::Outcome::refused);
   EXPECT_FALSE(claim->lock.has_value());
-  EXPECT_EQ(claim->reason, "сеансовая шина D-Bus недоступна");
+  EXPECT_EQ(claim->reason->text, "сеансовая шина D-Bus недоступна");
   EXPECT_GT(asked_.size(), 1u) << "the request is repeated while the other program may start";
 
-  const RefusalText text = running_elsewhere_text(folder_, claim->reason);
+  const RefusalText text = running_elsewhere_text(folder_, claim->reason->text);
   EXPECT_EQ(text.heading, "Веллумарк уже открыт с этой папкой данных");
   EXPECT_EQ(text.details,
             "Его окно не удалось вывести на передний план: сеансовая шина D-Bus недоступна.\n"
@@ -173,7 +174,8 @@ TEST_F(ClaimInstance, AFolderThatCannotBeLockedEndsTheStartWithTheSystemsText) {
   std::ofstream(folder_).put('x');
   auto claim = claim_instance(folder_, raise({}), 0ms);
   ASSERT_FALSE(claim.has_value());
-  EXPECT_EQ(claim.error().rfind("cannot lock the data folder " + folder_.string() + ": ", 0), 0u)
+  EXPECT_EQ(claim.error().trail.rfind("cannot lock the data folder " + folder_.string() + ": ", 0),
+            0u)
       << claim.error();
   EXPECT_TRUE(asked_.empty());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bankpack/shelf_fixture.h"
+#include "base/failure_checks.h"
 #include "json/records_json.h"
 
 namespace vellumark {
@@ -28,9 +29,9 @@ TEST(PackKey, DecodesTheBuiltInFormAndNamesAWrongLength) {
   const std::string hex = to_hex(signer.public_key());
   ASSERT_TRUE(decode_pack_key(" " + hex + "\n"));
   EXPECT_EQ(*decode_pack_key(hex), signer.public_key());
-  EXPECT_EQ(decode_pack_key(hex.substr(2)).error(), "публичный ключ BankPack не 32 байта");
-  EXPECT_EQ(decode_pack_key(hex.substr(1)).error(), "нечётная длина hex-строки");
-  EXPECT_TRUE(decode_pack_key("zz" + hex.substr(2)).error().starts_with("hex: "));
+  EXPECT_EQ(decode_pack_key(hex.substr(2)).error().text, "публичный ключ BankPack не 32 байта");
+  EXPECT_EQ(decode_pack_key(hex.substr(1)).error().text, "нечётная длина hex-строки");
+  EXPECT_TRUE(decode_pack_key("zz" + hex.substr(2)).error().text.starts_with("hex: "));
 }
 
 TEST(VerifyEnvelope, TrustsOnlyThePayloadThatWasSigned) {
@@ -48,10 +49,10 @@ TEST(VerifyEnvelope, TrustsOnlyThePayloadThatWasSigned) {
   // A payload changed after signing fails on its digest, before any signature work.
   SignedPackEnvelope changed = envelope;
   changed.payload.back() = ' ';
-  EXPECT_EQ(verify_envelope(changed, signer.public_key()).error(),
+  EXPECT_EQ(verify_envelope(changed, signer.public_key()).error().text,
             "контрольная сумма артефакта не совпадает");
   // A matching digest does not make a stranger's signature good.
-  EXPECT_EQ(verify_envelope(envelope, TestSigner().public_key()).error(),
+  EXPECT_EQ(verify_envelope(envelope, TestSigner().public_key()).error().text,
             "подпись артефакта не прошла проверку");
 }
 
@@ -100,12 +101,12 @@ TEST(DecodeOriginalEntry, RefusesEachFaultWithItsMessageInOrder) {
   for (const Case& c : cases) {
     Result<OriginalForm> form = decode_original_entry(c.payload);
     ASSERT_FALSE(form) << c.what;
-    EXPECT_EQ(form.error(), c.message) << c.what;
+    EXPECT_EQ(form.error().text, c.message) << c.what;
   }
   // Base64 without its fill is refused with the decoder's own words.
   Result<OriginalForm> unfilled = decode_original_entry("{\"name\":\"a.pdf\",\"data\":\"AQI\"}");
   ASSERT_FALSE(unfilled);
-  EXPECT_TRUE(unfilled.error().starts_with("original base64: ")) << unfilled.error();
+  EXPECT_TRUE(unfilled.error().text.starts_with("original base64: ")) << unfilled.error();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bankpack/shelf_fixture.h"
+#include "base/failure_checks.h"
 
 namespace vellumark {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(OriginalStore, TouchesNothingThroughALinkedFolder) {
 
   Result<void> stored = store_original(folder(), form("new.pdf", "x"), "orig/new.signed.json");
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(tells_system_cause(stored.error(), "", ELOOP));
   EXPECT_EQ(names_in(elsewhere), (std::set<std::string>{"precious.pdf"}));
 
   // The same when the bank's own folder is the link.

@@ -11,6 +11,7 @@
 
 #include "bankpack/cache_scan.h"
 #include "bankpack/shelf_fixture.h"
+#include "base/failure_checks.h"
 
 namespace vellumark {
 
@@ -169,10 +170,14 @@ TEST_F(ShelfSync, AFailedOriginalIsReportedAndItsPackStillComes) {
   Result<std::vector<SyncedPack>> synced = run();
   ASSERT_TRUE(synced) << synced.error();
   EXPECT_EQ(synced->size(), 4u);
+  // Each pass-over names what failed on which file, down to the server's or the check's words.
   EXPECT_EQ(lines_, (std::vector<std::string>{
-                        "[bankpack] оригинал b404: orig/b404.signed.json: 404 Not Found",
-                        "[bankpack] оригинал bsig: подпись артефакта не прошла проверку",
-                        "[bankpack] оригинал bname: original: некорректное имя файла",
+                        "[bankpack] оригинал b404: GET " + shelf_.origin() +
+                            "/shelf/orig/b404.signed.json: orig/b404.signed.json: 404 Not Found",
+                        "[bankpack] оригинал bsig: verify orig/bsig.signed.json: подпись "
+                        "артефакта не прошла проверку",
+                        "[bankpack] оригинал bname: read orig/bname.signed.json: original: "
+                        "некорректное имя файла",
                     }));
   for (const char* bank : {"b404", "bsig", "bname"}) {
     EXPECT_FALSE(fs::exists(root() / bank / "original")) << bank;
@@ -225,23 +230,25 @@ TEST_F(ShelfSync, AnIndexThatFailsAnyCheckEndsTheRunBeforeAnythingIsWritten) {
     Result<std::vector<SyncedPack>> synced = run();
     ASSERT_FALSE(synced) << c.what;
     if (c.message.empty()) {
-      EXPECT_NE(synced.error().find("not supported"), std::string::npos) << synced.error();
+      EXPECT_TRUE(tells(synced.error(),
+                        "адрес не защищённый (не https) — программа такие адреса не открывает",
+                        "not supported"));
     } else {
-      EXPECT_EQ(synced.error(), c.message) << c.what;
+      EXPECT_EQ(synced.error().text, c.message) << c.what;
     }
     EXPECT_FALSE(fs::exists(root())) << c.what;
   }
   // The key is decoded once the index's envelope is read; the cache is found last.
   shelf_.put("index.signed.json", good_index);
   key_hex_ = key_hex_.substr(2);
-  EXPECT_EQ(run().error(), "публичный ключ BankPack не 32 байта");
+  EXPECT_EQ(run().error().text, "публичный ключ BankPack не 32 байта");
   key_hex_ = to_hex(signer_.public_key());
   ShelfSyncRequest request;
   request.index_url = shelf_.index_url();
   request.key_hex = key_hex_;
   request.cache_root = fail("папка данных приложения не определена");
   request.http = shelf_.http();
-  EXPECT_EQ(sync_from_shelf(request).error(), "папка данных приложения не определена");
+  EXPECT_EQ(sync_from_shelf(request).error().text, "папка данных приложения не определена");
   EXPECT_FALSE(fs::exists(root()));
 }
 
@@ -253,7 +260,7 @@ TEST_F(ShelfSync, ABankIdThatIsNoIdentifierEndsTheRunBeforeAPathIsMadeOfIt) {
                              entry("tkb", "1")}));
     Result<std::vector<SyncedPack>> synced = run();
     ASSERT_FALSE(synced) << bad;
-    EXPECT_EQ(synced.error(),
+    EXPECT_EQ(synced.error().text,
               bad.empty() ? "идентификатор: длина 1..64" : "идентификатор: только буквы/цифры/_/-");
     EXPECT_EQ(tree(root()), (std::set<std::string>{"psb", "psb/fields.signed.json"})) << bad;
     EXPECT_EQ(tree(temp_.path()), (std::set<std::string>{"bankpacks", "bankpacks/psb",
@@ -286,7 +293,7 @@ TEST_F(ShelfSync, APackThatFailsEndsTheRunAndKeepsWhatWasWrittenAndTheOldPack) {
     shelf_.set("packs/tkb.signed.json", c.response);
     Result<std::vector<SyncedPack>> synced = run();
     ASSERT_FALSE(synced) << c.what;
-    EXPECT_EQ(synced.error(), c.message) << c.what;
+    EXPECT_EQ(synced.error().text, c.message) << c.what;
     EXPECT_EQ(tree(root()), (std::set<std::string>{"psb", "psb/fields.signed.json", "tkb",
                                                    "tkb/fields.signed.json"}))
         << c.what;
@@ -360,7 +367,7 @@ TEST_F(ShelfSync, ABankFolderThatIsALinkIsNotWrittenThrough) {
   serve_index(Json::array({entry("tkb", "2.0")}));
   Result<std::vector<SyncedPack>> synced = run();
   ASSERT_FALSE(synced);
-  EXPECT_EQ(synced.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(tells_system_cause(synced.error(), "", ELOOP));
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -372,7 +379,7 @@ TEST_F(ShelfSync, AnIndexOfMoreEntriesThanBanksCanHaveIsRefusedWhole) {
   serve_index(entries);
   Result<std::vector<SyncedPack>> synced = run();
   ASSERT_FALSE(synced);
-  EXPECT_EQ(synced.error(), "index payload: в индексе 257 пакетов, больше 256");
+  EXPECT_EQ(synced.error().text, "index payload: в индексе 257 пакетов, больше 256");
   EXPECT_EQ(shelf_.requests(), (std::vector<std::string>{"/shelf/index.signed.json"}));
   EXPECT_FALSE(fs::exists(root()));
 
@@ -383,7 +390,7 @@ TEST_F(ShelfSync, AnIndexOfMoreEntriesThanBanksCanHaveIsRefusedWhole) {
   shelf_.clear_requests();
   Result<std::vector<SyncedPack>> most = run({});
   ASSERT_FALSE(most);  // bank1's pack is missing from this shelf
-  EXPECT_EQ(most.error(), "packs/bank1.signed.json: 404 Not Found");
+  EXPECT_EQ(most.error().text, "packs/bank1.signed.json: 404 Not Found");
 }
 
 // Lowers the largest file this process may write for as long as it lives.
@@ -420,7 +427,7 @@ TEST_F(ShelfSync, APackWriteCutOffMidwayLeavesTheLastGoodPackInPlace) {
     synced = run();
   }
   ASSERT_FALSE(synced);
-  EXPECT_EQ(synced.error(), "File too large (os error 27)");
+  EXPECT_TRUE(tells_system_cause(synced.error(), "", EFBIG));
   EXPECT_EQ(tree(root()), (std::set<std::string>{"tkb", "tkb/fields.signed.json"}));
   PackScan scan = scan_bank_packs(root(), signer_.public_key());
   EXPECT_TRUE(scan.errors.empty());

@@ -18,9 +18,9 @@ TEST(Hex, DecodesTrimmedPairsAndNamesTheFault) {
   EXPECT_EQ(*hex_decode(" 000fA0\n"), (Bytes{0x00, 0x0F, 0xA0}));
   EXPECT_EQ(*hex_decode("   "), Bytes{});
   EXPECT_EQ(*hex_decode(""), Bytes{});
-  EXPECT_EQ(hex_decode("abc").error(), "нечётная длина hex-строки");
+  EXPECT_EQ(hex_decode("abc").error().text, "нечётная длина hex-строки");
   for (const char* bad : {"0g", "00+1", "ж" /* two bytes, one pair */, "0x00"}) {
-    EXPECT_EQ(hex_decode(bad).error(), "hex: invalid digit found in string") << bad;
+    EXPECT_EQ(hex_decode(bad).error().text, "hex: invalid digit found in string") << bad;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
@@ -206,7 +207,7 @@ TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
   missing.memory_limit = 512ull << 20;
   auto outcome = run_process(missing);
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(outcome.error(), "", ENOENT));
 }
 
 TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
@@ -214,17 +215,19 @@ TEST_F(Process, AProgramThatCannotStartIsAFailureWithTheSystemsText) {
   ::chmod((dir.path() / "not-executable").c_str(), 0644);
   const struct {
     fs::path program;
-    const char* error;
+    int error;
   } cases[] = {
-      {dir.path() / "missing", "No such file or directory (os error 2)"},
-      {dir.path() / "not-executable", "Permission denied (os error 13)"},
-      {dir.path(), "Permission denied (os error 13)"},
+      {dir.path() / "missing", ENOENT},
+      {dir.path() / "not-executable", EACCES},
+      {dir.path(), EACCES},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     auto outcome = run_process({c.program, {}});
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error(), c.error);
+    EXPECT_TRUE(tells_system_cause(outcome.error(), "", c.error));
+    EXPECT_TRUE(outcome.error().trail.starts_with("start " + c.program.string() + ": "))
+        << outcome.error();
   }
 }
 
@@ -251,7 +254,7 @@ TEST_F(Process, ADetachedProgramLeadsItsOwnSessionWithNothingOfOursOpen) {
 
   Result<int> missing = start_detached({dir.path() / "missing", {}});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
 }
 
 TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {

@@ -9,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/fake_exit_request.h"
+#include "base/failure_checks.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "dispatch/dispatcher.h"
@@ -63,7 +64,7 @@ TEST(AutomationRequestExit, RefusesWhatIsNoExitCodeAndEndsNothing) {
   for (const auto& [payload, message] : cases) {
     auto reply = run(app, payload);
     ASSERT_FALSE(reply.has_value()) << payload.dump();
-    EXPECT_EQ(reply.error(), message) << payload.dump();
+    EXPECT_EQ(reply.error().text, message) << payload.dump();
   }
   EXPECT_TRUE(ending.codes().empty());
 }
@@ -72,11 +73,11 @@ TEST(AutomationRequestExit, FailsWithoutAWayToEndAndIsNoCommandOfTheProgramsOwnT
   AppContext app;
   auto reply = run(app, {{"code", 1}});
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "the program cannot end itself here");
+  EXPECT_EQ(reply.error().text, "the program cannot end itself here");
 
-  const std::vector<CommandSpec> table = command_table();
-  EXPECT_TRUE(std::none_of(table.begin(), table.end(), [](const CommandSpec& spec) {
-    return spec.name == "automation_request_exit";
+  const std::vector<CommandEntry> table = command_table();
+  EXPECT_TRUE(std::none_of(table.begin(), table.end(), [](const CommandEntry& entry) {
+    return entry.name == "automation_request_exit";
   }));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bankpack/shelf_fixture.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 
@@ -104,14 +105,15 @@ TEST_F(BankpackCommands, OpenOriginalOpensTheFirstVisibleBlankOrSaysWhyNot) {
       EXPECT_EQ(*reply, Json(*expected)) << bank;
     } else {
       ASSERT_FALSE(reply) << bank;
-      EXPECT_EQ(reply.error(), expected.error()) << bank;
+      EXPECT_EQ(reply.error().text, expected.error().text) << bank;
     }
   }
   EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"file", a_form}}));
 
   // The desktop's failure is the reply.
   opener_.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error(), kNoDesktopMessage);
+  EXPECT_EQ(runner_.call("open_bankpack_original", {{"bankId", "tkb"}}).error().text,
+            kNoDesktopMessage);
 }
 
 TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsForm) {
@@ -131,7 +133,8 @@ TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsFor
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->text(), R"([{"bank_id":"tkb","version":"2.0","edition":null},)"
                            R"({"bank_id":"gpb","version":"1.0","edition":"2025"}])");
-  EXPECT_EQ(line, "[bankpack] оригинал gpb: orig/missing.signed.json: 404 Not Found\n");
+  EXPECT_EQ(line, "[bankpack] оригинал gpb: GET " + shelf.origin() +
+                      "/shelf/orig/missing.signed.json: orig/missing.signed.json: 404 Not Found\n");
 
   Result<Json> loaded = runner_.call("load_bankpacks");
   ASSERT_TRUE(loaded) << loaded.error();
@@ -142,7 +145,8 @@ TEST_F(BankpackCommands, SyncWritesWhatTheNextLoadReadsAndRepliesInTheRecordsFor
   shelf.remove("index.signed.json");
   EXPECT_EQ(
       runner_.call("sync_bankpacks", {{"known", Json::object()}, {"indexUrl", shelf.index_url()}})
-          .error(),
+          .error()
+          .text,
       "полка недоступна: 404 Not Found");
 }
 
@@ -153,7 +157,7 @@ TEST_F(BankpackCommands, WithoutAnIndexAddressTheProgramsServerIsAsked) {
   TestShelf shelf;
   t_.app.http = shelf.http();
   t_.app.server_origin = shelf.origin();
-  EXPECT_EQ(runner_.call("sync_bankpacks", {{"known", Json::object()}}).error(),
+  EXPECT_EQ(runner_.call("sync_bankpacks", {{"known", Json::object()}}).error().text,
             "полка недоступна: 404 Not Found");
   EXPECT_EQ(shelf.requests(), std::vector<std::string>{"/promo/bankpack/index.signed.json"});
 }

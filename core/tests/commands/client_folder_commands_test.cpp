@@ -1,7 +1,13 @@
 #include "commands/client_folder_commands.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "base/failure_checks.h"
+#include "base/process.h"
+#include "base/temp_dir.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/settings.h"
@@ -59,7 +65,7 @@ TEST_F(ClientFolderCommands, ListsSupportedFilesAsImportTokensInNameOrder) {
     EXPECT_EQ(file.size(), 2u);
     const std::string token = file["token"];
     EXPECT_EQ(token.size(), 64u);
-    EXPECT_EQ(consume_token(token, TokenKind::backup, t_.clock).error(), "токен другого типа");
+    EXPECT_EQ(consume_token(token, TokenKind::backup, t_.clock).error().text, "токен другого типа");
     Result<fs::path> path = consume_token(token, TokenKind::import_file, t_.clock);
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(*path, fs::canonical(folder) / file["name"].get<std::string>());
@@ -90,11 +96,68 @@ TEST_F(ClientFolderCommands, RefusesFoldersThePageMayNotReach) {
   for (const Case& c : cases) {
     Result<Json> reply = list(c.dir);
     ASSERT_FALSE(reply) << c.dir;
-    EXPECT_EQ(reply.error(), c.message) << c.dir;
+    EXPECT_EQ(reply.error().text, c.message) << c.dir;
   }
   Result<Json> missing = list((clients() / "gone").string());
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().starts_with("путь недоступен: ")) << missing.error();
+  EXPECT_TRUE(missing.error().text.starts_with("путь недоступен: ")) << missing.error();
+}
+
+// The card lists the folder it was given when the client was made; the broker has renamed it
+// since in the file manager. The card says so in Russian; the system's words go to the log.
+TEST_F(ClientFolderCommands, AClientFolderRenamedBehindTheProgramsBackIsToldInRussian) {
+  const fs::path folder = clients() / "Петрова А.С.";
+  fs::create_directory(folder);
+  write_file(folder / "паспорт.pdf", "x");
+  ASSERT_TRUE(list(folder.string()));
+  fs::rename(folder, clients() / "Петрова Анна");
+
+  ::testing::internal::CaptureStderr();
+  Result<Json> reply = list(folder.string());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(tells_system_cause(reply.error(), "путь недоступен: ", ENOENT));
+  EXPECT_EQ(english_words(reply.error().text), std::vector<std::string>{});
+  EXPECT_EQ(log, "vellumark: list_client_folder refused: resolve " + folder.string() +
+                     ": No such file or directory (os error 2) — the page reads: путь "
+                     "недоступен: такого файла или папки нет — возможно, их переименовали, "
+                     "переместили или удалили\n");
+}
+
+// A clients folder the broker cannot write: one on a read-only disk, and one of another user. The
+// command runs in a process of its own where the folder is really closed (the tests run as root
+// here, for whom modes close nothing), and the test fails when that cannot be arranged.
+TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRussian) {
+  for (const auto& c : test_support::kClosedFolderModes) {
+    SCOPED_TRACE(c.mode);
+    TempDir place;
+    test_support::open_to_other_users(place.path());
+    const fs::path data = place.path() / "data";
+    const fs::path clients = place.path() / "Клиенты";
+    fs::create_directories(data);
+    fs::create_directories(clients);
+    ASSERT_TRUE(save_settings(data, {{"clients_folder", clients.string()}}));
+    std::vector<std::string> args = {c.mode, clients.string(), data.string(),
+                                     "create_client_folder", R"({"baseName":"Иванов И.И."})"};
+    if (std::string_view(c.mode) == "unwritable-folder" && ::geteuid() == 0) {
+      // The other user keeps the program's data folder; only the clients folder is closed.
+      for (const fs::path& own : {data, data / "settings.json"}) {
+        ASSERT_EQ(::chown(own.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+      }
+    }
+    test_support::close_for_probe(c.mode, clients, args);
+    auto run = run_process({VELLUMARK_COMMAND_PROBE, args});
+    fs::permissions(clients, fs::perms::owner_all);
+    ASSERT_TRUE(run.has_value()) << run.error();
+    ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
+    EXPECT_EQ(run->out, os_cause_text(c.error));
+    EXPECT_EQ(english_words(run->out), std::vector<std::string>{});
+    EXPECT_EQ(run->err, fmt::format("vellumark: create_client_folder refused: create folder {}: "
+                                    "{} — the page reads: {}\n",
+                                    (clients / "Иванов И.И").string(), os_error_text(c.error),
+                                    os_cause_text(c.error)));
+    EXPECT_TRUE(fs::is_empty(clients));
+  }
 }
 
 TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {
@@ -119,10 +182,10 @@ TEST_F(ClientFolderCommands, BothCommandsNeedAUsableClientsFolder) {
     const std::string label = c.stored.value_or("<no settings>");
     Result<Json> listed = list(dir);
     ASSERT_FALSE(listed) << label;
-    EXPECT_EQ(listed.error(), c.message) << label;
+    EXPECT_EQ(listed.error().text, c.message) << label;
     Result<Json> created = create("Иванов");
     ASSERT_FALSE(created) << label;
-    EXPECT_EQ(created.error(), c.message) << label;
+    EXPECT_EQ(created.error().text, c.message) << label;
   }
   EXPECT_FALSE(fs::exists(t_.temp.path() / "gone"));
 }
@@ -149,7 +212,7 @@ TEST_F(ClientFolderCommands, CreatesNumberedFoldersInsideTheResolvedClientsFolde
 
   Result<Json> empty = create(" . ");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "пустое имя папки клиента");
+  EXPECT_EQ(empty.error().text, "пустое имя папки клиента");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/fake_pickers.h"
 #include "app/folder_grants.h"
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/remembered_folder.h"
 #include "storage/storage_fixture.h"
@@ -131,13 +132,14 @@ TEST_F(ExportFolder, FolderNamesAreMadeSafeAndFileNamesMustBe) {
   for (const Case& c : cases) {
     Result<Json> reply = entry(id, c.path, c.directory);
     const std::string shown =
-        reply ? (*reply)["name"].get<std::string>() : "failed: " + reply.error();
+        reply ? (*reply)["name"].get<std::string>() : "failed: " + reply.error().text;
     EXPECT_EQ(shown, c.reply) << (c.path.empty() ? "" : c.path.front());
   }
   EXPECT_EQ(tree(chosen()),
             (std::vector<std::string>{"_Клиенты", "Клиенты_Иванов_Петров", "Клиенты_Сидоров"}));
-  EXPECT_EQ(entry(id, {"Нет"}, true, /*create=*/false).error(), "папка не найдена: Нет");
-  EXPECT_EQ(entry(id, {"Нет.html"}, false, /*create=*/false).error(), "файл не найден: Нет.html");
+  EXPECT_EQ(entry(id, {"Нет"}, true, /*create=*/false).error().text, "папка не найдена: Нет");
+  EXPECT_EQ(entry(id, {"Нет.html"}, false, /*create=*/false).error().text,
+            "файл не найден: Нет.html");
 }
 
 TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
@@ -153,14 +155,15 @@ TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
   fs::create_directory_symlink(chosen() / "Клиенты_Свои", chosen() / "Клиенты_Внутри");
   write_file(chosen() / "d.html", "файл");
 
-  EXPECT_EQ(entry(id, {"Клиенты_Ссылка"}, true).error(), "на месте папки ссылка: Клиенты_Ссылка");
-  EXPECT_EQ(write(id, {"Клиенты_Ссылка", "a.html"}, "x").error(),
+  EXPECT_EQ(entry(id, {"Клиенты_Ссылка"}, true).error().text,
             "на месте папки ссылка: Клиенты_Ссылка");
-  EXPECT_EQ(write(id, {"Клиенты_Внутри", "a.html"}, "x").error(),
+  EXPECT_EQ(write(id, {"Клиенты_Ссылка", "a.html"}, "x").error().text,
+            "на месте папки ссылка: Клиенты_Ссылка");
+  EXPECT_EQ(write(id, {"Клиенты_Внутри", "a.html"}, "x").error().text,
             "на месте папки ссылка: Клиенты_Внутри");
-  EXPECT_EQ(entry(id, {"d.html"}, true).error(), "на месте папки файл: d.html");
-  EXPECT_EQ(write(id, {"d.html", "a.html"}, "x").error(), "на месте папки файл: d.html");
-  EXPECT_EQ(write(id, {"c.html"}, "x").error(), "на месте файла папка: c.html");
+  EXPECT_EQ(entry(id, {"d.html"}, true).error().text, "на месте папки файл: d.html");
+  EXPECT_EQ(write(id, {"d.html", "a.html"}, "x").error().text, "на месте папки файл: d.html");
+  EXPECT_EQ(write(id, {"c.html"}, "x").error().text, "на месте файла папка: c.html");
   // A link at a file's name is replaced by the file, never written through.
   EXPECT_EQ(write(id, {"b.html"}, "свой файл"), Json(nullptr));
   EXPECT_FALSE(fs::is_symlink(chosen() / "b.html"));
@@ -172,7 +175,7 @@ TEST_F(ExportFolder, NothingIsWrittenOutsideTheChosenFolder) {
   // An id the dialog never gave names nothing.
   const std::string forged(64, 'a');
   for (const Result<Json>& refused : {entry(forged, {"x"}, true), write(forged, {"x.html"}, "x")}) {
-    EXPECT_EQ(refused.error(),
+    EXPECT_EQ(refused.error().text,
               "нет доступа к папке — подтвердите доступ или привяжите папку заново");
   }
   EXPECT_EQ(access(forged, true), Json("denied"));
@@ -209,10 +212,10 @@ TEST_F(ExportFolder, ASubFolderSwappedForALinkMeanwhileNeverLeadsTheExportOut) {
     for (const Result<Json>* step : {&made, &wrote}) {
       if (step->has_value()) {
         ++written;
-      } else if (step->error() == refusal) {
+      } else if (step->error().text == refusal) {
         ++refused;
       } else {
-        unexpected.push_back(step->error());
+        unexpected.push_back(step->error().text);
       }
     }
   }
@@ -239,7 +242,7 @@ TEST_F(ExportFolder, TheLastChosenFolderIsRememberedAndConfirmedByAClickAfterARe
   // Only the last folder is remembered; its write access waits for the broker's click.
   EXPECT_EQ(access(earlier, true), Json("denied"));
   EXPECT_EQ(access(id, false), Json("prompt"));
-  EXPECT_EQ(write(id, {"a.html"}, "x").error(),
+  EXPECT_EQ(write(id, {"a.html"}, "x").error().text,
             "нет доступа к папке — подтвердите доступ или привяжите папку заново");
   EXPECT_EQ(access(id, true), Json("granted"));
   EXPECT_EQ(access(id, false), Json("granted"));
@@ -256,8 +259,8 @@ TEST_F(ExportFolder, TheLastChosenFolderIsRememberedAndConfirmedByAClickAfterARe
 TEST_F(ExportFolder, WithoutTheGrantsNothingCanBeExported) {
   t_.app.folder_grants = nullptr;
   pickers_.answer = PickedPath(chosen());
-  EXPECT_EQ(runner_->call("pick_export_folder").error(), "запись в папку недоступна");
-  EXPECT_EQ(access("x", false).error(), "запись в папку недоступна");
+  EXPECT_EQ(runner_->call("pick_export_folder").error().text, "запись в папку недоступна");
+  EXPECT_EQ(access("x", false).error().text, "запись в папку недоступна");
   EXPECT_TRUE(pickers_.calls.empty());
 }
 

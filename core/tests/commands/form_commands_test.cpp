@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "formwriter/pdf_checks.h"
 #include "storage/storage_fixture.h"
@@ -85,7 +86,7 @@ TEST_F(GenerateClientPdf, RefusesABadRequestBeforeItWritesAnything) {
     SCOPED_TRACE(c.what);
     const Result<Json> reply = runner.call("generate_client_pdf", c.payload);
     ASSERT_FALSE(reply) << dump_compact(*reply);
-    EXPECT_EQ(reply.error(), c.message);
+    EXPECT_EQ(reply.error().text, c.message);
     EXPECT_FALSE(fs::exists(t.data())) << "the data folder was made";
   }
 }
@@ -96,7 +97,7 @@ TEST_F(GenerateClientPdf, AWriterFailureIsTheCommandsFailure) {
   test_support::write_file(outputs() / "c-1", "not a folder");
   const Result<Json> reply = runner.call("generate_client_pdf", request("c-1", "tkb", kSections));
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "Not a directory (os error 20)");
+  EXPECT_TRUE(tells_system_cause(reply.error(), "", ENOTDIR));
 }
 
 }  // namespace

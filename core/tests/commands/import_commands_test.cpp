@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
+#include "base/text.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "net/test_signer.h"
@@ -71,7 +75,7 @@ class ImportCommand : public ::testing::Test {
   std::string refused(const Json& args) {
     auto reply = runner.call("import_and_ocr", args);
     EXPECT_FALSE(reply.has_value()) << dump_compact(*reply);
-    return reply.has_value() ? "" : reply.error();
+    return reply.has_value() ? "" : reply.error().text;
   }
   Json stored_documents() { return runner.call("list_documents", {{"clientId", "c1"}}).value(); }
   // A Tesseract that writes the picture it was given into calls.log and reads an INN.
@@ -181,7 +185,9 @@ TEST_F(ImportCommand, RefusalsBeforeTheCopyKeepEverythingAsItWas) {
 TEST_F(ImportCommand, AnUnknownClientLeavesNoCopyBehind) {
   test_support::write_png_page(in() / "scan.png", {});
   const std::string token = token_for(in() / "scan.png");
-  EXPECT_EQ(refused(import_args(token, "not-saved-yet")), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(refused(import_args(token, "not-saved-yet")),
+            "клиента, к которому относится запись, нет в базе данных — обновите страницу и "
+            "повторите");
   EXPECT_FALSE(fs::exists(documents() / "not-saved-yet"));
   EXPECT_EQ(refused(import_args(token, "not-saved-yet")),
             "токен недействителен или уже использован");
@@ -223,37 +229,75 @@ TEST_F(ImportCommand, WithoutTesseractTheFileIsKeptUnrecognised) {
 }
 
 TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
-  // A recogniser that fails with a text of the length the test asks for, in Cyrillic letters.
-  const fs::path bin = t.temp.path() / "bin";
-  variables["TESSERACT_PATH"] = (bin / "tesseract").string();
-  write_file(in() / "scan.png", tiny_png());
-  for (int length : {300, 301}) {
+  // A PDF utility that a signal ends, kept in a folder of Cyrillic letters whose length makes
+  // its failure text ("{program} прерван сигналом 1") exactly as long as the test asks.
+  write_file(in() / "scan.pdf", "%PDF-1.4\n");
+  const std::string ending = "/pdftoppm прерван сигналом 1";
+  const fs::path outer = t.temp.path() / "ж";
+  const auto chars = [](std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  for (std::size_t length : {300u, 301u}) {
     SCOPED_TRACE(length);
-    std::string text;
-    for (int i = 0; i < length; ++i) text += "ж";
-    write_fake_program(bin, "tesseract", fmt::format("echo '{}' >&2; exit 1", text));
-    Json reply = imported(in() / "scan.png");
+    const std::size_t fixed = chars(outer.string()) + 1 + chars(ending);
+    ASSERT_LT(fixed, length);
+    // A name holds at most 255 bytes: the letters go into folders of 100 each.
+    fs::path bin = outer;
+    std::size_t letters = length - fixed;
+    while (letters > 0) {
+      const std::size_t here = std::min<std::size_t>(letters, letters > 100 ? 99 : 100);
+      std::string name;
+      for (std::size_t i = 0; i < here; ++i) name += "ж";
+      bin /= name;
+      letters -= here;
+      if (letters > 0) --letters;  // the slash before the next folder
+    }
+    write_fake_program(bin, "pdftoppm", "kill -HUP $$");
+    write_fake_program(bin, "tesseract", "exit 0");
+    variables["PATH"] = bin.string();
+    variables["TESSERACT_PATH"] = (bin / "tesseract").string();
+    const std::string text = (bin / "pdftoppm").string() + " прерван сигналом 1";
+    ASSERT_EQ(chars(text), length);
+    Json reply = imported(in() / "scan.pdf");
     EXPECT_EQ(reply["document"]["ocr_status"], "failed");
-    std::string expected = "OCR не прошёл: " + text.substr(0, 600);
-    if (length == 301) expected += "…";
-    EXPECT_EQ(reply["ocr_message"], expected);
+    EXPECT_EQ(reply["ocr_message"],
+              "OCR не прошёл: " + truncate_chars(text, 300) + (length == 301 ? "…" : ""));
   }
 }
 
+// Damaged files are kept, with a status that says in Russian what is wrong and what to do; what
+// poppler said about the file goes to the log, never to the card.
 TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
   const struct {
     const char* name;
     std::string bytes;
+    std::string message;
+    std::string logged;  // what the log line holds of the programs' own words
   } cases[] = {
-      {"broken.pdf", "%PDF-1.7\nnot a document\n"},
-      {"photo.jpg", "GIF89a not really a jpeg"},
+      {"broken.pdf", "%PDF-1.7\nnot a document\n",
+       "OCR не прошёл: файл повреждён или это не PDF — откройте его в программе просмотра, "
+       "сохраните заново как PDF и импортируйте снова",
+       "Syntax Error"},
+      {"photo.jpg", "GIF89a not really a jpeg",
+       "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF",
+       "файл не является изображением PNG, JPEG или TIFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(in() / c.name, c.bytes);
+    ::testing::internal::CaptureStderr();
     Json reply = imported(in() / c.name);
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(reply["document"]["ocr_status"], "failed");
-    EXPECT_TRUE(reply["ocr_message"].get<std::string>().starts_with("OCR не прошёл: "));
+    EXPECT_EQ(reply["ocr_message"], c.message);
+    EXPECT_EQ(english_words(c.message), std::vector<std::string>{});
+    EXPECT_TRUE(log.starts_with("vellumark: document " +
+                                reply["document"]["id"].get<std::string>() +
+                                " is kept unrecognised: "))
+        << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()), c.bytes);
     EXPECT_EQ(reply["document"]["file_hash"], sha256_hex(c.bytes));
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 #include "storage/settings.h"
@@ -81,9 +82,9 @@ TEST_F(OpeningCommands, RefusesPathsOutsideTheRootsOrMalformedAndShowsNothing) {
   for (const Case& c : cases) {
     Result<Json> reply = reveal(c.path);
     ASSERT_FALSE(reply) << c.path;
-    EXPECT_EQ(reply.error(), c.message) << c.path;
+    EXPECT_EQ(reply.error().text, c.message) << c.path;
   }
-  EXPECT_TRUE(reveal((clients() / "gone").string()).error().starts_with("путь недоступен: "));
+  EXPECT_TRUE(reveal((clients() / "gone").string()).error().text.starts_with("путь недоступен: "));
   EXPECT_TRUE(opener_.calls().empty());
 }
 
@@ -93,22 +94,22 @@ TEST_F(OpeningCommands, ShowsTheDataFolderWhenNoClientsFolderIsChosen) {
   ASSERT_TRUE(reveal((t_.data() / "backups").string()));
   EXPECT_EQ(opener_.calls(),
             (std::vector<Call>{{"reveal folder", fs::canonical(t_.data() / "backups")}}));
-  EXPECT_EQ(reveal(clients().string()).error(), "путь вне разрешённой папки");
+  EXPECT_EQ(reveal(clients().string()).error().text, "путь вне разрешённой папки");
 }
 
 TEST_F(OpeningCommands, ADesktopThatShowedNothingIsAFailure) {
   opener_.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(reveal(clients().string()).error(), kNoDesktopMessage);
-  EXPECT_EQ(open_url("https://bank.ru").error(), kNoDesktopMessage);
+  EXPECT_EQ(reveal(clients().string()).error().text, kNoDesktopMessage);
+  EXPECT_EQ(open_url("https://bank.ru").error().text, kNoDesktopMessage);
 
   // A program without a desktop still refuses first, and then opens nothing.
   t_.app.opener = nullptr;
   CommandRunner bare(t_.app);
-  EXPECT_EQ(bare.call("open_external_url", {{"url", "http://bank.ru"}}).error(),
+  EXPECT_EQ(bare.call("open_external_url", {{"url", "http://bank.ru"}}).error().text,
             "ссылка отклонена (разрешены https, mailto, sms, tel): http://bank.ru");
-  EXPECT_EQ(bare.call("open_external_url", {{"url", "https://bank.ru"}}).error(),
+  EXPECT_EQ(bare.call("open_external_url", {{"url", "https://bank.ru"}}).error().text,
             kNoDesktopMessage);
-  EXPECT_EQ(bare.call("open_in_explorer", {{"path", clients().string()}}).error(),
+  EXPECT_EQ(bare.call("open_in_explorer", {{"path", clients().string()}}).error().text,
             kNoDesktopMessage);
 }
 
@@ -116,14 +117,14 @@ TEST_F(OpeningCommands, OpensAllowedLinksAsTrimmedAndRefusesTheRest) {
   Result<Json> opened = open_url(" https://bank.ru/ипотека ");
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_TRUE(opened->is_null());
-  EXPECT_EQ(open_url("javascript:alert(1)").error(),
+  EXPECT_EQ(open_url("javascript:alert(1)").error().text,
             "ссылка отклонена (разрешены https, mailto, sms, tel): javascript:alert(1)");
   EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"url", "https://bank.ru/ипотека"}}));
 
-  EXPECT_EQ(runner_.call("open_external_url", {{"url", 5}}).error(),
+  EXPECT_EQ(runner_.call("open_external_url", {{"url", 5}}).error().text,
             "invalid args `url` for command `open_external_url`: invalid type: integer `5`, "
             "expected a string");
-  EXPECT_EQ(runner_.call("open_in_explorer").error(),
+  EXPECT_EQ(runner_.call("open_in_explorer").error().text,
             "invalid args `path` for command `open_in_explorer`: command open_in_explorer "
             "missing required key path");
 }

@@ -10,6 +10,7 @@
 #include "app/app_context.h"
 #include "app/fake_pickers.h"
 #include "app/folder_grants.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
@@ -68,16 +69,16 @@ TEST_F(PickerCommands, ACancelledDialogIssuesNothingAndSaysNoFileWasChosen) {
   for (const char* name : {"pick_import_file", "pick_backup_target", "pick_restore_file"}) {
     auto reply = run(name);
     ASSERT_FALSE(reply.has_value()) << name;
-    EXPECT_EQ(reply.error(), "файл не выбран") << name;
+    EXPECT_EQ(reply.error().text, "файл не выбран") << name;
   }
   // An empty answer is no local path either.
   pickers_.answer = PickedPath(std::filesystem::path());
-  EXPECT_EQ(run("pick_import_file").error(), "файл не выбран");
+  EXPECT_EQ(run("pick_import_file").error().text, "файл не выбран");
 }
 
 TEST_F(PickerCommands, ADialogThatCannotOpenPassesItsTextOn) {
   pickers_.answer = fail("окно выбора не открылось");
-  EXPECT_EQ(run("pick_restore_file").error(), "окно выбора не открылось");
+  EXPECT_EQ(run("pick_restore_file").error().text, "окно выбора не открылось");
 }
 
 TEST_F(PickerCommands, ImportAnswersWithTheFilesNameAndAnImportToken) {
@@ -91,7 +92,7 @@ TEST_F(PickerCommands, ImportAnswersWithTheFilesNameAndAnImportToken) {
   // The same file picked twice: two tokens, each usable once, for imports only.
   const std::string other = (*second)["token"];
   EXPECT_NE(token, other);
-  EXPECT_EQ(consume_token(token, TokenKind::backup, clock_).error(), "токен другого типа");
+  EXPECT_EQ(consume_token(token, TokenKind::backup, clock_).error().text, "токен другого типа");
   EXPECT_EQ(*consume_token(token, TokenKind::import_file, clock_), "/home/u/Сканы/паспорт.PDF");
   EXPECT_EQ(*consume_token(other, TokenKind::import_file, clock_), "/home/u/Сканы/паспорт.PDF");
 }
@@ -111,7 +112,7 @@ TEST_F(PickerCommands, BackupAndRestoreAnswerWithATokenOfTheirKind) {
   auto restore = run("pick_restore_file");
   ASSERT_TRUE(backup.has_value() && backup->is_string());
   ASSERT_TRUE(restore.has_value() && restore->is_string());
-  EXPECT_EQ(consume_token(backup->get<std::string>(), TokenKind::restore, clock_).error(),
+  EXPECT_EQ(consume_token(backup->get<std::string>(), TokenKind::restore, clock_).error().text,
             "токен другого типа");
   EXPECT_EQ(*consume_token(backup->get<std::string>(), TokenKind::backup, clock_),
             "/home/u/копия.db");
@@ -142,7 +143,7 @@ TEST_F(PickerCommands, ClientsFolderIsStoredOnlyWhenAnExistingLocalFolderIsChose
   };
   for (const auto& [answer, message] : refusals) {
     pickers_.answer = answer;
-    EXPECT_EQ(run("pick_clients_folder").error(), message);
+    EXPECT_EQ(run("pick_clients_folder").error().text, message);
     EXPECT_EQ(read_file(t_.data() / "settings.json"), before);
   }
   pickers_.answer = PickedPath(chosen);
@@ -194,7 +195,7 @@ TEST(PickersWhileDialogsAreOpen, OtherTaskCommandsStillRun) {
   FakeClock clock{1'712'345'678};
   AppContext app;
   app.clock = &clock;
-  std::vector<CommandSpec> table = command_table();
+  std::vector<CommandEntry> table = command_table();
   table.emplace_back(
       "quick_task", CommandMode::task,
       CommandBody([](AppContext&, const CommandArgs&) -> Result<Reply> { return Json("done"); }));
@@ -234,7 +235,7 @@ TEST(PickersWhileDialogsAreOpen, OtherTaskCommandsStillRun) {
     ASSERT_EQ(picker.wait_for(10s), std::future_status::ready);
     Result<Reply> reply = picker.get();
     ASSERT_FALSE(reply.has_value());
-    EXPECT_TRUE(reply.error() == "файл не выбран" || reply.error() == "папка не выбрана")
+    EXPECT_TRUE(reply.error().text == "файл не выбран" || reply.error().text == "папка не выбрана")
         << reply.error();
   }
 }

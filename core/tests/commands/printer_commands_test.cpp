@@ -26,7 +26,7 @@ class PrinterCommands : public ::testing::Test {
   }
   std::string reply_text(const std::string& name, Json payload = Json::object()) {
     Result<Reply> reply = runner.call_text(name, std::move(payload));
-    return reply ? std::string(reply->text()) : "failed: " + reply.error();
+    return reply ? std::string(reply->text()) : "failed: " + reply.error().text;
   }
 
   TestApp t;

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "ocr/scan_fixtures.h"

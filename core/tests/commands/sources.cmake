@@ -15,3 +15,12 @@ target_sources(core_tests PRIVATE
 if(VELLUMARK_AUTOMATION)
   target_sources(core_tests PRIVATE commands/automation_commands_test.cpp)
 endif()
+
+# Runs a command where a folder cannot be written, in a process of its own: the tests of that run
+# it as another user or under a read-only mount.
+add_executable(command_probe commands/command_probe.cpp)
+target_link_libraries(command_probe PRIVATE vellumark_core)
+target_include_directories(command_probe PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+add_dependencies(core_tests command_probe)
+target_compile_definitions(core_tests PRIVATE
+  VELLUMARK_COMMAND_PROBE="$<TARGET_FILE:command_probe>")

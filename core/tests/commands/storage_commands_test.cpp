@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/app_storage.h"
+#include "base/failure_checks.h"
+#include "base/process.h"
+#include "base/temp_dir.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -27,7 +32,7 @@ class StorageCommands : public ::testing::Test {
   std::string refused(const std::string& name, Json payload = Json::object()) {
     Result<Json> reply = runner.call(name, std::move(payload));
     EXPECT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
-    return reply.has_value() ? "" : reply.error();
+    return reply.has_value() ? "" : reply.error().text;
   }
   // Everything the client commands can change, as one text.
   std::string database_content() {
@@ -108,13 +113,15 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
     Json payload;
     const char* message;
   } cases[] = {
-      {"create_client", {{"input", {{"id", "a"}}}}, "UNIQUE constraint failed: clients.id"},
+      {"create_client",
+       {{"input", {{"id", "a"}}}},
+       "запись с таким идентификатором уже есть в базе данных"},
       {"create_client", {{"input", {{"id", "c"}, {"stage", "Deal"}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "done"}, {"profile", 1}}}}, nullptr},
       {"upsert_client", {{"input", {{"id", "b"}, {"stage", "new"}}}}, nullptr},
       {"change_client_stage",
        {{"input", {{"client_id", "zz"}, {"stage", "deal"}}}},
-       "Query returned no rows"},
+       "такой записи нет в базе данных — обновите страницу и повторите"},
       {"change_client_stage", {{"input", {{"client_id", "a"}, {"stage", 3}}}}, nullptr},
       {"list_audit_events", {{"clientId", 5}}, nullptr},
   };
@@ -133,8 +140,7 @@ TEST_F(StorageCommands, RejectedClientRequestsChangeNothing) {
 TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
   EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json(nullptr));
   // The data folder does not exist before the first database command.
-  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(refused("set_setting", {{"key", "printer"}, {"value", "P"}}), os_cause_text(ENOENT));
   ok("initialize_storage");
   EXPECT_EQ(ok("set_setting", {{"key", "printer"}, {"value", "HP"}}), Json(nullptr));
   EXPECT_EQ(ok("set_setting", {{"key", "Clients_Folder"}, {"value", ""}}), Json(nullptr));
@@ -155,6 +161,40 @@ TEST_F(StorageCommands, SettingsAreReadAndWrittenByKey) {
             kSettingsTooLargeMessage);
   EXPECT_EQ(read_file(t.data() / "settings.json"), before);
   EXPECT_EQ(ok("get_setting", {{"key", "printer"}}), Json("HP"));
+}
+
+// A setting that cannot be saved, its data folder on a read-only disk or another user's: the
+// page reads the cause in Russian; the log's line says which step failed on which file, down to
+// the system's words. Run in a process of its own where the folder is really closed (the tests
+// run as root here), failing when that cannot be arranged.
+TEST(StorageCommandsUnwritable, ASettingThatCannotBeSavedLeavesATrailToTheFile) {
+  for (const auto& c : test_support::kClosedFolderModes) {
+    SCOPED_TRACE(c.mode);
+    TempDir place;
+    test_support::open_to_other_users(place.path());
+    const fs::path data = place.path() / "data";
+    fs::create_directories(data);
+    test_support::open_to_other_users(data);
+    ASSERT_TRUE(save_settings(data, {{"printer", "HP"}}));
+    fs::permissions(data / "settings.json", fs::perms::others_read, fs::perm_options::add);
+    const std::string before = read_file(data / "settings.json");
+    std::vector<std::string> args = {c.mode, data.string(), data.string(), "set_setting",
+                                     R"({"key":"printer","value":"Архив"})"};
+    test_support::close_for_probe(c.mode, data, args);
+    auto run = run_process({VELLUMARK_COMMAND_PROBE, args});
+    fs::permissions(data, fs::perms::owner_all);
+    ASSERT_TRUE(run.has_value()) << run.error();
+    ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
+    EXPECT_EQ(run->out, os_cause_text(c.error));
+    EXPECT_TRUE(run->err.starts_with("vellumark: set_setting refused: save the settings in " +
+                                     data.string() + ": "))
+        << run->err;
+    EXPECT_NE(run->err.find((data / "settings.json").string()), std::string::npos) << run->err;
+    EXPECT_TRUE(run->err.ends_with(
+        fmt::format("{} — the page reads: {}\n", os_error_text(c.error), os_cause_text(c.error))))
+        << run->err;
+    EXPECT_EQ(read_file(data / "settings.json"), before);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "net/test_signer.h"
@@ -165,7 +166,9 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
       {"/missing", "манифест недоступен: 404 Not Found"},
       {"/server-error", "манифест недоступен: 500 Internal Server Error"},
       {"/not-modified", "манифест недоступен: 304 Not Modified"},
-      {"/plain", "Protocol \"http\" not supported"},  // a redirect may not leave https
+      {"/plain",
+       "адрес не защищённый (не https) — программа такие адреса не открывает"},  // a redirect may
+                                                                                 // not leave https
       // A newer version whose installer could never be fetched or stored is not offered.
       {"/http-installer", "манифест: адрес установщика не https: http://x.invalid/setup.run"},
       {"/no-installer", "манифест: адрес установщика не https: u"},
@@ -175,17 +178,17 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
     Result<Json> reply =
         runner_.call("check_for_update", {{"currentVersion", "0.2.10"}, {"manifestUrl", at(path)}});
     ASSERT_FALSE(reply) << path;
-    EXPECT_NE(reply.error().find(error), std::string::npos) << path << ": " << reply.error();
+    EXPECT_NE(reply.error().text.find(error), std::string::npos) << path << ": " << reply.error();
   }
   Result<Json> largest_reply = runner_.call(
       "check_for_update", {{"currentVersion", "0.2.10"}, {"manifestUrl", at("/largest")}});
   ASSERT_TRUE(largest_reply) << largest_reply.error();
   EXPECT_EQ((*largest_reply)["version"], "9");
 
-  EXPECT_EQ(runner_.call("check_for_update", {{"manifestUrl", at("/largest")}}).error(),
+  EXPECT_EQ(runner_.call("check_for_update", {{"manifestUrl", at("/largest")}}).error().text,
             "invalid args `currentVersion` for command `check_for_update`: command "
             "check_for_update missing required key currentVersion");
-  EXPECT_EQ(runner_.call("check_for_update", {{"currentVersion", 10}}).error(),
+  EXPECT_EQ(runner_.call("check_for_update", {{"currentVersion", 10}}).error().text,
             "invalid args `currentVersion` for command `check_for_update`: invalid type: integer "
             "`10`, expected a string");
 }
@@ -312,7 +315,7 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
       {"missing installer", manifest("0.3.0", at("/gone.run"), digest, good),
        "установщик недоступен: 404 Not Found"},
       {"redirect to http", manifest("0.3.0", at("/plain.run"), digest, good),
-       "Protocol \"http\" not supported"},
+       "адрес не защищённый (не https) — программа такие адреса не открывает"},
       {"plain http", manifest("0.3.0", "http://127.0.0.1:1/s.run", digest, good),
        "манифест: адрес установщика не https: http://127.0.0.1:1/s.run"},
       {"a version of 300 characters", manifest(std::string(300, '1'), url, digest, good),
@@ -323,7 +326,8 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
   for (const Case& c : cases) {
     Result<Json> reply = download(c.manifest);
     ASSERT_FALSE(reply) << c.what;
-    EXPECT_NE(reply.error().find(c.error), std::string::npos) << c.what << ": " << reply.error();
+    EXPECT_NE(reply.error().text.find(c.error), std::string::npos)
+        << c.what << ": " << reply.error();
     EXPECT_FALSE(fs::exists(updates())) << c.what << ": a refused download made its folder";
     EXPECT_EQ(journal_.entries(), std::vector<std::string>{}) << c.what;
   }
@@ -337,10 +341,10 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
 TEST_F(DownloadUpdate, KeepsTheProgramRunningWhenTheInstallerCannotStart) {
   const std::string bytes = "#!/bin/sh\n";
   serve({{"/setup.run", ok(bytes)}});
-  starter_.answer = fail("Permission denied (os error 13)");
+  starter_.answer = fail(os_failure(EACCES, "start the launcher"));
   Result<Json> reply = download(signed_manifest("0.3.0", "/setup.run", bytes));
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "не удалось запустить установщик: Permission denied (os error 13)");
+  EXPECT_TRUE(tells_system_cause(reply.error(), "не удалось запустить установщик: ", EACCES));
   const fs::path installer = updates() / "vellumark-0.3.0-setup.run";
   // No exit was asked for; the verified installer stays for the next try.
   EXPECT_EQ(journal_.entries(), std::vector<std::string>{"start " + installer.string()});
@@ -359,7 +363,7 @@ TEST_F(UpdateCommands, ADownloadOverItsSizeCapIsStoppedAndLeavesNothing) {
   UpdateManifest manifest{"0.3.0", at("/setup.run"), sha256_hex(bytes), signer.sign(bytes), "", ""};
   Result<fs::path> refused = download_installer(manifest, settings);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "ответ сервера больше 4999 байт");
+  EXPECT_EQ(refused.error().text, "ответ сервера больше 4999 байт");
   EXPECT_EQ(names_in(updates()), std::vector<std::string>{});
 
   settings.max_bytes = 5000;

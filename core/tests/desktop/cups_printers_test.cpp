@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "desktop/cups_server.h"
 #include "formwriter/pdf_checks.h"
@@ -134,8 +135,14 @@ TEST(CupsPrinters, AServerThatDoesNotAnswerIsAFailureThatChangesNothing) {
                                       {"set_default_printer_cmd", {{"name", "Office_Laser"}}}}) {
     const Result<Json> reply = runner.call(name, payload);
     ASSERT_FALSE(reply) << name;
-    EXPECT_TRUE(reply.error().starts_with(
-        "не удалось получить список принтеров: служба печати CUPS не отвечает ("))
+    EXPECT_EQ(reply.error().text,
+              "не удалось получить список принтеров: служба печати CUPS не отвечает: она не "
+              "установлена или не запущена — установите CUPS (пакет cups) или запустите службу "
+              "печати и откройте страницу снова");
+    EXPECT_EQ(english_words(reply.error().text), std::vector<std::string>{}) << reply.error();
+    // The socket's own words stay in the log, with the server that was asked.
+    EXPECT_TRUE(
+        reply.error().trail.starts_with("list the printers on the CUPS server 127.0.0.1:1: "))
         << reply.error();
   }
   EXPECT_TRUE(fs::is_empty(home.path()));

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "desktop/fake_opener.h"
 #include "storage/storage_fixture.h"
@@ -89,7 +90,7 @@ TEST(OpenAllowedUrl, OpensOnlyTheAllowedFormsAndExactlyTheTextThatPassed) {
       EXPECT_EQ(opener.calls(), (std::vector<Call>{{"url", *c.opened}})) << c.url;
     } else {
       ASSERT_FALSE(result) << c.url;
-      EXPECT_EQ(result.error(), std::string(kLinkRefused) + c.url) << c.url;
+      EXPECT_EQ(result.error().text, std::string(kLinkRefused) + c.url) << c.url;
       EXPECT_TRUE(opener.calls().empty()) << c.url;
     }
   }
@@ -103,13 +104,13 @@ TEST(OpenAllowedUrl, QuotesTheFirstSixtyCharactersOfARefusedLinkAsReceived) {
   ASSERT_FALSE(result);
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "ж";
-  EXPECT_EQ(result.error(), std::string(kLinkRefused) + sixty);
+  EXPECT_EQ(result.error().text, std::string(kLinkRefused) + sixty);
 }
 
 TEST(OpenAllowedUrl, PassesTheDesktopsFailureOn) {
   FakeOpener opener;
   opener.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(open_allowed_url(opener, "tel:+79001234567").error(), kNoDesktopMessage);
+  EXPECT_EQ(open_allowed_url(opener, "tel:+79001234567").error().text, kNoDesktopMessage);
 }
 
 TEST(OpenLocalFile, OpensOnlyAbsoluteLocalDocumentsOfTheAllowedTypes) {
@@ -152,7 +153,7 @@ TEST(OpenLocalFile, OpensOnlyAbsoluteLocalDocumentsOfTheAllowedTypes) {
       EXPECT_EQ(opener.calls(), (std::vector<Call>{{"file", c.path}})) << c.path;
     } else {
       ASSERT_FALSE(result) << c.path;
-      EXPECT_EQ(result.error(), std::string(kFileRefused) + c.path) << c.path;
+      EXPECT_EQ(result.error().text, std::string(kFileRefused) + c.path) << c.path;
       EXPECT_TRUE(opener.calls().empty()) << c.path;
     }
   }
@@ -160,9 +161,10 @@ TEST(OpenLocalFile, OpensOnlyAbsoluteLocalDocumentsOfTheAllowedTypes) {
   // report.
   FakeOpener opener;
   const std::string deep = "/" + std::string(70, 'd') + ".exe";
-  EXPECT_EQ(open_local_file(opener, deep).error(), std::string(kFileRefused) + deep.substr(0, 60));
+  EXPECT_EQ(open_local_file(opener, deep).error().text,
+            std::string(kFileRefused) + deep.substr(0, 60));
   opener.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(open_local_file(opener, "/nowhere/a.pdf").error(), kNoDesktopMessage);
+  EXPECT_EQ(open_local_file(opener, "/nowhere/a.pdf").error().text, kNoDesktopMessage);
 }
 
 TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
@@ -185,12 +187,12 @@ TEST(RevealInExplorer, OpensFoldersAndSelectsEverythingElseWithoutOpeningIt) {
 
   FakeOpener untouched;
   const fs::path gone = folder / "gone";
-  EXPECT_EQ(show_in_file_manager(untouched, gone).error(), "путь не найден: " + gone.string());
+  EXPECT_EQ(show_in_file_manager(untouched, gone).error().text, "путь не найден: " + gone.string());
   EXPECT_TRUE(untouched.calls().empty());
 
   // A desktop that showed nothing says so.
   opener.answer = fail(std::string(kNoDesktopMessage));
-  EXPECT_EQ(show_in_file_manager(opener, folder).error(), kNoDesktopMessage);
+  EXPECT_EQ(show_in_file_manager(opener, folder).error().text, kNoDesktopMessage);
 }
 
 }  // namespace

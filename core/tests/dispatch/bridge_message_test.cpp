@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/failure_checks.h"
 #include "json/json.h"
 
 namespace vellumark {
@@ -90,7 +91,7 @@ TEST(BridgeMessage, DeepWideAndHugeMessagesAreEachAnswered) {
       ASSERT_TRUE(request->payload.has_value());
     } else {
       ASSERT_FALSE(request.has_value());
-      EXPECT_EQ(request.error(), c.refusal);
+      EXPECT_EQ(request.error().text, c.refusal);
     }
   }
 }
@@ -129,7 +130,7 @@ TEST(BridgeMessage, RefusesWhatIsNotARequestWithTheReasonAndTheByte) {
   for (const auto& [text, reason] : cases) {
     Result<CommandRequest> request = read_bridge_message(text);
     ASSERT_FALSE(request.has_value()) << text;
-    EXPECT_EQ(request.error(), "invalid bridge message: " + reason) << text;
+    EXPECT_EQ(request.error().text, "invalid bridge message: " + reason) << text;
   }
 }
 

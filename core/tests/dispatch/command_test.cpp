@@ -43,7 +43,7 @@ TEST(Reply, WrittenByTheBodyGoesOutAsWritten) {
     return fail("столбец id: ожидался текст");
   });
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), "столбец id: ожидался текст");
+  EXPECT_EQ(failed.error().text, "столбец id: ожидался текст");
 }
 
 }  // namespace

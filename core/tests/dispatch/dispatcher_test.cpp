@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "base/failure_checks.h"
 #include "commands/command_table.h"
 #include "dispatch/command_request.h"
 #include "json/json.h"
+#include "json/json_messages.h"
+#include "json/records_json.h"
 
 namespace vellumark {
 namespace {
@@ -67,12 +70,12 @@ TEST(CommandTable, DialogsRunAsTasksAndFileCommandsAsCalls) {
       {"take_dropped_files", CommandMode::call},   {"list_client_folder", CommandMode::call},
       {"create_client_folder", CommandMode::call},
   };
-  const std::vector<CommandSpec> table = command_table();
+  const std::vector<CommandEntry> table = command_table();
   for (const auto& [name, mode] : expected) {
-    auto spec = std::find_if(table.begin(), table.end(),
-                             [&](const CommandSpec& s) { return s.name == name; });
-    ASSERT_NE(spec, table.end()) << name;
-    EXPECT_EQ(spec->mode, mode) << name;
+    auto entry = std::find_if(table.begin(), table.end(),
+                              [&](const CommandEntry& s) { return s.name == name; });
+    ASSERT_NE(entry, table.end()) << name;
+    EXPECT_EQ(entry->mode, mode) << name;
   }
 }
 
@@ -83,7 +86,7 @@ TEST(Dispatcher, RejectsNamesThatAreNotExactlyACommand) {
   for (std::string name : {"get_app_inf", "Get_app_info", "get_app_info ", "", "plugin"}) {
     Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value()) << name;
-    EXPECT_EQ(reply.error(), "Command " + name + " not found");
+    EXPECT_EQ(reply.error().text, "Command " + name + " not found");
   }
 }
 
@@ -94,8 +97,95 @@ TEST(Dispatcher, RefusesPluginCommandsOutsideTheAccessList) {
   for (std::string name : {"plugin:window|set_title", "plugin:dialog|open", "plugin:event|emit"}) {
     Result<Reply> reply = one_reply(dispatcher, box, {name, Json::object()});
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), "Command " + name + " not allowed by ACL");
+    EXPECT_EQ(reply.error().text, "Command " + name + " not allowed by ACL");
   }
+}
+
+// The lines of the program's log a run of `work` wrote (its standard error stream).
+std::vector<std::string> log_lines_of(const std::function<void()>& work) {
+  ::testing::internal::CaptureStderr();
+  work();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    lines.push_back(log.substr(start, end - start));
+    start = end == std::string::npos ? log.size() : end + 1;
+  }
+  return lines;
+}
+
+// Whoever has to find out why a command was refused finds one line for it: the command, what
+// failed on what and why, and what the page was told; never a value the page sent (a card holds
+// passports), though the page's own text may name it.
+TEST(Dispatcher, WritesOneLogLinePerRefusedCommandWithItsTrailAndNoValueThePageSent) {
+  AppContext app;
+  ReplyBox box;
+  CommandBody full_disk = [](AppContext&, const CommandArgs&) -> Result<Reply> {
+    return fail(Failure("на диске не осталось места — освободите место и повторите",
+                        "write /data/x.part: No space left on device (os error 28)")
+                    .within("backup"));
+  };
+  CommandBody reads_stage = [](AppContext&, const CommandArgs& args) -> Result<Reply> {
+    auto input = read_input<ChangeStageInput>(args);
+    if (!input) return fail(input.error());
+    return Json(nullptr);
+  };
+  CommandBody answers = [](AppContext&, const CommandArgs&) -> Result<Reply> {
+    return Json(nullptr);
+  };
+  Dispatcher dispatcher(app,
+                        {{"full_disk", CommandMode::call, full_disk},
+                         {"reads_stage", CommandMode::task, reads_stage},
+                         {"answers", CommandMode::call, answers}},
+                        box.poster());
+  const Json passport = {{"input", {{"client_id", "c"}, {"stage", "паспорт 4518 123456"}}}};
+  const Json number = {{"input", {{"client_id", 4518123456}, {"stage", "new"}}}};
+  std::vector<Result<Reply>> replies;
+  const std::vector<std::string> lines = log_lines_of([&] {
+    for (const CommandRequest& request :
+         std::vector<CommandRequest>{{"full_disk", Json::object()},
+                                     {"reads_stage", passport},
+                                     {"answers", Json::object()},
+                                     {"reads_stage", number},
+                                     {"no_such_command", Json::object()}}) {
+      replies.push_back(one_reply(dispatcher, box, request));
+    }
+  });
+  ASSERT_EQ(replies.size(), 5u);
+  // The page is told as before, its own values included.
+  EXPECT_NE(replies[1].error().text.find("паспорт 4518 123456"), std::string::npos);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "vellumark: full_disk refused: backup: write /data/x.part: No space left on "
+                "device (os error 28) — the page reads: на диске не осталось места — освободите "
+                "место и повторите",
+                "vellumark: reads_stage refused: argument `input`: unknown variant `…`, expected "
+                "one of `new`, `documents`, `pack_ready`, `submitted`, `approved`, `deal` — the "
+                "page reads: invalid args `input` for command `reads_stage`: unknown variant `…`, "
+                "expected one of `new`, `documents`, `pack_ready`, `submitted`, `approved`, "
+                "`deal`",
+                "vellumark: reads_stage refused: argument `input`: invalid type: integer `…`, "
+                "expected a string — the page reads: invalid args `input` for command "
+                "`reads_stage`: invalid type: integer `…`, expected a string",
+                "vellumark: no_such_command refused: Command no_such_command not found — the page "
+                "reads: Command no_such_command not found",
+            }));
+}
+
+TEST(WithoutValues, BlanksWhatThePageSentAndKeepsTheNamesOfFieldsAndKinds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(invalid type: string "Иванов \"И\"", expected a map)",
+       R"(invalid type: string "…", expected a map)"},
+      {"invalid type: floating point `1.5`, expected a string",
+       "invalid type: floating point `…`, expected a string"},
+      {"invalid type: boolean `true`, expected a string",
+       "invalid type: boolean `…`, expected a string"},
+      {"missing field `client_id`", "missing field `client_id`"},
+      {"invalid length 3, expected 2 elements", "invalid length 3, expected 2 elements"},
+      {R"(invalid type: string "cut short)", R"(invalid type: string "…)"},
+  };
+  for (const auto& [message, blanked] : cases) EXPECT_EQ(without_values(message), blanked);
 }
 
 TEST(Dispatcher, RunsCallCommandsOneAtATimeInArrivalOrder) {
@@ -192,7 +282,7 @@ TEST(Dispatcher, ABodyThatThrowsStillAnswersOnce) {
   Dispatcher dispatcher(app, {{"broken", CommandMode::call, broken}}, box.poster());
   Result<Reply> reply = one_reply(dispatcher, box, {"broken", Json::object()});
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "internal error in broken: boom");
+  EXPECT_EQ(reply.error().text, "internal error in broken: boom");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/app_context.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"

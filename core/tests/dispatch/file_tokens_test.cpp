@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 
 namespace vellumark {
@@ -33,21 +34,21 @@ TEST(FileTokens, ATokenGivesItsPathBackExactlyOnce) {
   std::string upper = token;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ASSERT_NE(upper, token);
-  EXPECT_EQ(store.consume(upper, TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(upper, TokenKind::import_file, clock).error().text, kUnknown);
 
   auto first = store.consume(token, TokenKind::import_file, clock);
   ASSERT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(*first, "/tmp/скан 1.pdf");
-  EXPECT_EQ(store.consume(token, TokenKind::import_file, clock).error(), kUnknown);
-  EXPECT_EQ(store.consume("", TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(token, TokenKind::import_file, clock).error().text, kUnknown);
+  EXPECT_EQ(store.consume("", TokenKind::import_file, clock).error().text, kUnknown);
 }
 
 TEST(FileTokens, AWrongKindIsRefusedAndTheTokenStillServesItsOwnKind) {
   TokenStore store;
   FakeClock clock;
   const std::string token = store.issue(TokenKind::backup, "/home/u/copy.db", clock);
-  EXPECT_EQ(store.consume(token, TokenKind::import_file, clock).error(), kOtherKind);
-  EXPECT_EQ(store.consume(token, TokenKind::restore, clock).error(), kOtherKind);
+  EXPECT_EQ(store.consume(token, TokenKind::import_file, clock).error().text, kOtherKind);
+  EXPECT_EQ(store.consume(token, TokenKind::restore, clock).error().text, kOtherKind);
   auto own = store.consume(token, TokenKind::backup, clock);
   ASSERT_TRUE(own.has_value()) << own.error();
   EXPECT_EQ(*own, "/home/u/copy.db");
@@ -61,8 +62,8 @@ TEST(FileTokens, ATokenExpiresAfter900WholeSeconds) {
   clock.advance(899s + 999ms);
   EXPECT_TRUE(store.consume(young, TokenKind::restore, clock).has_value());
   clock.advance(1ms);
-  EXPECT_EQ(store.consume(old, TokenKind::restore, clock).error(), kExpired);
-  EXPECT_EQ(store.consume(old, TokenKind::restore, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(old, TokenKind::restore, clock).error().text, kExpired);
+  EXPECT_EQ(store.consume(old, TokenKind::restore, clock).error().text, kUnknown);
 }
 
 TEST(FileTokens, AnExpiredTokenOfAnotherKindStaysUntilTheNextIssuePurgesIt) {
@@ -72,11 +73,11 @@ TEST(FileTokens, AnExpiredTokenOfAnotherKindStaysUntilTheNextIssuePurgesIt) {
   const std::string b = store.issue(TokenKind::backup, "/b.db", clock);
   clock.advance(900s);
   // The kind is tested first and a wrong kind changes nothing.
-  EXPECT_EQ(store.consume(a, TokenKind::backup, clock).error(), kOtherKind);
-  EXPECT_EQ(store.consume(a, TokenKind::import_file, clock).error(), kExpired);
+  EXPECT_EQ(store.consume(a, TokenKind::backup, clock).error().text, kOtherKind);
+  EXPECT_EQ(store.consume(a, TokenKind::import_file, clock).error().text, kExpired);
   // Issuing any token removes every expired one.
   store.issue(TokenKind::restore, "/c.db", clock);
-  EXPECT_EQ(store.consume(b, TokenKind::backup, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(b, TokenKind::backup, clock).error().text, kUnknown);
 }
 
 TEST(FileTokens, TheSamePathGetsADifferentTokenEachTime) {
@@ -140,7 +141,7 @@ TEST(FileTokens, AnIssuePurgesTheExpiredTokensAndKeepsTheYoungerOnes) {
   clock.advance(1s);
   store.issue(TokenKind::restore, "/old.db", clock);
   EXPECT_EQ(store.size(), 4u);
-  EXPECT_EQ(store.consume(oldest[2], TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(oldest[2], TokenKind::import_file, clock).error().text, kUnknown);
   EXPECT_EQ(*store.consume(middle[2], TokenKind::import_file, clock), "/c/c.pdf");
 
   // At 1400 s the second listing goes too, the used tokens' records with it; the rest stay.
@@ -148,7 +149,7 @@ TEST(FileTokens, AnIssuePurgesTheExpiredTokensAndKeepsTheYoungerOnes) {
   const std::vector<std::string> latest =
       store.issue_all(TokenKind::import_file, {"/d.pdf"}, clock);
   EXPECT_EQ(store.size(), 3u);
-  EXPECT_EQ(store.consume(middle[1], TokenKind::import_file, clock).error(), kUnknown);
+  EXPECT_EQ(store.consume(middle[1], TokenKind::import_file, clock).error().text, kUnknown);
   EXPECT_EQ(*store.consume(youngest, TokenKind::backup, clock), "/copy.db");
   EXPECT_EQ(*store.consume(latest[0], TokenKind::import_file, clock), "/d.pdf");
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "base/failure_checks.h"
 #include "files/folder_entries.h"
 #include "storage/storage_fixture.h"
 
@@ -89,7 +90,7 @@ TEST(MakeClientFolder, StopsAtNinetyNineAndCreatesNothing) {
   const auto before = count();
   Result<std::string> over = make_client_folder(root.path().string(), "Ли");
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error(), "слишком много одноимённых папок клиента");
+  EXPECT_EQ(over.error().text, "слишком много одноимённых папок клиента");
   EXPECT_EQ(count(), before);
   EXPECT_FALSE(fs::exists(root.path() / "Ли (100)"));
 }
@@ -98,13 +99,14 @@ TEST(MakeClientFolder, RefusesAnEmptyNameAndAMissingRoot) {
   TempDir root;
   Result<std::string> empty = make_client_folder(root.path().string(), " .. . ");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "пустое имя папки клиента");
+  EXPECT_EQ(empty.error().text, "пустое имя папки клиента");
   EXPECT_TRUE(fs::is_empty(root.path()));
 
   const std::string gone = (root.path() / "gone").string();
   Result<std::string> missing = make_client_folder(gone, "Иванов");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "папка клиентов не найдена: " + gone + " — выберите её в Настройках");
+  EXPECT_EQ(missing.error().text,
+            "папка клиентов не найдена: " + gone + " — выберите её в Настройках");
   EXPECT_FALSE(fs::exists(gone));
 
   // The root named by a file is no clients folder either.
@@ -247,7 +249,7 @@ TEST(ScanClientFolder, RefusesAFolderThatIsNotThere) {
   for (fs::path p : {dir.path() / "gone", dir.path() / "file.pdf"}) {
     Result<std::vector<ListedFile>> files = scan_client_folder(p.string());
     ASSERT_FALSE(files);
-    EXPECT_EQ(files.error(), "папка клиента не найдена: " + p.string());
+    EXPECT_EQ(files.error().text, "папка клиента не найдена: " + p.string());
   }
 }
 
@@ -279,7 +281,7 @@ TEST(ResolveClientsFolder, AnswersTheCanonicalFolderOrSaysWhyNot) {
   for (const Case& c : cases) {
     Result<fs::path> root = resolve_clients_folder(c.stored);
     ASSERT_FALSE(root) << c.stored.value_or("<none>");
-    EXPECT_EQ(root.error(), c.message);
+    EXPECT_EQ(root.error().text, c.message);
   }
 }
 

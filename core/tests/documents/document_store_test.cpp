@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "files/descriptors_exhausted.h"
 #include "storage/clients.h"
 #include "storage/database.h"
@@ -63,7 +64,7 @@ TEST_F(DocumentStore, ExtensionDecidesTypeAndCopyName) {
     auto stored = store_document(*db, root(), "c1", "d", source(c.name, "%PDF-1.4"));
     if (c.copy == nullptr) {
       ASSERT_FALSE(stored.has_value());
-      EXPECT_EQ(stored.error(), c.type_or_error);
+      EXPECT_EQ(stored.error().text, c.type_or_error);
       continue;
     }
     ASSERT_TRUE(stored.has_value()) << stored.error();
@@ -116,12 +117,12 @@ TEST_F(DocumentStore, ImportingAgainUnderOneIdResetsTheRow) {
 TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
   auto empty = store_document(*db, root(), "c1", "d", source("empty.pdf", ""));
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error(), "пустой файл нельзя импортировать");
+  EXPECT_EQ(empty.error().text, "пустой файл нельзя импортировать");
   EXPECT_FALSE(fs::exists(root()));
 
   auto missing = store_document(*db, root(), "c1", "d", t.temp.path() / "in" / "gone.pdf");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
 
   // A file that is there but cannot be opened is found out before the client's folder is made.
   fs::path there = source("there.pdf", "abc");
@@ -131,12 +132,15 @@ TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
     unopenable = store_document(*db, root(), "c1", "d", there);
   }
   ASSERT_FALSE(unopenable.has_value());
-  EXPECT_EQ(unopenable.error(), "Too many open files (os error 24)");
+  EXPECT_TRUE(tells_system_cause(unopenable.error(), "", EMFILE));
   EXPECT_FALSE(fs::exists(root()));
 
   auto orphan = store_document(*db, root(), "nobody", "d", source("a.pdf", "abc"));
   ASSERT_FALSE(orphan.has_value());
-  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(tells(
+      orphan.error(),
+      "клиента, к которому относится запись, нет в базе данных — обновите страницу и повторите",
+      "FOREIGN KEY constraint failed"));
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
 }
 
@@ -158,7 +162,7 @@ TEST_F(DocumentStore, AFileChangedAfterItWasOpenedNeverReplacesTheStoredCopy) {
     change(later);
     auto stored = store_document(*db, root(), "c1", "d", "b.pdf", *opened);
     ASSERT_FALSE(stored.has_value());
-    EXPECT_EQ(stored.error(), "файл изменился во время копирования — повторите импорт");
+    EXPECT_EQ(stored.error().text, "файл изменился во время копирования — повторите импорт");
     EXPECT_EQ(read_file(root() / "c1" / "d.pdf"), "first version");
     EXPECT_EQ(select_document(*db, "d")->file_hash, first_hash);
     std::vector<fs::path> left;
@@ -182,7 +186,9 @@ TEST_F(DocumentStore, ListsAndUpdates) {
   EXPECT_TRUE(update_document_ocr(*db, "no-such-document", "done", "x").has_value());
   auto absent = select_document(*db, "no-such-document");
   ASSERT_FALSE(absent.has_value());
-  EXPECT_EQ(absent.error(), "Query returned no rows");
+  EXPECT_TRUE(tells(absent.error(),
+                    "такой записи нет в базе данных — обновите страницу и повторите",
+                    "Query returned no rows"));
 }
 
 TEST_F(DocumentStore, MadeUpIdsNeverReplaceAnExistingDocument) {

@@ -2,7 +2,8 @@
 // the start-up sync brings a newer pack of one bank and a new bank with its blank form, the page
 // announces them and the bank library shows them; the blank opens in the desktop's viewer from the
 // cache; after a restart with one cached file edited, that bank falls back to its built-in pack
-// while the others still load; readiness follows the downloaded pack's field set.
+// while the others still load; readiness follows the downloaded pack's field set. Apart from the
+// shelf: the library folds the large banks that take applications electronically into one group.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -245,4 +246,28 @@ test("the start-up sync brings packs and a blank that the library shows and open
     await shelf.stop().catch(() => undefined);
     folders.remove();
   }
+});
+
+test("the library folds the large banks that take applications electronically into one group", async () => {
+  await runScenario("bankpacks-electronic-group", async ({ driver }) => {
+    await waitForPage(driver);
+    await openBankLibrary(driver);
+    const group = await driver.findElement(css('[data-testid="electronic-group"]'));
+    assert.match(await group.getText(), /^Эл\. отправка\s*5\s*крупные федеральные банки$/);
+    await group.findElement(css("button")).click();
+    await driver.wait(
+      async () => (await group.findElements(css("[data-bank-id]"))).length > 0,
+      15_000,
+      "the electronic group did not unfold",
+    );
+    const banks = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="electronic-group"] [data-bank-id]')]
+         .map((row) => row.dataset.bankId);`,
+    );
+    assert.deepEqual(banks, ["sber", "vtb", "alfa", "domrf", "tbank"]);
+    await driver.executeScript(
+      "document.querySelector('[data-testid=\"electronic-group\"]').scrollIntoView();",
+    );
+    await settle(driver);
+  });
 });

@@ -1,7 +1,8 @@
 // Documents reaching a client card in the real window: a passport scan found in the client's
 // folder when the card opens, recognised by the real Tesseract, its numbers filled into the card
-// while the broker types elsewhere; files dragged onto the window from a drag source, imported
-// into the card they were dropped on and into no other.
+// while the broker types elsewhere; a client folder renamed behind the program's back, which the
+// card names in Russian; files dragged onto the window from a drag source, imported into the card
+// they were dropped on and into no other.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -9,6 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  clickWhenShown,
   createClientOnBoard,
   css,
   dragThrough,
@@ -22,6 +24,8 @@ import {
   runScenario,
   screenshot,
   startDragSource,
+  toastScreenshot,
+  until,
   waitFor,
   waitForPage,
 } from "./harness.mjs";
@@ -39,7 +43,13 @@ async function seedClients(driver, clients) {
       input: {
         id,
         stage: "documents",
-        profile: { name, phone: "", object: "квартира", updatedTs: Date.now(), history: [] },
+        profile: {
+          name,
+          phone: "",
+          object: "квартира",
+          updatedTs: Date.now(),
+          history: [],
+        },
       },
     });
     assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
@@ -118,6 +128,60 @@ test("a passport scan in the client's folder fills the card as it opens, and the
         await untilFolderScanned(driver);
         assert.deepEqual(await documentRows(driver), [["Паспорт скан.png", "ok"]]);
         assert.equal((await storedProfile(driver, name)).docs.length, 1);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a client folder renamed behind the program's back: the card says so in Russian and the log keeps the system's words", async () => {
+  const { folders, clientsRoot } = makeFoldersWithClientsRoot();
+  const name = "Петрова Анна Сергеевна";
+  try {
+    await runScenario(
+      "card-folder-renamed",
+      async ({ driver, log }) => {
+        await waitForPage(driver);
+        await createClientOnBoard(driver, { name });
+        const folder = path.join(clientsRoot, "Петрова А.С");
+        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+        // The broker renames the folder in the file manager; the card still knows the old name.
+        fs.renameSync(folder, path.join(clientsRoot, "Петрова Анна"));
+        await openFromBoard(driver, name);
+        await clickWhenShown(
+          driver,
+          {
+            xpath: "//button[normalize-space()='Считать папку' and not(@disabled)]",
+          },
+          "the folder could not be read again",
+          30_000,
+        );
+        // The notice's text, once it is whole: the toast fades in, and a fading element reads
+        // empty to the driver.
+        const notice = await until(
+          () =>
+            driver.executeScript(`
+              for (const toast of document.querySelectorAll("[data-sonner-toast]")) {
+                if (toast.textContent.includes("Не удалось прочитать папку")) return toast.textContent;
+              }
+              return "";`),
+          "no notice that the folder could not be read",
+        );
+        assert.match(
+          notice,
+          /путь недоступен: такого файла или папки нет — возможно, их переименовали, переместили или удалили/,
+        );
+        assert.doesNotMatch(notice, /[A-Za-z]/, "English in the notice");
+        await toastScreenshot(driver, "card-folder-renamed");
+        await until(
+          () =>
+            log().includes(
+              `vellumark: list_client_folder refused: resolve ${folder}: No such file or directory (os error 2)`,
+            ),
+          "the log kept no line of the refused listing",
+        );
       },
       folders,
     );

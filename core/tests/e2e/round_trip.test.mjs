@@ -6,9 +6,10 @@
 // JavaScript context go, then closed, and quiet spells on the board of as long. The program must
 // live through all of it and keep every document it imported.
 //
-// Before the bridge made its answers in a JavaScript context of its own, a dialog held open past
-// WebKit's idle release and the quiet spell after it crashed the program inside JavaScriptCore in
-// most runs of six rounds (and in every run of eight).
+// While the bridge made its answers as JavaScript values, in the context WebKit had given the
+// message, a dialog held open past WebKit's idle release and the quiet spell after it crashed the
+// program inside JavaScriptCore in most runs of six rounds (and in every run of eight). The bridge
+// now answers with the reply's text and makes no JavaScript value at all.
 //
 // VELLUMARK_ROUND_TRIPS sets the number of rounds (default 6: each kind, the dialog twice); the
 // long run under AddressSanitizer (`VELLUMARK_ROUND_TRIPS=200 make asan`) sets many more.

@@ -194,7 +194,10 @@ test("a failed restore says why and leaves the live database as it was: a file t
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await chooseCopyToRestore(driver, folders.env, notADatabase);
         await waitForText(driver, "Восстановление не удалось");
-        await waitForText(driver, "проверка базы не выполнена: file is not a database");
+        await waitForText(
+          driver,
+          "проверка базы не выполнена: файл не является базой данных или повреждён",
+        );
         await settledScreenshot(driver, "settings-restore-refused-not-a-database");
         const stays = async () => {
           assert.equal(
@@ -283,7 +286,7 @@ test("a database that cannot be opened is replaced from the start screen by a ba
       async ({ driver }) => {
         await waitForPage(driver);
         await waitForText(driver, "Не удалось открыть базу данных");
-        await waitForText(driver, "file is not a database");
+        await waitForText(driver, "файл не является базой данных или повреждён");
         await settledScreenshot(driver, "start-restore-offered");
         // The page reloads onto the settings page, which shows the restored database.
         await restoreFrom(driver, folders.env, "Восстановить из резервной копии…", backup);
@@ -478,7 +481,7 @@ test("without a program for folders, a printer or a check of the library, the se
   try {
     await runScenario(
       "settings-failures",
-      async ({ driver }) => {
+      async ({ driver, log }) => {
         await waitForPage(driver);
         await openFromSidebar(driver, "Настройки", "Папка клиентов");
         await waitForText(driver, clients);
@@ -511,11 +514,27 @@ test("without a program for folders, a printer or a check of the library, the se
         const badge = await driver.executeScript(
           "return document.querySelector('[data-testid=print-dialog-badge]').textContent;",
         );
-        assert.ok(
-          ["нет принтера", "служба печати недоступна"].includes(badge),
-          `the print dialog's badge says ${badge}`,
+        assert.equal(badge, "служба печати недоступна");
+        // The cause and what to do, in Russian; the socket's own words only in the log.
+        await waitForText(
+          driver,
+          "Не удалось получить список принтеров: служба печати CUPS не отвечает: она не " +
+            "установлена или не запущена — установите CUPS (пакет cups) или запустите службу " +
+            "печати и откройте страницу снова",
         );
-        // The library was never reached (nothing answers on the build's server address here).
+        assert.doesNotMatch(
+          await driver.executeScript("return document.body.innerText;"),
+          /os error|Bad file descriptor|Connection refused/,
+        );
+        await until(
+          () =>
+            /vellumark: list_printers refused: list the printers on the CUPS server 127\.0\.0\.1:9: .+ — the page reads: не удалось получить список принтеров/.test(
+              log(),
+            ),
+          "the log kept no line of the refused printer list",
+        );
+        // The library was never reached (nothing answers at the program's server here: noServer
+        // in harness.mjs).
         await waitForText(driver, "проверка не удалась", 40_000);
         await toastScreenshot(driver, "settings-failures");
       },

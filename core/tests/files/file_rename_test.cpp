@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/failure_checks.h"
 #include "base/os_error.h"
 #include "base/temp_dir.h"
 
@@ -35,7 +36,7 @@ TEST(RenameFile, ReplacesTheTargetOrFailsWithTheSystemTextAndChangesNothing) {
 
   Result<void> missing = rename_file(from, to);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+  EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
   EXPECT_EQ(read(to), "new");
 }
 
@@ -64,7 +65,7 @@ TEST(RenameToFreeName, TakesTheFirstFreeNameAndReplacesNothing) {
 
   Result<fs::path> missing = rename_to_free_name(part, candidate);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+  EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
 }
 
 }  // namespace

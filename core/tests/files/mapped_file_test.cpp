@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/failure_checks.h"
 #include "base/os_error.h"
 #include "base/temp_dir.h"
 #include "files/file_ops.h"
@@ -49,7 +50,7 @@ TEST(MappedFile, RefusesWhatIsNoRegularFileWithTheSystemsText) {
   TempDir dir;
   Result<MappedFile> folder = MappedFile::map(open_file(dir.path()));
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error(), os_error_text(EISDIR));
+  EXPECT_TRUE(tells_system_cause(folder.error(), "", EISDIR));
 
   const fs::path pipe = dir.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -57,11 +58,11 @@ TEST(MappedFile, RefusesWhatIsNoRegularFileWithTheSystemsText) {
   ASSERT_GE(reader.get(), 0);
   Result<MappedFile> fifo = MappedFile::map(reader);
   ASSERT_FALSE(fifo.has_value());
-  EXPECT_EQ(fifo.error(), os_error_text(ENODEV));
+  EXPECT_TRUE(tells_system_cause(fifo.error(), "", ENODEV));
 
   Result<MappedFile> closed = MappedFile::map(FileDescriptor());
   ASSERT_FALSE(closed.has_value());
-  EXPECT_EQ(closed.error(), os_error_text(EBADF));
+  EXPECT_TRUE(tells_system_cause(closed.error(), "", EBADF));
 }
 
 TEST(OpenRefusingLink, OpensAFileAndRefusesALinkAtItsName) {
@@ -78,7 +79,7 @@ TEST(OpenRefusingLink, OpensAFileAndRefusesALinkAtItsName) {
   fs::create_symlink(file, dir.path() / "link");
   Result<FileDescriptor> link = open_refusing_link(dir.path() / "link");
   ASSERT_FALSE(link.has_value());
-  EXPECT_EQ(link.error(), os_error_text(ELOOP));
+  EXPECT_TRUE(tells_system_cause(link.error(), "", ELOOP));
 }
 
 }  // namespace

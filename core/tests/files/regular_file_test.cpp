@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "storage/storage_fixture.h"
 
@@ -65,9 +66,8 @@ TEST(RegularFile, OnlyARegularFileIsReadAndNothingElseHoldsTheReader) {
 TEST(RegularFile, RefusalsCarryTheSystemsTextAndTheHeadReadsWhatIsThere) {
   TempDir dir;
   write_file(dir.path() / "big", std::string(11, 'x'));
-  EXPECT_EQ(read_own_file(dir.path() / "big", 10).error(), "File too large (os error 27)");
-  EXPECT_EQ(read_own_file(dir.path() / "none", 10).error(),
-            "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(read_own_file(dir.path() / "big", 10).error(), "", EFBIG));
+  EXPECT_TRUE(tells_system_cause(read_own_file(dir.path() / "none", 10).error(), "", ENOENT));
   EXPECT_EQ(read_file_head(dir.path() / "big", 4), "xxxx");
   EXPECT_EQ(read_file_head(dir.path() / "big", 40), std::string(11, 'x'));
   ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);

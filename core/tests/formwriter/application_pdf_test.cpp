@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "formwriter/form_font.h"
 #include "formwriter/pdf_checks.h"
@@ -176,7 +177,7 @@ TEST_F(ApplicationPdf, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   Result<void> written;
   with_file_size_limit(1000, [&] { written = render_application_pdf(sample_form(), target); });
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_TRUE(tells_system_cause(written.error(), "", EFBIG));
   EXPECT_EQ(read_file(target), "old form");
   EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
 }
@@ -197,25 +198,26 @@ TEST_F(ApplicationPdf, RefusalsNameTheirCauseAndWriteNothing) {
        sample_form(),
        target,
        {temp.path() / "gone.ttf", 0, "X"},
-       "не удалось прочитать шрифт .*/gone.ttf: No such file or directory \\(os error 2\\)"},
+       "не удалось прочитать шрифт .*/gone.ttf: " + os_cause_text(ENOENT)},
       {"a file that is no font",
        sample_form(),
        target,
        {not_a_font, 0, "X"},
-       "не удалось прочитать шрифт .*/broken.ttf: .+"},
+       "не удалось прочитать шрифт .*/broken.ttf: файл шрифта повреждён — переустановите шрифты "
+       "\\(пакет fonts-liberation2\\)"},
       {"a folder that cannot be made", sample_form(), temp.path() / "plain-file" / "x" / "b.pdf",
-       good, "Not a directory \\(os error 20\\)"},
+       good, os_cause_text(ENOTDIR)},
   };
   // A form without sections is refused before anything is made.
   const Result<void> empty = render_application_pdf({"Банк", "Анкета", "", {}}, target, good);
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "бланк без разделов не печатается");
+  EXPECT_EQ(empty.error().text, "бланк без разделов не печатается");
   EXPECT_FALSE(fs::exists(target.parent_path()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Result<void> written = render_application_pdf(c.form, c.path, c.font);
     ASSERT_FALSE(written);
-    EXPECT_TRUE(std::regex_match(written.error(), std::regex(c.message))) << written.error();
+    EXPECT_TRUE(std::regex_match(written.error().text, std::regex(c.message))) << written.error();
     EXPECT_FALSE(fs::exists(c.path));
   }
 }
@@ -256,7 +258,7 @@ TEST(FormFontSearch, TakesTheFirstFamilyWithCyrillicLettersInItsOrder) {
 
   const Result<FormFont> none = find_form_font(FontConfig({}).config);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(),
+  EXPECT_EQ(none.error().text,
             "не найден системный шрифт с кириллицей (Liberation Serif/DejaVu Serif/DejaVu Sans)");
 }
 

@@ -1,13 +1,15 @@
 # Checks the JavaScript of the core with the interface's own tools and settings: Prettier's form
-# (app/.prettierrc.json) and the ESLint rules (app/eslint.config.js). Run from core/; PATHS are
-# its files, folders or globs, separated by commas. A path that names no script fails the check.
-# Usage: cmake -DAPP_DIR=<app> -DPATHS=<a,b> -P lint_core_scripts.cmake
+# (app/.prettierrc.json) and the ESLint rules (app/eslint.config.js). Run from core/; every .js and
+# .mjs file below it is checked, so a new script cannot stay outside the check.
+# Usage: cmake -DAPP_DIR=<app> -P lint_core_scripts.cmake
 cmake_policy(VERSION 3.25)
 
-string(REPLACE "," ";" paths "${PATHS}")
+file(GLOB_RECURSE paths LIST_DIRECTORIES false RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+     "${CMAKE_CURRENT_SOURCE_DIR}/*.js" "${CMAKE_CURRENT_SOURCE_DIR}/*.mjs")
 if(NOT paths)
-  message(FATAL_ERROR "no scripts to check")
+  message(FATAL_ERROR "core/ holds no scripts to check")
 endif()
+list(SORT paths)
 set(tools "${APP_DIR}/node_modules/.bin")
 foreach(tool prettier eslint)
   if(NOT EXISTS "${tools}/${tool}")

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/failure_checks.h"
 #include "json/records_json.h"
 
 namespace vellumark {
@@ -14,7 +15,7 @@ template <class Record>
 TextReaderFn outcome_of(Result<Record> (*reader)(std::string_view)) {
   return [reader](std::string_view text) {
     Result<Record> read = reader(text);
-    return read ? std::string("ok") : read.error();
+    return read ? std::string("ok") : read.error().text;
   };
 }
 
@@ -223,7 +224,7 @@ TEST(RecordText, DeeplyNestedUnknownValuesAreSkippedWithoutRecursion) {
   const std::string unclosed = R"({"deep":)" + std::string(depth, '[');
   Result<SignedPackEnvelope> refused = parse_signed_pack_envelope(unclosed);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
+  EXPECT_EQ(refused.error().text,
             "EOF while parsing a list at line 1 column " + std::to_string(unclosed.size()));
 
   Result<ShelfIndex> in_entry = parse_shelf_index(

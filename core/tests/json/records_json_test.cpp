@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/failure_checks.h"
+
 namespace vellumark {
 namespace {
 
@@ -15,28 +17,28 @@ template <class Record>
 ArgReader input_reader(std::string_view key = "input") {
   return [key](const CommandArgs& args) {
     Result<Record> read = read_input<Record>(args, key);
-    return read ? std::string("ok") : read.error();
+    return read ? std::string("ok") : read.error().text;
   };
 }
 
 std::string read_known(const CommandArgs& args) {
   Result<Json> read = read_known_versions(args);
-  return read ? std::string("ok") : read.error();
+  return read ? std::string("ok") : read.error().text;
 }
 
 std::string read_text_arg(const CommandArgs& args) {
   Result<std::string> read = args.text("key");
-  return read ? std::string("ok") : read.error();
+  return read ? std::string("ok") : read.error().text;
 }
 
 std::string read_flag_arg(const CommandArgs& args) {
   Result<bool> read = args.flag("request");
-  return read ? std::string("ok") : read.error();
+  return read ? std::string("ok") : read.error().text;
 }
 
 std::string read_text_list_arg(const CommandArgs& args) {
   Result<std::vector<std::string>> read = args.text_list("path");
-  return read ? std::string("ok") : read.error();
+  return read ? std::string("ok") : read.error().text;
 }
 
 struct RejectionCase {
@@ -184,7 +186,7 @@ TEST(CommandArguments, StageOutsideTheSixTextsIsRefused) {
   for (const Case& c : cases) {
     Result<ClientStage> read = read_stage(c.stage);
     ASSERT_FALSE(read) << c.stage.dump();
-    EXPECT_EQ(read.error(), c.expected);
+    EXPECT_EQ(read.error().text, c.expected);
   }
   for (std::string text : {"new", "documents", "pack_ready", "submitted", "approved", "deal"}) {
     Result<ClientStage> read = read_stage(text);

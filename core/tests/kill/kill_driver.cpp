@@ -108,7 +108,7 @@ class Driver {
  private:
   Json call(const std::string& name, Json payload) {
     Result<Json> reply = runner_.call(name, std::move(payload));
-    if (!reply) fault(name + ": " + reply.error());
+    if (!reply) fault(name + ": " + reply.error().trail);
     return *reply;
   }
 

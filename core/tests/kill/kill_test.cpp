@@ -374,13 +374,13 @@ class KillTest {
     World acknowledged = world_;
     for (const Step& step : transcript.done) {
       if (auto applied = apply(acknowledged, step, data()); !applied)
-        return failed(applied.error());
+        return failed(applied.error().trail);
       next_second_ = step.at + 1;
     }
     World with_step = acknowledged;
     if (transcript.under_way) {
       if (auto applied = apply(with_step, *transcript.under_way, data()); !applied) {
-        return failed(applied.error());
+        return failed(applied.error().trail);
       }
       next_second_ = transcript.under_way->at + 1;
     }
@@ -501,13 +501,14 @@ class KillTest {
         }
         ++tally_.copies_checked;
         if (auto sound = check_database_file(path); !sound) {
-          ok = failed(name + " is no sound database: " + sound.error());
+          ok = failed(name + " is no sound database: " + sound.error().text);
           continue;
         }
         Result<Content> content = read_content(path);
         auto expected = with_step.copies.find(path);
         if (!content || expected == with_step.copies.end()) {
-          ok = failed(name + (content ? " was never made by an answered step" : content.error()));
+          ok = failed(name +
+                      (content ? " was never made by an answered step" : content.error().trail));
           continue;
         }
         if (!(*content == expected->second)) {
@@ -525,7 +526,7 @@ class KillTest {
     // The live database: sound, and holding exactly the acknowledged writes, with or without
     // the step under way.
     if (auto sound = check_database_file(database); !sound) {
-      ok = failed("the database is not sound: " + sound.error());
+      ok = failed("the database is not sound: " + sound.error().text);
     }
     // The program's next opening of its storage, in a session of its own.
     {
@@ -533,12 +534,12 @@ class KillTest {
       app.app_data_dir = data();
       app.local_data_dir = state_of(data());
       if (auto opened = open_storage(app); !opened) {
-        ok = failed("the program's next opening fails: " + opened.error());
+        ok = failed("the program's next opening fails: " + opened.error().text);
       }
     }
     Result<Content> live = read_content(database);
     if (!live) {
-      ok = failed("the database cannot be read: " + live.error());
+      ok = failed("the database cannot be read: " + live.error().text);
     } else if (*live == with_step.live && step) {
       next.live = with_step.live;
     } else if (!(*live == acknowledged.live)) {

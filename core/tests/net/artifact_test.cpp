@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/build_config.h"
+#include "base/failure_checks.h"
 #include "base/hex.h"
 #include "base/temp_dir.h"
 #include "net/test_signer.h"
@@ -44,7 +45,8 @@ TEST(VerifyArtifact, AcceptsTheFirstTestVectorOfRfc8032) {
   // One changed bit of the message breaks it.
   EXPECT_EQ(verify_artifact(std::string_view("\0", 1), sha256_hex(std::string_view("\0", 1)),
                             "ed25519:" + base64(signature), key)
-                .error(),
+                .error()
+                .text,
             kBadSignature);
 }
 
@@ -103,7 +105,7 @@ TEST(VerifyArtifact, RefusesEachFaultWithItsMessageInOrder) {
   for (const Case& c : cases) {
     auto result = verify_artifact(c.bytes, c.expected, c.signature, signer.public_key());
     ASSERT_FALSE(result.has_value()) << c.what;
-    EXPECT_TRUE(result.error().starts_with(c.error)) << c.what << ": " << result.error();
+    EXPECT_TRUE(result.error().text.starts_with(c.error)) << c.what << ": " << result.error();
   }
 }
 
@@ -118,13 +120,14 @@ TEST(VerifyArtifact, RefusesAKeyThatIsNoCurvePoint) {
   for (const PublicKey& key : {not_a_point, y_equals_p}) {
     auto result = verify_artifact(payload, sha256_hex(payload), signer.sign(payload), key);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with("некорректный публичный ключ: ")) << result.error();
+    EXPECT_TRUE(result.error().text.starts_with("некорректный публичный ключ: ")) << result.error();
   }
   // A valid point that is simply another key: the signature fails, not the key.
   TestSigner stranger;
   EXPECT_EQ(
       verify_artifact(payload, sha256_hex(payload), signer.sign(payload), stranger.public_key())
-          .error(),
+          .error()
+          .text,
       kBadSignature);
 }
 
@@ -162,7 +165,8 @@ TEST(VerifyArtifact, AgreesWithTheSignerOverManyMessagesAndRefusesEachAlteredSig
     std::fill(zero_s.begin() + 32, zero_s.end(), 0);
     for (const Bytes& altered : {r_changed, s_changed, zero_s, with_order_added_to_s(signature)}) {
       EXPECT_EQ(verify_artifact(payload, digest, "ed25519:" + base64(altered), signer.public_key())
-                    .error(),
+                    .error()
+                    .text,
                 kBadSignature)
           << size;
     }
@@ -182,25 +186,26 @@ TEST(VerifyArtifactFile, ChecksAFileReadInPiecesAsTheBytesThemselves) {
 
   auto good = verify_artifact_file(file, digest, signature, signer.public_key());
   EXPECT_TRUE(good.has_value()) << good.error();
-  EXPECT_EQ(
-      verify_artifact_file(file, digest, signer.sign(payload + "x"), signer.public_key()).error(),
-      kBadSignature);
-  EXPECT_EQ(verify_artifact_file(file, digest, "sha512:abc", signer.public_key()).error(),
+  EXPECT_EQ(verify_artifact_file(file, digest, signer.sign(payload + "x"), signer.public_key())
+                .error()
+                .text,
+            kBadSignature);
+  EXPECT_EQ(verify_artifact_file(file, digest, "sha512:abc", signer.public_key()).error().text,
             kUnknownFormat);
 
   // The last byte changed on disk: the digest no longer matches.
   payload.back() ^= 0x01;
   std::ofstream(file, std::ios::binary) << payload;
-  EXPECT_EQ(verify_artifact_file(file, digest, signature, signer.public_key()).error(),
+  EXPECT_EQ(verify_artifact_file(file, digest, signature, signer.public_key()).error().text,
             kDigestMismatch);
 
-  EXPECT_EQ(
+  EXPECT_TRUE(tells_system_cause(
       verify_artifact_file(dir.path() / "missing", digest, signature, signer.public_key()).error(),
-      "No such file or directory (os error 2)");
+      "", ENOENT));
   std::filesystem::create_symlink(file, dir.path() / "link");
-  EXPECT_EQ(
-      verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key()).error(),
-      "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(tells_system_cause(
+      verify_artifact_file(dir.path() / "link", digest, signature, signer.public_key()).error(), "",
+      ELOOP));
 }
 
 TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
@@ -220,9 +225,10 @@ TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
       verify_artifact_file(file, sha256_hex(""), "ed25519:" + base64(rfc_signature), rfc_key);
   EXPECT_TRUE(empty.has_value()) << empty.error();
   TestSigner signer;
-  EXPECT_EQ(
-      verify_artifact_file(file, sha256_hex(""), signer.sign("x"), signer.public_key()).error(),
-      kBadSignature);
+  EXPECT_EQ(verify_artifact_file(file, sha256_hex(""), signer.sign("x"), signer.public_key())
+                .error()
+                .text,
+            kBadSignature);
 
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   for (std::size_t size : {std::size_t{1}, page - 1, page, page + 1, 3 * page + 5}) {
@@ -236,15 +242,17 @@ TEST(VerifyArtifactFile, ChecksAnEmptyFileAndFilesAroundAPageSizeWhole) {
     // covers every byte, refuses it.
     payload.back() ^= 0x01;
     write(payload);
-    EXPECT_EQ(
-        verify_artifact_file(file, sha256_hex(payload), signature, signer.public_key()).error(),
-        kBadSignature)
+    EXPECT_EQ(verify_artifact_file(file, sha256_hex(payload), signature, signer.public_key())
+                  .error()
+                  .text,
+              kBadSignature)
         << size;
   }
   // A folder fails as reading it does.
-  EXPECT_EQ(verify_artifact_file(dir.path(), sha256_hex(""), signer.sign(""), signer.public_key())
-                .error(),
-            "Is a directory (os error 21)");
+  EXPECT_TRUE(tells_system_cause(
+      verify_artifact_file(dir.path(), sha256_hex(""), signer.sign(""), signer.public_key())
+          .error(),
+      "", EISDIR));
 }
 
 // A point of the curve outside the prime-order group: the known point `torsion` of order 8 added
@@ -275,7 +283,7 @@ TEST(VerifyArtifact, TellsAKeyThatIsNoCurvePointFromOneOutsideThePrimeOrderGroup
       {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", y_too_large},
   };
   for (const auto& [hex, message] : key_faults) {
-    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error(), message)
+    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error().text, message)
         << hex;
   }
   // Points of small order (1, 2, 4 and 8) are points of the curve: the signature fails.
@@ -287,7 +295,8 @@ TEST(VerifyArtifact, TellsAKeyThatIsNoCurvePointFromOneOutsideThePrimeOrderGroup
                           "0000000000000000000000000000000000000000000000000000000000000080",
                           "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
                           "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05"}) {
-    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error(), kBadSignature)
+    EXPECT_EQ(verify_artifact(payload, digest, signature, key_from_hex(hex)).error().text,
+              kBadSignature)
         << hex;
   }
 
@@ -323,7 +332,7 @@ TEST(VerifyArtifact, TellsAKeyThatIsNoCurvePointFromOneOutsideThePrimeOrderGroup
                                         reinterpret_cast<const unsigned char*>(payload.data()),
                                         payload.size(), mixed.data()),
             0);
-  EXPECT_EQ(verify_artifact(payload, digest, "ed25519:" + base64(forged), mixed).error(),
+  EXPECT_EQ(verify_artifact(payload, digest, "ed25519:" + base64(forged), mixed).error().text,
             kBadSignature);
 }
 
@@ -331,11 +340,11 @@ TEST(DecodePublicKey, DecodesHexAndHoldsTheCallersSizeMessage) {
   TestSigner signer;
   const std::string hex = to_hex(signer.public_key());
   EXPECT_EQ(*decode_public_key(hex, kUpdateKeySizeMessage), signer.public_key());
-  EXPECT_EQ(decode_public_key(hex.substr(2), kPackKeySizeMessage).error(),
+  EXPECT_EQ(decode_public_key(hex.substr(2), kPackKeySizeMessage).error().text,
             "публичный ключ BankPack не 32 байта");
-  EXPECT_EQ(decode_public_key(hex + "00", kUpdateKeySizeMessage).error(),
+  EXPECT_EQ(decode_public_key(hex + "00", kUpdateKeySizeMessage).error().text,
             "публичный ключ не 32 байта");
-  EXPECT_EQ(decode_public_key(hex.substr(1), kUpdateKeySizeMessage).error(),
+  EXPECT_EQ(decode_public_key(hex.substr(1), kUpdateKeySizeMessage).error().text,
             "нечётная длина hex-строки");
 }
 

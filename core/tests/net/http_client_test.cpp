@@ -10,6 +10,7 @@
 #include <chrono>
 #include <utility>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "net/http_status.h"
 #include "net/test_signer.h"
@@ -18,6 +19,17 @@
 
 namespace vellumark {
 namespace {
+
+// What the broker reads when a request fails in the client.
+constexpr std::string_view kTimedOut =
+    "сервер не ответил вовремя — проверьте подключение к интернету или повторите позже";
+constexpr std::string_view kRedirectLoop =
+    "сервер перенаправляет запрос по кругу — повторите позже";
+constexpr std::string_view kNotHttps =
+    "адрес не защищённый (не https) — программа такие адреса не открывает";
+constexpr std::string_view kUntrusted =
+    "защищённое соединение с сервером не установлено — проверьте дату и время на компьютере или "
+    "повторите позже";
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -106,8 +118,7 @@ TEST_F(HttpClientTest, GivesUpAfterTenRedirects) {
   });
   auto response = client()->get(server.origin() + "/start");
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().find("Maximum (10) redirects followed"), std::string::npos)
-      << response.error();
+  EXPECT_TRUE(tells(response.error(), kRedirectLoop, "Maximum (10) redirects followed"));
   EXPECT_EQ(server.requests(), 11);
 }
 
@@ -118,7 +129,7 @@ TEST_F(HttpClientTest, StopsAServerThatNeverAnswersAtTheTimeLimit) {
   auto response = client()->get(server.origin() + "/manifest.json");
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().find("timed out"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kTimedOut, "timed out"));
   EXPECT_GE(took, 900ms);
   EXPECT_LT(took, 5s);
   EXPECT_EQ(server.requests(), 1);  // the request went out; the limit covers the whole exchange
@@ -132,7 +143,7 @@ TEST_F(HttpClientTest, GivesUpOnAServerThatNeverCompletesTheConnectionAtTheConne
   auto response = client()->get(server.origin() + "/manifest.json");
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().find("timeout"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kTimedOut, "timeout"));
   EXPECT_GE(took, 400ms);
   EXPECT_LT(took, 5s);
 }
@@ -151,7 +162,7 @@ TEST_F(HttpClientTest, KeepsTextAnswersUpToSixteenMebibytes) {
   EXPECT_EQ(kept->body.size(), kMaxTextBytes);
   auto refused = c->get(server.origin() + "/more");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "ответ сервера больше 16777216 байт");
+  EXPECT_EQ(refused.error().text, "ответ сервера больше 16777216 байт");
 }
 
 TEST_F(HttpClientTest, StopsAnAnswerWithoutADeclaredLengthAtTheLimit) {
@@ -165,7 +176,7 @@ TEST_F(HttpClientTest, StopsAnAnswerWithoutADeclaredLengthAtTheLimit) {
   EXPECT_EQ(exact->body, std::string(1000, 'x'));
   auto refused = c->get(server.origin() + "/long");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "ответ сервера больше 1000 байт");
+  EXPECT_EQ(refused.error().text, "ответ сервера больше 1000 байт");
 }
 
 TEST_F(HttpClientTest, DownloadsStreamIntoAPrivateTemporaryFileThatIsHashedOnTheWay) {
@@ -221,17 +232,17 @@ TEST_F(HttpClientTest, AFailedDownloadLeavesNothingBehind) {
 
   auto capped = c->download(server.origin() + "/big", folder.path(), 99'999);
   ASSERT_FALSE(capped.has_value());
-  EXPECT_EQ(capped.error(), "ответ сервера больше 99999 байт");
+  EXPECT_EQ(capped.error().text, "ответ сервера больше 99999 байт");
   EXPECT_TRUE(entries(folder.path()).empty());
 
   auto timed_out = c->download(server.origin() + "/silent", folder.path(), 99'999);
   ASSERT_FALSE(timed_out.has_value());
-  EXPECT_NE(timed_out.error().find("timed out"), std::string::npos) << timed_out.error();
+  EXPECT_TRUE(tells(timed_out.error(), kTimedOut, "timed out"));
   EXPECT_TRUE(entries(folder.path()).empty());
 
   auto nowhere = c->download(server.origin() + "/big", folder.path() / "gone", 200'000);
   ASSERT_FALSE(nowhere.has_value());
-  EXPECT_EQ(nowhere.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(nowhere.error(), "", ENOENT));
 }
 
 TEST_F(HttpClientTest, NamesEveryStatusByTheRegistrysReasonPhrase) {
@@ -283,13 +294,13 @@ TEST_F(HttpClientTest, ACheckedGetGivesTheBodyOfA2xxAnswerAndNamesAnyOtherStatus
   for (const auto& [path, message] : refusals) {
     Result<std::string> got = checked_get(*c, server.origin() + path, "манифест недоступен");
     ASSERT_FALSE(got.has_value()) << path;
-    EXPECT_EQ(got.error(), message);
+    EXPECT_EQ(got.error().text, message);
   }
   // A request that fails gives the client's own text, without the label.
   Result<std::string> plain = checked_get(*c, "http://127.0.0.1:1/m.json", "манифест недоступен");
   ASSERT_FALSE(plain.has_value());
-  EXPECT_EQ(plain.error(), c->get("http://127.0.0.1:1/m.json").error());
-  EXPECT_EQ(plain.error().find("манифест"), std::string::npos) << plain.error();
+  EXPECT_EQ(plain.error().text, c->get("http://127.0.0.1:1/m.json").error().text);
+  EXPECT_EQ(plain.error().text.find("манифест"), std::string::npos) << plain.error();
 }
 
 TEST_F(HttpClientTest, RefusesEveryAddressThatIsNotHttps) {
@@ -302,12 +313,23 @@ TEST_F(HttpClientTest, RefusesEveryAddressThatIsNotHttps) {
         std::string("ftp://127.0.0.1/")}) {
     auto response = c->get(url);
     ASSERT_FALSE(response.has_value()) << url;
-    EXPECT_NE(response.error().find("not supported"), std::string::npos) << response.error();
+    EXPECT_TRUE(tells(response.error(), kNotHttps, "not supported"));
   }
   // Nor may a redirect lead away from https.
   auto redirected = c->get(server.origin() + "/start");
   ASSERT_FALSE(redirected.has_value());
-  EXPECT_NE(redirected.error().find("not supported"), std::string::npos) << redirected.error();
+  EXPECT_TRUE(tells(redirected.error(), kNotHttps, "not supported"));
+}
+
+TEST_F(HttpClientTest, AServerThatIsNotThereIsToldInRussianWithTheClientsWordsInTheTrail) {
+  // Port 1 on loopback: nobody listens there.
+  auto response = client()->get("https://127.0.0.1:1/manifest.json");
+  ASSERT_FALSE(response.has_value());
+  EXPECT_TRUE(tells(response.error(),
+                    "сервер не отвечает — проверьте подключение к интернету или повторите позже",
+                    "Failed to connect to 127.0.0.1 port 1"));
+  EXPECT_TRUE(response.error().trail.starts_with("GET https://127.0.0.1:1/manifest.json: "))
+      << response.error();
 }
 
 TEST_F(HttpClientTest, TrustsOnlyItsCertificateAuthorities) {
@@ -317,7 +339,7 @@ TEST_F(HttpClientTest, TrustsOnlyItsCertificateAuthorities) {
   options_.ca_bundle.reset();  // the system's roots do not know the test CA
   auto response = client()->get(server.origin() + "/");
   ASSERT_FALSE(response.has_value());
-  EXPECT_NE(response.error().find("certificate"), std::string::npos) << response.error();
+  EXPECT_TRUE(tells(response.error(), kUntrusted, "certificate"));
 }
 
 }  // namespace

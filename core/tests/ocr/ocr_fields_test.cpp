@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "json/records_json.h"
+#include "ocr/recognised_fields.h"
 
 namespace vellumark {
 namespace {
@@ -230,6 +234,13 @@ TEST(OcrFields, AWholePageGivesEveryKeyInOrder) {
             R"("birth_place":"гор. Тула","email":"petrov@example.ru",)"
             R"("phone_hint":"+7 912 345-67-89","employer":"АО «Вектор»","position":"инженер",)"
             R"("income":"95 000 ₽/мес","marital_status":"состоит в браке"})");
+  // ... which are every key the recognition has, the keys the interface's test holds to its field
+  // catalogue.
+  std::vector<std::string_view> keys;
+  const std::vector<ExtractedField> fields = parse_ocr_fields(page);
+  for (const ExtractedField& field : fields) keys.push_back(field.field_id);
+  EXPECT_EQ(keys, std::vector<std::string_view>(recognised_field::all.begin(),
+                                                recognised_field::all.end()));
 }
 
 // A two-page income statement as recognised: the employee's INN, employer, position and monthly

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
@@ -84,7 +85,7 @@ class OcrFile : public ::testing::Test {
   }
   std::string recognised(const fs::path& file) {
     auto outcome = ocr_file(file, env);
-    if (!outcome) return "error: " + outcome.error();
+    if (!outcome) return "error: " + outcome.error().text;
     EXPECT_EQ(outcome->engine, (dir.path() / "bin" / "tesseract").string());
     return outcome->text;
   }
@@ -169,7 +170,9 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
        "text of page-1.png\n\n\ntext of page-3.png"},
       {{"page-3.png", "page-1.png", "page-2-blank.png"},
        "text of page-1.png\n\n\ntext of page-3.png"},
-      {{"page-1-bad.png"}, "error: cannot read page"},
+      {{"page-1-bad.png"},
+       "error: Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в "
+       "«Поддержку»"},
       {{"page-1-bad.png", "page-2-bad.png"}, "error: PDF распознан пустым (скан без текста)"},
       {{"page-1-blank.png", "page-2-blank.png"}, "error: PDF распознан пустым (скан без текста)"},
       {{}, "error: PDF распознан пустым (скан без текста)"},
@@ -183,7 +186,9 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
     EXPECT_EQ(scratch_folders(), 0);
   }
   fake("pdftoppm", "echo 'Syntax Error: Couldn'\"'\"'t read xref table' >&2; exit 1");
-  EXPECT_EQ(recognised(pdf), "error: Syntax Error: Couldn't read xref table");
+  EXPECT_EQ(recognised(pdf),
+            "error: файл повреждён или это не PDF — откройте его в программе просмотра, "
+            "сохраните заново как PDF и импортируйте снова");
   EXPECT_EQ(scratch_folders(), 0);
 }
 
@@ -499,7 +504,7 @@ TEST_F(OcrWithRealPrograms, BlankPagesGiveNoText) {
   EXPECT_EQ(trim_unicode_space(picture->text), "");
   auto scan = recognise(pdf);
   ASSERT_FALSE(scan.has_value()) << scan->text;
-  EXPECT_EQ(scan.error(), kEmptyScan);
+  EXPECT_EQ(scan.error().text, kEmptyScan);
 }
 
 TEST_F(OcrWithRealPrograms, APageOfNineThousandPointsIsRefusedAsTooLarge) {
@@ -508,7 +513,7 @@ TEST_F(OcrWithRealPrograms, APageOfNineThousandPointsIsRefusedAsTooLarge) {
   test_support::write_drawing_pdf(pdf, 9000, 9000);
   auto outcome = recognise(pdf);
   ASSERT_FALSE(outcome.has_value()) << outcome->text;
-  EXPECT_EQ(outcome.error(), kPageTooLarge);
+  EXPECT_EQ(outcome.error().text, kPageTooLarge);
 }
 
 TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
@@ -516,8 +521,8 @@ TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
   write_file(pdf, "%PDF-1.4\nnot really a pdf\n");
   auto outcome = recognise(pdf);
   ASSERT_FALSE(outcome.has_value()) << outcome->text;
-  EXPECT_FALSE(outcome.error().empty());
-  EXPECT_EQ(outcome.error().find("не найден"), std::string::npos) << outcome.error();
+  EXPECT_FALSE(outcome.error().text.empty());
+  EXPECT_EQ(outcome.error().text.find("не найден"), std::string::npos) << outcome.error();
 }
 
 }  // namespace

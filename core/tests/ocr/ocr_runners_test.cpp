@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
@@ -29,9 +30,43 @@ class OcrRunners : public ::testing::Test {
 
 struct RunCase {
   const char* body;
-  const char* result;  // success text, or nullptr
-  const char* error;   // failure text ("{}" stands for the program's path), or nullptr
+  const char* result;          // success text, or nullptr
+  const char* error;           // failure text ("{}" stands for the program's path), or nullptr
+  const char* said = nullptr;  // the program's own words, which end the failure's trail
 };
+
+// What the broker reads when poppler or Tesseract complain.
+constexpr const char* kDamagedPdf =
+    "файл повреждён или это не PDF — откройте его в программе просмотра, сохраните заново как PDF "
+    "и импортируйте снова";
+constexpr const char* kLockedPdf =
+    "PDF защищён паролем — сохраните копию без пароля и импортируйте её";
+constexpr const char* kPdfOther =
+    "prog не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»";
+constexpr const char* kPictureTesseractCannotRead =
+    "картинка повреждена или Tesseract не читает её формат — сохраните её заново как PNG или JPEG "
+    "и импортируйте снова";
+constexpr const char* kNoLanguage =
+    "у Tesseract нет данных русского языка — установите пакет tesseract-ocr-rus";
+constexpr const char* kTesseractOther =
+    "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»";
+
+// Checks a run's outcome against its case: the value, or the broker's text, the program's words at
+// the end of the trail and the command line before them.
+template <class Outcome>
+void expect_outcome(const RunCase& c, const Outcome& result, const fs::path& program) {
+  if (c.result != nullptr) {
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(*result, c.result);
+    return;
+  }
+  ASSERT_FALSE(result.has_value()) << *result;
+  EXPECT_EQ(result.error().text, fmt::format(fmt::runtime(c.error), program.string()));
+  if (c.said != nullptr) {
+    EXPECT_TRUE(result.error().trail.starts_with("run " + program.string())) << result.error();
+    EXPECT_TRUE(result.error().trail.ends_with(c.said)) << result.error();
+  }
+}
 
 // The limit leaves a busy machine time to start a shell; only the hanging programs reach it.
 constexpr std::chrono::seconds kFakeProgramLimit{3};
@@ -42,7 +77,14 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
       {"printf 'page text'; exit 1", "page text", nullptr},
       {"exit 0", "", nullptr},
       {"echo '  '; echo ' ' >&2; exit 3", nullptr, "{} завершился с ошибкой (код 3)"},
-      {"echo '  Syntax Error: broken xref ' >&2; exit 1", nullptr, "Syntax Error: broken xref"},
+      {"echo '  Syntax Error: broken xref ' >&2; exit 1", nullptr, kDamagedPdf,
+       "Syntax Error: broken xref"},
+      {"echo 'Syntax Warning: May not be a PDF file (continuing anyway)' >&2; exit 1", nullptr,
+       kDamagedPdf, "May not be a PDF file (continuing anyway)"},
+      {"echo 'Command Line Error: Incorrect password' >&2; exit 1", nullptr, kLockedPdf,
+       "Command Line Error: Incorrect password"},
+      {"echo 'something else went wrong' >&2; exit 2", nullptr, kPdfOther,
+       "something else went wrong"},
       {"printf 'ok \\377 end'", "ok \xEF\xBF\xBD end", nullptr},
       // A crash is a failure even after printing, and a hang is stopped.
       {"echo 'half a page'; kill -SEGV $$", nullptr,
@@ -53,27 +95,25 @@ TEST_F(OcrRunners, PdfUtilitiesSucceedWhenTheyPrintWhateverTheirExitCode) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.body);
     fs::path program = fake(c.body);
-    auto result = run_external(program, {}, std::nullopt, env);
-    if (c.result != nullptr) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(*result, c.result);
-    } else {
-      ASSERT_FALSE(result.has_value()) << *result;
-      EXPECT_EQ(result.error(), fmt::format(fmt::runtime(c.error), program.string()));
-    }
+    expect_outcome(c, run_external(program, {}, std::nullopt, env), program);
   }
-  auto missing = run_external(dir.path() / "bin" / "none", {}, std::nullopt, env);
-  EXPECT_EQ(missing.error(), fmt::format("не удалось запустить {}: No such file or directory "
-                                         "(os error 2)",
-                                         (dir.path() / "bin" / "none").string()));
+  const fs::path none = dir.path() / "bin" / "none";
+  auto missing = run_external(none, {}, std::nullopt, env);
+  EXPECT_TRUE(tells_system_cause(missing.error(),
+                                 fmt::format("не удалось запустить {}: ", none.string()), ENOENT));
 }
 
 TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
   env.time_limit = kFakeProgramLimit;
   const RunCase cases[] = {
       {"echo 'Estimating resolution as 300' >&2; echo text", "text\n", nullptr},
-      {"echo '  recognised only '; exit 1", nullptr, "recognised only"},
-      {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, "Error: bad image"},
+      {"echo '  recognised only '; exit 1", nullptr, kTesseractOther, "recognised only"},
+      {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, kTesseractOther,
+       "Error: bad image"},
+      {"echo 'Error in pixReadStream: Unknown format: no pix returned' >&2; exit 1", nullptr,
+       kPictureTesseractCannotRead, "Error in pixReadStream: Unknown format: no pix returned"},
+      {"echo \"Failed loading language 'rus'\" >&2; exit 1", nullptr, kNoLanguage,
+       "Failed loading language 'rus'"},
       {"echo ' '; exit 1", nullptr, "Tesseract завершился с ошибкой"},
       {"echo text; kill -KILL $$", nullptr,
        "Tesseract прерван сигналом 9: вероятно, ему не хватило памяти (предел 1024 МБ)"},
@@ -83,18 +123,11 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.body);
     TesseractSetup setup{fake(c.body), "rus", std::nullopt, std::nullopt};
-    auto result = run_tesseract(setup, dir.path() / "page.png", env);
-    if (c.result != nullptr) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(*result, c.result);
-    } else {
-      ASSERT_FALSE(result.has_value()) << *result;
-      EXPECT_EQ(result.error(), c.error);
-    }
+    expect_outcome(c, run_tesseract(setup, dir.path() / "page.png", env), setup.exe);
   }
   TesseractSetup missing{dir.path() / "none", "rus", std::nullopt, std::nullopt};
-  EXPECT_EQ(run_tesseract(missing, dir.path() / "page.png", env).error(),
-            "не удалось запустить Tesseract: No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(run_tesseract(missing, dir.path() / "page.png", env).error(),
+                                 "не удалось запустить Tesseract: ", ENOENT));
 }
 
 // Every recognition program runs under the memory limit: a program of ours that allocates past it
@@ -120,10 +153,10 @@ TEST_F(OcrRunners, AProgramPastTheMemoryLimitIsStoppedAndTheFailureSaysSo) {
       EXPECT_EQ(tesseract.value_or("failed"), c.result);
       EXPECT_EQ(utility.value_or("failed"), c.result);
     } else {
-      EXPECT_EQ(tesseract.error(),
+      EXPECT_EQ(tesseract.error().text,
                 "Tesseract прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)");
       EXPECT_EQ(
-          utility.error(),
+          utility.error().text,
           fmt::format("{} прерван сигналом 6: вероятно, ему не хватило памяти (предел 256 МБ)",
                       hog.string()));
     }

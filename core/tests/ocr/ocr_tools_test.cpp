@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
@@ -29,7 +30,7 @@ class OcrTools : public ::testing::Test {
   }
   std::string exe() {
     auto setup = find_tesseract(env);
-    return setup ? setup->exe.string() : setup.error();
+    return setup ? setup->exe.string() : setup.error().text;
   }
   TempDir dir{"vellumark-tools"};
   OcrEnvironment env;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_codecs.h"
@@ -163,7 +164,7 @@ TEST_F(PictureScaling, WhatCannotBeReadRowByRowOrWithinTheLimitsIsRefusedWithThe
     c.write(source);
     auto size = scaled(source);
     ASSERT_FALSE(size.has_value());
-    EXPECT_EQ(size.error(), c.error);
+    EXPECT_EQ(size.error().text, c.error);
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(PictureScaling, ThePassedDeadlineStopsIt) {
   env.deadline = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
   auto size = scaled(source);
   ASSERT_FALSE(size.has_value());
-  EXPECT_EQ(size.error(), deadline_text(env));
+  EXPECT_EQ(size.error().text, deadline_text(env));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::string with_jpeg_height(std::string jpeg, std::uint16_t height) {
 }
 
 std::string describe(const Result<PictureSize>& size) {
-  if (!size) return "error: " + size.error();
+  if (!size) return "error: " + size.error().text;
   std::string text = size->format == PictureFormat::png    ? "png"
                      : size->format == PictureFormat::jpeg ? "jpeg"
                                                            : "tiff";

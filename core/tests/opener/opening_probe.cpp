@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (result) {
     std::printf("ok\n");
   } else {
-    std::printf("error\n%s", result.error().c_str());
+    std::printf("error\n%s", result.error().text.c_str());
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/failure_checks.h"
+
 namespace vellumark {
 namespace {
 
@@ -58,7 +60,7 @@ TEST(CheckFileName, KeepsNamesUsableOnEverySystemTheFilesMayReach) {
       EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error();
     } else {
       ASSERT_FALSE(result.has_value()) << c.name;
-      EXPECT_EQ(result.error(), c.error) << c.name;
+      EXPECT_EQ(result.error().text, c.error) << c.name;
     }
   }
 }

@@ -41,7 +41,7 @@ TEST(CheckIdentifier, AcceptsShortAsciiIdsAndNamesTheFirstBrokenRule) {
       EXPECT_TRUE(result.has_value()) << c.text;
     } else {
       ASSERT_FALSE(result.has_value()) << c.text;
-      EXPECT_EQ(result.error(), c.error) << c.text;
+      EXPECT_EQ(result.error().text, c.error) << c.text;
     }
   }
 }

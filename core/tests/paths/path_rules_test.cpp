@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 namespace vellumark {
@@ -36,7 +37,7 @@ TEST(StripVerbatimPrefix, DropsOnlyTheDiskFormOfTheExtendedLengthPrefix) {
       EXPECT_EQ(*result, c.result) << c.text;
     } else {
       ASSERT_FALSE(result.has_value()) << c.text;
-      EXPECT_EQ(result.error(), "путь: неподдерживаемый формат Windows") << c.text;
+      EXPECT_EQ(result.error().text, "путь: неподдерживаемый формат Windows") << c.text;
     }
   }
 }
@@ -78,7 +79,7 @@ TEST(CheckPathSyntax, RefusesForbiddenFormsWithTheFirstOffendersMessage) {
       EXPECT_TRUE(result.has_value()) << c.text << ": " << result.error();
     } else {
       ASSERT_FALSE(result.has_value()) << c.text;
-      EXPECT_EQ(result.error(), c.error) << c.text;
+      EXPECT_EQ(result.error().text, c.error) << c.text;
     }
   }
 }
@@ -141,23 +142,22 @@ TEST_F(ConfineToRoot, RefusesEveryWayOut) {
   for (const Case& c : cases) {
     auto result = confine_to_root(root_, c.path);
     ASSERT_FALSE(result.has_value()) << c.path;
-    EXPECT_EQ(result.error(), c.error) << c.path;
+    EXPECT_EQ(result.error().text, c.error) << c.path;
   }
 }
 
 TEST_F(ConfineToRoot, ReportsMissingFoldersWithTheSystemsText) {
   auto missing_path = confine_to_root(root_, root_ / "нет такой");
   ASSERT_FALSE(missing_path.has_value());
-  EXPECT_EQ(missing_path.error(), "путь недоступен: No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing_path.error(), "путь недоступен: ", ENOENT));
 
   // The root is resolved first; a relative path is refused before anything is looked at.
   auto missing_root = confine_to_root(base_ / "gone", root_ / "Иванов");
   ASSERT_FALSE(missing_root.has_value());
-  EXPECT_EQ(missing_root.error(),
-            "корневая папка недоступна: No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(missing_root.error(), "корневая папка недоступна: ", ENOENT));
   auto relative = confine_to_root(base_ / "gone", "Иванов");
   ASSERT_FALSE(relative.has_value());
-  EXPECT_EQ(relative.error(), "путь должен быть абсолютным");
+  EXPECT_EQ(relative.error().text, "путь должен быть абсолютным");
 }
 
 TEST_F(ConfineToRoot, ResolvesALinkThatStaysInsideTheRootToItsTarget) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "base/failure_checks.h"
 #include "base/fake_clock.h"
 #include "base/temp_dir.h"
 #include "commands/picker_commands.h"
@@ -126,7 +127,7 @@ TEST_F(GtkPickersTest, ImportDialogShowsTheDocumentTypesAndAClosedDialogChoosesN
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
       });
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "файл не выбран");
+  EXPECT_EQ(reply.error().text, "файл не выбран");
 }
 
 TEST_F(GtkPickersTest, AChosenFileComesBackAsAnImportToken) {
@@ -212,7 +213,7 @@ TEST_F(GtkPickersTest, BackupDialogProposesATimedNameForTheDatabase) {
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
       });
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "файл не выбран");
+  EXPECT_EQ(reply.error().text, "файл не выбран");
 }
 
 TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
@@ -228,7 +229,7 @@ TEST_F(GtkPickersTest, RestoreAndFolderDialogsCloseWithoutAChoice) {
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
       });
   ASSERT_FALSE(restore.has_value());
-  EXPECT_EQ(restore.error(), "файл не выбран");
+  EXPECT_EQ(restore.error().text, "файл не выбран");
 
   Result<PickedPath> folder = fail("not asked");
   run_with_dialog(
@@ -288,12 +289,12 @@ TEST(GtkPickersAfterTheLoop, AnOpenDialogAndLaterCallsAnswerWithoutAChoice) {
   ASSERT_NE(dialog, nullptr);
   pickers.shut_down();  // the loop is not turned from here on
   ASSERT_EQ(answers.size(), 1u) << "the open dialog still waits";
-  ASSERT_TRUE(answers[0].has_value()) << answers[0].error();
+  ASSERT_TRUE(answers[0].has_value()) << answers[0].error().text;
   EXPECT_FALSE(answers[0]->has_value());
 
   pickers.choose_folder({}, record);
   ASSERT_EQ(answers.size(), 2u);
-  ASSERT_TRUE(answers[1].has_value()) << answers[1].error();
+  ASSERT_TRUE(answers[1].has_value()) << answers[1].error().text;
   EXPECT_FALSE(answers[1]->has_value());
   // A late response of the dialog answers nothing a second time.
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);

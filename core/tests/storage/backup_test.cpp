@@ -18,8 +18,10 @@
 #include <span>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "base/process.h"
 #include "base/sha256.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/database.h"
@@ -286,7 +288,7 @@ const Case kCases[] = {
      }},
     {"RestoreRefusesAFileThatIsNoDatabase", true,
      [](Env& e) { return e.restore(e.not_a_database()); },
-     "проверка базы не выполнена: file is not a database"},
+     "проверка базы не выполнена: файл не является базой данных или повреждён"},
     {"RestoreRefusesADamagedDatabase", true,
      [](Env& e) {
        write_file(e.outside / "damaged.db", damaged_copy_bytes(e));
@@ -297,13 +299,13 @@ const Case kCases[] = {
     {"RestoreOfANonDatabaseOverABusyDatabaseNamesTheChosenFile",
      true,
      [](Env& e) { return e.restore(e.not_a_database()); },
-     "проверка базы не выполнена: file is not a database",
+     "проверка базы не выполнена: файл не является базой данных или повреждён",
      {},
      [](Env& e) { e.hold_read_snapshot(); }},
     {"RestoreOfANonDatabaseOverADamagedDatabaseNamesTheChosenFile",
      true,
      [](Env& e) { return e.restore(e.not_a_database()); },
-     "проверка базы не выполнена: file is not a database",
+     "проверка базы не выполнена: файл не является базой данных или повреждён",
      {},
      [](Env& e) { e.damage_live_database(); }},
     // A damaged live database is the moment a backup is needed: it goes aside exactly as it
@@ -344,7 +346,9 @@ const Case kCases[] = {
        e.noted["db"] = read_file(db);
        e.noted["wal"] = read_file(log);
        auto start = e.runner.call("list_clients");
-       EXPECT_EQ(start.has_value() ? "<listed>" : start.error(), "file is not a database");
+       EXPECT_TRUE(!start.has_value() &&
+                   tells(start.error(), "файл не является базой данных или повреждён",
+                         "file is not a database"));
        close_storage(e.t.app);
        EXPECT_EQ(read_file(db), e.noted["db"]);
        EXPECT_EQ(read_file(log), e.noted["wal"]);
@@ -393,7 +397,7 @@ const Case kCases[] = {
        fs::create_directory(e.outside / "x.db-wal");
        return e.restore(e.outside / "x.db");
      },
-     "журнал копии «x.db-wal» не читается: Is a directory (os error 21)"},
+     "журнал копии «x.db-wal» не читается: " + os_cause_text(EISDIR)},
     {"RestoreOverADamagedDatabaseInUseChangesNothing", true,
      [](Env& e) { return e.restore(e.backup_of_other_folder()); },
      std::string(kDatabaseBusyMessage),
@@ -578,10 +582,10 @@ TEST_P(BackupAndRestore, Case) {
   } else {
     ASSERT_FALSE(reply.has_value()) << dump_compact(*reply);
     if (c.error.ends_with("*")) {
-      EXPECT_TRUE(reply.error().starts_with(c.error.substr(0, c.error.size() - 1)))
+      EXPECT_TRUE(reply.error().text.starts_with(c.error.substr(0, c.error.size() - 1)))
           << reply.error();
     } else {
-      EXPECT_EQ(reply.error(), c.error);
+      EXPECT_EQ(reply.error().text, c.error);
     }
     if (c.with_database) {
       EXPECT_EQ(clients_in(e.t.database()), before);
@@ -635,15 +639,13 @@ TEST(RestoreFromWhereTheUserCannotWrite, TheProgramsOwnCopiesRestoreAndStayAsThe
   };
   const Copy copies[] = {{backup, "копия.db", "a,b"}, {made.database(), "живая.db", "a,b,c"}};
   const bool root = ::geteuid() == 0;
-  constexpr uid_t kOtherUser = 65534;  // "nobody"
+  using test_support::kOtherUser;
 
   for (std::string mode : {"unwritable-folder", "read-only-mount"}) {
     for (const Copy& copy : copies) {
       SCOPED_TRACE(mode + " " + copy.name);
       TempDir place;
-      fs::permissions(place.path(), fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
+      test_support::open_to_other_users(place.path());
       const fs::path shared = place.path() / "общая папка";
       const fs::path data = place.path() / "data";
       fs::create_directories(shared);

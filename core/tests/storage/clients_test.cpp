@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/failure_checks.h"
 #include "json/records_json.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -68,7 +69,8 @@ TEST_F(Clients, CreateGivesAnEmptyNewClientAndRefusesATakenId) {
   t.clock.advance(std::chrono::seconds(10));
   auto again = insert_client(db, t.clock, "client 1", ClientStage::deal);
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), "UNIQUE constraint failed: clients.id");
+  EXPECT_TRUE(tells(again.error(), "запись с таким идентификатором уже есть в базе данных",
+                    "UNIQUE constraint failed: clients.id"));
   Json stored = listed(db);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["stage"], "new");
@@ -192,7 +194,7 @@ TEST_F(Clients, AColumnOfAnotherTypeFailsTheList) {
               "VALUES ('x', 'new', X'35', '1')"));
   auto text = list_text(db);
   ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error(), "столбец created_at (№ 2): ожидался текст, в базе BLOB");
+  EXPECT_EQ(text.error().text, "столбец created_at (№ 2): ожидался текст, в базе BLOB");
 }
 
 TEST_F(Clients, StageChangeRecordsOneEventWithTheSameTimeStamp) {
@@ -234,7 +236,9 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
   auto db = open();
   auto missing = update_client_stage(db, t.clock, "ghost", ClientStage::deal);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "Query returned no rows");
+  EXPECT_TRUE(tells(missing.error(),
+                    "такой записи нет в базе данных — обновите страницу и повторите",
+                    "Query returned no rows"));
   EXPECT_EQ(db.query_int("SELECT count(*) FROM audit_events").value(), 0);
 
   // When the event cannot be recorded, the stage does not move either. Here the file refuses a
@@ -247,7 +251,8 @@ TEST_F(Clients, AFailedStageChangeWritesNothing) {
   t.clock.advance(std::chrono::seconds(5));
   auto refused = update_client_stage(db, t.clock, "c", ClientStage::deal);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "UNIQUE constraint failed: audit_events.created_at");
+  EXPECT_TRUE(tells(refused.error(), "запись с таким идентификатором уже есть в базе данных",
+                    "UNIQUE constraint failed: audit_events.created_at"));
   Json stored = listed(db);
   EXPECT_EQ(stored[0]["stage"], "new");
   EXPECT_EQ(stored[0]["updated_at"], "1700000000");

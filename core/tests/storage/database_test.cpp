@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "commands/command_runner.h"
 #include "storage/storage_fixture.h"
 
@@ -115,7 +116,10 @@ TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
       "INSERT INTO documents (id, client_id, document_type, file_path, file_hash) "
       "VALUES ('d', 'nobody', 'pdf', '/x', 'h')");
   ASSERT_FALSE(orphan.has_value());
-  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(tells(
+      orphan.error(),
+      "клиента, к которому относится запись, нет в базе данных — обновите страницу и повторите",
+      "FOREIGN KEY constraint failed"));
 }
 
 // What the main file holds on its own, without its write-ahead log: a copy of it alone, read.
@@ -254,7 +258,10 @@ TEST(Database, TriggersAndViewsInTheFileNeverRun) {
   ASSERT_TRUE(db.has_value()) << db.error();
   auto through_view = db->query_int("SELECT count(*) FROM everyone");
   ASSERT_FALSE(through_view.has_value());
-  EXPECT_EQ(through_view.error(), "access to view \"everyone\" prohibited");
+  EXPECT_TRUE(
+      tells(through_view.error(),
+            "база данных не выполнила запрос — повторите; если не пройдёт, напишите в «Поддержку»",
+            "access to view \"everyone\" prohibited"));
 }
 
 TEST(Database, NewerVersionOpensUnchanged) {
@@ -280,7 +287,10 @@ TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto db = open_and_migrate(t.database());
     ASSERT_FALSE(db.has_value());
-    EXPECT_EQ(db.error(), "duplicate column name: profile_json");
+    EXPECT_TRUE(tells(
+        db.error(),
+        "база данных не выполнила запрос — повторите; если не пройдёт, напишите в «Поддержку»",
+        "duplicate column name: profile_json"));
   }
   auto db = Connection::open(t.database());
   EXPECT_EQ(*read_schema_version(*db), 1);
@@ -297,7 +307,7 @@ TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
     for (std::size_t i = 0; i < failures.size(); ++i) {
       threads.emplace_back([&, i] {
         auto db = open_and_migrate(t.database());
-        if (!db) failures[i] = db.error();
+        if (!db) failures[i] = db.error().text;
       });
     }
     for (auto& thread : threads) thread.join();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "files/descriptors_exhausted.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -116,7 +117,7 @@ TEST(Settings, AChangeTheReaderCouldNotTakeBackIsRefusedAndChangesNothing) {
                 (SettingsMap{{"device_id", "d"}, {"printer", value}}));
     } else {
       ASSERT_FALSE(saved.has_value());
-      EXPECT_EQ(saved.error(), kSettingsTooLargeMessage);
+      EXPECT_EQ(saved.error().text, kSettingsTooLargeMessage);
       EXPECT_EQ(read_file(folder.path() / "settings.json"), c.content);
     }
   }
@@ -142,7 +143,7 @@ TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> arrange;
-    std::string error;
+    int error;
     bool needs_unprivileged = false;  // root reads any file whatever its mode
   };
   const Case cases[] = {
@@ -151,24 +152,23 @@ TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
          fs::remove(file);
          fs::create_directory(file);
        },
-       "Is a directory (os error 21)"},
+       EISDIR},
       {"no read permission",
-       [](const fs::path& file) { fs::permissions(file, fs::perms::owner_write); },
-       "Permission denied (os error 13)", true},
-      {"no descriptor left", [](const fs::path&) {}, "Too many open files (os error 24)"},
+       [](const fs::path& file) { fs::permissions(file, fs::perms::owner_write); }, EACCES, true},
+      {"no descriptor left", [](const fs::path&) {}, EMFILE},
       // Neither may hold the worker: a FIFO waits for a writer, /dev/zero never ends.
       {"a FIFO at that name",
        [](const fs::path& file) {
          fs::remove(file);
          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
        },
-       "Invalid argument (os error 22)"},
+       EINVAL},
       {"a link to /dev/zero at that name",
        [](const fs::path& file) {
          fs::remove(file);
          fs::create_symlink("/dev/zero", file);
        },
-       "Too many levels of symbolic links (os error 40)"},
+       ELOOP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,12 +180,12 @@ TEST(Settings, AFileThatCannotBeReadRefusesTheChangeAndStaysInPlace) {
     Result<void> saved = fail("not run");
     {
       std::optional<DescriptorsExhausted> exhausted;
-      if (c.error.find("os error 24") != std::string::npos) exhausted.emplace();
+      if (c.error == EMFILE) exhausted.emplace();
       EXPECT_TRUE(load_settings(folder.path()).empty());
       saved = update_setting(folder.path(), "device_id", "d");
     }
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error(), c.error);
+    EXPECT_TRUE(tells_system_cause(saved.error(), "", c.error));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       names.push_back(entry.path().filename());
@@ -214,7 +214,7 @@ TEST(Settings, SaveIntoAMissingFolderFailsWithTheSystemsText) {
   TempDir folder;
   auto saved = update_setting(folder.path() / "absent", "printer", "P");
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(tells_system_cause(saved.error(), "", ENOENT));
   EXPECT_FALSE(fs::exists(folder.path() / "absent"));
 }
 

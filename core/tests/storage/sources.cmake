@@ -1,6 +1,7 @@
 target_sources(core_tests PRIVATE
   storage/backup_test.cpp
   storage/clients_test.cpp
+  storage/connection_test.cpp
   storage/database_test.cpp
   storage/settings_test.cpp
 )
@@ -8,6 +9,7 @@ target_sources(core_tests PRIVATE
 # that runs it as another user or under a read-only mount.
 add_executable(restore_probe storage/restore_probe.cpp)
 target_link_libraries(restore_probe PRIVATE vellumark_core)
+target_include_directories(restore_probe PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 add_dependencies(core_tests restore_probe)
 target_compile_definitions(core_tests PRIVATE
   VELLUMARK_RESTORE_PROBE="$<TARGET_FILE:restore_probe>")

@@ -18,13 +18,6 @@ else()
   message(FATAL_ERROR "unknown fault ${FAULT}")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DORDER_FILE=${ORDER_FILE}" "-DSOURCE_DIR=${WORK}"
-                        -P "${CHECK}"
-                RESULT_VARIABLE code ERROR_VARIABLE err)
-if(code EQUAL 0)
-  message(FATAL_ERROR "the include check accepted the sources with a planted ${FAULT} fault")
-endif()
-string(FIND "${err}" "${EXPECTED}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "the include check failed without saying \"${EXPECTED}\":\n${err}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/expect_refused.cmake")
+expect_refused("the include check" "the sources with a planted ${FAULT} fault" "${CMAKE_COMMAND}"
+               "-DORDER_FILE=${ORDER_FILE}" "-DSOURCE_DIR=${WORK}" -P "${CHECK}")

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/process.h"
 #include "base/temp_dir.h"
@@ -119,9 +120,10 @@ TEST(LauncherStarter, StartsTheLauncherBesideTheProgramWithItsOwnProcessAndPaths
   // Its own session: not ours.
   EXPECT_NE(args.substr(expected_start.size()), std::to_string(::getsid(0)) + "\n");
 
-  EXPECT_EQ(LauncherStarter(d / "nowhere" / "vellumark").start_after_exit("/x").error(),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(LauncherStarter("").start_after_exit("/x").error(), "путь к программе не определён");
+  EXPECT_TRUE(tells_system_cause(
+      LauncherStarter(d / "nowhere" / "vellumark").start_after_exit("/x").error(), "", ENOENT));
+  EXPECT_EQ(LauncherStarter("").start_after_exit("/x").error().text,
+            "путь к программе не определён");
 }
 
 }  // namespace

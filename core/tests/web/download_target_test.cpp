@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 
 namespace vellumark {
@@ -55,7 +56,7 @@ TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
 
   Result<void> saved = save_page_download(downloaded, target);
 
-  ASSERT_EQ(saved.has_value(), row.saved) << (saved ? "" : saved.error());
+  ASSERT_EQ(saved.has_value(), row.saved) << (saved ? "" : saved.error().text);
   if (row.saved) {
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(read(target), calendar);
@@ -63,7 +64,9 @@ TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
   } else {
-    EXPECT_NE(saved.error().find("No such file or directory"), std::string::npos) << saved.error();
+    EXPECT_EQ(saved.error().text, os_cause_text(ENOENT)) << saved.error();
+    EXPECT_NE(saved.error().trail.find("No such file or directory"), std::string::npos)
+        << saved.error();
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_FALSE(fs::exists(fs::path(target) += ".part"));

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "net/tls_test_server.h"
 
@@ -81,7 +82,10 @@ TEST(ProgramHttpOptions, TrustTheTestServersOnlyInATestBuild) {
   ASSERT_TRUE(release_client.has_value()) << release_client.error();
   auto refused = (*release_client)->get(server.origin() + "/manifest.json");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
+  EXPECT_TRUE(tells(refused.error(),
+                    "защищённое соединение с сервером не установлено — проверьте дату и время на "
+                    "компьютере или повторите позже",
+                    "certificate"));
 
   // Apart from the trust, both are the program's defaults.
   const HttpClientOptions defaults;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreFields, fieldIds } from "./fieldCatalogue";
+import { bankCatalogue } from "./domain";
 import {
   clientPseudoFields,
   embeddedPacks,
@@ -304,6 +305,29 @@ describe("built-in packs", () => {
   it("are the seven packs in stored order, all accepted by the validator", () => {
     expect(packs.map((p) => p.bank_id)).toEqual(table.map((t) => t.bank));
     for (const pack of packs) expect(validatePack(pack), pack.bank_id).toEqual([]);
+  });
+
+  it("agree with the bank catalogue, and every pack file of the program is one of them", () => {
+    // The files carried in bankpacks/, each named after its bank.
+    const files = import.meta.glob<unknown>("./bankpacks/*.json", {
+      eager: true,
+      import: "default",
+    });
+    const byFile = Object.entries(files).map(([file, pack]) => [
+      file.replace(/^.*\/(.*)\.json$/, "$1"),
+      (pack as BankPack).bank_id,
+    ]);
+    expect(byFile.map(([file]) => file).sort()).toEqual(packs.map((p) => p.bank_id).sort());
+    for (const [file, bankId] of byFile) expect(bankId, file).toBe(file);
+
+    for (const pack of packs) {
+      const bank = bankCatalogue.find((b) => b.id === pack.bank_id);
+      expect(bank, pack.bank_id).toBeDefined();
+      // The library offers the pack's blank, or says why there is none: never both, never neither.
+      expect(bank?.originalNote === undefined, pack.bank_id).toBe(
+        typeof pack.original === "string",
+      );
+    }
   });
 
   it.each(table)("$bank matches its structure", (t) => {

@@ -53,6 +53,19 @@ describe("domain tables", () => {
     ]);
     expect(bankCatalogue.find((b) => b.id === "vtb")?.reason).toMatch(/SMS.*\(разбор 29\.11\)$/);
     expect(bankCatalogue.filter((b) => b.acceptsElectronic)).toHaveLength(12);
+    // The library's electronic group: the large banks that take applications electronically.
+    const group = bankCatalogue.filter((b) => b.electronicGroup);
+    expect(group.map((b) => b.id)).toEqual(["sber", "vtb", "alfa", "domrf", "tbank"]);
+    for (const bank of group) expect(bank.acceptsElectronic, bank.id).toBe(true);
+    expect(bankCatalogue.filter((b) => b.printed).map((b) => b.id)).toEqual([
+      "bspb",
+      "vbrr",
+      "sovcom",
+      "tkb",
+      "psb",
+      "sber",
+      "vtb",
+    ]);
   });
 
   it("derives the 29 core field defaults from the catalogue", () => {

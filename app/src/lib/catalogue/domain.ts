@@ -1,5 +1,7 @@
 // Constant domain tables shared by the pages: the deal stages in pipeline order, the bank
-// catalogue in display order, and the core fields with their sample values.
+// catalogue in display order, and the core fields with their sample values. A bank's record holds
+// every fact of the bank that the program keeps apart from its pack: the library, the generation
+// page and the printed documents all read it from here.
 import { coreFields, type FieldSection } from "./fieldCatalogue";
 
 import type { ClientStage } from "@/lib/bridge/commandApi";
@@ -34,6 +36,23 @@ export function isClientStage(value: unknown): value is ClientStage {
   return typeof value === "string" && dealStages.some((s) => s.id === value);
 }
 
+/** The printed identity of a bank: the head of its anketa and the title of its consent. */
+export interface BankDocMeta {
+  /** Form line at the right of the head. */
+  formCode: string;
+  /** The anketa's title. */
+  docTitle: string;
+  /** Submission channel in the organisation line; empty for none. */
+  channel: string;
+  /** The consent's title. */
+  consentTitle: string;
+}
+
+/** The title of the plain consent, which the banks without one of their own print too. */
+export const plainConsentTitle = "Согласие на обработку персональных данных";
+const consentWithCreditBureau =
+  "Согласие на обработку персональных данных и запрос в бюро кредитных историй";
+
 /** One bank of the catalogue. */
 export interface BankInfo {
   /** Short lower-case ASCII id: the key of packs, readiness and documents. */
@@ -54,6 +73,13 @@ export interface BankInfo {
   reason: string;
   /** Why no blank of the bank's form can be opened. */
   originalNote?: string;
+  /** The bank's own printed identity; absent: the documents print the default one. */
+  printed?: BankDocMeta;
+  /**
+   * One of the large federal banks that take applications electronically, which the bank
+   * library folds into a group of their own.
+   */
+  electronicGroup?: true;
 }
 
 const VTB_REASON =
@@ -71,6 +97,12 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 1,
     acceptsElectronic: false,
     reason: "онлайн-заявка на сайте есть; эл. анкета по ипотеке не подтверждена (проверка 01.12)",
+    printed: {
+      formCode: "БСПБ · анкета заёмщика",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через брокерский кабинет",
+      consentTitle: plainConsentTitle,
+    },
   },
   {
     id: "vbrr",
@@ -80,6 +112,12 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 1,
     acceptsElectronic: true,
     reason: "гибрид: онлайн-заявка на сайте, подпись анкеты — при обращении (разбор 29.11)",
+    printed: {
+      formCode: "ВБРР · анкета заёмщика",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через брокерский портал",
+      consentTitle: consentWithCreditBureau,
+    },
   },
   {
     id: "sovcom",
@@ -89,6 +127,12 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 1,
     acceptsElectronic: true,
     reason: "онлайн-заявка + выпуск КЭП в анкете (разбор 29.11)",
+    printed: {
+      formCode: "Совкомбанк · анкета заёмщика",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через кабинет брокера",
+      consentTitle: plainConsentTitle,
+    },
   },
   {
     id: "tkb",
@@ -98,6 +142,12 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 1,
     acceptsElectronic: true,
     reason: "онлайн-заявка + «безбумажный офис», эл. подпись (разбор 29.11)",
+    printed: {
+      formCode: "ТКБ · анкета заёмщика (полная)",
+      docTitle: "Анкета заёмщика (полная)",
+      channel: "подача через брокерский портал",
+      consentTitle: plainConsentTitle,
+    },
   },
   {
     id: "psb",
@@ -107,6 +157,12 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 1,
     acceptsElectronic: true,
     reason: "гибрид: можно заполнить онлайн, подтверждение оригинала — по e-mail (разбор 29.11)",
+    printed: {
+      formCode: "ПСБ · анкета заёмщика",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через личный кабинет",
+      consentTitle: consentWithCreditBureau,
+    },
   },
   {
     id: "gpb",
@@ -281,6 +337,13 @@ export const bankCatalogue: readonly BankInfo[] = [
     reason: "подача только электронно — Домклик (разбор 29.11)",
     originalNote:
       "Публичного оригинала нет: анкета за логином Домклика (запрос к форме отклонён WAF), структура не восстановлена",
+    printed: {
+      formCode: "ПАО Сбербанк · форма анкеты заёмщика (Домклик)",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через Домклик",
+      consentTitle: "Согласие на обработку персональных данных (ПАО Сбербанк / Домклик)",
+    },
+    electronicGroup: true,
   },
   {
     id: "vtb",
@@ -291,6 +354,14 @@ export const bankCatalogue: readonly BankInfo[] = [
     acceptsElectronic: true,
     reason: VTB_REASON,
     originalNote: VTB_ORIGINAL_NOTE,
+    printed: {
+      formCode: "Банк ВТБ · анкета заёмщика (ипотечное кредитование)",
+      docTitle: "Анкета заёмщика",
+      channel: "подача через кабинет партнёра",
+      consentTitle:
+        "Согласие на обработку персональных данных и получение кредитного отчёта из бюро кредитных историй",
+    },
+    electronicGroup: true,
   },
   {
     id: "alfa",
@@ -300,6 +371,7 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 2,
     acceptsElectronic: true,
     reason: "анкета подключена 03.12 — Версия №15 (распоряжение №900 от 01.06.2022)",
+    electronicGroup: true,
   },
   {
     id: "domrf",
@@ -309,6 +381,7 @@ export const bankCatalogue: readonly BankInfo[] = [
     wave: 2,
     acceptsElectronic: true,
     reason: "публичной анкеты на сайте нет (проверено 03.12) — ждём бланк",
+    electronicGroup: true,
   },
   {
     id: "tbank",
@@ -319,6 +392,7 @@ export const bankCatalogue: readonly BankInfo[] = [
     acceptsElectronic: true,
     reason:
       "публичной анкеты нет — только онлайн-заявка (проверено 03.12), структура не расшифрована",
+    electronicGroup: true,
   },
 ];
 

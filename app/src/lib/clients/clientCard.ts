@@ -6,7 +6,15 @@ import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
 import { marksOf, type ValueMarks } from "./valueMarks";
 
-/** One imported document of a card. */
+/**
+ * One imported document of a card. A document lives twice: as this entry of the card's profile,
+ * which the page writes from the reply of `import_and_ocr`, and as its row in the core's database
+ * (`Document` in core/src/model/records.h). This entry is the truth about the document on the
+ * card: whether the card lists it at all, the name shown, whose document it is (`role`,
+ * `personRef`), the values taken from it and the note. The row is the truth about the stored copy
+ * and its recognition: `id`, `filePath` and `ocrText` here are the row as the import's reply gave
+ * it, never brought up to date; where they differ, the row is right.
+ */
 export interface CardDocument {
   /** Document id given by `import_and_ocr`. */
   id: string;

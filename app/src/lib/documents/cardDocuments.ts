@@ -4,7 +4,8 @@
 import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import type { ImportResult } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
-import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
+import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */
@@ -128,9 +129,9 @@ export function recognisedValue(fieldId: string, value: string): string {
   return value;
 }
 
-/** The keys of recognised values that may fill a field: all but the phone hint, in order. */
+/** The keys of recognised values that may fill a field: all but the hints, in order. */
 export function fillableKeys(extracted: Readonly<Record<string, string>>): string[] {
-  return Object.keys(extracted).filter((key) => key !== "phone_hint");
+  return Object.keys(extracted).filter((key) => !isRecognitionHint(key));
 }
 
 /** The catalogue labels of keys, an unknown key standing for itself. */
@@ -164,7 +165,7 @@ export function fillFromRecognised(
   const keys: string[] = [];
   for (const [key, raw] of Object.entries(extracted)) {
     const field = fieldById(key);
-    if (!field || key === "phone_hint" || typeof raw !== "string" || raw === "") continue;
+    if (!field || isRecognitionHint(key) || typeof raw !== "string" || raw === "") continue;
     const now = values[key] ?? "";
     if (now !== "" && now !== field.defaultValue) continue;
     values[key] = recognisedValue(key, raw);

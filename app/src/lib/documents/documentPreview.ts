@@ -8,7 +8,8 @@
 import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
 import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
-import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
+import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
 import { recognisedValue, sameDocumentNumber } from "./cardDocuments";
 import { escapeHtml } from "./generator";
@@ -127,7 +128,7 @@ export function documentChecks(doc: Pick<CardDocument, "extracted">): PreviewChe
   const checks: PreviewCheck[] = [];
   for (const [fieldId, raw] of Object.entries(doc.extracted ?? {})) {
     const field = fieldById(fieldId);
-    if (!field || fieldId === "phone_hint" || typeof raw !== "string" || raw.trim() === "")
+    if (!field || isRecognitionHint(fieldId) || typeof raw !== "string" || raw.trim() === "")
       continue;
     const docValue = formatFieldValue(fieldId, recognisedValue(fieldId, raw.trim()));
     checks.push({ label: field.label, docValue, fieldId });

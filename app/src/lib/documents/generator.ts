@@ -11,7 +11,14 @@ import {
   type PackRow,
 } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
-import { coreFieldDefaults, dealStages, type BankInfo } from "@/lib/catalogue/domain";
+import {
+  bankCatalogue,
+  coreFieldDefaults,
+  dealStages,
+  plainConsentTitle,
+  type BankDocMeta,
+  type BankInfo,
+} from "@/lib/catalogue/domain";
 import {
   coreFields,
   fieldBlocks,
@@ -51,18 +58,6 @@ export interface DocSection {
   rows: DocRow[];
 }
 
-/** The printed identity of a bank. */
-export interface BankDocMeta {
-  /** Form line at the right of the head. */
-  formCode: string;
-  /** The anketa's title. */
-  docTitle: string;
-  /** Submission channel in the organisation line; empty for none. */
-  channel: string;
-  /** The consent's title. */
-  consentTitle: string;
-}
-
 /** The printed heading of each card section. */
 export const printedSectionTitles: Readonly<Record<string, string>> = {
   ПАСПОРТ: "ПАСПОРТНЫЕ ДАННЫЕ",
@@ -74,62 +69,16 @@ export const printedSectionTitles: Readonly<Record<string, string>> = {
   СЕМЬЯ: "СВЕДЕНИЯ О СЕМЬЕ",
 };
 
-const CONSENT_PD = "Согласие на обработку персональных данных";
-const CONSENT_PD_BKI =
-  "Согласие на обработку персональных данных и запрос в бюро кредитных историй";
-
-/** The printed identity of the banks that have one of their own. */
-export const bankDocMeta: Readonly<Record<string, BankDocMeta>> = {
-  sber: {
-    formCode: "ПАО Сбербанк · форма анкеты заёмщика (Домклик)",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через Домклик",
-    consentTitle: "Согласие на обработку персональных данных (ПАО Сбербанк / Домклик)",
-  },
-  vtb: {
-    formCode: "Банк ВТБ · анкета заёмщика (ипотечное кредитование)",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через кабинет партнёра",
-    consentTitle:
-      "Согласие на обработку персональных данных и получение кредитного отчёта из бюро кредитных историй",
-  },
-  bspb: {
-    formCode: "БСПБ · анкета заёмщика",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через брокерский кабинет",
-    consentTitle: CONSENT_PD,
-  },
-  vbrr: {
-    formCode: "ВБРР · анкета заёмщика",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через брокерский портал",
-    consentTitle: CONSENT_PD_BKI,
-  },
-  sovcom: {
-    formCode: "Совкомбанк · анкета заёмщика",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через кабинет брокера",
-    consentTitle: CONSENT_PD,
-  },
-  tkb: {
-    formCode: "ТКБ · анкета заёмщика (полная)",
-    docTitle: "Анкета заёмщика (полная)",
-    channel: "подача через брокерский портал",
-    consentTitle: CONSENT_PD,
-  },
-  psb: {
-    formCode: "ПСБ · анкета заёмщика",
-    docTitle: "Анкета заёмщика",
-    channel: "подача через личный кабинет",
-    consentTitle: CONSENT_PD_BKI,
-  },
-};
+/** The printed identity of the banks that have one of their own, by bank id (their records' `printed`). */
+export const bankDocMeta: Readonly<Record<string, BankDocMeta>> = Object.fromEntries(
+  bankCatalogue.flatMap((bank) => (bank.printed ? [[bank.id, bank.printed]] : [])),
+);
 
 const defaultDocMeta: BankDocMeta = {
   formCode: "Форма № ИП-01",
   docTitle: "Анкета заёмщика",
   channel: "",
-  consentTitle: CONSENT_PD,
+  consentTitle: plainConsentTitle,
 };
 
 /** The printed identity of a bank: its own row, else the default one. */

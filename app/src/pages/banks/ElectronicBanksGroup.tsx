@@ -5,9 +5,6 @@ import { ChevronDown, ChevronRight } from "lucide-react";
 import type { BankInfo } from "@/lib/catalogue/domain";
 import { BankRow } from "./BankRow";
 
-/** The ids of the electronic group, shown apart from the other banks. */
-export const electronicBankIds: readonly string[] = ["sber", "vtb", "alfa", "domrf", "tbank"];
-
 export function ElectronicBanksGroup({ banks }: { banks: readonly BankInfo[] }) {
   const [open, setOpen] = useState(false);
   const listId = useId();

@@ -15,7 +15,7 @@ import {
 } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
 import type { FieldDef } from "@/lib/catalogue/fieldCatalogue";
-import { formatFieldValue } from "@/lib/format/fieldFormat";
+import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { cn } from "@/lib/format/classNames";
 
 /** The drop-down's value for "не выбрано": the kit's select cannot hold an empty value. */

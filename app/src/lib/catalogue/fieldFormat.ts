@@ -2,8 +2,8 @@
 // numbers grouped as printed on the document, amounts grouped in thousands, dates with points,
 // phone numbers with a blank and dashes. A text that does not look like such a value is left as
 // it is, so nothing the broker wrote on purpose is ever rewritten.
-import { fieldById } from "@/lib/catalogue/fieldCatalogue";
-import { phoneDigits } from "./phone";
+import { phoneDigits } from "@/lib/format/phone";
+import { fieldById } from "./fieldCatalogue";
 
 /** Every Unicode white-space character. */
 const whiteSpace =

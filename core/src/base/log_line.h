@@ -1,0 +1,17 @@
+#pragma once
+// The program's log is its standard error stream (it writes no log file). Each entry is one line,
+// written whole, so that lines of threads never interleave and a reader can take them one by one.
+
+#include <string>
+#include <string_view>
+
+namespace vellumark {
+
+// `text` as one line: invalid UTF-8 replaced and every control character (line ends included)
+// written as a space, so nothing a failure quotes can start a line of its own.
+std::string as_log_line(std::string_view text);
+
+// Writes as_log_line(`text`) and a line end to the standard error stream in one write.
+void write_log_line(std::string_view text);
+
+}  // namespace vellumark
