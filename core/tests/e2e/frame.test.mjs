@@ -163,14 +163,32 @@ test("a sidebar row's tooltip never swallows the click on the next row", async (
       const fromRow = await screenRect(driver, window, env, `nav a[title="${from}"]`);
       const toRow = await screenRect(driver, window, env, `nav a[title="${to}"]`);
       const x = fromRow.x + 60;
-      await execFileAsync(
-        "xdotool",
-        ["mousemove", "--sync", String(x), String(fromRow.y + fromRow.height / 2)],
-        { env },
-      );
+      // The pointer enters the row from the sidebar's empty space below the rows (nothing there
+      // has a tooltip of its own), as a hand does: after the last click it already rests on this
+      // row, and GTK shows no tooltip again until the pointer moves.
+      const nav = await screenRect(driver, window, env, "[data-testid=sidebar] nav");
+      const enterRow = async () => {
+        await execFileAsync(
+          "xdotool",
+          ["mousemove", "--sync", String(x), String(nav.y + nav.height + 60)],
+          { env },
+        );
+        await execFileAsync(
+          "xdotool",
+          ["mousemove", "--sync", String(x), String(fromRow.y + fromRow.height / 2)],
+          { env },
+        );
+        return Date.now();
+      };
+      // GTK asks for the tooltip once, when the pointer has rested; on a busy machine the web
+      // view may not know the row's title yet at that moment, and GTK does not ask again until
+      // the pointer moves. A hand that sees no tooltip comes back to the row.
+      let entered = await enterRow();
       const [tooltip] = await until(async () => {
         const shown = await shownTooltips(env);
-        return shown.length > 0 && shown;
+        if (shown.length > 0) return shown;
+        if (Date.now() - entered > 3_000) entered = await enterRow();
+        return false;
       }, `no tooltip showed over the row ${from}`);
       // GTK puts the tooltip right under the row, over the next one: the click below is aimed at
       // the tooltip, or the scenario tests nothing.
