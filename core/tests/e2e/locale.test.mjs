@@ -159,7 +159,15 @@ test("started in English, the program shows every date the Russian way", async (
           dateField,
         );
         await settle(driver);
-        const read = await readOffScreen(driver, folders.env, dateField, "locale-date-field");
+        // On a busy screen the X server may still show the frame from before the scroll for a
+        // moment: read until the field's place shows a whole date, then judge which way it reads.
+        let read = "";
+        await until(async () => {
+          read = await readOffScreen(driver, folders.env, dateField, "locale-date-field");
+          return /^\d{1,4}[./]\d{1,2}[./]\d{1,4}$/.test(read);
+        }, "the date field's place shows no whole date").catch((error) => {
+          assert.fail(`${error.message}; last read "${read}"`);
+        });
         assert.equal(read, due, `the date field reads "${read}", not ${due}`);
 
         await driver.findElement(button("Напомнить")).click();
