@@ -70,12 +70,11 @@ class PassportLines {
   // True when the line holding byte `pos` may hold a passport value: no line of the
   // machine-readable zone, and, in a text that only names the passport, a line that names it.
   bool line_may_hold(std::size_t pos) {
-    const std::string_view line = line_at(text_, pos);
-    if (line.data() != line_.data() || line.size() != line_.size()) {
-      line_ = line;
+    if (line_.data() == nullptr || pos < line_offset() || pos > line_offset() + line_.size()) {
+      line_ = line_at(text_, pos);
       line_may_hold_ =
-          !is_machine_zone_line(line) && (marks_.mention != PassportMention::names_passport ||
-                                          line_names_passport(lower_case(line), marks_));
+          !is_machine_zone_line(line_) && (marks_.mention != PassportMention::names_passport ||
+                                           line_names_passport(lower_case(line_), marks_));
     }
     return line_may_hold_;
   }
@@ -98,10 +97,14 @@ class PassportLines {
   bool line_may_hold_ = false;
 };
 
+// How far before a number a phone number's '+' is looked for, in bytes: as far as a phone
+// number written with blanks, brackets and dashes reaches.
+constexpr std::size_t kPhoneReach = 21;
+
 // True when the digits at byte `begin` are part of a phone number: a '+' before them, apart only
 // by digits, blanks, brackets and dashes ("+7 8412 345678").
 bool in_a_phone_number(std::string_view t, std::size_t begin) {
-  for (std::size_t pos = begin; pos > 0; --pos) {
+  for (std::size_t pos = begin; pos > 0 && begin - pos < kPhoneReach; --pos) {
     const char c = t[pos - 1];
     if (c == '+') return true;
     if (!is_ascii_digit(c) && c != ' ' && c != '(' && c != ')' && c != '-') return false;
