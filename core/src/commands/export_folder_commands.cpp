@@ -18,6 +18,7 @@
 #include "files/folder_descriptor.h"
 #include "json/json.h"
 #include "paths/file_names.h"
+#include "paths/path_rules.h"
 #include "storage/remembered_folder.h"
 
 namespace vellumark {

@@ -7,6 +7,8 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "ocr/birth_place.h"
+#include "ocr/labelled_values.h"
 #include "ocr/passport_fields.h"
 #include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
@@ -150,10 +152,7 @@ std::string grouped_by_thousands(std::string_view digits) {
 // "Итого", "Доход за год"): its amount is no monthly income, and a card that took it as one would
 // overstate the income twelvefold.
 bool on_a_total_line(std::string_view t, std::size_t pos) {
-  const std::size_t newline_before = t.rfind('\n', pos == 0 ? 0 : pos - 1);
-  const std::size_t begin = newline_before == std::string_view::npos ? 0 : newline_before + 1;
-  const std::size_t end = std::min(t.find('\n', pos), t.size());
-  const std::string line = lower_case(t.substr(begin, end - begin));
+  const std::string line = lower_case(line_at(t, pos));
   for (std::string_view word : {"общая", "общий", "итого", "годовой", "годовая"}) {
     if (find_word(line, word)) return true;
   }
@@ -187,45 +186,6 @@ std::optional<std::string> find_marital_status(std::string_view lower) {
   return std::nullopt;
 }
 
-// `text` without white space and ":" at both ends.
-std::string_view trim_space_and_colons(std::string_view text) {
-  for (;;) {
-    std::string_view trimmed = trim_unicode_space(text);
-    while (!trimmed.empty() && trimmed.front() == ':') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ':') trimmed.remove_suffix(1);
-    if (trimmed.size() == text.size()) return trimmed;
-    text = trimmed;
-  }
-}
-
-// True for the characters skipped between a label and its value: blank, tab, '-', ':' and '—'.
-bool is_label_gap(char32_t c) {
-  return c == ' ' || c == '\t' || c == '-' || c == ':' || c == 0x2014;
-}
-
-std::optional<std::string> labelled_value(std::string_view t,
-                                          const std::vector<std::string_view>& labels) {
-  for (std::string_view label : labels) {
-    auto end = find_label(t, label);
-    if (!end) continue;
-    std::size_t from = *end;
-    for (std::size_t next = from; from < t.size() && is_label_gap(next_char(t, next));) from = next;
-    std::size_t line_end = std::min(t.find('\n', from), t.size());
-    std::string_view line = t.substr(from, line_end - from);
-    if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);
-    std::string_view value = trim_space_and_colons(trim_unicode_space(line));
-    if (value.size() <= 2) continue;
-    bool has_letter = false;
-    for (std::size_t pos = 0; pos < value.size() && !has_letter;) {
-      has_letter = is_alphabetic(next_char(value, pos));
-    }
-    if (!has_letter) continue;
-    value = trim_unicode_space(value.substr(0, value.find('\r')));
-    if (value.size() >= 3 && value.size() <= 119) return std::string(value);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
@@ -249,7 +209,7 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_series, std::move(passport.series));
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
-  put(key::birth_place, labelled_value(input, {"место рождения", "рождения в"}));
+  put(key::birth_place, find_birth_place(input));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
   put(key::employer, labelled_value(input, {"место работы", "работодатель",

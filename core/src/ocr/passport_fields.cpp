@@ -1,10 +1,13 @@
 #include "ocr/passport_fields.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "ocr/machine_zone.h"
+#include "ocr/passport_marks.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -54,49 +57,102 @@ std::optional<std::pair<std::string, std::size_t>> series_at(std::string_view t,
   return std::make_pair(std::string(t.substr(i, 2)) + std::string(t.substr(second, 2)), second + 2);
 }
 
-// True when the digits at byte `i` are labelled ИНН: the word "инн" stands on their line after
-// the digits before them, with no word of a passport ("паспорт", "серия", "номер") after it.
-// "ИНН/КПП налогового агента 7714123456" is labelled; "ИНН 500100732259, паспорт 4509 123456"
-// is not (a digit stands between).
-bool labelled_inn(std::string_view t, std::size_t i) {
-  std::size_t from = i;
-  while (from > 0 && t[from - 1] != '\n' && !is_ascii_digit(t[from - 1])) --from;
-  const std::string lead = lower_case(t.substr(from, i - from));
-  std::optional<std::size_t> label;
-  for (auto at = find_word(lead, "инн"); at; at = find_word(lead, "инн", *at + 1)) label = at;
-  if (!label) return false;
-  const std::string_view after = std::string_view(lead).substr(*label);
-  for (std::string_view passport_word : {"паспорт", "серия", "номер"}) {
-    if (after.find(passport_word) != std::string_view::npos) return false;
+// How far before a number its label is looked for on its line, in bytes: a label stands next to
+// its number, and a long line is not read again for every number on it.
+constexpr std::size_t kLabelReach = 120;
+
+// Judges the lines of a text for the passport's printed values. The places asked about come in
+// order, so the judgement of the last line asked about is kept and each line is read once.
+class PassportLines {
+ public:
+  PassportLines(std::string_view text, const PassportMarks& marks) : text_(text), marks_(marks) {}
+
+  // True when the line holding byte `pos` may hold a passport value: no line of the
+  // machine-readable zone, and, in a text that only names the passport, a line that names it.
+  bool line_may_hold(std::size_t pos) {
+    if (line_.data() == nullptr || pos < line_offset() || pos > line_offset() + line_.size()) {
+      line_ = line_at(text_, pos);
+      line_may_hold_ =
+          !is_machine_zone_line(line_) && (marks_.mention != PassportMention::names_passport ||
+                                           line_names_passport(lower_case(line_), marks_));
+    }
+    return line_may_hold_;
   }
-  return true;
+
+  // True when a value starting at byte `begin` may be the passport's by where it stands: on a
+  // line that may hold one, not labelled as another number ("Телефон", "ИНН", "Договор №").
+  bool may_hold_value_at(std::size_t begin) {
+    if (!line_may_hold(begin)) return false;
+    std::size_t lead = begin - std::min<std::size_t>(begin - line_offset(), kLabelReach);
+    while (lead < begin && (static_cast<unsigned char>(text_[lead]) & 0xC0) == 0x80) ++lead;
+    return !labels_another_number(lower_case(text_.substr(lead, begin - lead)));
+  }
+
+ private:
+  std::size_t line_offset() const { return static_cast<std::size_t>(line_.data() - text_.data()); }
+
+  std::string_view text_;
+  const PassportMarks& marks_;
+  std::string_view line_;
+  bool line_may_hold_ = false;
+};
+
+// How far before a number a phone number's '+' is looked for, in bytes: as far as a phone
+// number written with blanks, brackets and dashes reaches.
+constexpr std::size_t kPhoneReach = 21;
+
+// True when the digits at byte `begin` are part of a phone number: a '+' before them, apart only
+// by digits, blanks, brackets and dashes ("+7 8412 345678").
+bool in_a_phone_number(std::string_view t, std::size_t begin) {
+  for (std::size_t pos = begin; pos > 0 && begin - pos < kPhoneReach; --pos) {
+    const char c = t[pos - 1];
+    if (c == '+') return true;
+    if (!is_ascii_digit(c) && c != ' ' && c != '(' && c != ')' && c != '-') return false;
+  }
+  return false;
 }
 
-std::optional<std::string> find_series(std::string_view t) {
+// True when a number may end at byte `end`: no digit, letter or '<' joins it there. A run of ten
+// digits glued to "RUS" is a machine-readable line's, whose digits are not printed as the series.
+bool number_ends_at(std::string_view t, std::size_t end) {
+  if (end >= t.size()) return true;
+  if (t[end] == '<') return false;
+  std::size_t pos = end;
+  const char32_t c = next_char(t, pos);
+  return !is_ascii_digit(t[end]) && !is_alphabetic(c);
+}
+
+std::optional<std::string> find_series(std::string_view t, const PassportMarks& marks) {
+  PassportLines lines(t, marks);
+  auto may_be_series = [&](std::size_t begin, std::size_t end) {
+    return number_ends_at(t, end) && !in_a_phone_number(t, begin) && lines.may_hold_value_at(begin);
+  };
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!is_ascii_digit(t[i]) || (i > 0 && is_ascii_digit(t[i - 1]))) continue;
     auto series = series_at(t, i);
     if (!series) continue;
     auto number = after_number_separator(t, series->second);
-    if (!number || !matches_at(t, *number, "DDDDDD") || digit_at(t, *number + 6)) continue;
-    if (labelled_inn(t, i)) continue;
+    if (!number || !matches_at(t, *number, "DDDDDD")) continue;
+    if (!may_be_series(i, *number + 6)) continue;
     return series->first + " " + std::string(t.substr(*number, 6));
   }
   std::optional<std::string> series;
   for_each_digit_run(t, [&](std::size_t begin, std::size_t end) {
-    if (end - begin != 10 || labelled_inn(t, begin)) return false;
+    if (end - begin != 10 || !may_be_series(begin, end)) return false;
     series = std::string(t.substr(begin, 4)) + " " + std::string(t.substr(begin + 4, 6));
     return true;
   });
   return series;
 }
 
-std::optional<std::string> find_code(std::string_view t) {
+std::optional<std::string> find_code(std::string_view t, const PassportMarks& marks) {
+  PassportLines lines(t, marks);
   auto free_side = [](char c) { return !is_ascii_digit(c) && c != '-'; };
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!matches_at(t, i, "DDD-DDD")) continue;
     if (i > 0 && !free_side(t[i - 1])) continue;
     if (i + 7 < t.size() && !free_side(t[i + 7])) continue;
+    if (!lines.may_hold_value_at(i)) continue;
     return std::string(t.substr(i, 7));
   }
   return std::nullopt;
@@ -113,25 +169,35 @@ bool names_another_document(std::string_view lower, std::size_t end) {
   return !lower.substr(pos).starts_with("паспорт");
 }
 
-// The end of the first occurrence of `label` that may label the passport's date of issue.
-std::optional<std::size_t> issue_label_end(std::string_view lower, std::string_view label) {
+// The end of the first occurrence of `label` that may label the passport's date of issue; in a
+// text that only names the passport, the first on a line that names it.
+std::optional<std::size_t> issue_label_end(std::string_view lower, std::string_view label,
+                                           const PassportMarks& marks) {
+  PassportLines lines(lower, marks);
   for (auto at = find_word(lower, label); at; at = find_word(lower, label, *at + 1)) {
     const std::size_t end = *at + label.size();
     if (label == "дата выдачи" && names_another_document(lower, end)) continue;
+    if (!lines.line_may_hold(*at)) continue;
     return end;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> find_issue_date(std::string_view lower) {
+// The date after the first label that has one where it stands. In a text that only names the
+// passport the date must stand on its label's line, or a statement's own date on a later line
+// would be taken.
+std::optional<std::string> find_issue_date(std::string_view lower, const PassportMarks& marks) {
   for (std::string_view label : {"дата выдачи", "выдан", "issued"}) {
-    auto end = issue_label_end(lower, label);
+    auto end = issue_label_end(lower, label, marks);
     if (!end) continue;
+    const std::size_t limit = marks.mention == PassportMention::names_passport
+                                  ? std::min(lower.find('\n', *end), lower.size())
+                                  : lower.size();
     std::size_t digit = *end;
-    while (digit < lower.size() && !is_ascii_digit(lower[digit])) ++digit;
-    if (digit == lower.size()) continue;
-    for (std::string_view form : {"DD.DD.DDDD", "DD.DD.DD", "DDDD-DD-DD"}) {
-      if (matches_at(lower, digit, form)) return std::string(lower.substr(digit, form.size()));
+    while (digit < limit && !is_ascii_digit(lower[digit])) ++digit;
+    if (digit == limit) continue;
+    if (std::size_t length = numeric_date_at(lower, digit)) {
+      return std::string(lower.substr(digit, length));
     }
   }
   return std::nullopt;
@@ -139,15 +205,16 @@ std::optional<std::string> find_issue_date(std::string_view lower) {
 
 }  // namespace
 
-bool reads_as_passport(std::string_view lower) {
-  auto holds = [&](std::string_view part) { return lower.find(part) != std::string_view::npos; };
-  return holds("паспорт") || holds("код подразделения") || (holds("серия") && holds("номер")) ||
-         find_word(lower, "выдан").has_value() || holds("pnrus");
-}
-
 PassportValues find_passport_values(std::string_view text, std::string_view lower) {
-  if (!reads_as_passport(lower)) return {};
-  return {find_series(text), find_code(text), find_issue_date(lower)};
+  MachineZoneValues zone = read_machine_zone(text);
+  const bool zone_read = zone.series || zone.code || zone.issue_date;
+  const PassportMarks marks = read_passport_marks(lower, zone_read);
+  if (marks.mention == PassportMention::none) return {};
+  PassportValues values;
+  values.series = zone.series ? std::move(zone.series) : find_series(text, marks);
+  values.code = zone.code ? std::move(zone.code) : find_code(text, marks);
+  values.issue_date = zone.issue_date ? std::move(zone.issue_date) : find_issue_date(lower, marks);
+  return values;
 }
 
 }  // namespace vellumark

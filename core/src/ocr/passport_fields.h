@@ -1,8 +1,9 @@
 #pragma once
 // The passport values of a recognised text: series and number, department code and date of
-// issue. They are taken only from a text that reads as a passport, since an income statement or
-// a certificate carries ten-digit runs (an employer's INN) and dates of issue of its own, and a
-// wrong passport on a card goes on into every bank form.
+// issue. They are taken only from the holder's passport or from the lines of a document that name
+// it, since an income statement, a certificate or a flat's technical passport carries ten-digit
+// runs (an employer's INN, an inventory number) and dates of issue of its own, and a wrong
+// passport on a card goes on into every bank form.
 
 #include <optional>
 #include <string>
@@ -10,29 +11,32 @@
 
 namespace vellumark {
 
-// What a text gives for the passport block; every value absent for a text that does not read
-// as a passport.
+// What a text gives for the passport block.
 struct PassportValues {
   std::optional<std::string> series;      // "DDDD DDDDDD"
   std::optional<std::string> code;        // "DDD-DDD", as written
-  std::optional<std::string> issue_date;  // the date as written
+  std::optional<std::string> issue_date;  // as printed, or "DD.MM.YYYY" from the zone
 };
 
-// True when the lower-cased text `lower` reads as a passport: it holds "паспорт", "код
-// подразделения", both "серия" and "номер", the word "выдан" (a statement or a certificate is
-// "выдана", "выдано") or the "pnrus" of a passport's machine-readable line.
-bool reads_as_passport(std::string_view lower);
-
-// The passport values of `text` (valid UTF-8) and its lower-cased copy `lower`:
+// The passport values of `text` (valid UTF-8) and its lower-cased copy `lower`, all absent for a
+// text that is not the holder's passport and names none (ocr/passport_marks.h). The values that
+// the passport's machine-readable zone confirms by its check digits come first
+// (ocr/machine_zone.h); the printed ones fill the rest:
 // - series: the first place where the series (four digits, or two pairs of digits with one
 //   white-space character between) and the six-digit number stand together, apart by one
 //   white-space character or by "№" with up to two white-space characters on either side, with no
-//   digit just before or just after; else the first run of exactly ten digits. A place or a run
-//   labelled ИНН on its line is never the passport's.
-// - code: the first "DDD-DDD" with neither a digit nor "-" on either side.
+//   digit just before and neither a digit, a letter nor '<' just after; else the first run of
+//   exactly ten digits with the same neighbours, split after its fourth digit. Never on a line of
+//   the machine-readable zone, in a phone number (a '+' before it), or labelled on its line as
+//   another number (a phone, an INN, an account, ...).
+// - code: the first "DDD-DDD" with neither a digit nor "-" on either side, on no line labelled
+//   as another number.
 // - issue date: after "дата выдачи" (not one followed by another document's name, "дата выдачи
 //   справки"), else after the word "выдан", else after "issued": the first digit later in the text
 //   starting DD.DD.DDDD, DD.DD.DD or DDDD-DD-DD.
+// In a text that only names the passport (a statement, a certificate, another kind of passport)
+// each value is read only on a line that names the passport, and the date only on its label's
+// line: the document's own date of issue is not the passport's.
 PassportValues find_passport_values(std::string_view text, std::string_view lower);
 
 }  // namespace vellumark

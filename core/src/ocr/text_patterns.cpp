@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace vellumark {
@@ -35,14 +37,20 @@ std::u32string to_u32(std::string_view utf8) {
   return out;
 }
 
-// The character that ends just before byte `pos` (a continuation byte is never a start).
+// The character that ends just before byte `pos`.
 char32_t char_before(std::string_view t, std::size_t pos) {
-  std::size_t start = pos - 1;
-  while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+  std::size_t start = char_start_before(t, pos);
   return next_char(t, start);
 }
 
 }  // namespace
+
+// A continuation byte is never a character's start.
+std::size_t char_start_before(std::string_view t, std::size_t pos) {
+  std::size_t start = pos - 1;
+  while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
 
 bool matches_at(std::string_view t, std::size_t i, std::string_view pattern) {
   if (i + pattern.size() > t.size()) return false;
@@ -54,6 +62,13 @@ bool matches_at(std::string_view t, std::size_t i, std::string_view pattern) {
     if (!ok) return false;
   }
   return true;
+}
+
+std::string_view line_at(std::string_view t, std::size_t pos) {
+  const std::size_t newline_before = pos == 0 ? std::string_view::npos : t.rfind('\n', pos - 1);
+  const std::size_t begin = newline_before == std::string_view::npos ? 0 : newline_before + 1;
+  const std::size_t end = std::min(t.find('\n', pos), t.size());
+  return t.substr(begin, end - begin);
 }
 
 std::size_t after_char(std::string_view t, std::size_t pos) {
@@ -92,17 +107,79 @@ std::optional<std::size_t> find_label(std::string_view t, std::string_view label
   return std::nullopt;
 }
 
+std::optional<std::size_t> find_word_start(std::string_view lower, std::string_view stem,
+                                           std::size_t from) {
+  for (std::size_t at = lower.find(stem, from); at != std::string_view::npos;
+       at = lower.find(stem, at + 1)) {
+    if (at == 0 || !is_alphabetic(char_before(lower, at))) return at;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::size_t> find_word(std::string_view lower, std::string_view word,
                                      std::size_t from) {
-  for (std::size_t at = lower.find(word, from); at != std::string_view::npos;
-       at = lower.find(word, at + 1)) {
-    const std::size_t end = at + word.size();
-    if (at > 0 && is_alphabetic(char_before(lower, at))) continue;
+  for (auto at = find_word_start(lower, word, from); at;
+       at = find_word_start(lower, word, *at + 1)) {
+    const std::size_t end = *at + word.size();
     std::size_t next = end;
     if (end < lower.size() && is_alphabetic(next_char(lower, next))) continue;
     return at;
   }
   return std::nullopt;
+}
+
+std::size_t numeric_date_at(std::string_view t, std::size_t i) {
+  for (std::string_view form : {"DD.DD.DDDD", "DD.DD.DD", "DDDD-DD-DD"}) {
+    if (matches_at(t, i, form)) return form.size();
+  }
+  return 0;
+}
+
+namespace {
+
+// The end of the run of one to `most` digits at byte `i`; `i` itself when fewer or more stand
+// there.
+std::size_t digits_end(std::string_view t, std::size_t i, std::size_t most) {
+  std::size_t end = i;
+  while (digit_at(t, end)) ++end;
+  return end - i <= most ? end : i;
+}
+
+// True when a day, month and year written in digits start at byte `i`.
+bool digit_date_at(std::string_view t, std::size_t i) {
+  if (matches_at(t, i, "DDDD-DD-DD")) return true;
+  auto separator = [&](std::size_t at) { return at < t.size() && (t[at] == '.' || t[at] == '/'); };
+  const std::size_t day_end = digits_end(t, i, 2);
+  if (day_end == i || !separator(day_end)) return false;
+  const std::size_t month_end = digits_end(t, day_end + 1, 2);
+  if (month_end == day_end + 1 || !separator(month_end)) return false;
+  const std::size_t year_end = digits_end(t, month_end + 1, 4);
+  const std::size_t year_digits = year_end - (month_end + 1);
+  return year_digits == 2 || year_digits == 4;
+}
+
+// True when the name of a month begins at byte `i` of the lower-case text.
+bool month_name_at(std::string_view lower, std::size_t i) {
+  for (std::string_view stem : {"январ", "феврал", "март", "апрел", "мая", "май", "июн", "июл",
+                                "август", "сентябр", "октябр", "ноябр", "декабр"}) {
+    if (lower.substr(i).starts_with(stem)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool holds_a_date(std::string_view lower) {
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    if (!is_ascii_digit(lower[i]) || (i > 0 && is_ascii_digit(lower[i - 1]))) continue;
+    if (digit_date_at(lower, i)) return true;
+    std::size_t after = digits_end(lower, i, 2);
+    if (after == i) continue;
+    while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t')) ++after;
+    // Only white space stands between the day and the name, so no letter goes before the name.
+    if (month_name_at(lower, after)) return true;
+  }
+  return false;
 }
 
 }  // namespace vellumark

@@ -22,6 +22,10 @@ inline bool digit_at(std::string_view t, std::size_t i) {
 // itself.
 bool matches_at(std::string_view t, std::size_t i, std::string_view pattern);
 
+// The part of `t` on the line that holds byte `pos`, without its line break (LF). A view into
+// `t`, so its place in `t` is known.
+std::string_view line_at(std::string_view t, std::size_t pos);
+
 // The byte offset of the character after the one at `pos`.
 std::size_t after_char(std::string_view t, std::size_t pos);
 
@@ -41,6 +45,9 @@ void for_each_digit_run(std::string_view t, Take take) {
   }
 }
 
+// The byte offset of the character that ends just before byte `pos` (0 < `pos`).
+std::size_t char_start_before(std::string_view t, std::size_t pos);
+
 // True for an ASCII letter or a character with the Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);
 
@@ -58,5 +65,20 @@ std::optional<std::size_t> find_label(std::string_view t, std::string_view label
 // nullopt when there is none.
 std::optional<std::size_t> find_word(std::string_view lower, std::string_view word,
                                      std::size_t from = 0);
+
+// The first place at or after byte `from` where a word of the lower-case text `lower` begins with
+// `stem` (lower-case UTF-8): no letter just before it. nullopt when there is none.
+std::optional<std::size_t> find_word_start(std::string_view lower, std::string_view stem,
+                                           std::size_t from = 0);
+
+// The length of the date written in digits at byte `i`: DD.DD.DDDD, DD.DD.DD or DDDD-DD-DD, the
+// first of these that the characters there spell; 0 when none does.
+std::size_t numeric_date_at(std::string_view t, std::size_t i);
+
+// True when the lower-case text `lower` holds a date: day, month and year in digits apart by
+// points or slashes (one or two digits for the day and the month, two or four for the year), the
+// form DDDD-DD-DD, or a day followed by the name of a month ("22 июля"). A month's name alone is
+// none ("пос. Первого Мая").
+bool holds_a_date(std::string_view lower);
 
 }  // namespace vellumark

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,7 @@ TEST(OcrFields, DocumentNumbers) {
       {"", "{}"},
       {"СНИЛС 123-456-789\t01", R"({"snils":"123-456-789 01"})"},
       {"СНИЛС 123-456-78901", "{}"},
-      {"Серия 4509\n123456 выдан", R"({"passport_series":"4509 123456"})"},
+      {"Паспорт серия 4509\n123456", R"({"passport_series":"4509 123456"})"},
       {"Паспорт: серия 14509 123456", "{}"},
       {"Код подразделения 770-093.", R"({"passport_code":"770-093"})"},
       {"Код подразделения 770-0931", "{}"},
@@ -65,12 +66,8 @@ TEST(OcrFields, InnIsATwelveDigitRunWhoseCheckDigitsHold) {
       {"ИНН 500100732258", "{}"},
       {"ИНН 7707083893", "{}"},
       {"ИНН/КПП налогового агента 7714123459/771401001", "{}"},
-      {"Серия и номер 4509123456, ИНН 500100732259",
+      {"Паспорт: серия и номер 4509123456, ИНН 500100732259",
        R"({"inn":"500100732259","passport_series":"4509 123456"})"},
-      // The machine-readable line of a passport: a ten-digit run before "RUS".
-      {"PNRUSIVANOV<<IVAN<<IVANOVICH<<<<<<<<<<<<<<<<<<<<\n"
-       "4512345678RUS8001019M<<<<<<<5150312770093<24",
-       R"({"passport_series":"4512 345678"})"},
       // The first twelve-digit run that holds, whatever stands before it.
       {"123456789012 500100732259 330500938709", R"({"inn":"500100732259"})"},
       {"7707083893 и 330500938709", R"({"inn":"330500938709"})"},
@@ -87,7 +84,7 @@ TEST(OcrFields, PassportValuesComeOnlyFromAPassport) {
       {"Паспорт серия 45 18 № 123456", R"({"passport_series":"4518 123456"})"},
       {"Паспорт серия 45 18 №123456", R"({"passport_series":"4518 123456"})"},
       {"Паспорт 4518 № 123456", R"({"passport_series":"4518 123456"})"},
-      {"Серия 45\n18\n123456 номер", R"({"passport_series":"4518 123456"})"},
+      {"Паспорт\nСерия 45\n18\n123456", R"({"passport_series":"4518 123456"})"},
       {"Паспорт 4512345678", R"({"passport_series":"4512 345678"})"},
       {"Паспорт 45 18 1234567", "{}"},
       {"Паспорт 145 18 123456", "{}"},
@@ -124,13 +121,175 @@ TEST(OcrFields, PassportValuesComeOnlyFromAPassport) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
+// The machine-readable lines of the passport 45 18 123456 of Соколова Анна Андреевна, born
+// 12.05.1990, issued 14.06.2018 by the department 770-001. Check digits: each character's value
+// ('<' 0) times 7, 3, 1 repeated, summed, modulo 10.
+// - document number 451123456 (the series' first three digits, the number):
+//   4*7 + 5*3 + 1*1 + 1*7 + 2*3 + 3*1 + 4*7 + 5*3 + 6*1 = 109, check 9;
+// - date of birth 900512: 9*7 + 0 + 0 + 5*7 + 1*3 + 2*1 = 103, check 3;
+// - expiry not given: seven fillers;
+// - optional data 8 180614 770001 < (the series' last digit, the date of issue, the code):
+//   8*7 + 1*3 + 8*1 + 0 + 6*3 + 1*1 + 4*7 + 7*3 + 7*1 + 0 + 0 + 0 + 1*7 + 0 = 149, check 9;
+// - over the whole line, "4511234569" "9005123" "<<<<<<<" "8180614770001<9" with the weights
+//   running on: 172 + 66 + 0 + 158 = 396, check 6.
+constexpr const char* kZoneFirstLine = "PNRUSSOKOLOVA<<ANNA<ANDREEVNA<<<<<<<<<<<<<<<";
+constexpr const char* kZoneSecondLine = "4511234569RUS9005123F<<<<<<<8180614770001<96";
+constexpr const char* kZoneValues = R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+                                    R"("passport_issue_date":"14.06.2018"})";
+
+std::string zone(const char* second_line) {
+  return std::string(kZoneFirstLine) + "\n" + second_line;
+}
+
+// The zone is read as the internal passport lays it out: the series is the document number's
+// first three digits and the optional data's first digit, never a 4+6 split of the ten digits
+// before "RUS"; each value only where its check digits hold.
+TEST(OcrFields, MachineReadableLinesGiveWhatTheirCheckDigitsConfirm) {
+  const std::string spread = std::string(
+                                 "Паспорт выдан ГУ МВД России по г. Москве\n"
+                                 "Дата выдачи 14.06.2018 Код подразделения 770-001\n"
+                                 "СОКОЛОВА\nАННА\nАНДРЕЕВНА\nПол ЖЕН. Дата рождения 12.05.1990\n"
+                                 "Место рождения ГОР. ТУЛА\n45 18 123456\n") +
+                             zone(kZoneSecondLine);
+  const struct {
+    std::string text;
+    std::string fields;
+  } cases[] = {
+      {spread, R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+               R"("passport_issue_date":"14.06.2018","birth_place":"ГОР. ТУЛА"})"},
+      // Only the zone recognised, with or without its first line.
+      {zone(kZoneSecondLine), kZoneValues},
+      {kZoneSecondLine, kZoneValues},
+      // A scan's noise the check digits still confirm: blanks inside the line, a letter O or a
+      // Cyrillic О for a zero, fillers miscounted or read as guillemets.
+      {zone("4511234569 RUS 9OO5123F <<<<< 818О614770OO1 < 96"), kZoneValues},
+      {zone("4511234569RUS9005123F«««<8180614770001<96"), kZoneValues},
+      // The printed number misread: the confirmed zone wins.
+      {"Паспорт\nСерия и номер 4518 123455\n" + zone(kZoneSecondLine), kZoneValues},
+      // The document number misread (its check fails): no series, the optional data still
+      // gives the date and the code; the ten digits before "RUS" are never a printed number.
+      {zone("4511234559RUS9005123F<<<<<<<8180614770001<96"),
+       R"({"passport_code":"770-001","passport_issue_date":"14.06.2018"})"},
+      // The optional data misread: no series, date or code.
+      {zone("4511234569RUS9005123F<<<<<<<8180614770007<96"), "{}"},
+      // Every field's check holds but the whole line's does not: nothing.
+      {zone("4511234569RUS9005123F<<<<<<<8180614770001<95"), "{}"},
+      // A line whose check digits do not hold at all gives nothing, not "4512 345678".
+      {zone("4512345678RUS8001019M<<<<<<<5150312770093<24"), "{}"},
+      // A printed line that quotes with guillemets is no line of the zone.
+      {"Паспорт 45 18 123456 выдан ОВД «Хамовники» 15.03.2012",
+       R"({"passport_series":"4518 123456","passport_issue_date":"15.03.2012"})"},
+      // A passport for travel abroad: its expiry is given and its optional data is empty, so its
+      // line is no internal passport's (checks 2, 3, 6, composite 0 hold).
+      {"ПАСПОРТ/PASSPORT\nP<RUSSOKOLOVA<<ANNA<<<<<<<<<<<<<<<<<<<<<<<<<<\n"
+       "7512345672RUS9005123F2801016<<<<<<<<<<<<<<<0",
+       "{}"},
+  };
+  for (const auto& c : cases) expect_fields({c.text.c_str(), c.fields.c_str()});
+}
+
+// "Паспорт" in the name of another document is no mark of the holder's passport, and in such a
+// document the word alone names that document; its numbers and dates are its own.
+TEST(OcrFields, OtherKindsOfPassportAreNotTheHolders) {
+  const FieldsCase cases[] = {
+      {"ТЕХНИЧЕСКИЙ ПАСПОРТ\nжилого помещения (квартиры) № 17\nИнвентарный номер 4518123456\n"
+       "Дата выдачи 15.03.2018\nВыдан ГУП МосгорБТИ 15.03.2018",
+       "{}"},
+      {"КАДАСТРОВЫЙ ПАСПОРТ ПОМЕЩЕНИЯ\nвыдан 15.03.2012 № 4518 123456", "{}"},
+      {"ПАСПОРТ ТРАНСПОРТНОГО СРЕДСТВА 77 УА 123456\nСобственник: Соколова Анна Андреевна\n"
+       "Паспорт выдан МРЭО ГИБДД 15.03.2018\nДата выдачи паспорта 15.03.2018",
+       "{}"},
+      {"Паспорт объекта недвижимости 4518123456\nДата выдачи 15.03.2018", "{}"},
+      {"Энергетический паспорт здания\nРегистрационный номер 4518 123456 выдан 15.03.2018", "{}"},
+      {"ЗАГРАНИЧНЫЙ ПАСПОРТ 75 1234567\nДата выдачи 14.06.2018", "{}"},
+      // An adjective of no other document leaves the passport the holder's.
+      {"Общегражданский паспорт 4518 123456", R"({"passport_series":"4518 123456"})"},
+      // A flat's technical passport that names its owner's passport: that passport's number on
+      // its line, not the technical passport's date.
+      {"ТЕХНИЧЕСКИЙ ПАСПОРТ квартиры\n"
+       "Собственник: Соколова А. А., паспорт гражданина РФ 45 18 123456\nДата выдачи 15.03.2018",
+       R"({"passport_series":"4518 123456"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A statement, a certificate or an extract that names the holder's passport gives its values
+// only from the lines that name it; its own date of issue, and a certificate's own series and
+// number, are not the passport's.
+TEST(OcrFields, AStatementOrCertificateGivesOnlyThePassportItNames) {
+  const FieldsCase cases[] = {
+      {"СВИДЕТЕЛЬСТВО О ЗАКЛЮЧЕНИИ БРАКА\nСерия II-АГ номер 123456\nДата выдачи 12.08.2015", "{}"},
+      {"Свидетельство о рождении\nСерия II-АГ № 123456\nВыдано 01.02.2003", "{}"},
+      {"СПРАВКА О ДОХОДАХ (по форме банка)\nФИО: Соколова Анна Андреевна\n"
+       "Паспорт: серия 45 18 № 123456\nСреднемесячный доход: 185 000 руб.\n"
+       "Дата выдачи: 10.12.2026",
+       R"({"passport_series":"4518 123456","income":"185 000 ₽/мес"})"},
+      {"Справка\nПаспорт 45 18 123456, выдан ОВД района Хамовники 15.03.2018\n"
+       "Дата выдачи справки 10.12.2026",
+       R"({"passport_series":"4518 123456","passport_issue_date":"15.03.2018"})"},
+      // The passport's line ends without a date: the next line's date is the statement's.
+      {"Справка\nПаспорт 45 18 123456, выдан ОВД\n10.12.2026",
+       R"({"passport_series":"4518 123456"})"},
+      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина РФ серия "
+       "45 18 № 123456, выдан 14.06.2018, код подразделения 770-001\n"
+       "Дата выдачи выписки 01.02.2025",
+       R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+       R"("passport_issue_date":"14.06.2018"})"},
+      // Ten digits on a line that does not name the passport are the statement's own.
+      {"Выписка по счёту\nКлиент: Соколова Анна Андреевна, паспорт\nОперация 4518123456", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A number labelled on its line as something else is never the passport's, nor is a phone
+// number written with "+"; a passport's word after the label takes the number back.
+TEST(OcrFields, ANumberLabelledAsAnotherIsNoPassport) {
+  for (const char* line :
+       {"Телефон: 8412 345678", "Тел. 9123456789", "Инвентарный номер 4518123456", "ИНН 4518123456",
+        "КПП 4518 123456", "ОГРН 4518 123456", "Счёт № 4518 123456", "р/с 4518123456",
+        "Договор № 4518 123456 от 01.02.2025", "Тел. 345-678"}) {
+    expect_fields({(std::string("Паспорт гражданина РФ\n") + line).c_str(), "{}"});
+  }
+  const FieldsCase cases[] = {
+      {"Паспорт гражданина РФ\n+7 8412 345678", R"({"phone_hint":"+7 8412 345678"})"},
+      {"Паспорт гражданина РФ\nТелефон +7 912 345-67-89, паспорт 4518 123456",
+       R"({"passport_series":"4518 123456","phone_hint":"+7 912 345-67-89"})"},
+      {"Паспорт гражданина РФ\nИНН нет, серия 4518 123456", R"({"passport_series":"4518 123456"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A date is never a place of birth. A pension insurance card writes "Дата и место рождения",
+// the date on that line and the place on the next.
+TEST(OcrFields, ADateIsNeverAPlaceOfBirth) {
+  const FieldsCase cases[] = {
+      {"СТРАХОВОЕ СВИДЕТЕЛЬСТВО\nОБЯЗАТЕЛЬНОГО ПЕНСИОННОГО СТРАХОВАНИЯ\n123-456-789 01\n"
+       "Ф.И.О. Соколова Анна Андреевна\nДата и место рождения 22 июля 1986 года\nг. Тверь\n"
+       "Пол женский\nДата регистрации 01 сентября 2002 года",
+       R"({"snils":"123-456-789 01","birth_place":"г. Тверь"})"},
+      {"ДАТА И МЕСТО РОЖДЕНИЯ 22.07.1986\n\nгор. Тверь", R"({"birth_place":"гор. Тверь"})"},
+      // The next line is a label of its own, or there is none: nothing.
+      {"Дата и место рождения 22 июля 1986 года\nПол мужской", "{}"},
+      {"Дата и место рождения 22 июля 1986 года", "{}"},
+      // A date beside the place on one line: which words are the place is unsure.
+      {"Дата и место рождения: 22.07.1986 г. Тверь", "{}"},
+      // Only "дата и место" puts the place on the next line.
+      {"Место рождения 22 июля 1986 года\nг. Тверь", "{}"},
+      {"Место рождения: 22.07.1986\nрождения в гор. Тула", R"({"birth_place":"гор. Тула"})"},
+      // A month's name without a day is no date.
+      {"Место рождения: пос. Первого Мая", R"({"birth_place":"пос. Первого Мая"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
 TEST(OcrFields, IssueDateFollowsItsLabel) {
   const FieldsCase cases[] = {
       {"Паспорт. Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
-      {"ВЫДАН ОВД района 01.02.15", R"({"passport_issue_date":"01.02.15"})"},
+      {"Паспорт ВЫДАН ОВД района 01.02.15", R"({"passport_issue_date":"01.02.15"})"},
       {"Паспорт\nIssued\n2015-03-01", R"({"passport_issue_date":"2015-03-01"})"},
       // The month in words gives nothing after that label; the next label is tried.
-      {"Дата выдачи 5 марта 2012 г., выдан 01.02.2015", R"({"passport_issue_date":"01.02.2015"})"},
+      {"Паспорт. Дата выдачи 5 марта 2012 г., выдан 01.02.2015",
+       R"({"passport_issue_date":"01.02.2015"})"},
       {"Паспорт. Дата выдачи 5 марта 2012 г.", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);

@@ -458,6 +458,19 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
             R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})");
 }
 
+// A passport's main page gives the series, the date of issue and the department code from its
+// machine-readable lines, as their check digits confirm them.
+TEST_F(OcrWithRealPrograms, APassportsMachineReadableLinesGiveItsNumbers) {
+  const fs::path png = dir.path() / "Паспорт разворот.png";
+  test_support::write_png_page(png, test_support::passport_main_page());
+  auto outcome = recognise(png);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))))),
+            R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+            R"("passport_issue_date":"14.06.2018","birth_place":"ГОР. ТУЛА"})")
+      << outcome->text;
+}
+
 // A scan past the bound (the passport page enlarged four times: 6,616 x 9,356 pixels, 62
 // million) is scaled to half and still gives every number: as a PNG, a JPEG and a scanner's
 // black-and-white TIFF.

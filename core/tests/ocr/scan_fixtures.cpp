@@ -98,6 +98,19 @@ PageLines passport_in_pairs_page() {
   };
 }
 
+PageLines passport_main_page() {
+  return {
+      "СОКОЛОВА",
+      "АННА",
+      "АНДРЕЕВНА",
+      "Пол ЖЕН. Дата рождения 12.05.1990",
+      "Место рождения ГОР. ТУЛА",
+      "",
+      "PNRUSSOKOLOVA<<ANNA<ANDREEVNA<<<<<<<<<<<<<<<",
+      "4511234569RUS9005123F<<<<<<<8180614770001<96",
+  };
+}
+
 std::vector<PageLines> income_statement_pages() {
   return {
       {

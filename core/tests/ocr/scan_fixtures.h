@@ -19,6 +19,10 @@ PageLines passport_page();
 // office, the date of issue, the department code and the place of birth.
 PageLines passport_in_pairs_page();
 
+// A passport's main page: the holder's name, sex, date and place of birth and the
+// machine-readable lines of the passport 45 18 123456, issued 14.06.2018 by 770-001.
+PageLines passport_main_page();
+
 // A two-page income statement: the employer's ten-digit INN, the statement's own date of issue,
 // the employee's INN and position, the monthly amounts with kopecks and the average monthly income.
 std::vector<PageLines> income_statement_pages();

@@ -11,6 +11,7 @@ target_link_libraries(render_scan PRIVATE scan_fixtures)
 
 target_link_libraries(core_tests PRIVATE scan_fixtures)
 target_sources(core_tests PRIVATE
+  ocr/machine_zone_test.cpp
   ocr/ocr_fields_test.cpp
   ocr/ocr_file_test.cpp
   ocr/ocr_runners_test.cpp
