@@ -3,7 +3,9 @@
 // pdftotext reads, a toast with their count, the folder shown by the desktop's file manager (a
 // stand-in on a private session bus), the client on "Пакет готов" and the history line; a bank
 // with a missing field gives a draft and the stage stays; a client already approved stays
-// approved. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
+// approved. Without a program for folders the page says why the forms' folder did not open, and
+// the БСПБ form prints the passport's series and number apart and the income in thousands, as its
+// rows ask. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
 // through the window's print dialog. The package is exported into a folder chosen in the
 // program's folder dialog, again over the same files, and after a restart into the same folder
 // once the broker confirms it.
@@ -15,7 +17,7 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { startCupsServer } from "./cups.mjs";
-import { withPrivateDesktop } from "./desktop.mjs";
+import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
 import {
   answerDialog,
   button,
@@ -28,6 +30,7 @@ import {
   reloadPage,
   runScenario,
   settledScreenshot,
+  toastScreenshot,
   until,
   waitFor,
   waitForFile,
@@ -258,6 +261,73 @@ test("a bank without a required value gives a draft, and a deal further on keeps
       folders,
     );
   });
+});
+
+test("without a program for folders the page says the forms' folder did not open, and the БСПБ form prints each row as it asks", async () => {
+  const folders = withoutDesktopPrograms(makeFolders());
+  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  // The passport as the recognition writes it, the income as it reads a month's pay.
+  const values = {
+    ...filledValues,
+    passport_series: "4518 123456",
+    income: "185 000 ₽/мес",
+  };
+  try {
+    await runScenario(
+      "generate-folder-not-opened",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          {
+            id: "c1",
+            stage: "documents",
+            profile: profile("Лебедев Павел Ильич", values),
+          },
+        ]);
+        await openWithBanks(
+          driver,
+          "Лебедев Павел Ильич",
+          "Пакет документов · Лебедев Павел Ильич",
+          ["БСПБ"],
+        );
+        assert.equal(
+          await driver
+            .findElement({
+              xpath: "//label[normalize-space()='Открыть папку']/input",
+            })
+            .isSelected(),
+          true,
+        );
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "PDF-бланков сохранено: 1");
+        await waitForText(driver, "Не удалось открыть папку");
+        await waitForText(
+          driver,
+          "Нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
+        );
+        assert.equal(
+          await driver.executeScript(
+            "return document.body.innerText.includes('Папка не найдена');",
+          ),
+          false,
+          "the forms' folder, which is there, was called missing",
+        );
+        await toastScreenshot(driver, "generate-folder-not-opened");
+
+        // The form the bank reads: the passport's series and number each in its own row, the
+        // month's income in thousands under the section that asks thousands.
+        const text = await pdfText(path.join(outputs, "blank-bspb.pdf"));
+        assert.match(text, /Паспорт: серия 45 18\n/);
+        assert.match(text, /Паспорт: номер 123456\n/);
+        assert.match(text, /ТЫС\. РУБ\./);
+        assert.match(text, /По основному месту работы 185\n/);
+        assert.doesNotMatch(text, /4518 123456|185 000/);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
 });
 
 test("the whole package prints as one job on the chosen queue through the window's print dialog", async () => {

@@ -40,6 +40,17 @@ describe("validatePack", () => {
         withRows({ label: "Вручную", field: null }, { label: "ФИО", field: "client.name" }),
       ),
     ).toEqual([]);
+    // Rows that print a part of a value or an amount in a unit of the bank's.
+    expect(
+      validatePack(
+        withRows(
+          { label: "Серия", field: "passport_series", part: "series" },
+          { label: "Номер", field: "passport_series", part: "number", unit: null },
+          { label: "Доход", field: "income_main", fallback: "income", unit: "thousand_rub" },
+          { label: "Срок", field: "credit_term", unit: "years", part: null },
+        ),
+      ),
+    ).toEqual([]);
   });
 
   it.each<[string, unknown, string[]]>([
@@ -104,6 +115,44 @@ describe("validatePack", () => {
       "a pseudo-field as fallback",
       withRows({ label: "Доход", field: "income_main", fallback: "client.name" }),
       ["«Доход»: неизвестный fallback «client.name»"],
+    ],
+    [
+      "a part the field has not, on its field or its fallback",
+      withRows(
+        { label: "Серия", field: "passport_code", part: "series" },
+        { label: "Номер", field: "passport_series", part: "page" },
+        { label: "Доход", field: "income_main", fallback: "income", part: "number" },
+        { label: "Телефон", field: "client.phone", part: "number" },
+        { label: "Вручную", field: null, part: "series" },
+      ),
+      [
+        "«Серия»: у поля «passport_code» нет части «series»",
+        "«Номер»: у поля «passport_series» нет части «page»",
+        "«Доход»: у поля «income_main» нет части «number»",
+        "«Доход»: у поля «income» нет части «number»",
+        "«Телефон»: у поля «client.phone» нет части «number»",
+        "«Вручную»: у поля «null» нет части «series»",
+      ],
+    ],
+    [
+      "a unit unknown, or one its field or fallback is not kept in",
+      withRows(
+        { label: "Доход", field: "income", unit: "usd" },
+        { label: "Срок", field: "credit_term", unit: "thousand_rub" },
+        { label: "Сумма", field: "loan_amount", unit: "years" },
+        {
+          label: "Доход",
+          field: "income_main",
+          fallback: "income_other_source",
+          unit: "thousand_rub",
+        },
+      ),
+      [
+        "«Доход»: неизвестная единица «usd»",
+        "«Срок»: поле «credit_term» не печатается в «thousand_rub»",
+        "«Сумма»: поле «loan_amount» не печатается в «years»",
+        "«Доход»: поле «income_other_source» не печатается в «thousand_rub»",
+      ],
     ],
     [
       "row fields that are not a list",

@@ -3,6 +3,7 @@
 // pack cache are read through `load_bankpacks`, validated at every reload and win over the
 // built-in pack of their bank.
 import { fieldIds, type FieldDef, type FieldKind } from "./fieldCatalogue";
+import { fieldHasPart, isRowUnit, unitFits } from "./rowValues";
 import sberPack from "./bankpacks/sber.json";
 import vtbPack from "./bankpacks/vtb.json";
 import bspbPack from "./bankpacks/bspb.json";
@@ -48,6 +49,16 @@ export interface PackRow {
   card?: boolean;
   /** Choices of a bank-specific "select" field. */
   options?: string[];
+  /**
+   * The part of the value the row prints, where the form asks a piece of a value the card keeps
+   * whole ("series" or "number" of `passport_series`); absent: the whole value.
+   */
+  part?: string | null;
+  /**
+   * The unit the form asks the value in, where it is not the card's: "thousand_rub" for an
+   * amount in thousands of roubles, "years" for the credit term; absent: as the card keeps it.
+   */
+  unit?: string | null;
 }
 
 /** One section of a bank's form. */
@@ -193,6 +204,26 @@ export function validatePack(value: unknown): string[] {
         !(typeof fallback === "string" && fieldIds.has(fallback))
       ) {
         messages.push(`«${label}»: неизвестный fallback «${shown(fallback)}»`);
+      }
+      // A part or a unit fits the row's field, and its fallback, whose value may print instead.
+      const sources = fallback === undefined || fallback === null ? [field] : [field, fallback];
+      const part = row.part;
+      if (part !== undefined && part !== null) {
+        for (const source of sources) {
+          if (!fieldHasPart(source, part))
+            messages.push(`«${label}»: у поля «${shown(source)}» нет части «${shown(part)}»`);
+        }
+      }
+      const unit = row.unit;
+      if (unit !== undefined && unit !== null) {
+        if (!isRowUnit(unit)) {
+          messages.push(`«${label}»: неизвестная единица «${shown(unit)}»`);
+        } else {
+          for (const source of sources) {
+            if (!unitFits(source, unit as string))
+              messages.push(`«${label}»: поле «${shown(source)}» не печатается в «${shown(unit)}»`);
+          }
+        }
       }
     }
   }

@@ -15,7 +15,7 @@ function madeOf(text: string, extra = ""): boolean {
 }
 
 /** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
-function groupThousands(digits: string): string {
+export function groupThousands(digits: string): string {
   return digits.replace(/\B(?=(\d{3})+$)/g, " ");
 }
 
@@ -25,12 +25,26 @@ function formatAmount(text: string): string | undefined {
   return /^[0-9]{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
 }
 
+/**
+ * A passport's series and number as the passport prints them, "45 18" and "123456", from a text
+ * of ten digits and white space; undefined for any other text.
+ */
+export function passportSeriesAndNumber(
+  text: string,
+): { series: string; number: string } | undefined {
+  const d = phoneDigits(text);
+  if (d.length !== 10 || !madeOf(text)) return undefined;
+  return { series: `${d.slice(0, 2)} ${d.slice(2, 4)}`, number: d.slice(4) };
+}
+
 /** A rule for one field id or one kind: the formatted text, or undefined to keep the text. */
 type Rule = (text: string, digits: string) => string | undefined;
 
 const byFieldId: Readonly<Record<string, Rule>> = {
-  passport_series: (text, d) =>
-    d.length === 10 && madeOf(text) ? `${d.slice(0, 2)} ${d.slice(2, 4)} ${d.slice(4)}` : undefined,
+  passport_series: (text) => {
+    const passport = passportSeriesAndNumber(text);
+    return passport && `${passport.series} ${passport.number}`;
+  },
   passport_code: (text, d) =>
     d.length === 6 && madeOf(text, "-") ? `${d.slice(0, 3)}-${d.slice(3)}` : undefined,
   snils: (text, d) =>

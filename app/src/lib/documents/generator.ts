@@ -28,6 +28,7 @@ import {
   personFields,
   type FieldDef,
 } from "@/lib/catalogue/fieldCatalogue";
+import { printedValue } from "@/lib/catalogue/rowValues";
 import { formatDateRu, todayKey } from "@/lib/format/dates";
 
 /** One printable document. */
@@ -194,32 +195,39 @@ function cardValue(card: ClientCard, fieldId: string): string {
   return textOf(card.values?.[fieldId]);
 }
 
-/** What a pack row prints for the card: its field (or a card text), else its fallback field. */
+/**
+ * What a pack row prints for the card: its field (or a card text), else its fallback field, as
+ * the row asks it (a part of the value, or the value in the row's unit).
+ */
 export function packRowValue(card: ClientCard, row: PackRow): string {
   let value = "";
   const field = row.field;
+  let source = "";
   if (typeof field === "string" && field !== "") {
+    source = field;
     if (field === "client.name") value = textOf(card.name);
     else if (field === "client.phone") value = textOf(card.phone);
     else if (field === "client.object") value = textOf(card.object);
     else value = cardValue(card, field);
   }
   if (value === "" && typeof row.fallback === "string" && row.fallback !== "") {
+    source = row.fallback;
     value = cardValue(card, row.fallback);
   }
-  return value;
+  return printedValue(row, source, value);
 }
 
-/** The rows of a pack section for the card, each with its field's sample value. */
+/** The rows of a pack section for the card, each with its field's sample value as it prints. */
 export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
   return rows.map((row) => {
     const field = row.field;
-    const def =
+    const sample =
       typeof field === "string" && !clientPseudoFields.includes(field)
         ? fieldById(field)?.defaultValue
         : undefined;
     const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
-    if (def !== undefined) docRow.def = def;
+    // The sample is compared with what the row prints, so it is printed the same way.
+    if (sample !== undefined) docRow.def = printedValue(row, field as string, sample);
     return docRow;
   });
 }
