@@ -290,6 +290,8 @@ function ClientCardView({ card }: { card: ClientCard }) {
             <ReadinessColumn
               clientName={card.name}
               values={card.values}
+              marks={card.fromDocuments}
+              participants={card.instances}
               selectedBank={bank.id}
               packReloads={packReloads}
               onSelectBank={setSelectedBank}

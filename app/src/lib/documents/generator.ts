@@ -11,6 +11,7 @@ import {
   type PackRow,
 } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import { isToCheck } from "@/lib/clients/valueMarks";
 import {
   bankCatalogue,
   coreFieldDefaults,
@@ -22,7 +23,6 @@ import {
 import {
   coreFields,
   fieldBlocks,
-  fieldById,
   fieldSections,
   fieldsOfBlock,
   personFields,
@@ -48,8 +48,12 @@ export interface GeneratedDoc {
 export interface DocRow {
   label: string;
   value: string;
-  /** The field's sample value, for the marks of the HTML only (never sent to the core). */
-  def?: string;
+  /**
+   * True while the card's value behind the row waits for the broker's check (its sample, or a
+   * value taken from a document and not confirmed); for the marks of the HTML only, never sent
+   * to the core.
+   */
+  toCheck?: boolean;
 }
 
 /** One section of an anketa as built for a bank. */
@@ -157,11 +161,10 @@ export function translitName(text: string): string {
 }
 
 /** The CSS class of a value cell: marks only in the marked format. */
-export function valueMarkClass(value: string, def: string | undefined, marked: boolean): string {
+export function valueMarkClass(value: string, toCheck: boolean, marked: boolean): string {
   if (!marked) return "";
   if (value === "") return "f-empty";
-  if (def !== undefined && def !== "" && value === def) return "f-default";
-  return "";
+  return toCheck ? "f-default" : "";
 }
 
 /** One numbered table row of a label and a value, with its marks in the marked format. */
@@ -170,9 +173,9 @@ export function renderFieldRow(
   value: string,
   marked: boolean,
   number: number,
-  def?: string,
+  toCheck = false,
 ): string {
-  const mark = valueMarkClass(value, def, marked);
+  const mark = valueMarkClass(value, toCheck, marked);
   let note = "";
   if (marked && value === "")
     note = `<span class="mark-note">нет данных — уточнить у клиента</span>`;
@@ -210,16 +213,21 @@ export function packRowValue(card: ClientCard, row: PackRow): string {
   return value;
 }
 
-/** The rows of a pack section for the card, each with its field's sample value. */
+/** The card field whose value a pack row prints: its own field, else its fallback; none for a card text. */
+function rowSourceField(card: ClientCard, row: PackRow): string | undefined {
+  const field = typeof row.field === "string" && row.field !== "" ? row.field : undefined;
+  if (field !== undefined && clientPseudoFields.includes(field)) return undefined;
+  if (field !== undefined && cardValue(card, field) !== "") return field;
+  return typeof row.fallback === "string" && row.fallback !== "" ? row.fallback : field;
+}
+
+/** The rows of a pack section for the card, each marked while its card value waits for a check. */
 export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
   return rows.map((row) => {
-    const field = row.field;
-    const def =
-      typeof field === "string" && !clientPseudoFields.includes(field)
-        ? fieldById(field)?.defaultValue
-        : undefined;
     const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
-    if (def !== undefined) docRow.def = def;
+    const source = rowSourceField(card, row);
+    if (source !== undefined && isToCheck(card.fromDocuments, source, cardValue(card, source)))
+      docRow.toCheck = true;
     return docRow;
   });
 }
@@ -240,7 +248,7 @@ export function participantRows(participant: Participant, mode: string): DocRow[
   if (mode === "name") return [{ label: "ФИО", value: participantName(participant) }];
   return personFields.map((field) => {
     const row: DocRow = { label: field.label, value: textOf(participant.values?.[field.id]) };
-    if (field.defaultValue !== undefined) row.def = field.defaultValue;
+    if (isToCheck(participant.fromDocuments, field.id, row.value)) row.toCheck = true;
     return row;
   });
 }
@@ -284,7 +292,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
         .filter((field) => field.section === sectionName)
         .map((field) => {
           const row: DocRow = { label: field.label, value: cardValue(card, field.id) };
-          if (field.defaultValue !== undefined) row.def = field.defaultValue;
+          if (isToCheck(card.fromDocuments, field.id, row.value)) row.toCheck = true;
           return row;
         }),
     });
@@ -343,7 +351,7 @@ export function buildAnketa(
       ? section.title
       : `${index + 1}. ${section.title}`;
     const rows = section.rows
-      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.def))
+      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.toCheck))
       .join("");
     return `<h3 class="sec">${escapeHtml(heading)}</h3><table class="fields">${rows}</table>`;
   });
