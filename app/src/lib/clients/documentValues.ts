@@ -6,7 +6,14 @@ import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
 import type { CardDocument, ClientCard, Participant } from "./clientCard";
-import { isMarked, isToCheck, withMarks, withoutMarks, type ValueMarks } from "./valueMarks";
+import {
+  isMarked,
+  isSampleValue,
+  isToCheck,
+  withMarks,
+  withoutMarks,
+  type ValueMarks,
+} from "./valueMarks";
 
 /** The select option a recognised marital phrase stands for. */
 const maritalOptions: Readonly<Record<string, string>> = {
@@ -55,7 +62,7 @@ export function fillFromRecognised(
     const field = fieldById(key);
     if (!field || isRecognitionHint(key) || typeof raw !== "string" || raw === "") continue;
     const now = values[key] ?? "";
-    if (now !== "" && now !== field.defaultValue) continue;
+    if (now !== "" && !isSampleValue(key, now)) continue;
     values[key] = recognisedValue(key, raw);
     labels.push(field.label);
     keys.push(key);
