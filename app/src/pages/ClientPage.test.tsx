@@ -25,7 +25,23 @@ const client = (profile: Record<string, unknown>, id = "c1") => ({
   profile: { name: "Лебедев Павел Ильич", phone: "+7 912 000-11-22", ...profile },
 });
 
+/** Pictures load once this settles; a test that watches the loading holds it. */
+let picturesLoad: Promise<void> = Promise.resolve();
+
+/**
+ * A picture that loads as the window would load a stored document picture, which jsdom never
+ * does: a name with "gone" in it is not there.
+ */
+class FakePicture {
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  set src(url: string) {
+    void picturesLoad.then(() => (url.includes("gone") ? this.onerror?.() : this.onload?.()));
+  }
+}
+
 beforeAll(() => {
+  vi.stubGlobal("Image", FakePicture);
   // What the drop-down of the kit asks of the page, which jsdom lacks.
   Element.prototype.scrollIntoView ??= () => undefined;
   Element.prototype.hasPointerCapture ??= () => false;
@@ -107,6 +123,7 @@ async function choose(trigger: HTMLElement, option: string) {
 }
 
 afterEach(() => {
+  picturesLoad = Promise.resolve();
   saveQueue?.flushSaves();
   saveQueue = undefined;
   toast.dismiss();
@@ -495,9 +512,12 @@ describe("document dialog", () => {
     const dialog = await openFirstDocument();
     expect(events).toContain("doc-open:jpg");
     const frame = dialog.querySelector("iframe")!;
-    expect(frame.getAttribute("srcdoc")).toContain(
-      '<img src="http://localhost:3000/document-files/c1/d1.jpg"',
+    await waitFor(() =>
+      expect(frame.getAttribute("srcdoc")).toContain(
+        '<img src="http://localhost:3000/document-files/c1/d1.jpg"',
+      ),
     );
+    expect(frame.getAttribute("srcdoc")).not.toContain("не удалось загрузить");
     expect(dialog.textContent).not.toMatch(/В продукте|Краснодар|96 300|Работодатель»/);
     // Equal, differing and missing values; the phone hint fills no field and has no line.
     expect(
@@ -506,16 +526,27 @@ describe("document dialog", () => {
     expect(line(dialog, "passport_code").textContent).toContain("совпадает с карточкой");
     expect(line(dialog, "passport_code").querySelector("button")).toBeNull();
     expect(line(dialog, "passport_series").textContent).toContain("в карточке: 45 01 445566");
+    // A value put in from the document is marked, to be checked against the scan; the dialog
+    // says so at once, and the confirmation there is the check.
     fireEvent.click(button("Подставить в карточку", line(dialog, "birth_place")));
     expect(card().values.birth_place).toBe("гор. Тула");
+    expect(card().fromDocuments?.birth_place).toEqual({ docId: "d1", value: "гор. Тула" });
     expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
+    await waitFor(() =>
+      expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("unchecked"),
+    );
+    expect(inputOf("birth_place").className).toContain("hl-blue");
+    fireEvent.click(button("Подтвердить", line(dialog, "birth_place")));
     await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
+    expect(card().fromDocuments).toBeUndefined();
+    expect(inputOf("birth_place").className).not.toMatch(/hl-/);
     fireEvent.click(button("Принять из документа", line(dialog, "passport_series")));
     expect(card().values.passport_series).toBe("45 09 123456");
     await waitFor(() =>
       expect(toastTexts().join()).toContain("«Серия и номер» обновлено из документа"),
     );
-    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("ok");
+    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("unchecked");
+    expect(button("Подтвердить", line(dialog, "passport_series"))).toBeTruthy();
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
   });
@@ -635,11 +666,12 @@ describe("document dialog", () => {
     printPage.print = () => {
       printed = document.getElementById("print-root")?.innerHTML ?? "";
     };
+    await waitFor(() => expect(frame.getAttribute("srcdoc")).toContain("<img"));
     fireEvent.click(button(/Печать/, dialog));
     await waitFor(() =>
       expect(printed).toContain('<img src="http://localhost:3000/document-files/c1/d1.jpg"'),
     );
-    expect(printed).toContain(".missing");
+    expect(printed).toContain("max-width: 100%");
     expect(events).toContain("doc-print:jpg");
     // The preview prints on the print dialog's own printer.
     expect(bridge.calls.filter((c) => c.cmd === "set_default_printer_cmd")).toEqual([]);
@@ -673,6 +705,76 @@ describe("document dialog", () => {
     );
     expect(card().docs[0]).toMatchObject({ role: "mortgagor", personRef: "b" });
     await waitFor(() => expect(toastTexts().join()).toContain("Роль документа обновлена"));
+  });
+
+  it("moves the values a document put on the borrower to the co-borrower it is given to", async () => {
+    const statement = {
+      ...passport,
+      name: "Справка по форме банка.jpg",
+      status: "ok",
+      note: "Распознано",
+      extracted: { employer: "ООО Ладога-Сервис", position: "инженер-технолог" },
+    };
+    await showCard({
+      docs: [statement],
+      // The employer was confirmed; the position is still as the document put it.
+      values: { employer: "ООО Ладога-Сервис", position: "инженер-технолог" },
+      fromDocuments: { position: { docId: "d1", value: "инженер-технолог" } },
+      instances: [
+        {
+          id: "p1",
+          role: "co_borrower",
+          name: "Кравцов Олег",
+          values: { full_name: "Кравцов Олег", employer: "АО Ладога" },
+        },
+      ],
+    });
+    const dialog = await openFirstDocument();
+    expect(line(dialog, "position").getAttribute("data-state")).toBe("unchecked");
+    await choose(
+      dialog.querySelector<HTMLElement>('[aria-label="Кому принадлежит документ"]')!,
+      "Созаёмщик — Кравцов Олег",
+    );
+    expect(card().values).toEqual({ employer: "ООО Ладога-Сервис" });
+    expect(card().instances![0].values).toMatchObject({
+      employer: "АО Ладога",
+      position: "инженер-технолог",
+    });
+    expect(card().history.at(-1)?.text).toBe(
+      "Документ «Справка по форме банка.jpg» передан: заёмщик → созаёмщик Кравцов Олег; " +
+        "перенесены поля: Должность",
+    );
+    // The dialog compares with the co-borrower at once: the moved position still to check, the
+    // co-borrower's own employer differing.
+    await waitFor(() =>
+      expect(line(dialog, "position").getAttribute("data-state")).toBe("unchecked"),
+    );
+    expect(line(dialog, "employer").getAttribute("data-state")).toBe("diff");
+    expect(inputOf("position").className).toContain("hl-yellow");
+    const coPosition = document.querySelector<HTMLElement>(
+      '[data-participant="p1"] [data-field="position"]',
+    );
+    expect(coPosition?.dataset.fromDocument).toBe("true");
+    await waitFor(() =>
+      expect(toastTexts().join()).toContain(
+        "Подставлено новому владельцу: Должность — сверьте со сканом",
+      ),
+    );
+  });
+
+  it("says a picture is missing only once it failed to load", async () => {
+    let load!: () => void;
+    picturesLoad = new Promise((resolve) => (load = resolve));
+    await showCard({ docs: [{ ...passport, filePath: "/x/gone.jpg" }] });
+    const dialog = await openFirstDocument();
+    const frame = dialog.querySelector("iframe")!;
+    expect(frame.getAttribute("srcdoc")).toContain("Загружаю картинку документа…");
+    expect(frame.getAttribute("srcdoc")).not.toContain("не удалось загрузить");
+    load();
+    await waitFor(() =>
+      expect(frame.getAttribute("srcdoc")).toContain("Картинку документа не удалось загрузить"),
+    );
+    expect(frame.getAttribute("srcdoc")).not.toContain("<img");
   });
 });
 

@@ -17,13 +17,15 @@ import type { ClientCard, Participant, ParticipantRole } from "@/lib/clients/cli
 import {
   addParticipant,
   appendHistory,
+  changeDocumentOwner,
+  fillFromDocument,
   findCard,
   removeParticipant,
   setCardValues,
   setParticipantValues,
   subscribeClients,
-  updateCard,
 } from "@/lib/clients/clientStore";
+import { fieldLabels, ownerHistoryName, ownerMoveLine } from "@/lib/documents/cardDocuments";
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
 import { buildCardSummary } from "@/lib/documents/generator";
@@ -131,35 +133,52 @@ function ClientCardView({ card }: { card: ClientCard }) {
     [id],
   );
 
-  // A value recognised in a document goes into the field of the document's owner, as the
-  // broker's own. Accepting the value the field already holds confirms it: its mark as taken
-  // from a document and not checked goes.
-  const acceptFromDocument = (fieldId: string, value: string, participantId?: string) => {
+  // A value recognised in a document goes into the field of the document's owner, marked as
+  // taken from that document: the broker has still to check it against the scan. Accepting the
+  // value the field already holds is that check: its mark goes.
+  const acceptFromDocument = (
+    docId: string,
+    fieldId: string,
+    value: string,
+    participantId?: string,
+  ) => {
     const label = fieldById(fieldId)?.label ?? fieldId;
     const current = findCard(id);
     const owner =
       participantId === undefined
         ? current?.values
         : current?.instances?.find((p) => p.id === participantId)?.values;
-    const confirms = owner?.[fieldId] === value;
-    if (participantId === undefined) setCardValues(id, { [fieldId]: value });
-    else setParticipantValues(id, participantId, { [fieldId]: value });
-    if (confirms) {
+    if (!owner) return;
+    if (owner[fieldId] === value) {
+      if (participantId === undefined) setCardValues(id, { [fieldId]: value });
+      else setParticipantValues(id, participantId, { [fieldId]: value });
       appendHistory(id, `Поле «${label}» проверено по документу`);
       toast.success(`«${label}» проверено по документу`);
       return;
     }
+    fillFromDocument(
+      id,
+      participantId,
+      { ...owner, [fieldId]: value },
+      { [fieldId]: value },
+      docId,
+    );
     appendHistory(id, `Поле «${label}» принято из документа`);
-    toast.success(`«${label}» обновлено из документа`);
+    toast.success(`«${label}» обновлено из документа`, {
+      description: "Значение подсвечено голубым — сверьте его со сканом и подтвердите.",
+    });
   };
 
+  // The document goes to another owner, and the values it put on the card go with it.
   const handleDocumentRoleChange = (docId: string, value: string) => {
     const current = findCard(id);
-    if (!current) return;
+    const before = current?.docs.find((d) => d.id === docId);
+    if (!current || !before) return;
+    const participants = current.instances ?? [];
     let role: ClientCard["docs"][number]["role"] = "borrower";
     let personRef: string | undefined;
     if (value.startsWith("instance:")) {
-      const participant = current.instances?.find((p) => p.id === value.slice("instance:".length));
+      const participant = participants.find((p) => p.id === value.slice("instance:".length));
       if (participant) {
         role = participant.role;
         personRef = participant.id;
@@ -167,18 +186,31 @@ function ClientCardView({ card }: { card: ClientCard }) {
     } else if (value === "object" || value === "other") {
       role = value;
     }
-    updateCard(id, {
-      docs: current.docs.map((d) => {
-        if (d.id !== docId) return d;
-        const { personRef: _old, ...rest } = d;
-        return personRef === undefined ? { ...rest, role } : { ...rest, role, personRef };
-      }),
-    });
+    const move = changeDocumentOwner(id, docId, { role, personRef });
+    if (!move) return;
+    const line = ownerMoveLine(
+      before.name,
+      ownerHistoryName(before, participants),
+      ownerHistoryName({ role, personRef }, participants),
+      move.taken,
+      move.given,
+    );
+    if (line) appendHistory(id, line);
+    const given = fieldLabels(Object.keys(move.given));
+    const takenOnly = fieldLabels(Object.keys(move.taken).filter((key) => !(key in move.given)));
+    const said = [
+      given.length > 0
+        ? `Подставлено новому владельцу: ${given.join(", ")} — сверьте со сканом`
+        : "",
+      takenOnly.length > 0 ? `Убрано у прежнего владельца: ${takenOnly.join(", ")}` : "",
+    ].filter((part) => part !== "");
     toast.success("Роль документа обновлена", {
       description:
-        role === "borrower"
-          ? "Данные пойдут заёмщику"
-          : "При следующем распознавании поля подставятся в этот блок",
+        said.length > 0
+          ? said.join(". ")
+          : role === "borrower"
+            ? "Данные пойдут заёмщику"
+            : "При следующем распознавании поля подставятся в этот блок",
     });
   };
 
@@ -290,6 +322,8 @@ function ClientCardView({ card }: { card: ClientCard }) {
             <ReadinessColumn
               clientName={card.name}
               values={card.values}
+              marks={card.fromDocuments}
+              participants={card.instances}
               selectedBank={bank.id}
               packReloads={packReloads}
               onSelectBank={setSelectedBank}

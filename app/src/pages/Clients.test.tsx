@@ -16,20 +16,49 @@ const sampleCount = coreFieldDefaults.filter((f) => f.defaultValue !== undefined
 
 const changedAt = new Date(2025, 0, 15, 10, 0).getTime();
 
-const row = (id: string, stage: string, name: string, phone: string, values = {}) => ({
+const row = (
+  id: string,
+  stage: string,
+  name: string,
+  phone: string,
+  values = {},
+  more: Record<string, unknown> = {},
+) => ({
   id,
   stage,
   created_at: "1",
   updated_at: "1",
   // Stored as every change leaves it; the row shows the time worked out from updatedTs.
-  profile: { name, phone, object: "дом", updated: "только что", updatedTs: changedAt, values },
+  profile: {
+    name,
+    phone,
+    object: "дом",
+    updated: "только что",
+    updatedTs: changedAt,
+    values,
+    ...more,
+  },
 });
+
+/** A value taken from a scan and not yet checked, of the borrower and of a co-borrower. */
+const fromScans = {
+  fromDocuments: { inn: { docId: "d1", value: "inn-value" } },
+  instances: [
+    {
+      id: "p1",
+      role: "co_borrower",
+      name: "",
+      values: { position: "технолог" },
+      fromDocuments: { position: { docId: "d2", value: "технолог" } },
+    },
+  ],
+};
 
 // In the database's order: most recently updated first.
 const clients = [
   row("c1", "documents", "Лебедев Павел", "+7 912 000-11-22"),
   row("c2", "deal", "Андреева Мария", "+7 900 555-00-03", allFilled),
-  row("c3", "pack_ready", "Ёлкин  Борис", "+7 495 123-45-67", samples),
+  row("c3", "pack_ready", "Ёлкин  Борис", "+7 495 123-45-67", samples, fromScans),
   row("c4", "new", "Борисов", "телефон не указан"),
 ];
 
@@ -115,7 +144,8 @@ describe("client table", () => {
     expect(text("c1")).toContain(`${coreFieldDefaults.length} без данных`);
     expect(text("c2")).toContain("готово");
     expect(within(rowOf("c2")).getByText("Сделка").className).toBe("badge-green");
-    expect(text("c3")).toContain(`${sampleCount} проверить`);
+    // Sample values and values from scans not yet checked, the co-borrower's too.
+    expect(text("c3")).toContain(`${sampleCount + 2} проверить`);
     expect(text("c3")).not.toContain("без данных");
     expect(text("c4")).toContain("дом · 15.01.2025");
     expect(within(rowOf("c3")).getByText("ЁБ")).toBeTruthy();

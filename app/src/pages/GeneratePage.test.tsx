@@ -193,6 +193,28 @@ describe("a build", () => {
     expect(pdfCalls()).toHaveLength(2);
   });
 
+  it("tells a value from a scan not yet checked as to check, without holding the stage back", async () => {
+    const values = { ...filledValues(), income: "185 000 ₽/мес" };
+    const stored = client("c1", "documents", values);
+    const fromDocuments = { income: { docId: "d1", value: values.income } };
+    await showPage([{ ...stored, profile: { ...stored.profile, fromDocuments } }]);
+    chooseOnly("БСПБ");
+    expect(within(row("bspb")).getByText("подставлены значения — проверить")).toBeTruthy();
+    expect(screen.getByText(/⚠ Проверьте: у 1 выбранных банков/).textContent).toContain("БСПБ");
+    fireEvent.click(screen.getByRole("button", { name: "Только готовые" }));
+    expect(screen.getByText(/выбрано 0 из 7/)).toBeTruthy();
+    chooseOnly("БСПБ");
+    fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
+    fireEvent.click(bigButton());
+    await step(520);
+    expect(store.findCard("c1")?.stage).toBe("pack_ready");
+    fireEvent.click(within(row("bspb")).getByRole("button", { name: /БСПБ — Анкета заёмщика/ }));
+    const dialog = await screen.findByRole("dialog");
+    const page = (within(dialog).getByTitle(/БСПБ — Анкета заёмщика/) as HTMLIFrameElement).srcdoc;
+    // БСПБ asks the income in thousands of roubles; the mark follows the card's value whatever the row prints.
+    expect(page).toContain(`185<span class="mark-note">подставлено — проверить`);
+  });
+
   it("keeps a deal that is further on in its stage and still writes the history line", async () => {
     await showPage([client("c1", "approved", filledValues())]);
     chooseOnly("ВТБ");

@@ -77,7 +77,7 @@ function GenerateView({ clientId }: { clientId: string }) {
   const running = runState === "running";
   const done = runState === "done";
   const withPack = bankCatalogue.filter(hasPack);
-  const toCheck = chosen.filter((bank) => bankReadiness(card.values, bank).state !== "ready");
+  const toCheck = chosen.filter((bank) => bankReadiness(card, bank).state !== "ready");
   const expectedCount = chosen.reduce((sum, bank) => sum + docsPerBank(bank), 0);
   const percent = progressPercent(done, counter, chosen.length);
   const surname = firstWord(card.name);
@@ -196,9 +196,7 @@ function GenerateView({ clientId }: { clientId: string }) {
               size="sm"
               disabled={running}
               onClick={() =>
-                selectWhere(
-                  (bank) => hasPack(bank) && bankReadiness(card.values, bank).state === "ready",
-                )
+                selectWhere((bank) => hasPack(bank) && bankReadiness(card, bank).state === "ready")
               }
             >
               Только готовые
@@ -223,7 +221,7 @@ function GenerateView({ clientId }: { clientId: string }) {
                 <BankRow
                   key={bank.id}
                   bank={bank}
-                  state={bankReadiness(card.values, bank).state}
+                  state={bankReadiness(card, bank).state}
                   selected={selected}
                   available={hasPack(bank) && !running}
                   formed={position >= 0 && isFormed(runState, counter, position)}

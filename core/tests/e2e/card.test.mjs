@@ -300,19 +300,18 @@ test("the document dialog reconciles what was recognised in a document with the 
       ),
       "",
     );
+    // The page tries the picture itself and tells the frame it is missing once it failed.
     let frame = null;
     await until(async () => {
       frame = await inFrame(
         driver,
         "[role=dialog] iframe",
         `if (document.readyState !== "complete" || !document.body) return null;
-         const img = document.querySelector("img");
-         return { src: img?.getAttribute("src"), alt: img?.alt, text: document.body.innerText };`,
+         return { img: !!document.querySelector("img"), text: document.body.innerText };`,
       );
-      return frame !== null;
+      return frame !== null && !frame.text.includes("Загружаю картинку документа");
     }, "the document's frame did not show");
-    assert.match(frame.src, /^vellumark:\/\/app\/document-files\/c1\/d1\.jpg$/);
-    assert.equal(frame.alt, "Не удалось показать файл документа");
+    assert.equal(frame.img, false);
     assert.match(
       frame.text,
       /Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком\. Импортируйте файл заново — большой скан будет показан уменьшенным\./,

@@ -5,10 +5,13 @@ import fs from "node:fs";
 import path from "node:path";
 
 import {
+  button,
   createClientOnBoard,
   execFileAsync,
   invokeFromPage,
+  settle,
   untilMoment,
+  waitFor,
   waitForPage,
 } from "./harness.mjs";
 
@@ -79,6 +82,31 @@ export function checkStates(driver) {
   return driver.executeScript(
     `return Object.fromEntries([...document.querySelectorAll("[role=dialog] [data-check]")].map(
        (line) => [line.getAttribute("data-check"), line.getAttribute("data-state")]));`,
+  );
+}
+
+/** The same value for every one of the fields, by field id. */
+export const every = (ids, value) => Object.fromEntries(ids.map((id) => [id, value]));
+
+/** Opens the card's document of this file name in the document dialog. */
+export async function openDocument(driver, fileName) {
+  await driver
+    .findElement({
+      xpath: `//button[@data-document-status][.//span[normalize-space()='${fileName}']]`,
+    })
+    .click();
+  await waitFor(driver, "[role=dialog] [data-testid=document-checks]", "no document dialog");
+}
+
+/** Closes the open dialog with its "Закрыть". */
+export async function closeDialog(driver) {
+  // Not while the dialog still opens: its buttons take no click during the animation.
+  await settle(driver);
+  await driver.findElement(button("Закрыть")).click();
+  await driver.wait(
+    () => driver.executeScript("return !document.querySelector('[role=dialog]');"),
+    15_000,
+    "the dialog did not close",
   );
 }
 

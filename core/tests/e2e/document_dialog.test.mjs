@@ -23,6 +23,7 @@ import {
   checkStates,
   createClientWithFolder,
   documentRows,
+  fieldMarks,
   renderScan,
   shownValues,
   storedProfile,
@@ -152,15 +153,28 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         await screenshot(driver, "document-dialog-offer");
 
         await offer.click();
+        // Put in from the document, the value is still to be checked against the scan.
+        await driver.wait(
+          async () => (await checkStates(driver)).passport_code === "unchecked",
+          15_000,
+          "the value put in did not turn its line to one to check",
+        );
+        assert.equal((await fieldMarks(driver, ["passport_code"])).passport_code, "document");
+        await driver.findElement(css('[role=dialog] [data-check="passport_code"] button')).click();
         await driver.wait(
           async () => (await checkStates(driver)).passport_code === "ok",
           15_000,
-          "the accepted value did not turn its line to a match",
+          "the confirmed value did not turn its line to a match",
         );
         await driver.wait(
-          async () => (await storedProfile(driver, name))?.values?.passport_code === "770-093",
+          async () => {
+            const stored = await storedProfile(driver, name);
+            return (
+              stored?.values?.passport_code === "770-093" && !stored.fromDocuments?.passport_code
+            );
+          },
           20_000,
-          "the accepted value was not saved",
+          "the accepted and confirmed value was not saved",
         );
         await settle(driver);
       },

@@ -22,14 +22,16 @@ import {
   screenshot,
   settle,
   until,
-  waitFor,
   waitForText,
 } from "./harness.mjs";
 import {
   checkStates,
+  closeDialog,
   createClientWithFolder,
   documentRows,
+  every,
   fieldMarks,
+  openDocument,
   renderScan,
   shownValues,
   storedProfile,
@@ -63,9 +65,6 @@ const afterChecks = {
   inn: "document",
 };
 
-/** The same mark for every one of the fields. */
-const every = (ids, mark) => Object.fromEntries(ids.map((id) => [id, mark]));
-
 /** Waits until the card lists exactly these documents, all recognised. */
 async function documentsListed(driver, names, what) {
   await until(
@@ -88,26 +87,6 @@ async function showField(driver, fieldId) {
 /** The folder's button, once the card is not busy importing. */
 async function scanFolder(driver) {
   await clickWhenShown(driver, button("Считать папку"), "the folder button is not there");
-}
-
-async function openDocument(driver, fileName) {
-  await driver
-    .findElement({
-      xpath: `//button[@data-document-status][.//span[normalize-space()='${fileName}']]`,
-    })
-    .click();
-  await waitFor(driver, "[role=dialog] [data-testid=document-checks]", "no document dialog");
-}
-
-async function closeDialog(driver) {
-  // Not while the dialog still opens: its buttons take no click during the animation.
-  await settle(driver);
-  await driver.findElement(button("Закрыть")).click();
-  await driver.wait(
-    () => driver.executeScript("return !document.querySelector('[role=dialog]');"),
-    15_000,
-    "the dialog did not close",
-  );
 }
 
 /** The text of one reconciliation line of the open dialog. */

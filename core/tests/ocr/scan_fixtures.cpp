@@ -139,6 +139,19 @@ std::vector<PageLines> income_statement_pages() {
   };
 }
 
+PageLines bank_form_statement_page() {
+  return {
+      "СПРАВКА О ДОХОДАХ",
+      "по форме банка",
+      "Сотрудник: Кравцов Олег Игоревич",
+      "Работодатель: ООО Ладога-Сервис",
+      "Должность: инженер-технолог",
+      "Стаж в организации: 4 года",
+      "Среднемесячный доход: 120 000,00 руб.",
+      "Руководитель М.П.",
+  };
+}
+
 std::vector<std::uint8_t> grey_page(const PageLines& lines) {
   Surface page = rendered_page(lines);
   const unsigned char* data = cairo_image_surface_get_data(page.get());

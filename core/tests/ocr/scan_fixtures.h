@@ -27,6 +27,10 @@ PageLines passport_main_page();
 // the employee's INN and position, the monthly amounts with kopecks and the average monthly income.
 std::vector<PageLines> income_statement_pages();
 
+// An income statement on a bank's own form, issued for a co-borrower: the person's name, the
+// employer, the position and the average monthly income; no INN, SNILS or passport.
+PageLines bank_form_statement_page();
+
 // `lines` drawn as an A4 page at 200 dots per inch (1654 x 2339 pixels), one grey byte a pixel,
 // row after row. Throws on failure.
 std::vector<std::uint8_t> grey_page(const PageLines& lines);

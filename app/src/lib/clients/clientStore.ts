@@ -4,6 +4,7 @@
 // in place, so a caller may keep a card or a list it was given.
 import {
   cardFromClient,
+  type CardDocument,
   type ClientCard,
   type ClientProfile,
   type Participant,
@@ -16,6 +17,7 @@ import { isObject } from "@/lib/bridge/json";
 import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
 import { withMarks, withoutMarks } from "./valueMarks";
+import { moveDocumentOwner, type OwnerMove } from "./documentValues";
 import {
   expectFirstSave,
   FirstSaveLate,
@@ -211,6 +213,22 @@ export function fillFromDocument(
     values,
     withMarks(participant.fromDocuments, docId, written),
   );
+}
+
+/**
+ * Gives document `docId` of the card a new owner, and moves the values it put on the card with it
+ * (`moveDocumentOwner`). Answers what moved; undefined for a card or document that is gone.
+ */
+export function changeDocumentOwner(
+  id: string,
+  docId: string,
+  owner: Pick<CardDocument, "role" | "personRef">,
+): OwnerMove | undefined {
+  const card = findCard(id);
+  const move = card && moveDocumentOwner(card, docId, owner);
+  if (!move) return undefined;
+  commit({ ...move.card, updated: "только что", updatedTs: Date.now() });
+  return move;
 }
 
 /** Appends a history line; the change marks stay. */

@@ -1,9 +1,15 @@
 // How ready a card is: the counters over the core fields shown on the board and in the client
-// table, and the state of the card for each bank's form as its pack asks for it.
-import { packFieldSet } from "@/lib/catalogue/bankPacks";
-import type { ClientCard } from "./clientCard";
+// table, and the state of the card for each bank's form as its pack asks for it. A value still to
+// be checked (its sample, or one taken from a document and not confirmed) counts as "проверить"
+// wherever it is: never as ready, and never as missing either, so no stage move waits for it.
+import { packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
+import type { ClientCard, Participant } from "./clientCard";
 import { bankCatalogue, coreFieldDefaults } from "@/lib/catalogue/domain";
-import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { fieldById, personFields } from "@/lib/catalogue/fieldCatalogue";
+import { isMarked, isToCheck } from "./valueMarks";
+
+/** What readiness reads of a card: the borrower's values and marks, and the participants. */
+export type ReadinessCard = Pick<ClientCard, "values" | "fromDocuments" | "instances">;
 
 /** Counters over the 29 core fields. */
 export interface CardCounters {
@@ -22,45 +28,71 @@ export interface BankReadiness {
   missing: string[];
 }
 
-/** Counters over the core fields; a value of spaces counts as filled. */
-export function cardCounters(card: Pick<ClientCard, "values">): CardCounters {
-  const values = card.values ?? {};
+const textOf = (values: Readonly<Record<string, string>> | undefined, id: string): string =>
+  typeof values?.[id] === "string" ? values[id] : "";
+
+const coreIds: ReadonlySet<string> = new Set(coreFieldDefaults.map((field) => field.id));
+
+/** The number of a participant's fields, among `fieldIds`, whose value waits for a check. */
+function participantToCheck(participant: Participant, fieldIds: readonly string[]): number {
+  return fieldIds.filter((id) =>
+    isToCheck(participant.fromDocuments, id, textOf(participant.values, id)),
+  ).length;
+}
+
+const personFieldIds = personFields.map((field) => field.id);
+
+/**
+ * Counters over the 29 core fields (a value of spaces counts as filled). `blue` counts every value
+ * of the card still to be checked: the borrower's core fields, the borrower's other values taken
+ * from a document and not confirmed, and the participants' values of the same kinds.
+ */
+export function cardCounters(card: Partial<ReadinessCard>): CardCounters {
   let filled = 0;
   let yellow = 0;
   let blue = 0;
   for (const field of coreFieldDefaults) {
-    const value = typeof values[field.id] === "string" ? values[field.id] : "";
+    const value = textOf(card.values, field.id);
     if (value !== "") filled += 1;
     else yellow += 1;
-    if (field.defaultValue !== undefined && value === field.defaultValue) blue += 1;
+    if (isToCheck(card.fromDocuments, field.id, value)) blue += 1;
   }
+  for (const fieldId of Object.keys(card.fromDocuments ?? {})) {
+    if (
+      !coreIds.has(fieldId) &&
+      isMarked(card.fromDocuments, fieldId, textOf(card.values, fieldId))
+    )
+      blue += 1;
+  }
+  for (const participant of card.instances ?? [])
+    blue += participantToCheck(participant, personFieldIds);
   return { filled, total: coreFieldDefaults.length, yellow, blue };
 }
 
-/** Readiness of a values object for a bank, by the bank's pack. */
-export function bankReadiness(
-  values: Record<string, string> | undefined,
-  bank: { id: string },
-): BankReadiness {
+/**
+ * Readiness of a card for a bank, by the bank's pack: "missing" while a field of the pack's set is
+ * blank in the borrower's values; else "check" while one of them waits for a check, or a value of
+ * a participant that the form prints does; else "ready".
+ */
+export function bankReadiness(card: Partial<ReadinessCard>, bank: { id: string }): BankReadiness {
   const fieldSet = packFieldSet(bank.id);
   if (!fieldSet) return { state: "off", missing: [] };
-  const v = values ?? {};
-  const text = (id: string): string => (typeof v[id] === "string" ? v[id] : "");
   const missing = fieldSet
-    .filter((id) => text(id).trim() === "")
+    .filter((id) => textOf(card.values, id).trim() === "")
     .map((id) => fieldById(id)?.label ?? id);
   if (missing.length > 0) return { state: "missing", missing };
-  const check = fieldSet.some((id) => {
-    const sample = fieldById(id)?.defaultValue;
-    return sample !== undefined && text(id) === sample;
-  });
+  const mode = packInstanceMode(bank.id);
+  const printed = mode === "full" ? personFieldIds : mode === "name" ? ["full_name"] : [];
+  const check =
+    fieldSet.some((id) => isToCheck(card.fromDocuments, id, textOf(card.values, id))) ||
+    (card.instances ?? []).some((participant) => participantToCheck(participant, printed) > 0);
   return { state: check ? "check" : "ready", missing: [] };
 }
 
 /** The number of catalogue banks with a pack for which the card is ready. */
-export function banksReadyCount(card: Pick<ClientCard, "values">): number {
+export function banksReadyCount(card: Partial<ReadinessCard>): number {
   return bankCatalogue.filter(
-    (bank) => packFieldSet(bank.id) && bankReadiness(card.values, bank).state === "ready",
+    (bank) => packFieldSet(bank.id) && bankReadiness(card, bank).state === "ready",
   ).length;
 }
 

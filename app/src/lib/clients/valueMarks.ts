@@ -2,7 +2,12 @@
 // the card is shown for checking until the broker changes or confirms it. A mark names the
 // document and the value as written, and holds only while the field still says exactly that, so
 // a value changed by any road is no longer marked. Cards stored without marks have none.
+//
+// This is also the one place that says whether a value still waits for the broker's check: the
+// card's fields, the counters of the board and the client table, readiness for every bank, the
+// generation page and the printed marked format all ask `isToCheck`.
 import { isObject } from "@/lib/bridge/json";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 
 /** A card value taken from a document and not yet checked by the broker. */
 export interface ValueMark {
@@ -43,6 +48,25 @@ export function isMarked(
   value: string,
 ): boolean {
   return markedFrom(marks, fieldId, value) !== undefined;
+}
+
+/** True when a field holds its catalogue sample value, which stands in for data nobody gave. */
+export function isSampleValue(fieldId: string, value: string): boolean {
+  const sample = fieldById(fieldId)?.defaultValue;
+  return sample !== undefined && sample !== "" && value === sample;
+}
+
+/**
+ * True while a field's value waits for the broker's check ("проверить"): it is the field's sample
+ * value, or a value taken from a document that nobody has confirmed or typed over. An empty value
+ * waits for data, not for a check.
+ */
+export function isToCheck(
+  marks: Readonly<ValueMarks> | undefined,
+  fieldId: string,
+  value: string,
+): boolean {
+  return value !== "" && (isSampleValue(fieldId, value) || isMarked(marks, fieldId, value));
 }
 
 /** The marks without those of the given fields; undefined when none is left. */

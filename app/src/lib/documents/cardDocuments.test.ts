@@ -1,11 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import {
-  cardDocumentFromImport,
-  documentOwnerLabel,
-  fillFromRecognised,
-  guessDocumentOwner,
-} from "./cardDocuments";
+import { cardDocumentFromImport, documentOwnerLabel, guessDocumentOwner } from "./cardDocuments";
 import type { Participant } from "@/lib/clients/clientCard";
 import type { ImportResult } from "@/lib/bridge/commandApi";
 
@@ -76,57 +71,6 @@ describe("guessDocumentOwner", () => {
     ["scan.pdf", { inn: "" }, [person("x", "co_borrower", { inn: "" })], { role: "borrower" }],
   ] as const)("%s with %j", (name, extracted, participants, owner) => {
     expect(guessDocumentOwner(name, extracted, participants)).toEqual(owner);
-  });
-});
-
-describe("fillFromRecognised", () => {
-  it("fills empty and sample-valued fields only, in the usual form, and skips the phone hint", () => {
-    const current = {
-      passport_code: "770-102", // the sample value
-      employer: "ООО Ромашка",
-      income: "",
-    };
-    const result = fillFromRecognised(current, {
-      passport_series: "4501 445566",
-      passport_code: "500-001",
-      employer: "ООО Вектор",
-      income: "85000",
-      phone_hint: "+7 912 000-11-22",
-      no_such_field: "x",
-      email: "",
-    });
-    expect(result.values).toEqual({
-      passport_series: "45 01 445566",
-      passport_code: "500-001",
-      employer: "ООО Ромашка",
-      income: "85 000",
-    });
-    expect(result.applied).toBe(3);
-    expect(result.labels).toEqual(["Серия и номер", "Код подразделения", "Средний доход"]);
-    // The written fields with their values in the form they were written in.
-    expect(result.written).toEqual({
-      passport_series: "45 01 445566",
-      passport_code: "500-001",
-      income: "85 000",
-    });
-  });
-
-  it("changes nothing when every found field is filled", () => {
-    const current = { employer: "ООО Ромашка", inn: "7701234567" };
-    const result = fillFromRecognised(current, { employer: "ООО Вектор", phone_hint: "+7" });
-    expect(result).toEqual({ values: current, applied: 0, labels: [], written: {} });
-    expect(result.values).toBe(current);
-  });
-
-  it.each([
-    ["не состоит в браке", "Холост/Не замужем"],
-    ["состоит в браке", "Женат/Замужем"],
-    ["разведена", "Разведен(-а)"],
-    ["разведен", "Разведен(-а)"],
-    ["вдова", "Вдовец/Вдова"],
-    ["вдовец", "Вдовец/Вдова"],
-  ])("writes the marital phrase %j as the option %j", (phrase, option) => {
-    expect(fillFromRecognised({}, { marital_status: phrase }).values.marital_status).toBe(option);
   });
 });
 

@@ -1,11 +1,10 @@
 // The documents of a client card without the page: whose document a file is, the card document
-// made from an import's reply, how recognised values fill a card's fields, and the labels that
-// name a participant. Pure functions of the card's data.
+// made from an import's reply, the labels that name a document's owner and the history line of
+// an owner change. Pure functions of the card's data.
 import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import type { ImportResult } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
-import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */
@@ -67,6 +66,51 @@ export function documentOwnerLabel(
 }
 
 /**
+ * How the history names a document's owner: "заёмщик", "объект", "прочее", or a participant's
+ * role word with its name, else its number.
+ */
+export function ownerHistoryName(
+  doc: Pick<CardDocument, "role" | "personRef">,
+  participants: readonly Participant[],
+): string {
+  if (doc.role === "co_borrower" || doc.role === "mortgagor") {
+    const participant = participants.find((p) => p.id === doc.personRef);
+    if (!participant) return "заёмщик";
+    const name = participantName(participant);
+    const number = positionInRole(participants, participant.id);
+    return `${roleWord(participant.role)} ${name !== "" ? name : number}`;
+  }
+  return documentOwnerLabel(doc, participants) ?? "заёмщик";
+}
+
+/**
+ * The history line of a document given to another owner, saying which fields went with it:
+ * moved (left the previous owner and filled the new one), taken (left the previous owner only)
+ * and given (filled on the new owner only). Undefined when no field changed.
+ */
+export function ownerMoveLine(
+  docName: string,
+  from: string,
+  to: string,
+  taken: Readonly<Record<string, string>>,
+  given: Readonly<Record<string, string>>,
+): string | undefined {
+  const movedKeys = Object.keys(taken).filter((key) => key in given);
+  const takenKeys = Object.keys(taken).filter((key) => !(key in given));
+  const givenKeys = Object.keys(given).filter((key) => !(key in taken));
+  const parts = [
+    [movedKeys, "перенесены поля"],
+    [takenKeys, "убраны у прежнего владельца"],
+    [givenKeys, "подставлены новому владельцу"],
+  ] as const;
+  const said = parts
+    .filter(([keys]) => keys.length > 0)
+    .map(([keys, words]) => `${words}: ${fieldLabels(keys).join(", ")}`);
+  if (said.length === 0) return undefined;
+  return `Документ «${docName}» передан: ${from} → ${to}; ${said.join("; ")}`;
+}
+
+/**
  * True when two values of a document number are the same number. Passport series are compared
  * by their digits: the card keeps them as "45 01 445566" while a recognised page gives
  * "4501 445566", and both name one passport.
@@ -110,25 +154,6 @@ export function guessDocumentOwner(
   return byName || { role: "borrower" };
 }
 
-/** The select option a recognised marital phrase stands for. */
-const maritalOptions: Readonly<Record<string, string>> = {
-  "не состоит в браке": "Холост/Не замужем",
-  "состоит в браке": "Женат/Замужем",
-  разведена: "Разведен(-а)",
-  разведен: "Разведен(-а)",
-  вдовец: "Вдовец/Вдова",
-  вдова: "Вдовец/Вдова",
-};
-
-/**
- * A recognised value as the card field takes it: the marital phrases of a recognised page become
- * the option of the select that means the same; everything else is kept.
- */
-export function recognisedValue(fieldId: string, value: string): string {
-  if (fieldId === "marital_status") return maritalOptions[value.trim().toLowerCase()] ?? value;
-  return value;
-}
-
 /** The keys of recognised values that may fill a field: all but the hints, in order. */
 export function fillableKeys(extracted: Readonly<Record<string, string>>): string[] {
   return Object.keys(extracted).filter((key) => !isRecognitionHint(key));
@@ -137,48 +162,6 @@ export function fillableKeys(extracted: Readonly<Record<string, string>>): strin
 /** The catalogue labels of keys, an unknown key standing for itself. */
 export function fieldLabels(keys: readonly string[]): string[] {
   return keys.map((key) => fieldById(key)?.label ?? key);
-}
-
-/** What filling a values object with recognised values gives. */
-export interface FillResult {
-  /** The values after the fill (the same object when nothing was written). */
-  values: Record<string, string>;
-  /** Number of fields written. */
-  applied: number;
-  /** Labels of the written fields, in the order of the recognised values. */
-  labels: string[];
-  /** The written fields with their values as they now stand (brought into their usual form). */
-  written: Record<string, string>;
-}
-
-/**
- * Fills the empty fields, and those still holding their sample value, with the recognised values
- * of catalogue fields (never the phone hint); when anything was written, every filled catalogue
- * field is brought into its usual form.
- */
-export function fillFromRecognised(
-  current: Readonly<Record<string, string>>,
-  extracted: Readonly<Record<string, string>>,
-): FillResult {
-  const values: Record<string, string> = { ...current };
-  const labels: string[] = [];
-  const keys: string[] = [];
-  for (const [key, raw] of Object.entries(extracted)) {
-    const field = fieldById(key);
-    if (!field || isRecognitionHint(key) || typeof raw !== "string" || raw === "") continue;
-    const now = values[key] ?? "";
-    if (now !== "" && now !== field.defaultValue) continue;
-    values[key] = recognisedValue(key, raw);
-    labels.push(field.label);
-    keys.push(key);
-  }
-  if (labels.length === 0)
-    return { values: current as Record<string, string>, applied: 0, labels, written: {} };
-  for (const [key, value] of Object.entries(values)) {
-    if (value !== "" && fieldById(key)) values[key] = formatFieldValue(key, value);
-  }
-  const written = Object.fromEntries(keys.map((key) => [key, values[key]]));
-  return { values, applied: labels.length, labels, written };
 }
 
 /** The card document recorded for one import's reply. */

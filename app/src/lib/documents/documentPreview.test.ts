@@ -10,10 +10,11 @@ import {
   lineState,
   scanPageParts,
   wholePage,
+  type DocumentPicture,
 } from "./documentPreview";
 
-const scanPageHtml = (title: string, pictureUrl: string | undefined, text: string) =>
-  wholePage(scanPageParts(title, pictureUrl, text));
+const scanPageHtml = (title: string, picture: DocumentPicture | undefined, text: string) =>
+  wholePage(scanPageParts(title, picture, text));
 
 const doc = (patch: Partial<CardDocument>): CardDocument => ({
   id: "d1",
@@ -47,14 +48,22 @@ describe("the document's own picture", () => {
   });
 
   it("fills the frame with the picture, else the recognised text, else says why there is none", () => {
-    const picture = scanPageHtml("Документ: a", "vellumark://app/document-files/c1/d1.png", "x");
-    expect(picture).toContain('<img src="vellumark://app/document-files/c1/d1.png"');
-    expect(picture).not.toContain("Распознанный текст");
-    // Under the picture, seen only when it cannot be loaded.
-    expect(picture).toContain(
+    const url = "vellumark://app/document-files/c1/d1.png";
+    const missing =
       "Картинку документа не удалось загрузить: её нет в папке документов программы или она " +
-        "слишком велика, чтобы показать её целиком.",
-    );
+      "слишком велика, чтобы показать её целиком.";
+    // The page tells the frame how the picture's loading went: it says it is missing only then.
+    const shown = scanPageHtml("Документ: a", { url, state: "shown" }, "x");
+    expect(shown).toContain(`<img src="${url}"`);
+    expect(shown).not.toContain("Распознанный текст");
+    expect(shown).not.toContain("не удалось загрузить");
+    const loading = scanPageHtml("Документ: a", { url, state: "loading" }, "x");
+    expect(loading).toContain("Загружаю картинку документа…");
+    expect(loading).not.toMatch(/<img|не удалось загрузить/);
+    const gone = scanPageHtml("Документ: a", { url, state: "missing" }, "Серия 4509");
+    expect(gone).toContain(missing);
+    expect(gone).toContain("Серия 4509");
+    expect(gone).not.toContain("<img");
     const text = scanPageHtml("Документ: a", undefined, "Серия <b>4509</b>");
     expect(text).toContain("Распознанный текст");
     expect(text).toContain("Серия &lt;b&gt;4509&lt;/b&gt;");

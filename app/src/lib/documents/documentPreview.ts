@@ -5,13 +5,14 @@
 // exactly the value the import would have written into the card. A card value that the import
 // took from this very document agrees with it by its making, so it is told as such, to be
 // checked, and never as a match.
-import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
+import { recognisedValue, valueHolderOf } from "@/lib/clients/documentValues";
 import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { phoneDigits } from "@/lib/format/phone";
-import { recognisedValue, sameDocumentNumber } from "./cardDocuments";
+import { sameDocumentNumber } from "./cardDocuments";
 import { escapeHtml } from "./generator";
 
 /** One line of the reconciliation: a recognised value and the card field it belongs to. */
@@ -70,8 +71,7 @@ export function documentPictureUrl(clientId: string, fileName: string): string {
 const pageStyle = `@page { size: A4; margin: 12mm; }
 * { box-sizing: border-box; }
 body { margin: 0; background: #fff; color: #111; font-family: "Golos Text", "DejaVu Sans", sans-serif; font-size: 13px; }
-img { display: block; position: relative; z-index: 1; background: #fff; max-width: 100%; height: auto; margin: 0 auto; }
-.missing { position: absolute; top: 48px; left: 0; right: 0; text-align: center; }
+img { display: block; max-width: 100%; height: auto; margin: 0 auto; }
 h1 { font-size: 12px; font-weight: 600; color: #555; margin: 10px 12px 6px; }
 pre { margin: 0 12px 12px; white-space: pre-wrap; word-break: break-word; font-family: "DejaVu Sans Mono", monospace; font-size: 12px; line-height: 1.45; }
 p { margin: 16px 12px; color: #555; }`;
@@ -84,26 +84,45 @@ export interface PreviewPageParts {
 }
 
 /**
- * The page of the preview frame: the document's picture, else the text recognised in it under
- * the heading "Распознанный текст", else a line that says why nothing can be shown. Every text
- * is escaped; the page holds no script.
+ * Where the page stands with a document's picture: still loading it, shown, or found missing. The
+ * frame runs no script, so the page loads the picture itself first and tells the frame which.
+ */
+export type PictureState = "loading" | "shown" | "missing";
+
+/** A document's picture: its address and how its loading went. */
+export interface DocumentPicture {
+  url: string;
+  state: PictureState;
+}
+
+const recognisedTextHtml = (text: string): string =>
+  `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
+
+/**
+ * The page of the preview frame: the document's picture once the page has loaded it (while it
+ * loads, a line that says so; when it could not be loaded, a line that says why, then the text
+ * recognised in the document), else the recognised text under the heading "Распознанный текст",
+ * else a line that says why nothing can be shown. Every text is escaped; the page holds no
+ * script.
  */
 export function scanPageParts(
   title: string,
-  pictureUrl: string | undefined,
+  picture: DocumentPicture | undefined,
   text: string,
 ): PreviewPageParts {
   let bodyHtml: string;
-  if (pictureUrl !== undefined) {
-    // Drawn under the picture, which covers it; it shows only when the picture cannot be loaded
-    // (the file gone from the program's folder, or a picture stored before large ones got a
-    // smaller copy, which the program does not serve whole), and the frame runs no script to find
-    // out which.
+  if (picture?.state === "shown") {
+    bodyHtml = `<img src="${escapeHtml(picture.url)}" alt="Не удалось показать файл документа">`;
+  } else if (picture?.state === "loading") {
+    bodyHtml = `<p>Загружаю картинку документа…</p>`;
+  } else if (picture?.state === "missing") {
+    // The file gone from the program's folder, or a picture stored before large ones got a
+    // smaller copy, which the program does not serve whole.
     bodyHtml =
-      `<p class="missing">Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком. Импортируйте файл заново — большой скан будет показан уменьшенным.</p>` +
-      `<img src="${escapeHtml(pictureUrl)}" alt="Не удалось показать файл документа">`;
+      `<p>Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком. Импортируйте файл заново — большой скан будет показан уменьшенным.</p>` +
+      (text.trim() !== "" ? recognisedTextHtml(text) : "");
   } else if (text.trim() !== "") {
-    bodyHtml = `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
+    bodyHtml = recognisedTextHtml(text);
   } else {
     bodyHtml = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
   }
@@ -145,20 +164,18 @@ export function documentOwnerValues(
   doc: Pick<CardDocument, "role" | "personRef">,
   card: Pick<ClientCard, "values" | "instances" | "fromDocuments">,
 ): DocumentOwnerValues {
-  if (doc.role === "co_borrower" || doc.role === "mortgagor") {
-    const participant: Participant | undefined = (card.instances ?? []).find(
-      (p) => p.id === doc.personRef,
-    );
-    if (participant) {
-      return {
-        values: participant.values ?? {},
-        marks: participant.fromDocuments,
-        participantId: participant.id,
-        fills: true,
-      };
-    }
+  const participants = card.instances ?? [];
+  const holder = valueHolderOf(doc, participants);
+  const participant = participants.find((p) => p.id === holder.participantId);
+  if (participant) {
+    return {
+      values: participant.values ?? {},
+      marks: participant.fromDocuments,
+      participantId: participant.id,
+      fills: true,
+    };
   }
-  return { values: card.values ?? {}, marks: card.fromDocuments, fills: doc.role !== "other" };
+  return { values: card.values ?? {}, marks: card.fromDocuments, fills: holder.fills };
 }
 
 /**

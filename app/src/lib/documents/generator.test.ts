@@ -75,6 +75,13 @@ const testPacks: BankPack[] = [
     ],
   },
   {
+    bank_id: "withparticipants",
+    version: "1",
+    field_set: ["inn"],
+    instance: "full",
+    sections: [{ title: "Работа", fields: [{ label: "Должность", field: "position" }] }],
+  },
+  {
     bank_id: "nosections",
     version: "1",
     field_set: ["inn"],
@@ -94,7 +101,7 @@ beforeAll(async () => {
         original: null,
       })),
   });
-  expect(await reloadPacks()).toEqual({ loaded: 2, errors: 0 });
+  expect(await reloadPacks()).toEqual({ loaded: 3, errors: 0 });
 });
 
 const now = new Date(2026, 11, 13, 9, 30);
@@ -193,7 +200,7 @@ describe("document rules", () => {
     expect(text).toContain("7. Вручную | ");
   });
 
-  it("marks empty and sample values, comparing a fallback with the row's own field", () => {
+  it("marks empty values and values to check: samples and unchecked values from documents", () => {
     const incomeSample = "98 700 ₽/мес — расчёт из 2-НДФЛ";
     const sections = buildAnketaSections(
       card({ values: { income: incomeSample } }),
@@ -201,17 +208,50 @@ describe("document rules", () => {
     );
     // The card's phone has no sample value, so it is never blue.
     expect(sections[1].rows[0]).toEqual({ label: "Телефон", value: "+7 (916) 123-45-67" });
-    // The empty loan amount prints the income, judged against the loan amount's own sample.
-    expect(sections[2].rows[0]).toEqual({ label: "Доход", value: incomeSample });
-    const marked = (values: Record<string, string>) =>
-      docText(buildAnketa(card({ values }), testBank("numbered"), true, "Анкета").bodyHtml);
-    const withSamples = marked({ income: incomeSample, object_price: "7 200 000 ₽" });
-    expect(withSamples).toContain(`5. Доход | ${incomeSample}\n`);
+    // The empty loan amount prints the income, judged by the field that gave the value.
+    expect(sections[2].rows[0]).toEqual({ label: "Доход", value: incomeSample, toCheck: true });
+    const marked = (patch: Partial<ClientCard>) =>
+      docText(buildAnketa(card(patch), testBank("numbered"), true, "Анкета").bodyHtml);
+    const withSamples = marked({ values: { income: incomeSample, object_price: "7 200 000 ₽" } });
+    expect(withSamples).toContain(`5. Доход | ${incomeSample}подставлено — проверить {f-default}`);
     expect(withSamples).toContain("6. Стоимость | 7 200 000 ₽подставлено — проверить {f-default}");
     expect(marked({})).toContain("5. Доход | нет данных — уточнить у клиента {f-empty}");
     expect(withSamples).toContain(
       "[legend] жёлтое — нет данных / голубое — подставлено, проверить",
     );
+    // A value taken from a document is blue until it is confirmed: its mark is gone, or the
+    // field says something else than the document gave.
+    const scanned = { values: { income: "185 000 ₽/мес", object_price: "7 500 000 ₽" } };
+    const fromScan = {
+      income: { docId: "d1", value: "185 000 ₽/мес" },
+      object_price: { docId: "d1", value: "7 000 000 ₽" },
+    };
+    const text = marked({ ...scanned, fromDocuments: fromScan });
+    expect(text).toContain("5. Доход | 185 000 ₽/месподставлено — проверить {f-default}");
+    expect(text).toContain("6. Стоимость | 7 500 000 ₽\n");
+    expect(marked(scanned)).toContain("5. Доход | 185 000 ₽/мес\n");
+  });
+
+  it("marks a participant's unchecked values from documents in a form that prints them", () => {
+    const withScan: Participant = {
+      ...coBorrower,
+      values: { ...coBorrower.values, position: "инженер-технолог" },
+      fromDocuments: { position: { docId: "d1", value: "инженер-технолог" } },
+    };
+    const text = (participant: Participant) =>
+      docText(
+        buildAnketa(
+          card({ values: { position: "ведущий инженер" }, instances: [participant] }),
+          testBank("withparticipants"),
+          true,
+          "Анкета",
+        ).bodyHtml,
+      );
+    const unchecked = text(withScan);
+    expect(unchecked).toMatch(/Должность \| ведущий инженер\n/);
+    expect(unchecked).toMatch(/Должность \| инженер-технологподставлено — проверить \{f-default\}/);
+    const confirmed = text({ ...withScan, fromDocuments: undefined });
+    expect(confirmed).toMatch(/Должность \| инженер-технолог\n/);
   });
 
   it("prints the core sections, without participants, for a pack without sections", () => {

@@ -11,6 +11,7 @@ import {
   type PackRow,
 } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import { isToCheck } from "@/lib/clients/valueMarks";
 import {
   bankCatalogue,
   coreFieldDefaults,
@@ -22,7 +23,6 @@ import {
 import {
   coreFields,
   fieldBlocks,
-  fieldById,
   fieldSections,
   fieldsOfBlock,
   personFields,
@@ -49,8 +49,12 @@ export interface GeneratedDoc {
 export interface DocRow {
   label: string;
   value: string;
-  /** The field's sample value, for the marks of the HTML only (never sent to the core). */
-  def?: string;
+  /**
+   * True while the card's value behind the row waits for the broker's check (its sample, or a
+   * value taken from a document and not confirmed); for the marks of the HTML only, never sent
+   * to the core.
+   */
+  toCheck?: boolean;
 }
 
 /** One section of an anketa as built for a bank. */
@@ -158,11 +162,10 @@ export function translitName(text: string): string {
 }
 
 /** The CSS class of a value cell: marks only in the marked format. */
-export function valueMarkClass(value: string, def: string | undefined, marked: boolean): string {
+export function valueMarkClass(value: string, toCheck: boolean, marked: boolean): string {
   if (!marked) return "";
   if (value === "") return "f-empty";
-  if (def !== undefined && def !== "" && value === def) return "f-default";
-  return "";
+  return toCheck ? "f-default" : "";
 }
 
 /** One numbered table row of a label and a value, with its marks in the marked format. */
@@ -171,9 +174,9 @@ export function renderFieldRow(
   value: string,
   marked: boolean,
   number: number,
-  def?: string,
+  toCheck = false,
 ): string {
-  const mark = valueMarkClass(value, def, marked);
+  const mark = valueMarkClass(value, toCheck, marked);
   let note = "";
   if (marked && value === "")
     note = `<span class="mark-note">нет данных — уточнить у клиента</span>`;
@@ -195,39 +198,47 @@ function cardValue(card: ClientCard, fieldId: string): string {
   return textOf(card.values?.[fieldId]);
 }
 
+/** A card text a pack row may name in place of a field. */
+function cardText(card: ClientCard, pseudoField: string): string {
+  if (pseudoField === "client.name") return textOf(card.name);
+  if (pseudoField === "client.phone") return textOf(card.phone);
+  if (pseudoField === "client.object") return textOf(card.object);
+  return "";
+}
+
+/**
+ * The card value behind a pack row and the field it comes from: the row's own field (or card
+ * text), else its fallback field. `field` is undefined for a card text, which has no sample or
+ * mark of its own.
+ */
+function rowSource(card: ClientCard, row: PackRow): { field?: string; value: string } {
+  const own = typeof row.field === "string" && row.field !== "" ? row.field : undefined;
+  const fallback =
+    typeof row.fallback === "string" && row.fallback !== "" ? row.fallback : undefined;
+  if (own !== undefined) {
+    const pseudo = clientPseudoFields.includes(own);
+    const value = pseudo ? cardText(card, own) : cardValue(card, own);
+    if (value !== "" || fallback === undefined) return { field: pseudo ? undefined : own, value };
+  }
+  if (fallback !== undefined) return { field: fallback, value: cardValue(card, fallback) };
+  return { value: "" };
+}
+
 /**
  * What a pack row prints for the card: its field (or a card text), else its fallback field, as
  * the row asks it (a part of the value, or the value in the row's unit).
  */
 export function packRowValue(card: ClientCard, row: PackRow): string {
-  let value = "";
-  const field = row.field;
-  let source = "";
-  if (typeof field === "string" && field !== "") {
-    source = field;
-    if (field === "client.name") value = textOf(card.name);
-    else if (field === "client.phone") value = textOf(card.phone);
-    else if (field === "client.object") value = textOf(card.object);
-    else value = cardValue(card, field);
-  }
-  if (value === "" && typeof row.fallback === "string" && row.fallback !== "") {
-    source = row.fallback;
-    value = cardValue(card, row.fallback);
-  }
-  return printedValue(row, source, value);
+  const { field, value } = rowSource(card, row);
+  return printedValue(row, field ?? "", value);
 }
 
-/** The rows of a pack section for the card, each with its field's sample value as it prints. */
+/** The rows of a pack section for the card, each marked while its card value waits for a check. */
 export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
   return rows.map((row) => {
-    const field = row.field;
-    const sample =
-      typeof field === "string" && !clientPseudoFields.includes(field)
-        ? fieldById(field)?.defaultValue
-        : undefined;
     const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
-    // The sample is compared with what the row prints, so it is printed the same way.
-    if (sample !== undefined) docRow.def = printedValue(row, field as string, sample);
+    const { field, value } = rowSource(card, row);
+    if (field !== undefined && isToCheck(card.fromDocuments, field, value)) docRow.toCheck = true;
     return docRow;
   });
 }
@@ -248,7 +259,7 @@ export function participantRows(participant: Participant, mode: string): DocRow[
   if (mode === "name") return [{ label: "ФИО", value: participantName(participant) }];
   return personFields.map((field) => {
     const row: DocRow = { label: field.label, value: textOf(participant.values?.[field.id]) };
-    if (field.defaultValue !== undefined) row.def = field.defaultValue;
+    if (isToCheck(participant.fromDocuments, field.id, row.value)) row.toCheck = true;
     return row;
   });
 }
@@ -292,7 +303,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
         .filter((field) => field.section === sectionName)
         .map((field) => {
           const row: DocRow = { label: field.label, value: cardValue(card, field.id) };
-          if (field.defaultValue !== undefined) row.def = field.defaultValue;
+          if (isToCheck(card.fromDocuments, field.id, row.value)) row.toCheck = true;
           return row;
         }),
     });
@@ -351,7 +362,7 @@ export function buildAnketa(
       ? section.title
       : `${index + 1}. ${section.title}`;
     const rows = section.rows
-      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.def))
+      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.toCheck))
       .join("");
     return `<h3 class="sec">${escapeHtml(heading)}</h3><table class="fields">${rows}</table>`;
   });

@@ -3,7 +3,7 @@
 // values of its owner, and printing of what the frame shows. The frame is sandboxed without
 // scripts and without an origin of its own: nothing inside it can reach the page or the core, so
 // the page prints the document itself.
-import { useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { Check, CircleAlert, Printer, X } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
@@ -32,6 +32,8 @@ import {
   scanPageParts,
   wholePage,
   type LineState,
+  type PictureState,
+  type PreviewPageParts,
 } from "@/lib/documents/documentPreview";
 import { printPreview } from "@/lib/documents/printing";
 import { trackEvent } from "@/lib/support/usageEvents";
@@ -72,28 +74,61 @@ const actionLabels: Readonly<Record<Exclude<LineState, "ok">, string>> = {
   unchecked: "Подтвердить",
 };
 
+/**
+ * How the loading of a picture goes, told by the page itself: the frame that shows the picture
+ * runs no script, so a line drawn under it would show while it loads as if it were missing.
+ */
+function usePictureState(url: string | undefined): PictureState {
+  const [loaded, setLoaded] = useState<{ url: string; state: PictureState } | null>(null);
+  useEffect(() => {
+    if (url === undefined) return;
+    let current = true;
+    const picture = new Image();
+    picture.onload = () => current && setLoaded({ url, state: "shown" });
+    picture.onerror = () => current && setLoaded({ url, state: "missing" });
+    picture.src = url;
+    return () => {
+      current = false;
+      picture.onload = null;
+      picture.onerror = null;
+    };
+  }, [url]);
+  return loaded !== null && loaded.url === url ? loaded.state : "loading";
+}
+
 /** The page of the dialog's frame: the document's stored picture, else its recognised text. */
-function documentPage(doc: CardDocument, card: ClientCard) {
-  const picture = documentPictureName(doc);
-  return scanPageParts(
-    `Документ: ${doc.name}`,
-    picture === undefined ? undefined : documentPictureUrl(card.id, picture),
-    doc.ocrText ?? "",
+function useDocumentPage(doc: CardDocument, card: ClientCard): PreviewPageParts {
+  const name = documentPictureName(doc);
+  const url = name === undefined ? undefined : documentPictureUrl(card.id, name);
+  const state = usePictureState(url);
+  return useMemo(
+    () =>
+      scanPageParts(
+        `Документ: ${doc.name}`,
+        url === undefined ? undefined : { url, state },
+        doc.ocrText ?? "",
+      ),
+    [doc.name, doc.ocrText, url, state],
   );
 }
 
 export interface DocumentDialogProps {
   doc: CardDocument;
   card: ClientCard;
-  /** Writes a recognised value into the field of the borrower, or of the participant named. */
-  onAccept(fieldId: string, value: string, participantId?: string): void;
+  /** What the frame shows of the document. */
+  page: PreviewPageParts;
+  /**
+   * Writes a value recognised in document `docId` into the field of the borrower, or of the
+   * participant named; a value the field already holds is thereby confirmed.
+   */
+  onAccept(docId: string, fieldId: string, value: string, participantId?: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
 /** The dialog's body: owner, preview and reconciliation. */
-export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDialogProps) {
+export function DocumentDialog({ doc, card, page, onAccept, onRoleChange }: DocumentDialogProps) {
   const participants = card.instances ?? [];
-  const pageHtml = useMemo(() => wholePage(documentPage(doc, card)), [doc, card]);
+  const pageHtml = useMemo(() => wholePage(page), [page]);
   const checks = useMemo(() => documentChecks(doc), [doc]);
   const owner = documentOwnerValues(doc, card);
   const value = ownerValue(doc);
@@ -184,6 +219,7 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
                       // Confirming keeps the card's value as it stands.
                       onClick={() =>
                         onAccept(
+                          doc.id,
                           check.fieldId,
                           state === "unchecked" ? cardValue : check.docValue,
                           owner.participantId,
@@ -210,16 +246,16 @@ export function DocumentDialog({ doc, card, onAccept, onRoleChange }: DocumentDi
   );
 }
 
-export interface DocumentDialogFrameProps extends DocumentDialogProps {
+export interface DocumentDialogFrameProps extends Omit<DocumentDialogProps, "page"> {
   onClose(): void;
 }
 
 /** The dialog around the body: title with the note, "Закрыть" and printing of the preview. */
 export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFrameProps) {
   const { doc, card } = props;
+  const page = useDocumentPage(doc, card);
   // What the frame shows, alone, on the print dialog's own printer.
   const print = () => {
-    const page = documentPage(doc, card);
     void printPreview(page.styles, page.bodyHtml).catch(() => undefined);
     trackEvent("doc-print", fileExtension(doc.name));
   };
@@ -235,7 +271,7 @@ export function DocumentDialogFrame({ onClose, ...props }: DocumentDialogFramePr
             <span className={doc.status === "ok" ? "badge-green" : "badge-yellow"}>{doc.note}</span>
           </DialogTitle>
         </DialogHeader>
-        <DocumentDialog {...props} />
+        <DocumentDialog {...props} page={page} />
         {/* Stays in view while the dialog, taller than a small window, scrolls beneath it. */}
         <DialogFooter className="sticky -bottom-6 -mx-6 -mb-6 rounded-b-lg border-t border-border bg-background px-6 py-3">
           <Button variant="outline" onClick={onClose}>

@@ -5,7 +5,8 @@ import { FileText, FolderOpen, LoaderCircle, RefreshCw, Upload } from "lucide-re
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { documentOwnerLabel, fieldLabels, fillableKeys } from "@/lib/documents/cardDocuments";
+import { documentOwnerLabel, fieldLabels } from "@/lib/documents/cardDocuments";
+import { unconfirmedKeys } from "@/lib/clients/documentValues";
 import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { openInExplorer } from "@/lib/bridge/commandApi";
 import { folderNotShown } from "@/lib/bridge/openFailures";
@@ -32,9 +33,12 @@ export function DocumentsColumn({
   onScanFolder,
 }: DocumentsColumnProps) {
   const participants = card.instances ?? [];
-  const ocrLabels = imports.lastExtraction
-    ? fieldLabels(fillableKeys(imports.lastExtraction)).join(", ")
-    : "";
+  // Only what the document's owner has not confirmed: a value checked or typed is no offer.
+  const ocrKeys =
+    imports.lastExtraction && imports.lastDocumentId !== undefined
+      ? unconfirmedKeys(card, imports.lastDocumentId, imports.lastExtraction)
+      : [];
+  const occupied = imports.busy || imports.picking;
 
   return (
     <section aria-label="Документы" className="flex flex-col gap-3">
@@ -81,20 +85,20 @@ export function DocumentsColumn({
       <Button
         variant="outline"
         className="h-auto min-h-9 w-full justify-start whitespace-normal py-2 text-left"
-        disabled={imports.busy}
+        disabled={occupied}
         onClick={onPickAndImport}
       >
         <Upload className={imports.busy ? "animate-pulse" : undefined} />
         {imports.busy ? "Импорт и OCR…" : "Импорт файла (PDF/фото) + OCR"}
       </Button>
-      {imports.lastExtraction && (
+      {ocrKeys.length > 0 && (
         <button
           type="button"
           onClick={onAcceptFromOcr}
           className="rounded-md px-3 py-2 text-left text-xs font-medium text-[#1864ab] transition-opacity hover:opacity-80"
           style={{ background: "#e7f5ff" }}
         >
-          Принять из OCR: {ocrLabels}
+          Принять из OCR: {fieldLabels(ocrKeys).join(", ")}
         </button>
       )}
 
@@ -116,7 +120,7 @@ export function DocumentsColumn({
               <FolderOpen />
               Открыть папку
             </Button>
-            <Button variant="outline" size="sm" disabled={imports.busy} onClick={onScanFolder}>
+            <Button variant="outline" size="sm" disabled={occupied} onClick={onScanFolder}>
               {imports.busy ? <LoaderCircle className="animate-spin" /> : <RefreshCw />}
               {imports.busy ? "Распознаю…" : "Считать папку"}
             </Button>

@@ -16,6 +16,7 @@ import {
 import { Textarea } from "@/components/ui/textarea";
 import type { FieldDef } from "@/lib/catalogue/fieldCatalogue";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
+import { isSampleValue } from "@/lib/clients/valueMarks";
 import { cn } from "@/lib/format/classNames";
 
 /** The drop-down's value for "не выбрано": the kit's select cannot hold an empty value. */
@@ -27,13 +28,12 @@ const noData = "нет данных — уточнить у клиента";
  * has checked it (`fromDocument`), or when it equals the field's sample value.
  */
 export function fieldHighlight(
-  field: Pick<FieldDef, "defaultValue">,
+  field: Pick<FieldDef, "id">,
   value: string,
   fromDocument = false,
 ): string {
   if (value === "") return "hl-yellow";
-  if (fromDocument) return "hl-blue";
-  if (field.defaultValue !== undefined && value === field.defaultValue) return "hl-blue";
+  if (fromDocument || isSampleValue(field.id, value)) return "hl-blue";
   return "";
 }
 

@@ -18,7 +18,12 @@ import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
 import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
-import { bankReadiness, readinessLabels, type ReadinessState } from "@/lib/clients/readiness";
+import {
+  bankReadiness,
+  readinessLabels,
+  type ReadinessCard,
+  type ReadinessState,
+} from "@/lib/clients/readiness";
 import { requestMailLink, requestText } from "@/lib/clients/requestText";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { cn } from "@/lib/format/classNames";
@@ -82,22 +87,28 @@ function RequestDialog({ bank, text, onClose }: { bank: BankInfo; text: string; 
 
 export interface ReadinessColumnProps {
   clientName: string;
-  values: Readonly<Record<string, string>>;
+  values: ReadinessCard["values"];
+  /** The borrower's values taken from documents and not yet checked. */
+  marks: ReadinessCard["fromDocuments"];
+  participants: ReadinessCard["instances"];
   selectedBank: string;
   /** Changes with every reload of the bank packs, which readiness follows. */
   packReloads: number;
   onSelectBank(bankId: string): void;
 }
 
-/** Drawn again only when the values, the name or the selected bank change. */
+/** Drawn again only when the values, their marks, the name or the selected bank change. */
 export const ReadinessColumn = memo(function ReadinessColumn({
   clientName,
   values,
+  marks,
+  participants,
   selectedBank,
   onSelectBank,
 }: ReadinessColumnProps) {
   const [requestOpen, setRequestOpen] = useState(false);
-  const readiness = bankCatalogue.map((bank) => ({ bank, result: bankReadiness(values, bank) }));
+  const card: ReadinessCard = { values, fromDocuments: marks, instances: participants };
+  const readiness = bankCatalogue.map((bank) => ({ bank, result: bankReadiness(card, bank) }));
   const selected = readiness.find((r) => r.bank.id === selectedBank) ?? readiness[0];
   const { bank, result } = selected;
   const info = packInfo(bank.id);

@@ -43,6 +43,8 @@ let files: Record<string, FakeFile>;
 let dropQueue: { name: string; token: string }[][];
 let folder: { name: string; token: string }[] | string;
 let picked: { name: string; token: string } | null;
+/** While set, the open dialog stays open until it settles. */
+let dialogOpen: Promise<void> | undefined;
 /** Import calls seen, as token; each waits for `release` when `hold` is set. */
 let imported: string[];
 let hold: Promise<void> | undefined;
@@ -56,6 +58,7 @@ async function setUp(profile: Record<string, unknown> = {}) {
   dropQueue = [];
   folder = [];
   picked = null;
+  dialogOpen = undefined;
   imported = [];
   hold = undefined;
   notices.length = 0;
@@ -92,7 +95,8 @@ async function setUp(profile: Record<string, unknown> = {}) {
       if (typeof folder === "string") throw folder;
       return folder;
     },
-    pick_import_file: () => {
+    pick_import_file: async () => {
+      if (dialogOpen) await dialogOpen;
       if (!picked) throw "отменено";
       return picked;
     },
@@ -147,7 +151,7 @@ describe("one import", () => {
     expect(notices).toEqual([
       "success: Текст распознан · подставлено 2 | Серия и номер, Код подразделения",
     ]);
-    expect(imports.getState()).toMatchObject({ busy: false, lastTarget: {} });
+    expect(imports.getState()).toMatchObject({ busy: false, picking: false });
     // What the import wrote is marked as taken from the document, the broker's own value not.
     expect(card().fromDocuments).toEqual({
       passport_series: { docId: "doc-1", value: "45 01 445566" },
@@ -242,6 +246,26 @@ describe("one import", () => {
     expect(imported).toEqual([]);
     expect(notices).toEqual([]);
   });
+
+  it("says it is recognising only once a file is chosen, and starts nothing else meanwhile", async () => {
+    let choose!: () => void;
+    dialogOpen = new Promise((resolve) => (choose = resolve));
+    picked = token("паспорт.jpg");
+    const running = imports.pickAndImport();
+    await wait(0);
+    expect(imports.getState()).toMatchObject({ picking: true, busy: false });
+    // The folder's button waits for the dialog too.
+    await imports.scanClientFolder(false);
+    expect(fake.bridge.count("list_client_folder")).toBe(0);
+    let release!: () => void;
+    hold = new Promise((resolve) => (release = resolve));
+    choose();
+    await wait(0);
+    expect(imports.getState()).toMatchObject({ picking: false, busy: true });
+    release();
+    await running;
+    expect(imports.getState()).toMatchObject({ picking: false, busy: false });
+  });
 });
 
 it("puts a co-borrower's document and values into that co-borrower", async () => {
@@ -261,6 +285,32 @@ it("puts a co-borrower's document and values into that co-borrower", async () =>
   store.setParticipantValues("c1", co.id, { employer: "ООО «Вектор»" });
   expect(card().instances![0].fromDocuments).toBeUndefined();
   expect(historyTexts()).toContain("Импортирован «inn.pdf» — Текст распознан (роль: созаёмщик)");
+});
+
+it("accepts the last values into the owner their document has now", async () => {
+  await setUp();
+  const co = store.addParticipant("c1", "co_borrower")!;
+  picked = token("справка.pdf");
+  files["t-справка.pdf"] = { extracted: { position: "инженер-технолог", income: "120000" } };
+  await imports.pickAndImport();
+  expect(card().values).toEqual({ position: "инженер-технолог", income: "120 000" });
+  store.changeDocumentOwner("c1", "doc-1", { role: "co_borrower", personRef: co.id });
+  expect(card().instances![0].values).toEqual({ position: "инженер-технолог", income: "120 000" });
+  // The broker types the co-borrower's own position and clears the income: only the income is
+  // accepted again, into the co-borrower, and marked.
+  store.setParticipantValues("c1", co.id, { position: "технолог", income: "" });
+  imports.acceptFromOcr();
+  expect(card().values).toEqual({});
+  expect(card().instances![0].values).toEqual({ position: "технолог", income: "120 000" });
+  expect(card().instances![0].fromDocuments).toEqual({
+    income: { docId: "doc-1", value: "120 000" },
+  });
+  // Given to nobody, the document fills nothing.
+  store.changeDocumentOwner("c1", "doc-1", { role: "other" });
+  expect(card().instances![0].values).toEqual({ position: "технолог" });
+  imports.acceptFromOcr();
+  expect(card().instances![0].values).toEqual({ position: "технолог" });
+  expect(card().values).toEqual({});
 });
 
 it("imports into a card made a moment ago only once the database holds it", async () => {

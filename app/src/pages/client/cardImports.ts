@@ -12,11 +12,10 @@ import {
   cardDocumentFromImport,
   fieldLabels,
   fillableKeys,
-  fillFromRecognised,
   guessDocumentOwner,
   roleWord,
-  type FillResult,
 } from "@/lib/documents/cardDocuments";
+import { fillFromRecognised, valueHolderOf, type FillResult } from "@/lib/clients/documentValues";
 import {
   appendHistory,
   fillFromDocument,
@@ -43,12 +42,15 @@ export type FillTarget = { participantId?: string };
 
 /** What the page shows of the imports. */
 export interface ImportState {
-  /** True while a picker import, a folder scan or a batch of dropped files runs. */
+  /** True while a picked file, a folder scan or a batch of dropped files is imported. */
   busy: boolean;
-  /** The values of the last import that found something to fill. */
+  /** True while the open dialog of the import button waits for the broker's choice. */
+  picking: boolean;
+  /**
+   * The values of the last import that found something to fill. They go to the owner the card
+   * now names for their document, which the broker may have changed since.
+   */
   lastExtraction?: Record<string, string>;
-  /** Where `lastExtraction` goes. */
-  lastTarget: FillTarget;
   /** The id of the document `lastExtraction` was recognised in. */
   lastDocumentId?: string;
   /** True while files are dragged over the window. */
@@ -87,7 +89,7 @@ function checkedReply(reply: unknown): ImportResult {
 }
 
 export class CardImports {
-  private state: ImportState = { busy: false, lastTarget: {}, dragOver: false };
+  private state: ImportState = { busy: false, picking: false, dragOver: false };
   private readonly listeners = new Set<() => void>();
   private scanTimer: ReturnType<typeof setTimeout> | undefined;
   /** Dropped files still to import, with the counts of the batch they belong to. */
@@ -159,7 +161,7 @@ export class CardImports {
       return;
     }
     const target: FillTarget = owner.personRef ? { participantId: owner.personRef } : {};
-    this.set({ lastExtraction: extracted, lastTarget: target, lastDocumentId: doc.id });
+    this.set({ lastExtraction: extracted, lastDocumentId: doc.id });
     const result = this.fill(target, extracted, doc.id);
     if (result.applied > 0) {
       appendHistory(this.clientId, `Авто-подстановка полей: ${result.applied}`);
@@ -192,11 +194,18 @@ export class CardImports {
     return result;
   }
 
-  /** "Принять из OCR": the last extraction once more into the fields still empty or sample-valued. */
+  /**
+   * "Принять из OCR": the last extraction once more into the fields still empty or sample-valued
+   * of the owner its document has now; nothing for a document that fills nobody's fields.
+   */
   acceptFromOcr(): void {
-    const { lastExtraction, lastTarget, lastDocumentId } = this.state;
-    if (!lastExtraction || lastDocumentId === undefined) return;
-    const result = this.fill(lastTarget, lastExtraction, lastDocumentId);
+    const { lastExtraction, lastDocumentId } = this.state;
+    const card = findCard(this.clientId);
+    const doc = card?.docs.find((d) => d.id === lastDocumentId);
+    if (!card || !doc || !lastExtraction) return;
+    const holder = valueHolderOf(doc, card.instances ?? []);
+    if (!holder.fills) return;
+    const result = this.fill(holder, lastExtraction, doc.id);
     appendHistory(this.clientId, `Принято полей из OCR: ${result.applied}`);
     toast.success(`Принято полей: ${result.applied}`, {
       description:
@@ -204,24 +213,33 @@ export class CardImports {
     });
   }
 
-  /** The import button: one file from the open dialog. */
+  /** True while an import runs or the open dialog waits: nothing else starts then. */
+  private occupied(): boolean {
+    return this.state.busy || this.state.picking;
+  }
+
+  /**
+   * The import button: one file from the open dialog. The card says it is recognising only once
+   * a file is chosen; while the dialog is open the button only waits.
+   */
   async pickAndImport(): Promise<void> {
-    if (this.state.busy) return;
-    this.set({ busy: true });
+    if (this.occupied()) return;
+    this.set({ picking: true });
     try {
       const file = await pickImportFile();
+      this.set({ picking: false, busy: Boolean(file) });
       if (file) await this.importDocument(file);
     } catch (reason) {
       toast.error("Импорт не удался", { description: errorText(reason) });
     } finally {
-      this.set({ busy: false });
+      this.set({ busy: false, picking: false });
       void this.runDroppedFiles();
     }
   }
 
   /** Imports the files of the client's folder that the card has no document of yet. */
   async scanClientFolder(silent: boolean): Promise<void> {
-    if (this.state.busy) return;
+    if (this.occupied()) return;
     const folder = findCard(this.clientId)?.folderLink;
     if (!folder) {
       if (!silent)
@@ -320,7 +338,7 @@ export class CardImports {
   /** Imports the dropped files one after another, once nothing else runs. */
   private async runDroppedFiles(): Promise<void> {
     const batch = this.dropBatch;
-    if (this.state.busy || !batch) return;
+    if (this.occupied() || !batch) return;
     this.set({ busy: true });
     try {
       while (batch.files.length > 0) {

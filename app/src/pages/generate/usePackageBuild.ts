@@ -66,7 +66,7 @@ export function usePackageBuild(clientId: string): PackageBuild {
     setExpanded(banks[0]?.id ?? null);
 
     // A complete package moves an early deal on; a draft leaves the stage alone.
-    const complete = allSelectedOk(banks.map((bank) => bankReadiness(current.values, bank)));
+    const complete = allSelectedOk(banks.map((bank) => bankReadiness(current, bank)));
     const stage = stageAfterPackage(current.stage);
     setOutcome(complete ? (stage === current.stage ? "kept" : "moved") : "blocked");
     if (complete && stage !== current.stage) changeStage(clientId, stage);
