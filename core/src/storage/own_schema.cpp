@@ -40,9 +40,10 @@ struct Schema {
 // Names in messages: whatever a foreign file calls its objects, the broker sees a short text.
 constexpr std::size_t kShownNameChars = 64;
 
-// The most of a schema table that SQLite is let to read: some four times the program's own (15
-// entries of under 3 KB in all at the newest version, on one page). Any more is no copy of the
-// program's database, whatever the entries are.
+// The most of a schema table that SQLite is let to read: some four times the program's own (at the
+// newest version 15 entries of under 4 KB in all, on one page of 4 KB; 64 pages hold that much
+// even at the smallest page size). Any more is no copy of the program's database, whatever the
+// entries are.
 constexpr SchemaTableSize kLargestForeignSchema{.entries = 64, .bytes = 16 * 1024, .pages = 64};
 
 std::string shown_name(const std::string& name) {
