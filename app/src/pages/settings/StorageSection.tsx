@@ -39,7 +39,8 @@ export function StorageSection() {
         description: "Показаны данные из выбранной резервной копии.",
       });
     } else if (outcome) {
-      toast.error(uncheckedTitle, { description: outcome.answer, duration: Infinity });
+      // A long answer that names a file: time to read it.
+      toast.error(uncheckedTitle, { description: outcome.answer, duration: 20_000 });
     }
     return () => {
       alive = false;
