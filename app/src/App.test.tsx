@@ -135,6 +135,32 @@ describe("a restore from the start screen", () => {
     expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe("1");
   });
 
+  it("shows again after a copy replaced the database but failed its check, with what the core said", async () => {
+    const answer =
+      "база заменена выбранной копией, но проверка после замены не прошла: сбой диска. " +
+      "Прежней базы не было.";
+    const { bridge } = await startApp("/", {
+      ...damaged(),
+      pick_restore_file: () => "restore-token",
+      restore_database: () => {
+        throw answer;
+      },
+    });
+    const restore = await import("@/pages/settings/restore");
+    const reload = vi.spyOn(restore.restorePage, "reload").mockImplementation(() => undefined);
+    await screen.findByText("Не удалось открыть базу данных");
+    fireEvent.click(screen.getByRole("button", { name: "Восстановить из резервной копии…" }));
+    await waitFor(() => expect(reload).toHaveBeenCalledWith("/settings"));
+    expect(bridge.count("restore_database")).toBe(1);
+
+    // The reloaded page finds the database still closed and says why.
+    await startApp("/settings", damaged());
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      `Восстановление завершилось с ошибкой: ${answer}`,
+    );
+    expect(sessionStorage.getItem(restore.uncheckedMarkKey)).toBeNull();
+  });
+
   it("says why a refused copy was not restored, and a closed dialog restores nothing", async () => {
     let answer: string | null = null;
     const { bridge } = await startApp("/", {

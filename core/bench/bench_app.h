@@ -48,14 +48,19 @@ class BenchApp {
   BenchApp(const BenchApp&) = delete;
   BenchApp& operator=(const BenchApp&) = delete;
 
-  // One command through the dispatcher; its reply text, or an exception with its failure text.
+  // One command through the dispatcher; its reply text, or an exception with its failure's trail.
   Reply call(const std::string& name, Json payload) {
+    Result<Reply> reply = answer(name, std::move(payload));
+    if (!reply) throw std::runtime_error(reply.error().trail);
+    return std::move(*reply);
+  }
+
+  // One command through the dispatcher; its answer as the page would get it, a failure included.
+  Result<Reply> answer(const std::string& name, Json payload) {
     std::promise<Result<Reply>> answer;
     dispatcher_->handle_request({name, std::move(payload)},
                                 [&](Result<Reply> r) { answer.set_value(std::move(r)); });
-    Result<Reply> reply = answer.get_future().get();
-    if (!reply) throw std::runtime_error(reply.error().trail);
-    return std::move(*reply);
+    return answer.get_future().get();
   }
 
   std::filesystem::path folder;  // the benchmark's own folder

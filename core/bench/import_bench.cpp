@@ -41,6 +41,7 @@
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
+#include "process_memory.h"
 
 namespace vellumark {
 namespace {
@@ -53,23 +54,6 @@ double children_peak_mib() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// A "Vm...:" line of this process's status in MiB (VmRSS now, VmHWM its peak).
-double own_memory_mib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024.0;
-  }
-  throw std::runtime_error("no " + std::string(field) + " in /proc/self/status");
-}
-
-// Starts this process's peak afresh from what it holds now, so that a fixture drawn earlier does
-// not hide what an import takes.
-void restart_own_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  if (!clear.flush()) throw std::runtime_error("cannot restart the peak (/proc/self/clear_refs)");
 }
 
 // Runs `draw` in a child process, so that drawing a large fixture takes none of our memory.

@@ -8,6 +8,8 @@
 //   worker, not on the benchmark's thread), or of the sqlite3 child for the floor.
 // - fdatasyncs: flushes to disk per command, counted by interposing fdatasync and fsync.
 // - peak_mb: how far the process's peak resident memory rose above its level before the run.
+// The end of a session after a save is timed whole and in its two parts: the check that lets the
+// log be folded only into a sound base, and the fold itself.
 // The list's floor is the sqlite3 program printing the same JSON text as list_clients replies
 // (checked byte for byte once); every upsert changes the card, so SQLite really writes.
 //
@@ -37,7 +39,9 @@
 #include "bench_app.h"
 #include "dispatch/command_request.h"
 #include "json/json.h"
+#include "process_memory.h"
 #include "realistic_card.h"
+#include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 
@@ -93,19 +97,6 @@ double process_cpu_ms() {
   ::getrusage(RUSAGE_SELF, &usage);
   return cpu_ms_of(usage);
 }
-
-// The process's resident memory (VmRSS) or its peak (VmHWM) in MB.
-double memory_mb(std::string_view key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(key)) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-  }
-  return 0;
-}
-
-// Starts a new peak: the kernel forgets the old one.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A folder with the filled database, shared by every benchmark of the run.
 struct Fixture {
@@ -170,15 +161,15 @@ void BM_ListClients(benchmark::State& state) {
   double peak = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    double rss = memory_mb("VmRSS:");
-    reset_peak_memory();
+    double rss = own_memory_mib("VmRSS:");
+    restart_own_peak();
     double before = process_cpu_ms();
     {
       Reply reply = f.call("list_clients", Json::object());
       bytes = reply.text().size();
       cpu += process_cpu_ms() - before;
     }
-    peak = std::max(peak, memory_mb("VmHWM:") - rss);
+    peak = std::max(peak, own_memory_mib("VmHWM:") - rss);
   }
   state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
   state.counters["peak_mb"] = peak;
@@ -275,6 +266,48 @@ void BM_ChangeClientStage(benchmark::State& state) {
       static_cast<double>(flushed) / static_cast<double>(state.iterations());
 }
 
+// The end of a session in which a card was saved: close_storage() folds the log into the file
+// once the base checks sound. The argument picks what is timed: 0 the whole end (the check
+// through the log, then the fold), 1 the check alone, 2 the fold alone, as the end of a session
+// did before it checked. Each run saves a changed card first (not timed), so the log always holds
+// a save's pages.
+void BM_EndOfSessionAfterASave(benchmark::State& state) {
+  Fixture& f = fixture();
+  Json payload = {
+      {"input",
+       {{"id", "client-04244"}, {"stage", "documents"}, {"profile", realistic_profile(4244)}}}};
+  static std::int64_t edit = 0;
+  double cpu = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    payload["input"]["profile"]["updatedTs"] = 2000000000000 + ++edit;
+    f.call("upsert_client", payload);
+    double rss = own_memory_mib("VmRSS:");
+    restart_own_peak();
+    double cpu_before = process_cpu_ms();
+    state.ResumeTiming();
+    if (state.range(0) == 0) {
+      close_storage(f.app);
+    } else if (state.range(0) == 1) {
+      if (!check_database_file(f.database())) state.SkipWithError("the base fails its check");
+    } else {
+      auto db = Connection::open(f.database());
+      if (!db || !db->keep_log_on_close() || !db->exec("PRAGMA wal_checkpoint(TRUNCATE)") ||
+          !db->keep_log_on_close(false)) {
+        state.SkipWithError("the fold failed");
+      }
+    }
+    state.PauseTiming();
+    cpu += process_cpu_ms() - cpu_before;
+    peak = std::max(peak, own_memory_mib("VmHWM:") - rss);
+    if (!fold_log(f.database())) state.SkipWithError("the log was not folded");
+    state.ResumeTiming();
+  }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.counters["peak_mb"] = peak;
+}
+
 // Opening storage also looks for temporary copies a killed backup or restore left: the data
 // folder and the backups folder are listed on every opening. The argument is the number of
 // finished backups in the backups folder.
@@ -314,6 +347,14 @@ BENCHMARK(BM_UpsertClientFirstOfSession)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
+    ->Repetitions(7);
+BENCHMARK(BM_EndOfSessionAfterASave)
+    ->ArgName("part")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(7);
 BENCHMARK(BM_ChangeClientStage)
     ->Unit(benchmark::kMillisecond)

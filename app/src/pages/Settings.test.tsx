@@ -194,6 +194,40 @@ describe("a restore", () => {
     await waitFor(() => expect(calls("upsert_client")).toHaveLength(1));
   });
 
+  it("reloads onto the database as it is when the copy replaced it but failed the check after that", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const answer =
+      "база заменена выбранной копией, но проверка после замены не прошла: база повреждена: " +
+      "нашлись ошибки. Прежняя база сохранена рядом: «vellumark-pre-restore-1.db».";
+    await showPage({
+      restore_database: () => {
+        throw answer;
+      },
+    });
+    const reload = vi.spyOn(restore.restorePage, "reload").mockImplementation(() => undefined);
+    fireEvent.click(button(/восстановить/));
+    await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(sessionStorage.getItem(restore.uncheckedMarkKey)).toBe(answer);
+    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBeNull();
+    expect(toastTexts()).toEqual([]);
+
+    // The cards the page holds are the old database's: none of them reaches the new one.
+    store.updateCard("c1", { name: "после замены" });
+    saveQueue.flushSaves();
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(calls("upsert_client")).toHaveLength(0);
+    expect(button(/восстановить/)).toHaveProperty("disabled", true);
+  });
+
+  it("tells after the reload what the core said of a copy that replaced the database unchecked", async () => {
+    const answer = "база заменена выбранной копией, но проверка после замены не прошла: сбой диска";
+    sessionStorage.setItem("vellumark-restore-unchecked", answer);
+    await showPage();
+    await expectToast(`Восстановление завершилось с ошибкой${answer}`);
+    expect(toastTexts()).toHaveLength(1);
+    expect(sessionStorage.getItem("vellumark-restore-unchecked")).toBeNull();
+  });
+
   it("does not restore when a waiting card cannot be written", async () => {
     await showPage({
       upsert_client: () => {

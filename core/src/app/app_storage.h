@@ -43,9 +43,10 @@ void clear_leftovers(const AppContext& app);
 // clear_leftovers(), then database_file() opened by open_and_migrate().
 Result<Connection> open_storage(const AppContext& app);
 
-// The end of a session: folds the database's write-ahead log into its file (fold_log). Run on
-// the command worker after the last command. A failure is written to the standard error stream;
-// the log then stays whole and the next opening reads it.
+// The end of a session: folds the database's write-ahead log into its file when the database
+// checks sound (fold_log). Run on the command worker after the last command. A failure, a
+// damaged database's among them, is written to the standard error stream; the file and its log
+// then stay as they are, and the next opening reads the log.
 void close_storage(AppContext& app);
 
 // The clients folder chosen in the settings, in canonical form: stored_clients_folder() of the

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include "base/os_error.h"
@@ -55,42 +57,64 @@ Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
   return {};
 }
 
-// Reads `in` from where it stands to its end in bounded chunks, handing each to `consume`; the
-// first failure, of the read or of `consume`, ends it.
+// Everything of a file from where it stands.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
+
+// Reads `in` from where it stands to its end, or until `limit` bytes were read, in bounded
+// chunks, handing each to `consume`; the first failure, of the read or of `consume`, ends it.
 Result<void> for_each_chunk(
-    int in, const std::function<Result<void>(std::span<const unsigned char>)>& consume) {
+    int in, const std::function<Result<void>(std::span<const unsigned char>)>& consume,
+    std::uint64_t limit = kWholeFile) {
   std::vector<unsigned char> buffer(kChunkSize);
-  for (;;) {
-    ssize_t got = ::read(in, buffer.data(), buffer.size());
+  while (limit > 0) {
+    ssize_t got = ::read(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), limit));
     if (got < 0) {
       if (errno == EINTR) continue;
       return os_fail(errno, "read");
     }
     if (got == 0) return {};
+    limit -= static_cast<std::uint64_t>(got);
     if (auto ok = consume({buffer.data(), static_cast<std::size_t>(got)}); !ok) return ok;
   }
+  return {};
 }
 
-// Streams the rest of `in` into the open descriptor `out`, then flushes and closes `out`. Gives
-// the number of bytes copied.
-Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserver& observer) {
+// Streams the rest of `in`, at most `limit` bytes of it, into the open descriptor `out`, then
+// flushes and closes `out`. Gives the number of bytes copied.
+Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserver& observer,
+                                  std::uint64_t limit = kWholeFile) {
   std::uint64_t copied = 0;
   auto copy_chunk = [&](std::span<const unsigned char> chunk) -> Result<void> {
     if (observer) observer(chunk);
     copied += chunk.size();
     return write_all(out.get(), chunk.data(), chunk.size());
   };
-  if (auto ok = for_each_chunk(in, copy_chunk); !ok) return fail(ok.error());
+  if (auto ok = for_each_chunk(in, copy_chunk, limit); !ok) return fail(ok.error());
   if (::fsync(out.get()) != 0) return os_fail(errno, "flush to disk");
   if (int err = out.close_now(); err != 0) return os_fail(err, "close");
   return copied;
 }
 
+// copy_into_private_file() of at most `limit` bytes.
+Result<std::uint64_t> copy_head_into_private_file(OpenedFile& source, const fs::path& destination,
+                                                  const ChunkObserver& observer,
+                                                  std::uint64_t limit) {
+  auto fd = create_fresh_file(destination);
+  if (!fd) return fail(fd.error());
+  FileDescriptor out(*fd);
+  auto copied = stream_into(source.descriptor.get(), out, observer, limit);
+  if (!copied) {
+    ::unlink(destination.c_str());
+    return fail(copied.error().within(fmt::format("copy into {}", destination.string())));
+  }
+  return copied;
+}
+
 Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destination,
-                                  const ChunkObserver& observer) {
+                                  const ChunkObserver& observer, std::uint64_t limit = kWholeFile) {
   auto opened = open_for_reading(source);
   if (!opened) return fail(opened.error());
-  auto copied = copy_into_private_file(*opened, destination, observer);
+  auto copied = copy_head_into_private_file(*opened, destination, observer, limit);
   if (!copied) return fail(copied.error());
   return {};
 }
@@ -105,15 +129,7 @@ Result<OpenedFile> open_for_reading(const fs::path& path) {
 
 Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path& destination,
                                              const ChunkObserver& observer) {
-  auto fd = create_fresh_file(destination);
-  if (!fd) return fail(fd.error());
-  FileDescriptor out(*fd);
-  auto copied = stream_into(source.descriptor.get(), out, observer);
-  if (!copied) {
-    ::unlink(destination.c_str());
-    return fail(copied.error().within(fmt::format("copy into {}", destination.string())));
-  }
-  return copied;
+  return copy_head_into_private_file(source, destination, observer, kWholeFile);
 }
 
 Result<FileDescriptor> open_refusing_link(const fs::path& path) {
@@ -183,6 +199,11 @@ Result<void> copy_file_atomically(const fs::path& source, const fs::path& tempor
 
 Result<void> copy_file_private(const fs::path& source, const fs::path& destination) {
   return copy_into_fresh_file(source, destination, {});
+}
+
+Result<void> copy_file_head_private(const fs::path& source, const fs::path& destination,
+                                    std::uint64_t bytes) {
+  return copy_into_fresh_file(source, destination, {}, bytes);
 }
 
 Result<void> write_file_atomically(const fs::path& temporary, const fs::path& target,

@@ -77,6 +77,11 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
 Result<void> copy_file_private(const std::filesystem::path& source,
                                const std::filesystem::path& destination);
 
+// copy_file_private() of the first `bytes` bytes of `source` only (all of it when it is
+// shorter): what lies past them is never read.
+Result<void> copy_file_head_private(const std::filesystem::path& source,
+                                    const std::filesystem::path& destination, std::uint64_t bytes);
+
 // Writes `bytes` to `temporary` (made afresh, 0600, no link followed), flushes it and renames it
 // over `target`. On a failed write the temporary file is removed; on a failed rename it stays.
 // Failure: the operating system's error text.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "files/file_rename.h"
 #include "files/stale_files.h"
 #include "paths/file_names.h"
+#include "storage/database_layout.h"
 #include "storage/own_schema.h"
 
 namespace vellumark {
@@ -43,6 +45,9 @@ constexpr std::string_view kJournalEnding = "-journal";
 // The prefixes of a check that could not run and of a file that does not open as a database.
 constexpr std::string_view kCheckNotRun = "проверка базы не выполнена: ";
 constexpr std::string_view kDoesNotOpen = "не открывается: ";
+// What a connection that checks a file may make or read at once: the checks read the program's
+// rows without taking their values whole, so any length is a foreign schema's doing.
+constexpr int kCheckedLengthLimit = 1 << 20;
 
 std::string stamped_name(std::string_view prefix, std::string_view ts) {
   return fmt::format("{}{}.db", prefix, ts);
@@ -91,16 +96,33 @@ TemporaryName with_companions(TemporaryName is_ours) {
   };
 }
 
-// Opens a file for the checks: no schema steps, no journal or key settings, and nothing of the
-// file's own schema trusted (a copy to restore may come from anywhere).
+// Opens a file for the checks: no schema steps, no journal or key settings, nothing of the file's
+// own schema trusted (a copy to restore may come from anywhere), short lengths, and a deadline
+// for everything the connection runs.
 Result<Connection> open_for_check(const fs::path& path) {
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  connection->limit_lengths(kCheckedLengthLimit);
+  connection->stop_statements_after(kCheckTime);
   if (auto distrusted = distrust_schema(*connection); !distrusted) {
     return fail(distrusted.error());
   }
   return connection;
+}
+
+bool was_interrupted(const Connection& connection) {
+  return (sqlite3_errcode(connection.handle()) & 0xFF) == SQLITE_INTERRUPT;
+}
+
+// A check's failure on `connection` prefixed as one that could not run; one stopped by the
+// deadline says so.
+Failure check_not_run(const Connection& connection, Failure failure) {
+  if (was_interrupted(connection)) {
+    failure = std::move(failure).retold(
+        fmt::format("проверка не закончилась за {} с", kCheckTime.count() / 1000));
+  }
+  return std::move(failure).prefixed(kCheckNotRun);
 }
 
 bool is_busy(const Connection& connection) {
@@ -178,34 +200,69 @@ void remove_with_companions(const fs::path& file) {
   }
 }
 
+// How much of the database file `source` and of its log `log` SQLite reads (the log counts only
+// when there is one): measured before anything is copied, so that a file padded past its pages or
+// a log past its frames is copied only as far as SQLite reads it. Refuses a file that is no
+// database before a byte of it is copied.
+Result<std::pair<std::uint64_t, LogExtent>> measure_chosen_copy(const fs::path& source,
+                                                                const fs::path& log) {
+  auto header = read_database_header(source);
+  if (!header) return fail(header.error().prefixed(kCheckNotRun));
+  LogExtent log_extent;
+  if (!nothing_at(log)) {
+    auto measured = measure_log(log, header->page_bytes);
+    if (!measured) {
+      return fail(measured.error().prefixed(
+          fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
+    }
+    log_extent = *measured;
+  }
+  return std::pair(database_bytes_read(*header, log_extent), log_extent);
+}
+
 // Takes the chosen copy into `staged`, the program's own file beside the live database, and
-// proves it: the copy opens, passes its integrity check, holds the program's own schema, and its
-// log is folded in so that it stands alone. A chosen file in write-ahead-log form brings its log
-// ("-wal") along: that log is copied as "{staged}-wal" and folded into the copy; a log that is
-// there but cannot be read refuses the file, which would otherwise be taken without its newest
-// changes. The chosen file and everything beside it are only ever read, never opened by SQLite:
-// they may lie in a folder the broker cannot write, and SQLite would write there (fold the log
-// in, remove it). On failure nothing of the copy is left.
+// proves it, the cheap things first, so that nothing a file brings can hold the program:
+//   1. the file and its log ("-wal", when there is one) are measured and copied only as far as
+//      SQLite reads them; a log that is there but cannot be read refuses the file, which would
+//      otherwise be taken without its newest changes;
+//   2. the copied log is folded into the copy, which then stands alone, without reading its
+//      schema;
+//   3. its schema is compared with the program's own (its size first, then each entry), before
+//      anything of it is evaluated: a foreign file's constraints, index expressions and generated
+//      columns are never run;
+//   4. only then does the integrity check run, on a connection with short lengths and a deadline.
+// The chosen file and everything beside it are only ever read, never opened by SQLite: they may
+// lie in a folder the broker cannot write, and SQLite would write there (fold the log in, remove
+// it). On failure nothing of the copy is left.
 Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
   // An earlier run's log beside the copy would be read into it.
   remove_with_companions(staged);
   auto proven = [&]() -> Result<void> {
-    if (auto copied = copy_file_private(source, staged); !copied) return copied;
     const fs::path log = companion_of(source, kLogEnding);
-    if (!nothing_at(log)) {
-      if (auto copied = copy_file_private(log, companion_of(staged, kLogEnding)); !copied) {
+    auto extent = measure_chosen_copy(source, log);
+    if (!extent) return fail(extent.error());
+    const auto& [database_bytes, log_extent] = *extent;
+    if (auto copied = copy_file_head_private(source, staged, database_bytes); !copied) {
+      return copied;
+    }
+    if (log_extent.bytes > 0) {
+      if (auto copied =
+              copy_file_head_private(log, companion_of(staged, kLogEnding), log_extent.bytes);
+          !copied) {
         return fail(copied.error().prefixed(
             fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
       }
     }
     auto connection = open_for_check(staged);
     if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
-    if (auto sound = check_integrity(*connection); !sound) return sound;
-    if (auto own = check_own_schema(*connection); !own) return own;
-    if (auto folded = fold_log_now(*connection); !folded) {
-      return fail(folded.error().prefixed(kCheckNotRun));
+    auto folded = connection->fold_log_without_schema();
+    if (!folded) return fail(check_not_run(*connection, folded.error()));
+    if (!*folded) {
+      return fail(Failure(std::string(kCheckNotRun) + "журнал копии не переносится в неё",
+                          "fold the log into " + staged.string() + ": frames left"));
     }
-    return {};
+    if (auto own = check_own_schema(*connection); !own) return own;
+    return check_integrity(*connection);
   }();
   // The log is folded in and empty: neither it nor the index may follow the copy.
   ::unlink(companion_of(staged, kLogEnding).c_str());
@@ -214,21 +271,27 @@ Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
   return proven;
 }
 
+// Copies the database file `database`, which needs no log, to `copy` as far as SQLite reads it:
+// a file padded past the pages its header counts is copied without the padding.
+Result<void> copy_database_pages(const fs::path& database, const fs::path& copy) {
+  auto header = read_database_header(database);
+  if (!header) return fail(header.error());
+  return copy_file_head_private(database, copy, database_bytes_read(*header, {}));
+}
+
 // Keeps the sound live database, its log folded in, as the first free name of
 // "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...: a safety copy never
-// replaces another. A log in use by another connection gives kDatabaseBusyMessage.
-Result<void> keep_safety_copy(const fs::path& database, std::string_view ts) {
-  if (auto folded = fold_live_log(database); !folded) return folded;
+// replaces another. Gives the name taken. A log in use by another connection gives
+// kDatabaseBusyMessage.
+Result<fs::path> keep_safety_copy(const fs::path& database, std::string_view ts) {
+  if (auto folded = fold_live_log(database); !folded) return fail(folded.error());
   const fs::path folder = database.parent_path();
   const fs::path part = folder / part_name(stamped_name(kSafetyCopyPrefix, ts));
-  if (auto copied = copy_file_private(database, part); !copied) return copied;
+  if (auto copied = copy_database_pages(database, part); !copied) return fail(copied.error());
   auto kept = rename_to_free_name(
       part, [&](unsigned number) { return numbered_name(folder, kSafetyCopyPrefix, ts, number); });
-  if (!kept) {
-    ::unlink(part.c_str());
-    return fail(kept.error());
-  }
-  return {};
+  if (!kept) ::unlink(part.c_str());
+  return kept;
 }
 
 // The live database's log and index as found, copied under their temporary names before
@@ -260,9 +323,9 @@ Result<std::vector<std::string_view>> copy_companions_as_found(const fs::path& d
 // temporary names) beside it under that name. Then no other connection may be using it: a log
 // that stays busy ends the restore with kDatabaseBusyMessage and the copies are taken back.
 // Folding the log is how that is found out, so it comes after the copies; its other failures are
-// those of the damage and change nothing.
-Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
-                                const std::vector<std::string_view>& companions) {
+// those of the damage and change nothing. Gives the name taken.
+Result<fs::path> keep_damaged_aside(const fs::path& database, std::string_view ts,
+                                    const std::vector<std::string_view>& companions) {
   const fs::path folder = database.parent_path();
   const std::string name = stamped_name(kDamagedPrefix, ts);
   auto companion_part = [&](std::string_view ending) {
@@ -278,7 +341,7 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
   const fs::path part = folder / part_name(name);
   if (auto copied = copy_file_private(database, part); !copied) {
     take_back();
-    return copied;
+    return fail(copied.error());
   }
   auto aside = rename_to_free_name(
       part, [&](unsigned number) { return numbered_name(folder, kDamagedPrefix, ts, number); },
@@ -306,20 +369,28 @@ Result<void> keep_damaged_aside(const fs::path& database, std::string_view ts,
   if (auto folded = fold_live_log(database);
       !folded && folded.error().text == kDatabaseBusyMessage) {
     take_back();
-    return folded;
+    return fail(folded.error());
   }
-  return {};
+  return *aside;
 }
+
+// The live database as a restore kept it before replacing it.
+struct KeptDatabase {
+  fs::path path;         // the copy's name beside it
+  bool damaged = false;  // kept aside as found, not as a safety copy
+};
 
 // Keeps the live database before a restore replaces it: a sound one as a safety copy, a damaged
 // one aside exactly as found. Fails with kDatabaseBusyMessage while another connection uses it
 // (nothing kept then), or with the system's text.
-Result<void> keep_live_database(const fs::path& database, std::string_view ts) {
+Result<KeptDatabase> keep_live_database(const fs::path& database, std::string_view ts) {
   auto companions = copy_companions_as_found(database, ts);
   if (!companions) return fail(companions.error());
   auto examined = examine_live_database(database);
   if (examined && *examined == LiveState::damaged) {
-    return keep_damaged_aside(database, ts, *companions);
+    auto aside = keep_damaged_aside(database, ts, *companions);
+    if (!aside) return fail(aside.error());
+    return KeptDatabase{*aside, true};
   }
   const fs::path folder = database.parent_path();
   const std::string name = stamped_name(kDamagedPrefix, ts);
@@ -327,13 +398,29 @@ Result<void> keep_live_database(const fs::path& database, std::string_view ts) {
     ::unlink((folder / part_name(name + std::string(ending))).c_str());
   }
   if (!examined) return fail(examined.error());
-  return keep_safety_copy(database, ts);
+  auto kept = keep_safety_copy(database, ts);
+  if (!kept) return fail(kept.error());
+  return KeptDatabase{*kept, false};
+}
+
+// What a restore that failed after the copy took the database's name tells the broker: that
+// the database was replaced, why the check failed, and where the database it replaced is.
+Failure replaced_but_unchecked(Failure check, const std::optional<KeptDatabase>& kept) {
+  std::string before = "Прежней базы не было.";
+  if (kept) {
+    const std::string name = repair_utf8(kept->path.filename().string());
+    before = kept->damaged
+                 ? fmt::format("Прежняя, повреждённая база сохранена рядом как была: «{}».", name)
+                 : fmt::format("Прежняя база сохранена рядом: «{}».", name);
+  }
+  std::string text = fmt::format("{}{}. {}", kReplacedButUncheckedLead, check.text, before);
+  return std::move(check).retold(std::move(text));
 }
 
 // Copies the database to `part`, proves the copy sound and renames it to `target`. The part
 // file never outlives a failure.
 Result<void> copy_checked(const fs::path& database, const fs::path& part, const fs::path& target) {
-  if (auto copied = copy_file_private(database, part); !copied) return copied;
+  if (auto copied = copy_database_pages(database, part); !copied) return copied;
   if (auto checked = check_database_file(part); !checked) {
     ::unlink(part.c_str());
     return fail(checked.error().within("check the copy " + part.string()));
@@ -356,10 +443,10 @@ Result<void> create_folders(const fs::path& folder) {
 
 Result<void> check_integrity(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA integrity_check");
-  if (!stmt) return fail(stmt.error().prefixed(kCheckNotRun));
-  if (auto row = stmt->step_to_row(); !row) return fail(row.error().prefixed(kCheckNotRun));
+  if (!stmt) return fail(check_not_run(connection, stmt.error()));
+  if (auto row = stmt->step_to_row(); !row) return fail(check_not_run(connection, row.error()));
   auto first = stmt->column_text(0);
-  if (!first) return fail(first.error().prefixed(kCheckNotRun));
+  if (!first) return fail(check_not_run(connection, first.error()));
   if (*first == "ok") return {};
   const char* file = sqlite3_db_filename(connection.handle(), "main");
   return fail(Failure(
@@ -434,8 +521,8 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
                      });
 }
 
-Result<void> restore_from_file(const fs::path& source, const fs::path& database,
-                               const Clock& clock) {
+Result<void> restore_from_file(const fs::path& source, const fs::path& database, const Clock& clock,
+                               const DatabaseCheck& check_restored) {
   return within_step(
       fmt::format("restore {} over {}", source.string(), database.string()), [&]() -> Result<void> {
         if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
@@ -453,24 +540,39 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
           return fail(staged_ok.error().within("check a copy of the chosen file"));
         }
 
+        std::optional<KeptDatabase> kept;
         if (regular_file_exists(database)) {
-          if (auto kept = keep_live_database(database, now_timestamp(clock)); !kept) {
+          auto kept_now = keep_live_database(database, now_timestamp(clock));
+          if (!kept_now) {
             remove_with_companions(staged);
-            return fail(kept.error().within("keep the live database"));
+            return fail(kept_now.error().within("keep the live database"));
           }
+          kept = *kept_now;
         }
 
         // The old log goes before the copy takes the database's name: a log left beside the
         // restored file would be read into it. A sound database's log is empty by now, and a
-        // damaged one's was kept aside.
-        ::unlink(companion_of(database, kLogEnding).c_str());
-        ::unlink(companion_of(database, kIndexEnding).c_str());
+        // damaged one's was kept aside. One that cannot be removed stops the restore here.
+        for (std::string_view ending : {kLogEnding, kIndexEnding}) {
+          const fs::path companion = companion_of(database, ending);
+          if (::unlink(companion.c_str()) != 0 && errno != ENOENT) {
+            Failure stuck = os_failure(errno, "remove " + companion.string());
+            remove_with_companions(staged);
+            return fail(std::move(stuck).prefixed(
+                fmt::format("база не заменена: рядом с ней лежит «{}», и его не удаётся убрать: ",
+                            repair_utf8(companion.filename().string()))));
+          }
+        }
         if (auto moved = rename_file(staged, database); !moved) {
           remove_with_companions(staged);
           return moved;
         }
-        return within_step("check the restored database",
-                           [&] { return check_database_file(database); });
+        // From here on the copy is the live database, whatever the check finds.
+        if (auto checked = check_restored(database); !checked) {
+          return fail(replaced_but_unchecked(std::move(checked.error()), kept)
+                          .within("check the restored database"));
+        }
+        return {};
       });
 }
 

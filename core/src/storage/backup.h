@@ -3,7 +3,9 @@
 // write-ahead log has been folded into the main file, written under a temporary name, proven a
 // sound database, and only then given its final name.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/clock.h"
@@ -15,6 +17,17 @@ namespace vellumark {
 // The reply when another connection keeps the log busy.
 inline constexpr std::string_view kDatabaseBusyMessage =
     "база занята другим процессом — копия не создана, повторите попытку";
+
+// How long the checks of one file may run before they are stopped ("проверка базы не
+// выполнена: проверка не закончилась за {} с"): the program's own database is checked many times
+// faster, and a file built to be slow to check never holds the program longer.
+inline constexpr std::chrono::milliseconds kCheckTime{20'000};
+
+// How the answer of a restore begins when the copy has already taken the database's name and the
+// check after that failed: the page then shows the database as it is now. The page knows this
+// beginning too (app/src/pages/settings/restore.ts).
+inline constexpr std::string_view kReplacedButUncheckedLead =
+    "база заменена выбранной копией, но проверка после замены не прошла: ";
 
 // Runs integrity_check: success on "ok", else "база повреждена: ..." (the check's first row in
 // the trail), or "проверка базы не выполнена: {cause}" when the check cannot run.
@@ -49,13 +62,19 @@ Result<std::filesystem::path> backup_to_folder(const std::filesystem::path& data
 Result<std::filesystem::path> backup_to_file(const std::filesystem::path& database,
                                              const std::filesystem::path& target);
 
+// A check of a database file, as check_database_file() is.
+using DatabaseCheck = std::function<Result<void>(const std::filesystem::path&)>;
+
 // Replaces the live database by the copy at `source`, which is only ever read: it and the files
 // beside it may lie where the user cannot write, and are left byte for byte as they were.
-//   - The source (with its "-wal" log, when it has one) is copied beside the database as
-//     "vellumark.restore-tmp", and that copy must open, pass check_integrity() and hold the
-//     program's own schema (check_own_schema(), read with nothing of its schema trusted) before
-//     anything else changes; its log is folded into it. Failures: "не открывается: {}", the
-//     checks' messages, "журнал копии «{name}-wal» не читается: {}".
+//   - The source (with its "-wal" log, when it has one) is measured first: nothing of a file
+//     that does not begin as a database is copied, and of one padded past its pages, or a log
+//     past its last whole transaction, only what SQLite reads is. The copy ("vellumark.restore-
+//     tmp" beside the database) gets its log folded in and must hold the program's own schema
+//     (check_own_schema(): its size read from the file, then each entry, with nothing of the
+//     schema trusted or evaluated) before the integrity check runs on it, with short lengths and
+//     the deadline kCheckTime, and all of it before anything else changes. Failures: "не
+//     открывается: {}", the checks' messages, "журнал копии «{name}-wal» не читается: {}".
 //   - The live database is then kept, never replacing another file: its log and index are copied
 //     as found, and it is checked without writing to it.
 //       - sound: its log is folded into its main file (a log in use by another connection gives
@@ -66,10 +85,14 @@ Result<std::filesystem::path> backup_to_file(const std::filesystem::path& databa
 //         with its "-wal" and "-shm" as found beside it under that name; should another
 //         connection still use it, the copies are taken back and kDatabaseBusyMessage is the
 //         answer.
-//   - The live "-wal" and "-shm" files are removed, the copy is renamed over the database and
-//     the result is checked once more.
+//   - The live "-wal" and "-shm" files are removed (one that cannot be, such as a folder at that
+//     name, ends the restore with "база не заменена: ..."), the copy is renamed over the database
+//     and the result is checked once more by `check_restored`. That check's failure comes after
+//     the replacement: its text begins with kReplacedButUncheckedLead and names what became of
+//     the replaced database.
 Result<void> restore_from_file(const std::filesystem::path& source,
-                               const std::filesystem::path& database, const Clock& clock);
+                               const std::filesystem::path& database, const Clock& clock,
+                               const DatabaseCheck& check_restored = check_database_file);
 
 // Removes what a backup or restore killed midway left beside the live database `database`: the
 // temporary restored copy ("vellumark.restore-tmp", with the chosen file's log copied beside it),

@@ -112,12 +112,16 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   return connection;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), deadline_(std::move(other.deadline_)) {
+  other.db_ = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = other.db_;
+    deadline_ = std::move(other.deadline_);
     other.db_ = nullptr;
   }
   return *this;
@@ -139,6 +143,35 @@ void Connection::fold_log_from(int frames) {
         return SQLITE_OK;
       },
       reinterpret_cast<void*>(static_cast<std::intptr_t>(frames)));
+}
+
+void Connection::limit_lengths(int bytes) {
+  for (int limit : {SQLITE_LIMIT_LENGTH, SQLITE_LIMIT_SQL_LENGTH}) sqlite3_limit(db_, limit, bytes);
+}
+
+void Connection::stop_statements_after(std::chrono::milliseconds limit) {
+  deadline_ = std::make_unique<std::chrono::steady_clock::time_point>(
+      std::chrono::steady_clock::now() + limit);
+  // Asked every thousand instructions: a clock reading costs nothing beside them.
+  sqlite3_progress_handler(
+      db_, 1000,
+      [](void* deadline) {
+        return std::chrono::steady_clock::now() >=
+                       *static_cast<std::chrono::steady_clock::time_point*>(deadline)
+                   ? 1
+                   : 0;
+      },
+      deadline_.get());
+}
+
+Result<bool> Connection::fold_log_without_schema() {
+  if (auto opened = query_int("PRAGMA user_version"); !opened) return fail(opened.error());
+  int logged = 0;
+  int folded = 0;
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &folded);
+  if ((rc & 0xFF) == SQLITE_BUSY) return false;
+  if (rc != SQLITE_OK) return fail(sqlite_failure(db_, rc, "fold the log"));
+  return logged == folded;
 }
 
 Result<void> Connection::keep_log_on_close(bool keep) {

@@ -8,8 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +66,17 @@ class Connection {
   // outlives its connection, copies the whole log again at every later commit). A fold that
   // fails, or finds the log busy, leaves it for a later commit; the commit stands either way.
   void fold_log_from(int frames);
+  // Caps every text or blob the connection makes or reads, a row and a statement's text at
+  // `bytes` each: SQLite then refuses a longer one with SQLITE_TOOBIG instead of allocating it.
+  void limit_lengths(int bytes);
+  // Interrupts every statement still running `limit` after this call (SQLITE_INTERRUPT), as far
+  // as SQLite runs its own instructions.
+  void stop_statements_after(std::chrono::milliseconds limit);
+  // Folds the write-ahead log into the main file and empties it through SQLite's own call, which
+  // reads nothing of the schema (the statement "PRAGMA wal_checkpoint" parses the whole schema
+  // first). The log is opened by a first read of the file header. Gives false when another
+  // connection keeps part of the log in use. Failure: sqlite_failure().
+  Result<bool> fold_log_without_schema();
   // Runs one or more statements that return no rows of interest. Failure: sqlite_failure().
   Result<void> exec(std::string_view sql);
   // Prepares one statement. Failure: sqlite_failure().
@@ -80,6 +93,9 @@ class Connection {
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
+  // The moment stop_statements_after() named, where SQLite's progress handler finds it whatever
+  // becomes of this object.
+  std::unique_ptr<std::chrono::steady_clock::time_point> deadline_;
 };
 
 class Statement {

@@ -162,20 +162,7 @@ Result<void> fold_log(const fs::path& path) {
   std::error_code error;
   const fs::path log = path.string() + "-wal";
   if (fs::file_size(log, error) == 0 || error) return {};
-  return within_step("fold the log into " + path.string(), [&]() -> Result<void> {
-    auto connection = Connection::open(path);
-    if (!connection) return fail(connection.error());
-    // Until the fold has worked, the log stays whatever happens: a file whose main part is
-    // damaged (its header, say) fails the fold, and must then be kept as it was found.
-    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
-    connection->set_busy_timeout_ms(kBusyTimeoutMs);
-    if (auto folded = connection->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !folded) {
-      return folded;
-    }
-    // The log is empty now; closing removes it and the index, as the commands' connections
-    // don't.
-    return connection->keep_log_on_close(false);
-  });
+  return checkpoint_database(path);
 }
 
 Result<std::int32_t> read_schema_version(Connection& connection) {

@@ -44,8 +44,11 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 Result<Connection> open_and_migrate(const std::filesystem::path& path);
 
 // Folds the write-ahead log of the database at `path` into the main file and removes the log,
-// when there is a log with anything in it; nothing is created. For a quiet moment: the last
-// connection to the file must be closed. Failure: SQLite's message; the log then stays, whole.
+// when there is a log with anything in it and the database checks sound (checkpoint_database():
+// the integrity check, with its deadline, through the log); nothing is created. A database that
+// fails its check keeps its file and its log byte for byte as they are, for a restore to keep
+// aside as found. For a quiet moment: the last connection to the file must be closed. Failure:
+// the check's or SQLite's message; the log then stays, whole.
 Result<void> fold_log(const std::filesystem::path& path);
 
 // The database's user_version as a signed 32-bit integer.

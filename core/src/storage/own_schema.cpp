@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "storage/database.h"
+#include "storage/database_layout.h"
 
 namespace vellumark {
 
@@ -38,6 +39,12 @@ struct Schema {
 
 // Names in messages: whatever a foreign file calls its objects, the broker sees a short text.
 constexpr std::size_t kShownNameChars = 64;
+
+// The most of a schema table that SQLite is let to read: some four times the program's own (at the
+// newest version 15 entries of under 4 KB in all, on one page of 4 KB; 64 pages hold that much
+// even at the smallest page size). Any more is no copy of the program's database, whatever the
+// entries are.
+constexpr SchemaTableSize kLargestForeignSchema{.entries = 64, .bytes = 16 * 1024, .pages = 64};
 
 std::string shown_name(const std::string& name) {
   return truncate_chars(repair_utf8(name), kShownNameChars);
@@ -134,6 +141,16 @@ Result<void> distrust_schema(Connection& connection) {
 }
 
 Result<void> check_own_schema(Connection& connection) {
+  // SQLite parses every statement of the schema at its first read of it, before anything can be
+  // compared, and in more than linear time: a file of a million tables would hold the program
+  // for hours. The table's size, read from the file itself, comes first.
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  auto size = measure_schema_table(file != nullptr ? file : "", kLargestForeignSchema);
+  if (!size) return check_failed(size.error());
+  if (size->entries > kLargestForeignSchema.entries || size->bytes > kLargestForeignSchema.bytes ||
+      size->pages > kLargestForeignSchema.pages) {
+    return foreign("в файле намного больше таблиц и индексов, чем в базе Веллумарка");
+  }
   auto version = read_schema_version(connection);
   if (!version) return check_failed(version.error());
   auto found = read_schema(connection);

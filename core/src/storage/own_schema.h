@@ -19,13 +19,16 @@ Result<void> distrust_schema(Connection& connection);
 // exactly the tables, columns and indexes that the program's schema steps up to that version
 // make: the same entries of sqlite_schema, each known by its kind and name (a trigger may bear a
 // table's name) and each with the same table and text, nothing more, nothing less, none twice.
-// A trigger or a view is never accepted.
+// A trigger or a view is never accepted. The file must stand alone, its log folded in
+// (Connection::fold_log_without_schema()): the schema table's size is read from the file itself,
+// and a table far larger than the program's is refused before SQLite parses any of it.
 // Failures, in Russian for the broker: "файл пуст — в нём нет базы Веллумарка" (no schema at
 // all), "копия сделана более новой версией Веллумарка (схема v{n}, эта программа знает до v{m})",
 // and "это не резервная копия Веллумарка: {reason}" with the first difference found ("лишний
 // триггер «x»", "лишнее представление «x»", "лишняя таблица «x»", "лишний индекс «x»", "нет
-// таблицы «x»", "таблица «x» устроена иначе", "не указана версия схемы"); a database error gives
-// "проверка базы не выполнена: {engine text}".
+// таблицы «x»", "таблица «x» устроена иначе", "не указана версия схемы", "в файле намного больше
+// таблиц и индексов, чем в базе Веллумарка"); a database error gives "проверка базы не
+// выполнена: {engine text}".
 Result<void> check_own_schema(Connection& connection);
 
 }  // namespace vellumark

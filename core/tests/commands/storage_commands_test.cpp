@@ -76,6 +76,38 @@ TEST(StorageSession, EndsWithTheWholeDatabaseInItsFileAndNoLogBesideIt) {
   EXPECT_EQ(db->query_int("SELECT count(*) FROM clients").value_or(-1), 1);
 }
 
+// The end of a session folds the log only into a base that checks sound: a damaged one keeps its
+// file and its log byte for byte as the session left them, for a restore to keep aside as found.
+// The damage lies where no command reads (the first table's rows), so the session runs as usual.
+TEST(StorageSession, EndsWithADamagedBaseAndItsLogAsTheyWere) {
+  TestApp t;
+  const fs::path log = t.database().string() + "-wal";
+  auto upsert = [](const std::string& id) {
+    return Json{{"input", {{"id", id}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}};
+  };
+  {
+    CommandRunner runner(t.app);
+    ASSERT_TRUE(runner.call("upsert_client", upsert("a")).has_value());
+  }
+  ASSERT_FALSE(fs::exists(log));
+  std::string bytes = read_file(t.database());
+  bytes.replace(4096 + 3, 2, "\xFF\xFF");  // an impossible count of cells on page 2
+  test_support::write_file(t.database(), bytes);
+
+  std::string left_database;
+  std::string left_log;
+  {
+    CommandRunner runner(t.app);
+    ASSERT_TRUE(runner.call("upsert_client", upsert("b")).has_value());
+    EXPECT_EQ(runner.call("list_clients")->size(), 2u);
+    left_database = read_file(t.database());
+    left_log = read_file(log);
+    ASSERT_FALSE(left_log.empty());
+  }
+  EXPECT_EQ(read_file(t.database()), left_database);
+  EXPECT_EQ(read_file(log), left_log);
+}
+
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
   EXPECT_EQ(runner.call_text("list_clients")->text(), "[]");
   EXPECT_EQ(dump_compact(ok("create_client", {{"input", {{"id", "a 1"}, {"stage", nullptr}}}})),

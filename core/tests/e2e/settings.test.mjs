@@ -11,6 +11,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
+import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
 import { startCupsServer } from "./cups.mjs";
 import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
 import {
@@ -20,6 +21,7 @@ import {
   execFileAsync,
   invokeFromPage,
   makeFolders,
+  openFromBoard,
   reloadPage,
   runScenario,
   screenshot,
@@ -162,6 +164,120 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           "the board did not show the client",
         );
         assert.equal(await columnOf(driver, lebedev), "documents");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a card edited and still waiting for its save when a restore starts: the edit is written first, and the restored base holds the backup's value", async () => {
+  const folders = makeFolders();
+  const copies = path.join(folders.root, "copies");
+  fs.mkdirSync(copies);
+  const backup = path.join(copies, "before-the-edit.db");
+  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const placeIn = (file) =>
+    sqlite(
+      file,
+      "SELECT json_extract(profile_json, '$.values.birth_place') FROM clients WHERE id = 'c1';",
+    );
+  try {
+    await runScenario(
+      "settings-restore-after-edit",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await seedClient(driver, "c1", {
+          name: lebedev,
+          values: { birth_place: "г. Тверь" },
+        });
+        const copy = await invokeFromPage(driver, "backup_database", {
+          targetToken: null,
+        });
+        assert.ok(copy.ok, copy.err);
+        fs.copyFileSync(copy.ok, backup);
+
+        // From now on a changed card waits in the save queue until something sends it: the edit
+        // is still waiting when the restore starts.
+        await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
+        await openFromBoard(driver, lebedev);
+        const place = await driver.findElement(css('[data-field="birth_place"] input'));
+        await place.clear();
+        await place.sendKeys("г. Псков");
+        assert.deepEqual(await shownValues(driver, ["birth_place"]), {
+          birth_place: "г. Псков",
+        });
+        assert.equal((await storedProfile(driver, lebedev)).values.birth_place, "г. Тверь");
+
+        await openFromSidebar(driver, "Настройки", "Локальная база");
+        await restoreFrom(driver, folders.env, "Выбрать файл копии и восстановить…", backup);
+
+        // The core answers the page's commands in the order they came, so once this one is
+        // answered nothing the page before the reload sent is still to come.
+        assert.equal((await storedProfile(driver, lebedev)).values.birth_place, "г. Тверь");
+        await openFromSidebar(driver, "Канбан", lebedev);
+        await openFromBoard(driver, lebedev);
+        assert.deepEqual(await shownValues(driver, ["birth_place"]), {
+          birth_place: "г. Тверь",
+        });
+        await settledScreenshot(driver, "settings-restore-after-edit-card");
+        // The edit was written before the restore: the safety copy holds it.
+        const safety = fs
+          .readdirSync(dataDir)
+          .filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
+        assert.equal(safety.length, 1, fs.readdirSync(dataDir).join(", "));
+        assert.equal(await placeIn(path.join(dataDir, safety[0])), "г. Псков");
+      },
+      folders,
+    );
+    // After the program's end, the base on disk holds the backup's value.
+    assert.equal(await placeIn(path.join(dataDir, "vellumark.db")), "г. Тверь");
+  } finally {
+    folders.remove();
+  }
+});
+
+// A sound disk never fails the check that follows the restore's rename (the copy passed the same
+// check just before), so the core's answer to such a restore is planted where the page keeps it
+// over the reload, and the page is reloaded: this shows how the page tells it.
+test("after a restore whose copy replaced the base but failed the check after that, the reloaded page tells what the core said: on the settings page, and on the start screen when the base does not open", async () => {
+  const folders = makeFolders();
+  const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
+  const answer =
+    "база заменена выбранной копией, но проверка после замены не прошла: диск не смог прочитать " +
+    "или записать базу данных — проверьте диск и повторите. Прежняя база сохранена рядом: " +
+    "«vellumark-pre-restore-1765000000.db».";
+  const plantAnswerAndReload = async (driver) => {
+    await driver.executeScript(
+      "sessionStorage.setItem('vellumark-restore-unchecked', arguments[0]);",
+      answer,
+    );
+    await reloadPage(driver);
+  };
+  try {
+    await runScenario(
+      "settings-restore-unchecked",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await openFromSidebar(driver, "Настройки", "Локальная база");
+        await plantAnswerAndReload(driver);
+        await waitForText(driver, "Восстановление завершилось с ошибкой");
+        await waitForText(driver, answer);
+        await toastScreenshot(driver, "settings-restore-unchecked");
+      },
+      folders,
+    );
+    fs.writeFileSync(database, "повреждённый файл базы\n".repeat(300));
+    for (const companion of ["-wal", "-shm"]) fs.rmSync(database + companion, { force: true });
+    await runScenario(
+      "start-restore-unchecked",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await waitForText(driver, "Не удалось открыть базу данных");
+        await plantAnswerAndReload(driver);
+        await waitForText(driver, `Восстановление завершилось с ошибкой: ${answer}`);
+        await settledScreenshot(driver, "start-restore-unchecked");
       },
       folders,
     );
@@ -370,7 +486,9 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
         // default comes back only once the job has reached it, however slow the machine.
         for (let round = 1; round <= 3; round++) {
           await driver.findElement(button("Напечатать пробную страницу (A4)")).click();
-          await answerDialog("Print", folders.env, [{ key: "Return" }], { settleMs: 1500 });
+          await answerDialog("Print", folders.env, [{ key: "Return" }], {
+            settleMs: 1500,
+          });
           await until(
             () => jobs().length === round,
             `print ${round} did not arrive (jobs: ${jobs().join(", ") || "none"})`,

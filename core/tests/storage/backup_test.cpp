@@ -443,6 +443,65 @@ const Case kCases[] = {
        return e.restore(e.outside / "notes.db");
      },
      "это не резервная копия Веллумарка: лишняя таблица «notes»"},
+    {"RestoreRefusesACopyWhoseSchemaTreeIsBroken", true,
+     [](Env& e) {
+       fs::copy_file(e.backup(nullptr)->get<std::string>(), e.outside / "broken.db");
+       std::string bytes = read_file(e.outside / "broken.db");
+       bytes[100] = '\x01';  // the first page's kind: no kind of page at all
+       write_file(e.outside / "broken.db", bytes);
+       return e.restore(e.outside / "broken.db");
+     },
+     "проверка базы не выполнена: " + sqlite_cause_text(SQLITE_CORRUPT)},
+    // SQLite reads only the pages a file's header counts: 64 MB of zeros after them (a hole on
+    // disk) are neither copied in, nor carried into later copies.
+    {"RestoreTakesAPaddedCopyOnlyAsFarAsItsPages", true,
+     [](Env& e) {
+       const fs::path copy = e.outside / "padded.db";
+       fs::copy_file(e.backup(nullptr)->get<std::string>(), copy);
+       e.noted["size"] = std::to_string(fs::file_size(copy));
+       fs::resize_file(copy, fs::file_size(copy) + (64u << 20));
+       return e.restore(copy);
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(std::to_string(fs::file_size(e.t.database())), e.noted["size"]);
+       EXPECT_EQ(clients_in(e.t.database()), "a,b");
+     }},
+    {"BackupsAndSafetyCopiesOfAPaddedBaseHoldOnlyItsPages", true,
+     [](Env& e) {
+       e.noted["size"] = std::to_string(fs::file_size(e.backup(nullptr)->get<std::string>()));
+       // Padded once its log is folded in, so that no fold on the way cuts it.
+       fs::resize_file(e.t.database(), fs::file_size(e.t.database()) + (64u << 20));
+       e.noted["backup"] = e.backup(nullptr)->get<std::string>();
+       return e.restore(e.backup_of_other_folder());
+     },
+     "",
+     [](Env& e, const Json&) {
+       EXPECT_EQ(std::to_string(fs::file_size(e.noted["backup"])), e.noted["size"]);
+       const fs::path safety = e.t.data() / "vellumark-pre-restore-1700000000.db";
+       EXPECT_EQ(std::to_string(fs::file_size(safety)), e.noted["size"]);
+       EXPECT_EQ(clients_in(safety), "a,b");
+     }},
+    // SQLite reads a log up to its first frame that does not check out: garbage and 64 MB of
+    // zeros after the frames are not copied, and the frames' transactions are all taken.
+    {"RestoreTakesALogOnlyAsFarAsItsFrames", true,
+     [](Env& e) {
+       const fs::path copy = copy_at_version(e, kSchemaVersion);
+       const fs::path log = copy.string() + "-wal";
+       write_file(log, read_file(log) + std::string(3 * (24 + 4096), 'Z'));
+       fs::resize_file(log, fs::file_size(log) + (64u << 20));
+       return e.restore(copy);
+     },
+     "", [](Env& e, const Json&) { EXPECT_EQ(clients_in(e.t.database()), "new,old"); }},
+    // A log beside the live database that cannot be removed would be read into the restored
+    // file: the restore stops before the replacement.
+    {"RestoreStopsBeforeTheReplacementWhenAnOldLogCannotBeRemoved", false,
+     [](Env& e) {
+       fs::create_directories(e.t.database().string() + "-wal");
+       return e.restore(e.backup_of_other_folder());
+     },
+     "база не заменена: рядом с ней лежит «vellumark.db-wal», и его не удаётся убрать: *",
+     [](Env& e, const Json&) { EXPECT_FALSE(fs::exists(e.t.database())); }},
     {"RestoreRefusesAnEmptyFile", true,
      [](Env& e) {
        write_file(e.outside / "empty.db", "");
@@ -529,6 +588,45 @@ const Case kCases[] = {
      }},
 };
 
+// Copies of the program's backup, each changed by `sql` in a way that a check which evaluated the
+// file would pay for in minutes and gigabytes (a value of 400 MB built for every row), refused
+// for `reason` by the schema's comparison, before anything of the file is evaluated. Each
+// constraint and expression is false for the rows, so a check that ran them first would answer
+// with the damage or with the value's length instead.
+const struct {
+  const char* name;
+  const char* sql;
+  const char* reason;
+} kCostlySchemas[] = {
+    {"ATableWhoseCheckBuildsHugeValues",
+     "CREATE TABLE notes (x); INSERT INTO notes VALUES (1), (2); PRAGMA writable_schema = ON; "
+     "UPDATE sqlite_schema SET sql = 'CREATE TABLE notes (x CHECK "
+     "(length(hex(zeroblob(200000000))) < 0))' WHERE name = 'notes';",
+     "лишняя таблица «notes»"},
+    {"AProgramTableGivenACheckThatBuildsHugeValues",
+     "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'id TEXT PRIMARY "
+     "KEY', 'id TEXT PRIMARY KEY CHECK (length(hex(zeroblob(200000000))) < 0)') WHERE name = "
+     "'clients';",
+     "таблица «clients» устроена иначе"},
+    {"AnIndexOnAnExpressionThatBuildsHugeValues",
+     "CREATE INDEX by_size ON clients (stage); PRAGMA writable_schema = ON; UPDATE sqlite_schema "
+     "SET sql = 'CREATE INDEX by_size ON clients (length(hex(zeroblob(200000000))))' WHERE name = "
+     "'by_size';",
+     "лишний индекс «by_size»"},
+    {"AGeneratedColumnThatBuildsHugeValues",
+     "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'created_at TEXT "
+     "NOT NULL,', 'created_at TEXT NOT NULL, huge TEXT GENERATED ALWAYS AS "
+     "(hex(zeroblob(200000000))) VIRTUAL NOT NULL,') WHERE name = 'clients';",
+     "таблица «clients» устроена иначе"},
+    // SQLite parses a schema in more than linear time: 20,000 tables take it seconds, a million
+    // hours. The size of the schema table is read from the file before SQLite reads any of it.
+    {"ASchemaOfTwentyThousandTablesUnparsed",
+     "PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+     "WHERE i < 20000) INSERT INTO sqlite_schema SELECT 'table', 't' || i, 't' || i, 2, 'CREATE "
+     "TABLE t' || i || ' (a)' FROM n;",
+     "в файле намного больше таблиц и индексов, чем в базе Веллумарка"},
+};
+
 // The rows above, and the rows of every schema version and of every table of the program.
 std::vector<Case> all_cases() {
   std::vector<Case> cases(std::begin(kCases), std::end(kCases));
@@ -546,6 +644,12 @@ std::vector<Case> all_cases() {
            EXPECT_EQ(listed->size(), 2u);
            EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], kSchemaVersion);
          }});
+  }
+  for (const auto& costly : kCostlySchemas) {
+    cases.push_back(
+        {fmt::format("RestoreRefuses{}", costly.name), true,
+         [sql = std::string(costly.sql)](Env& e) { return e.restore(e.changed_backup(sql)); },
+         fmt::format("это не резервная копия Веллумарка: {}", costly.reason)});
   }
   // A trigger is never taken, whatever its name and wherever the schema lists it.
   for (const char* table : kProgramTables) {
@@ -689,6 +793,100 @@ TEST(RestoreFromWhereTheUserCannotWrite, TheProgramsOwnCopiesRestoreAndStayAsThe
       EXPECT_EQ(clients_in(database_file_in(data)), copy.clients);
     }
   }
+}
+
+// When the check after the replacement fails, the copy is the live database already: the answer
+// begins so that the page knows to show the database as it is, and names what became of the
+// database it replaced. The failing check is a fault put in by the test: a copy checked before
+// the rename does not fail it afterwards on a sound disk.
+TEST(RestoreCheckedAfterTheReplacement, AFailureSaysTheCopyIsInPlaceAndWhereTheOldBaseIs) {
+  const struct {
+    std::string name;
+    std::function<void(Env&)> arrange;
+    std::string before;
+  } cases[] = {
+      {"sound", [](Env& e) { e.add_client("a"); },
+       "Прежняя база сохранена рядом: «vellumark-pre-restore-1700000000.db»."},
+      {"damaged",
+       [](Env& e) {
+         e.add_client("a");
+         e.damage_live_database();
+       },
+       "Прежняя, повреждённая база сохранена рядом как была: «vellumark-damaged-1700000000.db»."},
+      {"none", [](Env&) {}, "Прежней базы не было."},
+  };
+  const std::string found = "база повреждена: нашлись ошибки";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    c.arrange(e);
+    const fs::path other = e.backup_of_other_folder();
+    auto restored =
+        restore_from_file(other, e.t.database(), e.t.clock, [&](const fs::path&) -> Result<void> {
+          return fail(Failure(found, "a fault put in by the test"));
+        });
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().text,
+              std::string(kReplacedButUncheckedLead) + found + ". " + c.before);
+    EXPECT_TRUE(restored.error().trail.ends_with("a fault put in by the test"))
+        << restored.error().trail;
+    EXPECT_EQ(clients_in(e.t.database()), "z");
+  }
+}
+
+// Nothing past what SQLite reads is ever copied: with every file the restore writes held to 8 MB,
+// a copy padded by 256 MB of zeros, a copy whose log is, and a file of 256 MB that is no database
+// are each answered as they are without the padding. The restore runs in a process of its own.
+TEST(RestoreWithFilesHeldSmall, NothingPastWhatSqliteReadsIsCopied) {
+  Env e;
+  e.add_client("a");
+  e.add_client("b");
+  const fs::path padded = e.outside / "padded.db";
+  fs::copy_file(e.backup(nullptr)->get<std::string>(), padded);
+  fs::resize_file(padded, fs::file_size(padded) + (256u << 20));
+  const fs::path logged = copy_at_version(e, kSchemaVersion);
+  const fs::path log = logged.string() + "-wal";
+  fs::resize_file(log, fs::file_size(log) + (256u << 20));
+  const fs::path zeros = e.outside / "zeros.db";
+  write_file(zeros, "");
+  fs::resize_file(zeros, 256u << 20);
+  const struct {
+    fs::path chosen;
+    std::string out;
+    std::string clients;
+  } cases[] = {
+      {padded, "restored", "a,b"},
+      {logged, "restored", "new,old"},
+      {zeros, "проверка базы не выполнена: файл не является базой данных или повреждён", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    TempDir data;
+    auto run = run_process(
+        {VELLUMARK_RESTORE_PROBE,
+         {"file-size-limit", c.chosen.string(), data.path().string(), std::to_string(8u << 20)}});
+    ASSERT_TRUE(run.has_value()) << run.error();
+    EXPECT_EQ(run->out, c.out) << run->err;
+    if (!c.clients.empty()) {
+      EXPECT_EQ(clients_in(database_file_in(data.path())), c.clients);
+    }
+  }
+}
+
+// A check stopped by its deadline says so, as a check that could not run.
+TEST(CheckIntegrity, AStopAtTheDeadlineIsToldAsSuch) {
+  TempDir dir;
+  auto db = Connection::open(dir.path() / "many.db");
+  ASSERT_TRUE(db->exec(
+      "CREATE TABLE t (x TEXT PRIMARY KEY); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+      "1 FROM n WHERE i < 20000) INSERT INTO t SELECT 'row ' || i FROM n;"));
+  ASSERT_TRUE(check_integrity(*db));
+  db->stop_statements_after(std::chrono::milliseconds(0));
+  auto stopped = check_integrity(*db);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().text,
+            fmt::format("проверка базы не выполнена: проверка не закончилась за {} с",
+                        kCheckTime.count() / 1000));
 }
 
 // Only the program's own temporary names go, and only where the program writes them.

@@ -69,6 +69,47 @@ TEST(SqliteFailure, KeepsTheStepAndSqlitesOwnWordsForTheLog) {
             "prepare «SELECT count(*) FROM clients»: file is not a database (sqlite code 26)");
 }
 
+// A connection that checks a file from outside bounds what a statement can cost: a value or a
+// statement's text past the length cap is refused before it is made, and a statement that would
+// run for ever is stopped at the deadline; a connection without the bounds runs the same
+// statements.
+TEST(CheckingConnection, RefusesLongValuesAndStopsStatementsAtTheDeadline) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* sql;
+    milliseconds deadline;
+    int code;  // what the bounded connection fails with
+  } cases[] = {
+      {"SELECT length(hex(zeroblob(600000)))", std::chrono::hours(1), SQLITE_TOOBIG},
+      {"SELECT length(group_concat(x)) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT "
+       "x + 1 FROM n WHERE x < 400000) SELECT x FROM n)",
+       std::chrono::hours(1), SQLITE_TOOBIG},
+      {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n",
+       milliseconds(200), SQLITE_INTERRUPT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto bounded = Connection::open(":memory:");
+    ASSERT_TRUE(bounded) << bounded.error();
+    bounded->limit_lengths(1 << 20);
+    bounded->stop_statements_after(c.deadline);
+    auto read = bounded->query_int(c.sql);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(sqlite3_errcode(bounded->handle()) & 0xFF, c.code) << read.error();
+    if (c.code != SQLITE_INTERRUPT) {
+      auto free = Connection::open(":memory:");
+      EXPECT_TRUE(free->query_int(c.sql));
+    }
+  }
+  // The deadline moves with the connection.
+  auto opened = Connection::open(":memory:");
+  opened->stop_statements_after(std::chrono::milliseconds(200));
+  Connection moved = std::move(*opened);
+  EXPECT_FALSE(
+      moved.query_int("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT "
+                      "count(*) FROM n"));
+}
+
 TEST(NoRowsFailure, TellsTheBrokerInRussianAndKeepsSqlitesWordsForTheLog) {
   EXPECT_TRUE(tells(no_rows_failure(),
                     "такой записи нет в базе данных — обновите страницу и повторите",

@@ -14,7 +14,7 @@ import {
   type AppInfo,
   type StorageStatus,
 } from "@/lib/bridge/commandApi";
-import { pickAndRestore, takeRestoredMark } from "./restore";
+import { pickAndRestore, takeRestoreOutcome, uncheckedTitle } from "./restore";
 import { SettingsSection } from "./SettingsSection";
 
 export function StorageSection() {
@@ -33,10 +33,14 @@ export function StorageSection() {
       (reply) => alive && setInfo(reply),
       () => undefined,
     );
-    if (takeRestoredMark()) {
+    const outcome = takeRestoreOutcome();
+    if (outcome?.restored) {
       toast.success("База восстановлена", {
         description: "Показаны данные из выбранной резервной копии.",
       });
+    } else if (outcome) {
+      // A long answer that names a file: time to read it.
+      toast.error(uncheckedTitle, { description: outcome.answer, duration: 20_000 });
     }
     return () => {
       alive = false;
@@ -58,7 +62,8 @@ export function StorageSection() {
     }
   };
 
-  // After a successful restore the page reloads, so the buttons stay disabled until then.
+  // After a restore that replaced the database the page reloads, so the buttons stay disabled
+  // until then.
   const restore = async () => {
     setBusy(true);
     try {

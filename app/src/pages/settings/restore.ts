@@ -1,12 +1,26 @@
 // A restore replaces every client under the page, so the page must neither write an old card
 // over the restored database nor keep showing the old list. Every card still waiting is written
 // first (the safety copy of the restore then holds it), the save queue is held from then on, and
-// the page reloads itself onto the restored data; the reloaded settings page says it is done.
-import { pickRestoreFile, restoreDatabase } from "@/lib/bridge/commandApi";
+// the page reloads itself onto the restored data; the reloaded page says how the restore ended.
+// A restore that failed after the copy had already replaced the database reloads the page too,
+// onto the database as it is now, and the reloaded page says what the core said.
+import { errorText, pickRestoreFile, restoreDatabase } from "@/lib/bridge/commandApi";
 import { holdSaves, releaseSaves } from "@/lib/clients/saveQueue";
 
 /** Session storage key: set just before the reload that follows a restore. */
 export const restoredMarkKey = "vellumark-restored";
+/**
+ * Session storage key: the core's answer, set just before the reload that follows a restore whose
+ * copy replaced the database but failed the check after that.
+ */
+export const uncheckedMarkKey = "vellumark-restore-unchecked";
+
+/**
+ * How the core's answer begins when the chosen copy has replaced the database and the check after
+ * that failed (the core words it so, core/src/storage/backup.h): the database is the copy now.
+ */
+export const replacedButUncheckedLead =
+  "база заменена выбранной копией, но проверка после замены не прошла: ";
 
 /** Page-level actions, kept in one object so that tests can watch them. */
 export const restorePage = {
@@ -17,11 +31,22 @@ export const restorePage = {
   },
 };
 
+/** Keeps `value` under `key` for the page after the reload; without storage it is not told. */
+function markForReload(key: string, value: string): void {
+  try {
+    sessionStorage.setItem(key, value);
+  } catch {
+    // The reload still shows the database, only without the notice.
+  }
+}
+
 /**
  * Restores the database from the chosen copy and reloads the page, onto `route` when one is
  * given. Rejects with the text to show when a waiting card could not be written first or the
- * restore failed; the live database and the page then stay as they were and edits are kept and
- * saved again.
+ * restore failed before it replaced anything; the live database and the page then stay as they
+ * were and edits are kept and saved again. A restore that replaced the database and then failed
+ * its check reloads the page as a finished one does (the cards the page holds are the old
+ * database's, and no save may write them over the new one), with the core's answer to tell.
  */
 export async function restoreAndReload(sourceToken: string, route?: string): Promise<void> {
   try {
@@ -31,14 +56,14 @@ export async function restoreAndReload(sourceToken: string, route?: string): Pro
   }
   try {
     await restoreDatabase(sourceToken);
+    markForReload(restoredMarkKey, "1");
   } catch (reason) {
-    releaseSaves();
-    throw reason;
-  }
-  try {
-    sessionStorage.setItem(restoredMarkKey, "1");
-  } catch {
-    // The reload still shows the restored data, only without the notice.
+    const text = errorText(reason);
+    if (!text.startsWith(replacedButUncheckedLead)) {
+      releaseSaves();
+      throw reason;
+    }
+    markForReload(uncheckedMarkKey, text);
   }
   restorePage.reload(route);
 }
@@ -55,13 +80,22 @@ export async function pickAndRestore(route?: string): Promise<boolean> {
   return true;
 }
 
-/** True once after the reload of a restore: the mark is taken away. */
-export function takeRestoredMark(): boolean {
+/** How the restore before the reload ended: restored, or replaced but unchecked with the core's answer. */
+export type RestoreOutcome = { restored: true } | { restored: false; answer: string };
+
+/** The outcome of the restore before this page's reload, once: the mark is taken away. */
+export function takeRestoreOutcome(): RestoreOutcome | null {
   try {
-    const set = sessionStorage.getItem(restoredMarkKey) !== null;
+    const restored = sessionStorage.getItem(restoredMarkKey) !== null;
+    const answer = sessionStorage.getItem(uncheckedMarkKey);
     sessionStorage.removeItem(restoredMarkKey);
-    return set;
+    sessionStorage.removeItem(uncheckedMarkKey);
+    if (answer !== null) return { restored: false, answer };
+    return restored ? { restored: true } : null;
   } catch {
-    return false;
+    return null;
   }
 }
+
+/** The title of the notice after a restore that replaced the database and failed its check. */
+export const uncheckedTitle = "Восстановление завершилось с ошибкой";

@@ -1,0 +1,266 @@
+#include "storage/database_layout.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/os_error.h"
+#include "files/file_ops.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first 16 bytes of every database file.
+constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
+constexpr std::size_t kDatabaseHeaderBytes = 100;
+constexpr std::uint32_t kSmallestPage = 512;
+constexpr std::uint32_t kLargestPage = 65536;
+// The fewest bytes of a page that SQLite lets a file keep for its own use.
+constexpr std::uint32_t kSmallestUsablePage = 480;
+
+// The write-ahead log: a 32-byte header, then frames of a 24-byte header and one page each. The
+// magic number's last bit tells the byte order of the checksums' words; the version is fixed.
+constexpr std::uint32_t kLogMagic = 0x377f0682;
+constexpr std::uint32_t kLogVersion = 3007000;
+constexpr std::size_t kLogHeaderBytes = 32;
+constexpr std::size_t kFrameHeaderBytes = 24;
+
+// The kinds of the pages of a table's tree: an inner page points at others, a leaf holds rows.
+constexpr unsigned char kInnerTablePage = 0x05;
+constexpr unsigned char kLeafTablePage = 0x0D;
+
+std::uint32_t big_endian_16(std::span<const unsigned char> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 8) | bytes[at + 1];
+}
+
+std::uint32_t big_endian_32(std::span<const unsigned char> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+std::uint32_t little_endian_32(std::span<const unsigned char> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at + 3]} << 24) | (std::uint32_t{bytes[at + 2]} << 16) |
+         (std::uint32_t{bytes[at + 1]} << 8) | bytes[at];
+}
+
+bool is_page_size(std::uint32_t bytes) {
+  return bytes >= kSmallestPage && bytes <= kLargestPage && (bytes & (bytes - 1)) == 0;
+}
+
+// Reads up to `into.size()` bytes at `offset`; gives how many there were (fewer at the end).
+Result<std::size_t> read_at(int fd, std::uint64_t offset, std::span<unsigned char> into,
+                            const fs::path& path) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    ssize_t n = ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_failure(errno, "read " + path.string()));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+Failure not_a_database(const fs::path& path, std::string_view why) {
+  return Failure(sqlite_cause_text(SQLITE_NOTADB), fmt::format("{}: {}", path.string(), why));
+}
+
+Failure damaged_tree(const fs::path& path, std::string_view why) {
+  return Failure(sqlite_cause_text(SQLITE_CORRUPT),
+                 fmt::format("{}: the schema table's tree {}", path.string(), why));
+}
+
+// The running checksum of the log: pairs of 32-bit words, in the byte order the log's magic
+// number names, added into two sums that each take the other along.
+struct LogChecksum {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  bool operator==(const LogChecksum&) const = default;
+
+  void add(std::span<const unsigned char> bytes, bool big_endian) {
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+      const std::uint32_t a = big_endian ? big_endian_32(bytes, at) : little_endian_32(bytes, at);
+      const std::uint32_t b =
+          big_endian ? big_endian_32(bytes, at + 4) : little_endian_32(bytes, at + 4);
+      first += a + second;
+      second += b + first;
+    }
+  }
+  static LogChecksum stored_at(std::span<const unsigned char> bytes, std::size_t at) {
+    return {big_endian_32(bytes, at), big_endian_32(bytes, at + 4)};
+  }
+};
+
+// SQLite's variable-length integer at `at`, which must end before `end`; nullopt when it does not.
+std::optional<std::uint64_t> varint_at(std::span<const unsigned char> page, std::size_t at,
+                                       std::size_t end) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (at + i >= end) return std::nullopt;
+    const unsigned char byte = page[at + i];
+    if (i == 8) return (value << 8) | byte;
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return value;
+  }
+  return value;
+}
+
+}  // namespace
+
+Result<DatabaseHeader> read_database_header(const fs::path& path) {
+  auto file = open_for_reading(path);
+  if (!file) return fail(file.error());
+  DatabaseHeader header;
+  header.file_bytes = file->size;
+  if (file->size == 0) return header;
+  std::array<unsigned char, kDatabaseHeaderBytes> bytes{};
+  auto got = read_at(file->descriptor.get(), 0, bytes, path);
+  if (!got) return fail(got.error());
+  if (*got < bytes.size()) return fail(not_a_database(path, "shorter than a database header"));
+  if (std::memcmp(bytes.data(), kDatabaseMagic.data(), kDatabaseMagic.size()) != 0) {
+    return fail(not_a_database(path, "no database header"));
+  }
+  const std::uint32_t stored_page = big_endian_16(bytes, 16);
+  header.page_bytes = stored_page == 1 ? kLargestPage : stored_page;
+  header.usable_bytes = header.page_bytes - bytes[20];
+  if (!is_page_size(header.page_bytes) || header.usable_bytes < kSmallestUsablePage) {
+    return fail(not_a_database(path, fmt::format("a page size of {}", stored_page)));
+  }
+  // The fractions of a page that a row may fill are fixed in every file SQLite writes.
+  if (bytes[21] != 64 || bytes[22] != 32 || bytes[23] != 32) {
+    return fail(not_a_database(path, "unknown payload fractions"));
+  }
+  // The count is valid only when the header was written by a release that keeps it, as the
+  // change counter and the "version valid for" field then agree.
+  const std::uint32_t counted = big_endian_32(bytes, 28);
+  if (counted > 0 && big_endian_32(bytes, 24) == big_endian_32(bytes, 92)) {
+    header.header_pages = counted;
+  }
+  return header;
+}
+
+Result<LogExtent> measure_log(const fs::path& path, std::uint32_t page_bytes) {
+  auto file = open_for_reading(path);
+  if (!file) return fail(file.error());
+  const int fd = file->descriptor.get();
+  LogExtent extent;
+  std::array<unsigned char, kLogHeaderBytes> header{};
+  auto got = read_at(fd, 0, header, path);
+  if (!got) return fail(got.error());
+  if (*got < header.size()) return extent;
+  const std::uint32_t magic = big_endian_32(header, 0);
+  const std::uint32_t log_page = big_endian_32(header, 8);
+  const bool big_endian = (magic & 1) != 0;
+  LogChecksum sum;
+  sum.add(std::span(header).first(24), big_endian);
+  if ((magic & ~1u) != kLogMagic || big_endian_32(header, 4) != kLogVersion ||
+      !is_page_size(log_page) || !(sum == LogChecksum::stored_at(header, 24))) {
+    return extent;
+  }
+  if (page_bytes != 0 && log_page != page_bytes) {
+    return fail(Failure("журнал записан не для этого файла базы",
+                        fmt::format("{}: pages of {} bytes in the log, of {} in the database",
+                                    path.string(), log_page, page_bytes)));
+  }
+  std::vector<unsigned char> frame(kFrameHeaderBytes + log_page);
+  for (std::uint64_t offset = kLogHeaderBytes; offset + frame.size() <= file->size;
+       offset += frame.size()) {
+    got = read_at(fd, offset, frame, path);
+    if (!got) return fail(got.error());
+    if (*got < frame.size()) break;
+    // A frame belongs to the log when it carries the header's salts and continues its checksum.
+    if (big_endian_32(frame, 0) == 0 || std::memcmp(&frame[8], &header[16], 8) != 0) break;
+    sum.add(std::span(frame).first(8), big_endian);
+    sum.add(std::span(frame).subspan(kFrameHeaderBytes), big_endian);
+    if (!(sum == LogChecksum::stored_at(frame, 16))) break;
+    if (const std::uint32_t pages = big_endian_32(frame, 4); pages != 0) {
+      extent.bytes = offset + frame.size();
+      extent.database_pages = pages;
+    }
+  }
+  return extent;
+}
+
+std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log) {
+  std::uint64_t pages = log.database_pages != 0 ? log.database_pages : header.header_pages;
+  if (pages == 0) return header.file_bytes;
+  return std::min(header.file_bytes, pages * header.page_bytes);
+}
+
+Result<SchemaTableSize> measure_schema_table(const fs::path& path, const SchemaTableSize& limit) {
+  auto header = read_database_header(path);
+  if (!header) return fail(header.error());
+  SchemaTableSize size;
+  if (header->file_bytes == 0) return size;
+  auto file = open_for_reading(path);
+  if (!file) return fail(file.error());
+  const std::uint64_t file_pages = header->file_bytes / header->page_bytes;
+  std::vector<unsigned char> page(header->page_bytes);
+  std::vector<std::uint32_t> waiting = {1};
+  std::set<std::uint32_t> seen;
+  auto past_limit = [&] {
+    return size.entries > limit.entries || size.bytes > limit.bytes || size.pages > limit.pages;
+  };
+  while (!waiting.empty()) {
+    const std::uint32_t number = waiting.back();
+    waiting.pop_back();
+    if (number == 0 || number > file_pages) {
+      return fail(damaged_tree(path, fmt::format("points at page {} of {}", number, file_pages)));
+    }
+    if (!seen.insert(number).second) {
+      return fail(damaged_tree(path, fmt::format("reaches page {} twice", number)));
+    }
+    if (++size.pages; past_limit()) return size;
+    auto got =
+        read_at(file->descriptor.get(), std::uint64_t{number - 1} * header->page_bytes, page, path);
+    if (!got) return fail(got.error());
+    if (*got < page.size()) return fail(damaged_tree(path, "ends inside a page"));
+    // Page 1 begins with the file's header; every page's own header follows.
+    const std::size_t at = number == 1 ? kDatabaseHeaderBytes : 0;
+    const unsigned char kind = page[at];
+    if (kind != kInnerTablePage && kind != kLeafTablePage) {
+      return fail(damaged_tree(path, fmt::format("has a page of kind {}", kind)));
+    }
+    const bool leaf = kind == kLeafTablePage;
+    const std::size_t cells = big_endian_16(page, at + 3);
+    const std::size_t pointers = at + (leaf ? 8 : 12);
+    const std::size_t usable = header->usable_bytes;
+    if (pointers + 2 * cells > usable) return fail(damaged_tree(path, "lists too many cells"));
+    if (!leaf) waiting.push_back(big_endian_32(page, at + 8));
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+      const std::size_t start = big_endian_16(page, pointers + 2 * cell);
+      if (start < pointers + 2 * cells || start >= usable) {
+        return fail(damaged_tree(path, "has a cell outside its page"));
+      }
+      if (!leaf) {
+        if (start + 4 > usable) return fail(damaged_tree(path, "has a cell outside its page"));
+        waiting.push_back(big_endian_32(page, start));
+        continue;
+      }
+      auto row_bytes = varint_at(page, start, usable);
+      if (!row_bytes) return fail(damaged_tree(path, "has a cell outside its page"));
+      ++size.entries;
+      size.bytes += *row_bytes;
+      if (past_limit()) return size;
+    }
+  }
+  return size;
+}
+
+}  // namespace vellumark
