@@ -1,7 +1,7 @@
 // Fuzz target: one message of the page, read as the bridge reads it and handed to the real
 // dispatcher and command table over a fresh data folder. Whatever the page sends, the program
 // must neither end nor freeze: every request is answered exactly once, in time, and an answer is
-// one JSON value the page can read.
+// one JSON value the page can read, with none of the marks a trail keeps for the log.
 //
 // Each input gets its own data folder, seeded with a small database (one client with a stage
 // change behind it) and a clients folder (with a client's folder of a few thousand scans when
@@ -30,6 +30,7 @@
 #include "app/fake_page_printing.h"
 #include "app/fake_pickers.h"
 #include "app/folder_grants.h"
+#include "base/text.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 #include "desktop/fake_opener.h"
@@ -208,11 +209,23 @@ std::string with_placeholders(std::string_view text, const TestApp& t, const See
 // what an input reaches when it is replayed by hand.
 const bool kShowAnswers = getenv("VELLUMARK_FUZZ_SHOW") != nullptr;
 
-// What every answer must be: a reply that is one JSON value, or a rejection with a message.
-void check_answer(const std::string& command, const Result<Reply>& answer) {
+// Whether `text` holds one of the marks a trail puts around a private name (base/log_names.h),
+// as a byte or as a JSON escape.
+bool holds_name_mark(std::string_view text) {
+  const std::string lower = ascii_lower(text);
+  return text.find_first_of("\x0E\x0F") != std::string_view::npos ||
+         lower.find("\\u000e") != std::string::npos || lower.find("\\u000f") != std::string::npos;
+}
+
+// What every answer must be: a reply that is one JSON value, or a rejection with a message; and
+// neither carries the marks of the log's private names unless the page sent them itself.
+void check_answer(const std::string& command, const Result<Reply>& answer, bool page_sent_marks) {
+  const std::string text = answer ? std::string(answer->text()) : answer.error().text;
   if (kShowAnswers) {
-    const std::string text = answer ? std::string(answer->text()) : answer.error().text;
     fprintf(stderr, "%s -> %s %s\n", command.c_str(), answer ? "reply" : "refused", text.c_str());
+  }
+  if (!page_sent_marks && holds_name_mark(text)) {
+    stop(command + " told the page a mark meant for the log: " + text);
   }
   if (answer) {
     if (!nlohmann::json::accept(answer->text())) {
@@ -249,13 +262,15 @@ bool run_message(std::string_view input, const SeedDatabase& seed) {
   auto first = std::make_shared<std::promise<void>>();
   std::future<void> answered = first->get_future();
   const std::string name = request->name;
+  const bool page_sent_marks = holds_name_mark(text);
   {
     Dispatcher dispatcher(
         t.app, command_table(), [](std::function<void()> fn) { fn(); }, 2);
-    dispatcher.handle_request(std::move(*request), [&answers, first, name](Result<Reply> answer) {
-      check_answer(name, answer);
-      if (answers.fetch_add(1) == 0) first->set_value();
-    });
+    dispatcher.handle_request(std::move(*request),
+                              [&answers, first, name, page_sent_marks](Result<Reply> answer) {
+                                check_answer(name, answer, page_sent_marks);
+                                if (answers.fetch_add(1) == 0) first->set_value();
+                              });
     if (answered.wait_for(kAnswerLimit) != std::future_status::ready) {
       stop(name + " was not answered within " + std::to_string(kAnswerLimit.count()) + " s");
     }

@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <mutex>
 
 #include "app/app_context.h"
+#include "app/log_folders.h"
 #include "app/single_instance.h"
+#include "base/log_line.h"
 #include "documents/client_folders.h"
 #include "documents/document_store.h"
 #include "files/stale_files.h"
@@ -39,8 +40,8 @@ void close_storage(AppContext& app) {
   auto path = database_file(app);
   if (!path) return;
   if (auto folded = fold_log(*path); !folded) {
-    std::fprintf(stderr, "vellumark: the database log stays for the next start: %s\n",
-                 folded.error().trail.c_str());
+    write_log_line("vellumark: the database log stays for the next start: " + folded.error().trail,
+                   log_folders(app));
   }
 }
 

@@ -22,4 +22,11 @@ std::optional<std::filesystem::path> FolderGrants::granted(std::string_view id) 
   return found->second;
 }
 
+std::vector<std::filesystem::path> FolderGrants::folders() const {
+  std::lock_guard hold(mutex_);
+  std::vector<std::filesystem::path> granted;
+  for (const auto& [id, folder] : folders_) granted.push_back(folder);
+  return granted;
+}
+
 }  // namespace vellumark

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumark {
 
@@ -24,6 +25,8 @@ class FolderGrants {
   void grant_as(const std::string& id, const std::filesystem::path& folder);
   // The folder granted under `id` in this run; nullopt for any other id.
   std::optional<std::filesystem::path> granted(std::string_view id) const;
+  // Every folder granted in this run.
+  std::vector<std::filesystem::path> folders() const;
 
  private:
   mutable std::mutex mutex_;                                           // guards folders_

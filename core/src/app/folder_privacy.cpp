@@ -1,8 +1,10 @@
 #include "app/folder_privacy.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <filesystem>
 
+#include "base/log_line.h"
 #include "files/file_ops.h"
 #include "files/folder_entries.h"
 
@@ -12,16 +14,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void report(const fs::path& folder, const Result<void>& made) {
+// Writes the folder that stays open into the log: its own path (one of the program's, or a folder
+// directly in one), and the trail with the names below the program's folders.
+void report(const fs::path& folder, const Result<void>& made, const LogFolders& known) {
   if (made) return;
-  std::fprintf(stderr, "vellumark: the folder %s stays open to other users: %s\n", folder.c_str(),
-               made.error().trail.c_str());
+  write_log_line(fmt::format("vellumark: the folder {} stays open to other users: {}",
+                             private_name(folder), made.error().trail),
+                 known);
 }
 
-void keep_private(const fs::path& root) {
+void keep_private(const fs::path& root, const LogFolders& known) {
   std::error_code missing;
   if (!fs::exists(root, missing)) return;
-  report(root, make_folder_private(root, LinkRule::follow));
+  report(root, make_folder_private(root, LinkRule::follow), known);
   auto names = list_folder_names(root.string());
   if (!names) return;
   for (const std::string& name : *names) {
@@ -29,15 +34,16 @@ void keep_private(const fs::path& root) {
     std::error_code error;
     // Files and links stay as they are; only the folders themselves are the program's to close.
     if (fs::symlink_status(entry, error).type() != fs::file_type::directory) continue;
-    report(entry, make_folder_private(entry));
+    report(entry, make_folder_private(entry), known);
   }
 }
 
 }  // namespace
 
 void keep_program_folders_private(const AppFolders& folders) {
-  keep_private(folders.app_data_dir);
-  keep_private(folders.local_data_dir);
+  const LogFolders known{{}, {folders.app_data_dir, folders.local_data_dir}};
+  keep_private(folders.app_data_dir, known);
+  keep_private(folders.local_data_dir, known);
 }
 
 }  // namespace vellumark

@@ -9,8 +9,8 @@
 
 namespace vellumark {
 
-std::string as_log_line(std::string_view text) {
-  const std::string repaired = repair_utf8(text);
+std::string as_log_line(std::string_view text, const LogFolders& folders) {
+  const std::string repaired = repair_utf8(without_private_names(text, folders));
   std::string line;
   line.reserve(repaired.size());
   for (std::size_t pos = 0; pos < repaired.size();) {
@@ -24,8 +24,8 @@ std::string as_log_line(std::string_view text) {
   return line;
 }
 
-void write_log_line(std::string_view text) {
-  std::string line = as_log_line(text);
+void write_log_line(std::string_view text, const LogFolders& folders) {
+  std::string line = as_log_line(text, folders);
   line.push_back('\n');
   const char* data = line.data();
   std::size_t left = line.size();

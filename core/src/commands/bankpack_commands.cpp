@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/app_storage.h"
 #include "app/build_config.h"
+#include "app/log_folders.h"
 #include "bankpack/cache_scan.h"
 #include "bankpack/envelope.h"
 #include "bankpack/original_form.h"
@@ -37,7 +38,7 @@ Result<Reply> load_bankpacks_command(AppContext& app, const CommandArgs&) {
   Result<PublicKey> key = decode_pack_key(kPublicKeyHex);
   if (!key) return fail(key.error());
   PackScan scan = scan_bank_packs(*root, *key);
-  if (!scan.errors.empty()) write_log_line(skipped_packs_line(scan.errors));
+  if (!scan.errors.empty()) write_log_line(skipped_packs_line(scan.errors), log_folders(app));
   return to_json(scan.packs);
 }
 
@@ -63,7 +64,9 @@ Result<Reply> sync_bankpacks_command(AppContext& app, const CommandArgs& args) {
   request.key_hex = kPublicKeyHex;
   request.cache_root = pack_cache_root(app);
   request.http = app.http;
-  request.report = [](const std::string& line) { write_log_line(line); };
+  request.report = [folders = log_folders(app)](const std::string& line) {
+    write_log_line(line, folders);
+  };
   Result<std::vector<SyncedPack>> synced = sync_from_shelf(request);
   if (!synced) return fail(synced.error());
   return to_json(*synced);

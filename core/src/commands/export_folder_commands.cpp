@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/app_storage.h"
 #include "app/folder_grants.h"
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "documents/client_folders.h"
 #include "files/file_ops.h"
@@ -63,11 +64,12 @@ Result<std::string> file_entry_name(std::string_view name) {
 struct Entry {
   FileDescriptor parent;
   std::string name;
+  fs::path path;  // the chosen folder's path with the names below it: how the log names it
 };
 
-// What the broker is told when a folder on the way cannot be opened.
-Failure folder_failure(int error, const std::string& name) {
-  Failure failure = os_failure(error, "open folder " + name);
+// What the broker is told when a folder on the way, `name` at `path`, cannot be opened.
+Failure folder_failure(int error, const std::string& name, const fs::path& path) {
+  Failure failure = os_failure(error, "open folder " + private_name(path));
   switch (error) {
     case ENOENT:
       return std::move(failure).retold(fmt::format("папка не найдена: {}", name));
@@ -101,20 +103,22 @@ Result<Entry> find_entry(const AppContext& app, const CommandArgs& args, bool di
       directory ? folder_entry_name(names->back()) : file_entry_name(names->back());
   if (!last) return fail(last.error());
   tl::expected<FileDescriptor, int> parent = open_folder(*root, LinkRule::refuse);
-  if (!parent) return fail(folder_failure(parent.error(), root->filename().string()));
+  if (!parent) return fail(folder_failure(parent.error(), root->filename().string(), *root));
+  fs::path path = *root;
   for (const std::string& name : folders) {
+    path /= name;
     parent = open_folder_at(parent->get(), name, MissingFolder::fail);
-    if (!parent) return fail(folder_failure(parent.error(), name));
+    if (!parent) return fail(folder_failure(parent.error(), name, path));
   }
-  return Entry{std::move(*parent), *last};
+  return Entry{std::move(*parent), *last, path / *last};
 }
 
 // Checks that a file may be written at `entry`: nothing is there, or a file (or a link, which
 // the write replaces without following it). Gives whether something is there.
 Result<bool> file_place(const Entry& entry) {
   tl::expected<std::optional<mode_t>, int> type = entry_type_at(entry.parent.get(), entry.name);
-  if (!type) return fail(os_failure(type.error(), "look at " + entry.name));
-  if (*type && **type == S_IFDIR) return fail(fmt::format("на месте файла папка: {}", entry.name));
+  if (!type) return fail(os_failure(type.error(), "look at " + private_name(entry.path)));
+  if (*type && **type == S_IFDIR) return fail(naming("на месте файла папка: ", entry.name));
   return type->has_value();
 }
 
@@ -153,12 +157,12 @@ Result<Reply> export_folder_entry_command(AppContext& app, const CommandArgs& ar
   if (!*directory) {
     Result<bool> exists = file_place(*entry);
     if (!exists) return fail(exists.error());
-    if (!*exists && !*create) return fail(fmt::format("файл не найден: {}", entry->name));
+    if (!*exists && !*create) return fail(naming("файл не найден: ", entry->name));
     return named(entry->name);
   }
   tl::expected<FileDescriptor, int> folder = open_folder_at(
       entry->parent.get(), entry->name, *create ? MissingFolder::create : MissingFolder::fail);
-  if (!folder) return fail(folder_failure(folder.error(), entry->name));
+  if (!folder) return fail(folder_failure(folder.error(), entry->name, entry->path));
   return named(entry->name);
 }
 
@@ -174,7 +178,7 @@ Result<Reply> write_export_file_command(AppContext& app, const CommandArgs& args
   if (Result<void> written =
           write_file_atomically_at(entry->parent.get(), temporary, entry->name, *content);
       !written) {
-    return fail(written.error().within("write " + entry->name + " into the chosen folder"));
+    return fail(written.error().within("write " + private_name(entry->path)));
   }
   return Json(nullptr);
 }

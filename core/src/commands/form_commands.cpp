@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_storage.h"
+#include "base/log_names.h"
 #include "base/utf8.h"
 #include "files/file_ops.h"
 #include "formwriter/application_pdf.h"
@@ -52,7 +53,7 @@ Result<Reply> generate_client_pdf_command(AppContext& app, const CommandArgs& ar
   if (Result<void> made = create_private_folders(folder); !made) return fail(made.error());
   const std::filesystem::path path = folder / ("blank-" + input->bank_id + ".pdf");
   if (Result<void> written = render_application_pdf(form_of(*input), path); !written) {
-    return fail(written.error().within("write the form " + path.string()));
+    return fail(written.error().within("write the form " + private_name(path)));
   }
   return Json(repair_utf8(path.native()));
 }

@@ -7,7 +7,9 @@
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "app/log_folders.h"
 #include "base/log_line.h"
+#include "base/log_names.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
@@ -147,7 +149,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
                                source->filename().string(), *opened);
   if (!stored) {
     return fail(stored.error().within(
-        fmt::format("store {} as document {}", source->string(), document_id)));
+        fmt::format("store {} as document {}", private_name(*source), document_id)));
   }
 
   // Recognition reads the stored copy, checked against what was read from the source: the text
@@ -157,7 +159,8 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   // The import still succeeds and the page shows the broker's words; the programs' own stay here.
   if (!outcome) {
     write_log_line(fmt::format("vellumark: document {} is kept unrecognised: {}", document_id,
-                               outcome.error().trail));
+                               outcome.error().trail),
+                   log_folders(app));
   }
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);

@@ -1,6 +1,5 @@
 #include "commands/picker_commands.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -9,6 +8,8 @@
 #include "app/app_context.h"
 #include "app/app_storage.h"
 #include "app/folder_grants.h"
+#include "app/log_folders.h"
+#include "base/log_line.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
@@ -50,8 +51,8 @@ void remember_export_folder(const AppContext& app, const RememberedFolder& folde
   Result<void> saved = data ? create_private_folders(*data) : Result<void>(fail(data.error()));
   if (saved) saved = save_remembered_folder(*data, folder);
   if (!saved) {
-    std::fprintf(stderr, "vellumark: the export folder is not remembered: %s\n",
-                 saved.error().trail.c_str());
+    write_log_line("vellumark: the export folder is not remembered: " + saved.error().trail,
+                   log_folders(app));
   }
 }
 
@@ -154,7 +155,7 @@ void pick_export_folder_command(AppContext& app, const CommandArgs&, Completion 
         if (!is_existing_local_folder(chosen)) return fail(kNotAFolder);
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::canonical(chosen, error);
-        if (error) return fail(os_failure(error, "resolve " + chosen.string()));
+        if (error) return fail(os_failure(error, "resolve " + private_name(chosen)));
         const std::string id = app.folder_grants->grant(folder);
         remember_export_folder(app, {id, folder});
         std::string name = folder.filename().native();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_names.h"
+
 namespace vellumark {
 
 namespace fs = std::filesystem;
@@ -24,6 +26,11 @@ Result<void> nothing_opened(std::string_view what, std::string_view cause) {
   return fail(fmt::format("{}{}: {}", kNothingOpenedPrefix, what, cause));
 }
 
+// The same with a cause that ends in the path of what was to be opened, which the trail marks.
+Result<void> nothing_opened(std::string_view what, std::string_view cause, const fs::path& path) {
+  return fail(naming(fmt::format("{}{}: {}", kNothingOpenedPrefix, what, cause), path));
+}
+
 // Asks the file manager on the session bus to show `uri` with `method` (ShowFolders or
 // ShowItems). False when there is no bus, no file manager on it or it answers with an error.
 bool ask_file_manager(const char* method, const char* uri) {
@@ -38,8 +45,10 @@ bool ask_file_manager(const char* method, const char* uri) {
   return reply != nullptr;
 }
 
-// Starts `app` with the one URI `uri`; fails with the cause when it cannot be started.
-Result<void> launch(GAppInfo* app, const char* uri, std::string_view what) {
+// Starts `app` with the one URI `uri`, which the log names as `logged` (a marked path, a link by
+// its scheme); fails with the cause when it cannot be started.
+Result<void> launch(GAppInfo* app, const char* uri, std::string_view what,
+                    std::string_view logged) {
   GList uris = {const_cast<char*>(uri), nullptr, nullptr};
   g_autoptr(GError) error = nullptr;
   if (g_app_info_launch_uris(app, &uris, nullptr, &error)) return {};
@@ -49,7 +58,7 @@ Result<void> launch(GAppInfo* app, const char* uri, std::string_view what) {
                         "настройках системы другую",
                         g_app_info_get_name(app)));
   return fail(Failure(std::move(refused.error().text),
-                      fmt::format("start {} with {}: {}", g_app_info_get_name(app), uri,
+                      fmt::format("start {} with {}: {}", g_app_info_get_name(app), logged,
                                   error ? error->message : "no reason")));
 }
 
@@ -95,8 +104,7 @@ std::string missing_link_program(std::string_view scheme) {
 
 Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
   g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr)
-    return nothing_opened(kFolder, fmt::format("путь не передать: {}", path.string()));
+  if (uri == nullptr) return nothing_opened(kFolder, "путь не передать: ", path);
   const bool folder = kind == RevealKind::folder;
   if (ask_file_manager(folder ? "ShowFolders" : "ShowItems", uri)) return {};
   // Without a file manager the folder is opened (the one holding an item); the item itself is
@@ -104,7 +112,7 @@ Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
   const fs::path shown = folder ? path : path.parent_path();
   g_autofree char* folder_uri = g_filename_to_uri(shown.c_str(), nullptr, nullptr);
   if (folder_uri == nullptr) {
-    return nothing_opened(kFolder, fmt::format("путь не передать: {}", shown.string()));
+    return nothing_opened(kFolder, "путь не передать: ", shown);
   }
   g_autoptr(GAppInfo) app = g_app_info_get_default_for_type("inode/directory", FALSE);
   if (app == nullptr) {
@@ -112,7 +120,7 @@ Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
                           "нет программы для папок — установите файловый менеджер (например, "
                           "nautilus или thunar)");
   }
-  return launch(app, folder_uri, kFolder);
+  return launch(app, folder_uri, kFolder, private_name(shown));
 }
 
 Result<void> GioOpener::open_url(const std::string& url) {
@@ -121,26 +129,25 @@ Result<void> GioOpener::open_url(const std::string& url) {
   g_autofree char* lower = g_ascii_strdown(scheme, -1);
   g_autoptr(GAppInfo) app = g_app_info_get_default_for_uri_scheme(lower);
   if (app == nullptr) return nothing_opened(kLink, missing_link_program(lower));
-  return launch(app, url.c_str(), kLink);
+  return launch(app, url.c_str(), kLink, fmt::format("a {} link {}", lower, private_name(url)));
 }
 
 Result<void> GioOpener::open_file(const fs::path& path) {
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
-    return nothing_opened(kFile, fmt::format("файла нет: {}", path.string()));
+    return nothing_opened(kFile, "файла нет: ", path);
   }
   // The type comes from the name alone: what the bytes say (a script, a program) never decides
   // which program opens the file.
   g_autofree char* name = g_path_get_basename(path.c_str());
   g_autofree char* content_type = g_content_type_guess(name, nullptr, 0, nullptr);
   g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (uri == nullptr)
-    return nothing_opened(kFile, fmt::format("путь не передать: {}", path.string()));
+  if (uri == nullptr) return nothing_opened(kFile, "путь не передать: ", path);
   g_autoptr(GAppInfo) app =
       content_type ? g_app_info_get_default_for_type(content_type, FALSE) : nullptr;
   if (app == nullptr) {
     return nothing_opened(kFile, missing_file_program(content_type ? content_type : "", path));
   }
-  return launch(app, uri, kFile);
+  return launch(app, uri, kFile, private_name(path));
 }
 
 }  // namespace vellumark

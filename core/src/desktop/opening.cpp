@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <system_error>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -101,6 +103,22 @@ bool is_allowed_link(std::string_view link) {
          (!mail || has_only_mail_fields(link));
 }
 
+// How the log names a refused link: "a {scheme} link", the scheme lowered, when the link begins
+// with one (an ASCII letter, then letters, digits, "+", "-" or ".", then ":") of at most
+// kLongestScheme characters; otherwise "a link without a scheme". Nothing else of it is named.
+std::string link_for_log(std::string_view link) {
+  constexpr std::size_t kLongestScheme = 16;
+  const std::size_t colon = link.find(':');
+  const std::string_view scheme = link.substr(0, colon);
+  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const bool named = colon != std::string_view::npos && !scheme.empty() &&
+                     scheme.size() <= kLongestScheme && is_letter(scheme[0]) &&
+                     std::all_of(scheme.begin(), scheme.end(), [&](char c) {
+                       return is_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+                     });
+  return named ? fmt::format("a {} link", ascii_lower(scheme)) : "a link without a scheme";
+}
+
 bool is_allowed_document_path(std::string_view path) {
   if (path.empty() || has_control_char(path)) return false;
   // Network and device paths ("//host/share", "\\server") are not local documents.
@@ -118,8 +136,8 @@ Result<void> show_in_file_manager(Opener& opener, const fs::path& path) {
   const fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status)) {
     return fail(Failure(fmt::format("путь не найден: {}", path.string()),
-                        error ? "look at " + path.string() + ": " + os_error_text(error)
-                              : "nothing at " + path.string()));
+                        error ? "look at " + private_name(path) + ": " + os_error_text(error)
+                              : "nothing at " + private_name(path)));
   }
   return opener.reveal(path, fs::is_directory(status) ? RevealKind::folder : RevealKind::item);
 }
@@ -127,8 +145,11 @@ Result<void> show_in_file_manager(Opener& opener, const fs::path& path) {
 Result<void> open_allowed_url(Opener& opener, std::string_view url) {
   const std::string_view trimmed = trim_unicode_space(url);
   if (!is_allowed_link(trimmed)) {
-    return fail(fmt::format("ссылка отклонена (разрешены https, mailto, sms, tel): {}",
-                            truncate_chars(url, kQuotedChars)));
+    // The log names the link by its scheme alone: a mail link's text, a phone number or an
+    // address the page built from a card is the client's.
+    const std::string quoted = truncate_chars(url, kQuotedChars);
+    return fail(Failure("ссылка отклонена (разрешены https, mailto, sms, tel): " + quoted,
+                        fmt::format("refuse {} {}", link_for_log(trimmed), private_name(quoted))));
   }
   // The text that passed the checks is the text that is opened: blanks around a link are not
   // part of it, and no handler should have to guess.
@@ -137,8 +158,8 @@ Result<void> open_allowed_url(Opener& opener, std::string_view url) {
 
 Result<void> open_local_file(Opener& opener, std::string_view path) {
   if (!is_allowed_document_path(path)) {
-    return fail(fmt::format("файл отклонён (нужен абсолютный путь с разрешённым расширением): {}",
-                            truncate_chars(path, kQuotedChars)));
+    return fail(naming("файл отклонён (нужен абсолютный путь с разрешённым расширением): ",
+                       truncate_chars(path, kQuotedChars)));
   }
   return opener.open_file(fs::path(std::string(path)));
 }

@@ -21,7 +21,8 @@ Result<void> show_in_file_manager(Opener& opener, const std::filesystem::path& p
 // a mailto link's query holding no fields but subject, body, cc and bcc; judged on the text
 // trimmed of white space, and the trimmed text is what gets opened. A refusal
 // gives "ссылка отклонена (разрешены https, mailto, sms, tel): {}" with the first 60 characters
-// of the link as received; otherwise the opener's result.
+// of the link as received, and a trail that names the link by its scheme alone; otherwise the
+// opener's result.
 Result<void> open_allowed_url(Opener& opener, std::string_view url);
 
 // Opens a local document with the handler of its type. Only absolute paths (beginning with "/",

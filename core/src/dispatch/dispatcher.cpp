@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "app/log_folders.h"
 #include "base/free_memory.h"
 #include "base/log_line.h"
 #include "dispatch/command_request.h"
@@ -18,12 +20,20 @@ namespace {
 Result<Reply> run_guarded(std::string_view command, const std::function<Result<Reply>()>& step) {
   try {
     return step();
+  } catch (const std::filesystem::filesystem_error& e) {
+    // Its words hold the paths it was given; the log names them as it names every path.
+    std::string trail = fmt::format("internal error in {}: {}", command, e.code().message());
+    for (const std::filesystem::path* path : {&e.path1(), &e.path2()}) {
+      if (!path->empty()) trail += " " + private_name(*path);
+    }
+    return fail(Failure(fmt::format("internal error in {}: {}", command, e.what()), trail));
   } catch (const std::exception& e) {
     return fail(fmt::format("internal error in {}: {}", command, e.what()));
   }
 }
 
-// Answers a request of `command` with a refusal, and logs it.
+// Answers a request of `command`, refused before any command ran, and logs it. Such a refusal
+// names no file, so no folder of the log is looked up on the main thread.
 void refuse(std::string_view command, const ReplyFn& reply, Failure failure) {
   write_log_line(refusal_line(command, failure));
   reply(fail(std::move(failure)));
@@ -31,9 +41,12 @@ void refuse(std::string_view command, const ReplyFn& reply, Failure failure) {
 
 }  // namespace
 
-std::string refusal_line(std::string_view command, const Failure& failure) {
-  return without_values(fmt::format("vellumark: {} refused: {} — the page reads: {}", command,
-                                    failure.trail, failure.text));
+std::string refusal_line(std::string_view command, const Failure& failure,
+                         const LogFolders& folders) {
+  return without_values(
+      without_private_names(fmt::format("vellumark: {} refused: {} — the page reads: {}", command,
+                                        failure.trail, failure.text),
+                            folders));
 }
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandEntry> table,
@@ -70,7 +83,7 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
 }
 
 void Dispatcher::answer(const std::string& command, ReplyFn reply, Result<Reply> outcome) {
-  if (!outcome) write_log_line(refusal_line(command, outcome.error()));
+  if (!outcome) write_log_line(refusal_line(command, outcome.error(), log_folders(app_)));
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
     const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));

@@ -8,7 +8,8 @@
 // thread through the poster the shell supplies.
 //
 // Every refused request leaves exactly one line in the program's log (refusal_line): the command,
-// the failure's trail and the text the page was given, without any value the page sent.
+// the failure's trail and the text the page was given, without any value the page sent and
+// without a client's name (base/log_names.h).
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/work_queue.h"
 #include "dispatch/command.h"
 
@@ -32,8 +34,10 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
 
 // The log's line for the refusal of `command` with `failure`: "vellumark: {command} refused:
-// {trail} — the page reads: {text}", every value the page sent blanked (without_values).
-std::string refusal_line(std::string_view command, const Failure& failure);
+// {trail} — the page reads: {text}", its private names shown as `folders` allow (none known:
+// every one hidden) and every value the page sent blanked (without_values).
+std::string refusal_line(std::string_view command, const Failure& failure,
+                         const LogFolders& folders = {});
 
 class Dispatcher {
  public:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -51,11 +52,11 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
   std::error_code ec;
   if (!fs::is_directory(*stored, ec)) {
     return fail(Failure("папка клиентов недоступна",
-                        "look at the clients folder " + *stored + ": " +
+                        "look at the clients folder " + private_name(*stored) + ": " +
                             (ec ? os_error_text(ec) : std::string("not a folder"))));
   }
   fs::path canonical = fs::canonical(*stored, ec);
-  if (ec) return fail(os_failure(ec, "resolve " + *stored));
+  if (ec) return fail(os_failure(ec, "resolve " + private_name(*stored)));
   return canonical;
 }
 
@@ -95,14 +96,14 @@ Result<std::string> make_client_folder(const std::string& root, std::string_view
     fs::path candidate = fs::path(root) / folder;
     // Private: the folder will hold passport scans.
     if (::mkdir(candidate.c_str(), 0700) == 0) return candidate.string();
-    if (errno != EEXIST) return fail(os_failure(errno, "create folder " + candidate.string()));
+    if (errno != EEXIST) return fail(os_failure(errno, "create folder " + private_name(candidate)));
   }
   return fail("слишком много одноимённых папок клиента");
 }
 
 Result<std::vector<ListedFile>> scan_client_folder(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return fail(fmt::format("папка клиента не найдена: {}", dir));
+  if (!fs::is_directory(dir, ec)) return fail(naming("папка клиента не найдена: ", dir));
   Result<std::unique_ptr<FolderEntries>> entries = open_folder_entries(dir);
   if (!entries) return fail(entries.error());
   return scan_client_folder(dir, **entries);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "files/file_rename.h"
 
@@ -26,7 +27,7 @@ tl::unexpected<Failure> os_fail(int error_number, std::string_view step) {
 }
 
 tl::unexpected<Failure> os_fail(int error_number, std::string_view action, const fs::path& path) {
-  return os_fail(error_number, fmt::format("{} {}", action, path.string()));
+  return os_fail(error_number, fmt::format("{} {}", action, private_name(path)));
 }
 
 // Removes whatever is at `path` (a link itself, never its target) and makes a new file there,
@@ -105,7 +106,7 @@ Result<std::uint64_t> copy_head_into_private_file(OpenedFile& source, const fs::
   auto copied = stream_into(source.descriptor.get(), out, observer, limit);
   if (!copied) {
     ::unlink(destination.c_str());
-    return fail(copied.error().within(fmt::format("copy into {}", destination.string())));
+    return fail(copied.error().within("copy into " + private_name(destination)));
   }
   return copied;
 }
@@ -149,7 +150,7 @@ Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observe
   Result<FileDescriptor> in = open_refusing_link(path);
   if (!in) return fail(in.error());
   if (auto read = read_chunks(*in, observer); !read) {
-    return fail(read.error().within(path.string()));
+    return fail(read.error().within(private_name(path)));
   }
   return {};
 }
@@ -224,7 +225,7 @@ Result<void> write_file_atomically_at(int folder, const fs::path& temporary, con
   }
   if (!written) {
     ::unlinkat(folder, temporary.c_str(), 0);
-    return fail(written.error().within(temporary.string()));
+    return fail(written.error().within(private_name(temporary)));
   }
   return rename_file_at(folder, temporary, target);
 }

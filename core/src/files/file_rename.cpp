@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 
 namespace vellumark {
@@ -31,7 +32,7 @@ void flush_folder_of(int base, const fs::path& file) {
 }
 
 std::string rename_step(const fs::path& from, const fs::path& to) {
-  return fmt::format("rename {} to {}", from.string(), to.string());
+  return fmt::format("rename {} to {}", private_name(from), private_name(to));
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ Result<bool> rename_without_replacing(const fs::path& from, const fs::path& to) 
   // at a time, and one program runs per data folder, so nothing of ours comes in between.
   struct stat info {};
   if (::lstat(to.c_str(), &info) == 0) return false;
-  if (errno != ENOENT) return fail(os_failure(errno, fmt::format("look at {}", to.string())));
+  if (errno != ENOENT) return fail(os_failure(errno, "look at " + private_name(to)));
   if (auto moved = rename_file(from, to); !moved) return fail(moved.error());
   return true;
 }
@@ -73,7 +74,7 @@ Result<fs::path> rename_to_free_name(const fs::path& from, const CandidateName& 
     if (!renamed) return fail(renamed.error());
     if (*renamed) return name;
   }
-  return fail(os_failure(EEXIST, fmt::format("rename {} to a free name", from.string())));
+  return fail(os_failure(EEXIST, fmt::format("rename {} to a free name", private_name(from))));
 }
 
 }  // namespace vellumark

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 
 namespace vellumark {
@@ -46,7 +47,7 @@ class Directory final : public FolderEntries {
 
 Result<std::unique_ptr<FolderEntries>> open_folder_entries(const std::string& dir) {
   DIR* opened = ::opendir(dir.c_str());
-  if (opened == nullptr) return fail(os_failure(errno, "list folder " + dir));
+  if (opened == nullptr) return fail(os_failure(errno, "list folder " + private_name(dir)));
   return std::unique_ptr<FolderEntries>(std::make_unique<Directory>(opened));
 }
 

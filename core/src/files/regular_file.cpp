@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 
 namespace vellumark {
@@ -62,7 +63,7 @@ std::string read_file_head(const fs::path& path, std::size_t size, LinkRule link
 
 Result<std::string> read_own_file(const fs::path& path, std::uint64_t cap) {
   tl::expected<std::string, int> bytes = read_capped_file(path, cap);
-  if (!bytes) return fail(os_failure(bytes.error(), "read " + path.string()));
+  if (!bytes) return fail(os_failure(bytes.error(), "read " + private_name(path)));
   return std::move(*bytes);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "formwriter/font_set.h"
@@ -81,7 +82,7 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   std::string pattern =
       (path.parent_path() / fmt::format(".{}.XXXXXX", path.filename().string())).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_failure(errno, "create " + pattern));
+  if (fd < 0) return fail(os_failure(errno, "create " + private_name(pattern)));
   ::close(fd);
   const fs::path temporary(pattern);
   Result<void> written = write_file_atomically(temporary, path, bytes);

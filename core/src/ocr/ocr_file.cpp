@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -78,7 +79,7 @@ std::string_view cut_to(std::string_view text, std::size_t cap) {
 Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
                                       const OcrEnvironment& env) {
   auto size = read_picture_size(picture);
-  if (!size) return fail(size.error().within("read the size of " + picture.string()));
+  if (!size) return fail(size.error().within("read the size of " + private_name(picture)));
   if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
   remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
   auto scratch = ScratchFolder::create(env.temp_root);
@@ -86,8 +87,8 @@ Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::pat
   const fs::path scaled = scratch->path() / "picture.png";
   auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
   if (!written) {
-    return fail(
-        written.error().within(fmt::format("scale {} into {}", picture.string(), scaled.string())));
+    return fail(written.error().within(
+        fmt::format("scale {} into {}", private_name(picture), private_name(scaled))));
   }
   return run_tesseract(setup, scaled, env);
 }
@@ -115,7 +116,7 @@ std::optional<FoundText> text_layer(const fs::path& pdf, const OcrEnvironment& e
 Result<std::vector<fs::path>> page_images(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
-  if (error) return fail(os_failure(error, "list folder " + folder.string()));
+  if (error) return fail(os_failure(error, "list folder " + private_name(folder)));
   std::vector<fs::path> pages;
   for (fs::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) break;
@@ -203,7 +204,7 @@ Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env)
   } else {
     found = recognise_scanned_pdf(*setup, file, env).transform(whole_text);
   }
-  if (!found) return fail(found.error().within("recognise " + file.string()));
+  if (!found) return fail(found.error().within("recognise " + private_name(file)));
   OcrOutcome outcome;
   outcome.engine = repair_utf8(setup->exe.string());
   outcome.cut = found->cut || found->text.size() > kRecognisedTextCap;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
+#include "base/log_names.h"
 #include "base/process.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -63,16 +65,50 @@ const Complaint kTesseractComplaints[] = {
      "JPEG и импортируйте снова"},
 };
 
+// The arguments of a run that name a client's file (the document, its page images), which the
+// log names as it names every path; option words and the programs' own folders stay.
+using PrivateArgs = std::vector<std::string>;
+
+// The arguments of a PDF utility that name files: those with a "/" in them.
+PrivateArgs paths_among(const std::vector<std::string>& args) {
+  PrivateArgs paths;
+  std::copy_if(args.begin(), args.end(), std::back_inserter(paths),
+               [](const std::string& arg) { return arg.find('/') != std::string::npos; });
+  return paths;
+}
+
 // A run of `program` with `args`, as the log names the step.
-std::string run_step(const fs::path& program, const std::vector<std::string>& args) {
-  return fmt::format("run {} {}", program.string(), fmt::join(args, " "));
+std::string run_step(const fs::path& program, const std::vector<std::string>& args,
+                     const PrivateArgs& private_args) {
+  std::vector<std::string> shown;
+  for (const std::string& arg : args) {
+    const bool named =
+        std::find(private_args.begin(), private_args.end(), arg) != private_args.end();
+    shown.push_back(named ? private_name(arg) : arg);
+  }
+  return fmt::format("run {} {}", program.string(), fmt::join(shown, " "));
+}
+
+// What a program said, for the trail: a file of `private_args` it quotes ("Couldn't open file
+// '/…/doc.pdf'") is marked as in the step.
+std::string said_for_trail(std::string said, const PrivateArgs& private_args) {
+  for (const std::string& arg : private_args) {
+    if (arg.empty()) continue;
+    const std::string marked = private_name(arg);
+    for (std::size_t at = said.find(arg); at != std::string::npos;
+         at = said.find(arg, at + marked.size())) {
+      said.replace(at, arg.size(), marked);
+    }
+  }
+  return said;
 }
 
 // The failure of the run `step` (run_step) whose program printed `said` (its trimmed standard
 // error, or output): the broker's text by the first complaint whose mark it holds, else
-// `otherwise`; the program's own words after the step in the trail.
+// `otherwise`; `logged`, what the log may keep of the program's words, after the step in the
+// trail.
 Failure complaint_failure(std::span<const Complaint> complaints, std::string_view otherwise,
-                          std::string_view step, const std::string& said) {
+                          std::string_view step, const std::string& said, std::string logged) {
   std::string_view text = otherwise;
   for (const Complaint& complaint : complaints) {
     const bool found =
@@ -83,7 +119,7 @@ Failure complaint_failure(std::span<const Complaint> complaints, std::string_vie
       break;
     }
   }
-  return Failure(std::string(text), said).within(step);
+  return Failure(std::string(text), std::move(logged)).within(step);
 }
 
 // How long the next run may take: its own limit, or what is left of the deadline when that is
@@ -139,6 +175,8 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
                                  const std::optional<fs::path>& program_dir,
                                  const OcrEnvironment& env) {
   const std::string program_text = repair_utf8(program.string());
+  const PrivateArgs private_args = paths_among(args);
+  const std::string step = run_step(program, args, private_args);
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
   ProcessRequest request = request_for(program, args, *time, env);
@@ -148,11 +186,10 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
     return fail(run.error().prefixed(fmt::format("не удалось запустить {}: ", program_text)));
   if (run->output_capped) return repair_utf8(run->out);
   if (run->timed_out) {
-    return fail(Failure(ended_by_time(program_text, *time, env)).within(run_step(program, args)));
+    return fail(Failure(ended_by_time(program_text, *time, env)).within(step));
   }
   if (!run->exit_code) {
-    return fail(Failure(signal_text(program_text, run->signal.value_or(0), env))
-                    .within(run_step(program, args)));
+    return fail(Failure(signal_text(program_text, run->signal.value_or(0), env)).within(step));
   }
   std::string out = repair_utf8(run->out);
   if (*run->exit_code == 0 || !trim_unicode_space(out).empty()) return out;
@@ -162,11 +199,11 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
         fmt::format(
             "{} не смог прочитать файл — повторите; если не пройдёт, напишите в «Поддержку»",
             repair_utf8(program.filename().string())),
-        run_step(program, args), err));
+        step, err, said_for_trail(err, private_args)));
   }
   return fail(
       Failure(fmt::format("{} завершился с ошибкой (код {})", program_text, *run->exit_code))
-          .within(run_step(program, args)));
+          .within(step));
 }
 
 Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& picture,
@@ -176,7 +213,7 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     args.push_back("--tessdata-dir");
     args.push_back(setup.tessdata_dir->string());
   }
-  const std::string step = run_step(setup.exe, args);
+  const std::string step = run_step(setup.exe, args, {picture.string()});
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
   ProcessRequest request = request_for(setup.exe, std::move(args), *time, env);
@@ -190,12 +227,18 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
     return fail(Failure(signal_text("Tesseract", run->signal.value_or(0), env)).within(step));
   }
   if (*run->exit_code == 0) return repair_utf8(run->out);
-  for (const std::string& said : {trimmed(run->err), trimmed(run->out)}) {
-    if (said.empty()) continue;
+  constexpr std::string_view kFailed =
+      "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»";
+  if (std::string err = trimmed(run->err); !err.empty()) {
+    return fail(complaint_failure(kTesseractComplaints, kFailed, step, err,
+                                  said_for_trail(err, {picture.string()})));
+  }
+  // Without a word on standard error, what it printed is what it read of the document: the
+  // broker's text may come from it, the log keeps only its length.
+  if (std::string out = trimmed(run->out); !out.empty()) {
     return fail(complaint_failure(
-        kTesseractComplaints,
-        "Tesseract не смог распознать файл — повторите; если не пройдёт, напишите в «Поддержку»",
-        step, said));
+        kTesseractComplaints, kFailed, step, out,
+        fmt::format("it printed {} bytes of recognised text and no error", out.size())));
   }
   return fail(Failure("Tesseract завершился с ошибкой").within(step));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdarg>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "files/regular_file.h"
 
@@ -51,7 +52,7 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 Result<PictureStream> open_picture_stream(const std::filesystem::path& path) {
   tl::expected<OpenedFile, int> opened = open_regular_file(path);
-  const std::string step = "open " + path.string();
+  const std::string step = "open " + private_name(path);
   if (!opened) return fail(os_failure(opened.error(), step));
   const int own = ::fcntl(opened->descriptor.get(), F_DUPFD_CLOEXEC, 0);
   if (own < 0) return fail(os_failure(errno, step));

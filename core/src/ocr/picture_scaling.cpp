@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_codecs.h"
@@ -186,13 +187,13 @@ Result<PageSize> scale_picture_file(const fs::path& source, const fs::path& targ
   auto in = open_picture_stream(source);
   if (!in) return fail(in.error());
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(os_failure(errno, "create " + target.string()));
+  if (fd < 0) return fail(os_failure(errno, "create " + private_name(target)));
   PictureStream out(::fdopen(fd, "wb"));
   if (!out) {
     const int error = errno;
     ::close(fd);
     ::unlink(target.c_str());
-    return fail(os_failure(error, "create " + target.string()));
+    return fail(os_failure(error, "create " + private_name(target)));
   }
   auto scaled = write_scaled_picture(in->get(), out.get(), bound, colours, 1, env);
   if (std::fclose(out.release()) != 0 && scaled) scaled = fail(std::string(kWriteFailed));

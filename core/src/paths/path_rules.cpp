@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -69,10 +70,11 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
   const fs::path canonical_root = fs::canonical(root, error);
   if (error) {
     return fail(
-        os_failure(error, "resolve " + root.string()).prefixed("корневая папка недоступна: "));
+        os_failure(error, "resolve " + private_name(root)).prefixed("корневая папка недоступна: "));
   }
   const fs::path canonical_path = fs::canonical(path, error);
-  if (error) return fail(os_failure(error, "resolve " + path.string()).prefixed(kPathUnavailable));
+  if (error)
+    return fail(os_failure(error, "resolve " + private_name(path)).prefixed(kPathUnavailable));
 
   auto below = canonical_path.begin();
   for (const fs::path& part : canonical_root) {
@@ -86,7 +88,7 @@ Result<fs::path> confine_to_root(const fs::path& root, const fs::path& path) {
     running /= *below;
     const fs::file_status status = fs::symlink_status(running, error);
     if (error) {
-      return fail(os_failure(error, "look at " + running.string()).prefixed(kPathUnavailable));
+      return fail(os_failure(error, "look at " + private_name(running)).prefixed(kPathUnavailable));
     }
     if (fs::is_symlink(status)) return fail("путь содержит симлинк/junction — запрещено");
   }

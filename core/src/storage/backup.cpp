@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -169,7 +170,7 @@ Result<LiveState> examine_live_database(const fs::path& database) {
   if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
   if (check_integrity(*connection)) return LiveState::sound;
   if (is_busy(*connection)) {
-    return fail(connection->last_failure("examine " + database.string())
+    return fail(connection->last_failure("examine " + private_name(database))
                     .retold(std::string(kDatabaseBusyMessage)));
   }
   return LiveState::damaged;
@@ -361,7 +362,7 @@ Result<fs::path> keep_damaged_aside(const fs::path& database, std::string_view t
     auto moved = rename_without_replacing(companion_part(ending), to);
     if (!moved || !*moved) {
       take_back();
-      return fail(moved ? os_failure(EEXIST, fmt::format("keep {} aside", to.string()))
+      return fail(moved ? os_failure(EEXIST, fmt::format("keep {} aside", private_name(to)))
                         : moved.error());
     }
     kept.push_back(to);
@@ -423,7 +424,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
   if (auto copied = copy_database_pages(database, part); !copied) return copied;
   if (auto checked = check_database_file(part); !checked) {
     ::unlink(part.c_str());
-    return fail(checked.error().within("check the copy " + part.string()));
+    return fail(checked.error().within("check the copy " + private_name(part)));
   }
   if (auto moved = rename_file(part, target); !moved) {
     ::unlink(part.c_str());
@@ -435,7 +436,7 @@ Result<void> copy_checked(const fs::path& database, const fs::path& part, const 
 Result<void> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(os_failure(error, "create folder " + folder.string()));
+  if (error) return fail(os_failure(error, "create folder " + private_name(folder)));
   return {};
 }
 
@@ -452,7 +453,8 @@ Result<void> check_integrity(Connection& connection) {
   return fail(Failure(
       "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
       "резервной копии",
-      fmt::format("check {}: integrity_check: {}", file != nullptr ? file : "the database",
+      fmt::format("check {}: integrity_check: {}",
+                  file != nullptr ? private_name(std::string_view(file)) : "the database",
                   *first)));
 }
 
@@ -463,7 +465,7 @@ Result<void> check_database_file(const fs::path& path) {
 }
 
 Result<void> checkpoint_database(const fs::path& database) {
-  return within_step("fold the log into " + database.string(), [&]() -> Result<void> {
+  return within_step("fold the log into " + private_name(database), [&]() -> Result<void> {
     auto connection = open_for_check(database);
     if (!connection) return fail(connection.error());
     // Checked before the fold, with the log kept should it fail: a damaged database stays as
@@ -486,24 +488,25 @@ std::string backup_file_name(const Clock& clock) {
 
 Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& folder,
                                   const Clock& clock) {
-  return within_step(fmt::format("back up {} into {}", database.string(), folder.string()),
-                     [&]() -> Result<fs::path> {
-                       if (auto made = create_private_folders(folder); !made) {
-                         return fail(made.error());
-                       }
-                       std::string name = backup_file_name(clock);
-                       if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
-                       fs::path target = folder / name;
-                       fs::path part = folder / part_name(name);
-                       if (auto ok = copy_checked(database, part, target); !ok) {
-                         return fail(ok.error());
-                       }
-                       return target;
-                     });
+  return within_step(
+      fmt::format("back up {} into {}", private_name(database), private_name(folder)),
+      [&]() -> Result<fs::path> {
+        if (auto made = create_private_folders(folder); !made) {
+          return fail(made.error());
+        }
+        std::string name = backup_file_name(clock);
+        if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
+        fs::path target = folder / name;
+        fs::path part = folder / part_name(name);
+        if (auto ok = copy_checked(database, part, target); !ok) {
+          return fail(ok.error());
+        }
+        return target;
+      });
 }
 
 Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target) {
-  return within_step(fmt::format("back up {} to {}", database.string(), target.string()),
+  return within_step(fmt::format("back up {} to {}", private_name(database), private_name(target)),
                      [&]() -> Result<fs::path> {
                        if (!target.has_parent_path()) return fail("нет каталога цели");
                        fs::path folder = target.parent_path();
@@ -524,7 +527,8 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
 Result<void> restore_from_file(const fs::path& source, const fs::path& database, const Clock& clock,
                                const DatabaseCheck& check_restored) {
   return within_step(
-      fmt::format("restore {} over {}", source.string(), database.string()), [&]() -> Result<void> {
+      fmt::format("restore {} over {}", private_name(source), private_name(database)),
+      [&]() -> Result<void> {
         if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
         if (database.has_parent_path()) {
           if (auto made = create_private_folders(database.parent_path()); !made) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 
@@ -97,7 +98,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
       path.c_str(), &db,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    Failure failure = sqlite_failure(db, rc, "open database " + path.string());
+    Failure failure = sqlite_failure(db, rc, "open database " + private_name(path));
     sqlite3_close_v2(db);
     return fail(std::move(failure));
   }
@@ -107,7 +108,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path) {
   // can never run on the program's writes or stand in for a table on its reads.
   for (int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
     rc = sqlite3_db_config(db, option, 0, nullptr);
-    if (rc != SQLITE_OK) return fail(sqlite_failure(db, rc, "configure " + path.string()));
+    if (rc != SQLITE_OK) return fail(sqlite_failure(db, rc, "configure " + private_name(path)));
   }
   return connection;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/log_names.h"
 #include "files/file_ops.h"
 #include "storage/backup.h"
 #include "storage/settings.h"
@@ -136,7 +137,7 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   if (auto made = create_private_file_if_missing(path); !made) return fail(made.error());
   auto connection = Connection::open(path);
   if (!connection) return connection;
-  const std::string setting_up = "set up " + path.string();
+  const std::string setting_up = "set up " + private_name(path);
   // Before anything is read: a file that turns out damaged must keep its log as it was found,
   // and SQLite folds the log into the main file when the last connection closes.
   if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error().within(setting_up));
@@ -152,7 +153,7 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   for (std::int32_t step = 1; step <= kSchemaVersion && *version < kSchemaVersion; ++step) {
     if (auto ok = apply_step(*connection, step); !ok) {
       return fail(
-          ok.error().within(fmt::format("migrate {} to schema step {}", path.string(), step)));
+          ok.error().within(fmt::format("migrate {} to schema step {}", private_name(path), step)));
     }
   }
   return connection;

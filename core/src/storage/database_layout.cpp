@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "storage/connection.h"
@@ -69,7 +70,7 @@ Result<std::size_t> read_at(int fd, std::uint64_t offset, std::span<unsigned cha
     ssize_t n = ::pread(fd, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(os_failure(errno, "read " + path.string()));
+      return fail(os_failure(errno, "read " + private_name(path)));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -78,12 +79,12 @@ Result<std::size_t> read_at(int fd, std::uint64_t offset, std::span<unsigned cha
 }
 
 Failure not_a_database(const fs::path& path, std::string_view why) {
-  return Failure(sqlite_cause_text(SQLITE_NOTADB), fmt::format("{}: {}", path.string(), why));
+  return Failure(sqlite_cause_text(SQLITE_NOTADB), fmt::format("{}: {}", private_name(path), why));
 }
 
 Failure damaged_tree(const fs::path& path, std::string_view why) {
   return Failure(sqlite_cause_text(SQLITE_CORRUPT),
-                 fmt::format("{}: the schema table's tree {}", path.string(), why));
+                 fmt::format("{}: the schema table's tree {}", private_name(path), why));
 }
 
 // The running checksum of the log: pairs of 32-bit words, in the byte order the log's magic
@@ -176,7 +177,7 @@ Result<LogExtent> measure_log(const fs::path& path, std::uint32_t page_bytes) {
   if (page_bytes != 0 && log_page != page_bytes) {
     return fail(Failure("журнал записан не для этого файла базы",
                         fmt::format("{}: pages of {} bytes in the log, of {} in the database",
-                                    path.string(), log_page, page_bytes)));
+                                    private_name(path), log_page, page_bytes)));
   }
   std::vector<unsigned char> frame(kFrameHeaderBytes + log_page);
   for (std::uint64_t offset = kLogHeaderBytes; offset + frame.size() <= file->size;

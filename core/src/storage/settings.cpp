@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
 #include "files/file_ops.h"
@@ -55,7 +56,7 @@ std::optional<SettingsMap> parse_settings(const std::string& text) {
 }
 
 ReadSettings unreadable(int error_number, const fs::path& path) {
-  return {FileState::unreadable, {}, os_failure(error_number, "read " + path.string())};
+  return {FileState::unreadable, {}, os_failure(error_number, "read " + private_name(path))};
 }
 
 ReadSettings read_settings(const fs::path& folder) {
@@ -108,7 +109,7 @@ std::string settings_text(const SettingsMap& settings) {
 }
 
 Result<void> save_settings(const fs::path& folder, const SettingsMap& settings) {
-  return within_step("save the settings in " + folder.string(), [&] {
+  return within_step("save the settings in " + private_name(folder), [&] {
     return write_file_atomically(temporary_path(folder), settings_path(folder),
                                  settings_text(settings));
   });

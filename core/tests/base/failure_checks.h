@@ -17,8 +17,19 @@
 
 namespace vellumark {
 
+// The trail's private names (base/log_names.h) print between ⟨ and ⟩, whole.
 inline std::ostream& operator<<(std::ostream& out, const Failure& failure) {
-  return out << "«" << failure.text << "» (trail: " << failure.trail << ")";
+  std::string trail;
+  for (char c : failure.trail) {
+    if (c == '\x0E') {
+      trail += "⟨";
+    } else if (c == '\x0F') {
+      trail += "⟩";
+    } else {
+      trail += c;
+    }
+  }
+  return out << "«" << failure.text << "» (trail: " << trail << ")";
 }
 
 inline void PrintTo(const Failure& failure, std::ostream* out) { *out << failure; }

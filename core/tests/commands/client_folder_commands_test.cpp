@@ -118,8 +118,9 @@ TEST_F(ClientFolderCommands, AClientFolderRenamedBehindTheProgramsBackIsToldInRu
   ASSERT_FALSE(reply);
   EXPECT_TRUE(tells_system_cause(reply.error(), "путь недоступен: ", ENOENT));
   EXPECT_EQ(english_words(reply.error().text), std::vector<std::string>{});
-  EXPECT_EQ(log, "vellumark: list_client_folder refused: resolve " + folder.string() +
-                     ": No such file or directory (os error 2) — the page reads: путь "
+  // The log names the folder no further than the clients folder.
+  EXPECT_EQ(log, "vellumark: list_client_folder refused: resolve " + clients().string() +
+                     "/…: No such file or directory (os error 2) — the page reads: путь "
                      "недоступен: такого файла или папки нет — возможно, их переименовали, "
                      "переместили или удалили\n");
 }
@@ -152,10 +153,10 @@ TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRu
     ASSERT_EQ(run->exit_code, 1) << run->out << run->err;
     EXPECT_EQ(run->out, os_cause_text(c.error));
     EXPECT_EQ(english_words(run->out), std::vector<std::string>{});
-    EXPECT_EQ(run->err, fmt::format("vellumark: create_client_folder refused: create folder {}: "
-                                    "{} — the page reads: {}\n",
-                                    (clients / "Иванов И.И").string(), os_error_text(c.error),
-                                    os_cause_text(c.error)));
+    EXPECT_EQ(run->err,
+              fmt::format("vellumark: create_client_folder refused: create folder {}/…: "
+                          "{} — the page reads: {}\n",
+                          clients.string(), os_error_text(c.error), os_cause_text(c.error)));
     EXPECT_TRUE(fs::is_empty(clients));
   }
 }

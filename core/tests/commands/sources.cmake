@@ -7,6 +7,7 @@ target_sources(core_tests PRIVATE
   commands/opening_commands_test.cpp
   commands/picker_commands_test.cpp
   commands/printer_commands_test.cpp
+  commands/refusal_log_test.cpp
   commands/private_files_test.cpp
   commands/storage_commands_test.cpp
   commands/update_commands_test.cpp

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app_context.h"
@@ -283,6 +284,33 @@ TEST(Dispatcher, ABodyThatThrowsStillAnswersOnce) {
   Result<Reply> reply = one_reply(dispatcher, box, {"broken", Json::object()});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().text, "internal error in broken: boom");
+}
+
+// A file-system error's words hold the paths it was given: the page reads them, the log names
+// them as it names every path.
+TEST(Dispatcher, AFileSystemErrorThrownIsLoggedWithoutItsPaths) {
+  AppContext app;
+  ReplyBox box;
+  CommandBody lost = [](AppContext&, const CommandArgs&) -> Result<Reply> {
+    throw std::filesystem::filesystem_error(
+        "copy", "/home/anna/Загрузки/паспорт 4512 654321.jpg", "/home/anna/Петрова",
+        std::make_error_code(std::errc::no_such_file_or_directory));
+  };
+  Dispatcher dispatcher(app, {{"lost", CommandMode::call, lost}}, box.poster());
+  std::optional<Result<Reply>> reply;
+  const std::vector<std::string> lines = log_lines_of([&] {
+    reply = one_reply(dispatcher, box, {"lost", Json::object()});
+  });
+  ASSERT_TRUE(reply && !reply->has_value());
+  EXPECT_NE(reply->error().text.find("[/home/anna/Загрузки/паспорт 4512 654321.jpg]"),
+            std::string::npos)
+      << reply->error();
+  EXPECT_EQ(lines,
+            std::vector<std::string>{
+                "vellumark: lost refused: internal error in lost: No such file or directory "
+                "… … — the page reads: internal error in lost: filesystem error: copy: No "
+                "such file or directory […] […]"})
+      << reply->error();
 }
 
 }  // namespace

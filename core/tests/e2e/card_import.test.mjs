@@ -136,7 +136,7 @@ test("a passport scan in the client's folder fills the card as it opens, and the
   }
 });
 
-test("a client folder renamed behind the program's back: the card says so in Russian and the log keeps the system's words", async () => {
+test("a client folder renamed behind the program's back: the card says so in Russian and the log keeps the system's words, not her name", async () => {
   const { folders, clientsRoot } = makeFoldersWithClientsRoot();
   const name = "Петрова Анна Сергеевна";
   try {
@@ -175,13 +175,15 @@ test("a client folder renamed behind the program's back: the card says so in Rus
         );
         assert.doesNotMatch(notice, /[A-Za-z]/, "English in the notice");
         await toastScreenshot(driver, "card-folder-renamed");
+        // The log names the folder no further than the clients folder: nothing of her name.
         await until(
           () =>
             log().includes(
-              `vellumark: list_client_folder refused: resolve ${folder}: No such file or directory (os error 2)`,
+              `vellumark: list_client_folder refused: resolve ${clientsRoot}/…: No such file or directory (os error 2)`,
             ),
           "the log kept no line of the refused listing",
         );
+        assert.doesNotMatch(log(), /Петров|Анна|Сергеевна/, "the client's name in the log");
       },
       folders,
     );

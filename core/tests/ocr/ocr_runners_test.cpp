@@ -5,6 +5,7 @@
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
+#include "base/log_line.h"
 #include "base/temp_dir.h"
 #include "ocr/ocr_test_env.h"
 #include "storage/storage_fixture.h"
@@ -107,7 +108,9 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
   env.time_limit = kFakeProgramLimit;
   const RunCase cases[] = {
       {"echo 'Estimating resolution as 300' >&2; echo text", "text\n", nullptr},
-      {"echo '  recognised only '; exit 1", nullptr, kTesseractOther, "recognised only"},
+      // What it read of the document is the client's: the log keeps only how much there was.
+      {"echo '  recognised only '; exit 1", nullptr, kTesseractOther,
+       "it printed 15 bytes of recognised text and no error"},
       {"echo recognised; echo ' Error: bad image ' >&2; exit 1", nullptr, kTesseractOther,
        "Error: bad image"},
       {"echo 'Error in pixReadStream: Unknown format: no pix returned' >&2; exit 1", nullptr,
@@ -128,6 +131,27 @@ TEST_F(OcrRunners, TesseractSucceedsOnlyWithExitCodeZero) {
   TesseractSetup missing{dir.path() / "none", "rus", std::nullopt, std::nullopt};
   EXPECT_TRUE(tells_system_cause(run_tesseract(missing, dir.path() / "page.png", env).error(),
                                  "не удалось запустить Tesseract: ", ENOENT));
+}
+
+// A program's words quote the file it was given, which may be a client's: the log names it there
+// as it names it in the step, whatever folder it lies in, and keeps the rest of the words.
+TEST_F(OcrRunners, TheFileAProgramQuotesIsNamedInTheLogAsInTheStep) {
+  const std::string document = (dir.path() / "Петрова Анна" / "паспорт 4512 654321.pdf").string();
+  const fs::path pdftotext = fake("echo \"I/O Error: Couldn't open file '$3'.\" >&2; exit 1");
+  auto pdf = run_external(pdftotext, {"-enc", "UTF-8", document, "-"}, std::nullopt, env);
+  ASSERT_FALSE(pdf.has_value());
+  EXPECT_EQ(
+      as_log_line(pdf.error().trail),
+      fmt::format("run {} -enc UTF-8 … -: I/O Error: Couldn't open file '…'.", pdftotext.string()));
+
+  const TesseractSetup setup{fake("echo \"Image file $1 cannot be read!\" >&2; exit 1"), "rus",
+                             std::nullopt, std::nullopt};
+  auto picture = run_tesseract(setup, fs::path(document).replace_extension(".jpg"), env);
+  ASSERT_FALSE(picture.has_value());
+  EXPECT_EQ(picture.error().text, kPictureTesseractCannotRead);
+  EXPECT_EQ(
+      as_log_line(picture.error().trail),
+      fmt::format("run {} … stdout -l rus: Image file … cannot be read!", setup.exe.string()));
 }
 
 // Every recognition program runs under the memory limit: a program of ours that allocates past it
