@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
@@ -267,8 +268,29 @@ TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
 }
 
 // Damaged files are kept, with a status that says in Russian what is wrong and what to do; what
-// poppler said about the file goes to the log, never to the card.
+// poppler and Tesseract said about the file goes to the log, never to the card. A picture cut
+// short is refused whatever its kind and size: Tesseract refuses one it reads itself, and one
+// scaled down first is refused as it is read (a JPEG's decoder would otherwise fill its missing
+// rows with grey, and the lower part of the page would read as blank).
 TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
+  auto cut_in_half = [&](const std::function<void(const fs::path&)>& write) {
+    const fs::path whole = t.temp.path() / "whole";
+    write(whole);
+    const std::string bytes = read_file(whole);
+    fs::remove(whole);
+    return bytes.substr(0, bytes.size() / 2);
+  };
+  using test_support::kPageHeight;
+  using test_support::kPageWidth;
+  const test_support::GreyRows page =
+      test_support::enlarged_page(test_support::passport_page(), 1, kPageWidth);
+  // Past the recognition's bound: scaled down before Tesseract sees them.
+  const test_support::GreyRows large_page =
+      test_support::enlarged_page(test_support::passport_page(), 1, 12000);
+  const std::string refused_by_tesseract =
+      "OCR не прошёл: картинка повреждена или Tesseract не читает её формат — сохраните её заново "
+      "как PNG или JPEG и импортируйте снова";
+  const std::string cut_short = "OCR не прошёл: " + std::string(kDamagedPicture);
   const struct {
     const char* name;
     std::string bytes;
@@ -282,6 +304,18 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
       {"photo.jpg", "GIF89a not really a jpeg",
        "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF",
        "файл не является изображением PNG, JPEG или TIFF"},
+      {"cut.png",
+       cut_in_half([&](const fs::path& p) { write_png(p, kPageWidth, kPageHeight, page); }),
+       refused_by_tesseract, "Error"},
+      {"cut.jpg",
+       cut_in_half([&](const fs::path& p) { write_jpeg(p, kPageWidth, kPageHeight, page); }),
+       refused_by_tesseract, "Premature end of JPEG file"},
+      {"cut large.png",
+       cut_in_half([&](const fs::path& p) { write_png(p, 12000, kPageHeight, large_page); }),
+       cut_short, std::string(kDamagedPicture)},
+      {"cut large.jpg",
+       cut_in_half([&](const fs::path& p) { write_jpeg(p, 12000, kPageHeight, large_page); }),
+       cut_short, std::string(kDamagedPicture)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +335,7 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
     EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()), c.bytes);
     EXPECT_EQ(reply["document"]["file_hash"], sha256_hex(c.bytes));
   }
-  EXPECT_EQ(stored_documents().size(), 2u);
+  EXPECT_EQ(stored_documents().size(), std::size(cases));
   for (const Json& row : stored_documents()) EXPECT_EQ(row["ocr_status"], "failed");
 }
 

@@ -155,6 +155,13 @@ TEST_F(PictureScaling, WhatCannotBeReadRowByRowOrWithinTheLimitsIsRefusedWithThe
          write_png(p, 12000, 1000, white_rows(12000), {12000, 3000});
        },
        std::string(kDamagedPicture)},
+      // Its decoder would only warn at the early end and fill the missing rows with grey.
+      {"cut.jpg",
+       [](const fs::path& p) {
+         write_jpeg(p, 12000, 1000, white_rows(12000));
+         fs::resize_file(p, fs::file_size(p) / 2);
+       },
+       std::string(kDamagedPicture)},
       {"not a picture.png", [](const fs::path& p) { write_file(p, "GIF89a"); },
        std::string(kNotAPicture)},
   };
