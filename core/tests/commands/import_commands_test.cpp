@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
@@ -47,6 +48,8 @@ class ImportCommand : public ::testing::Test {
  protected:
   ImportCommand() {
     variables["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // The system's temporary folder, which an import leaves alone: its files stay in the
+    // program's own folders.
     variables["TMPDIR"] = (t.temp.path() / "tmp").string();
     fs::create_directories(t.temp.path() / "tmp");
     fs::create_directories(in());
@@ -411,11 +414,12 @@ TEST_F(ImportCommand, APictureTooLargeIsRecognisedAndShownThroughSmallerCopies) 
     if (c.recognised_as_is) {
       EXPECT_EQ(called, copy.string() + "\n");
     } else {
-      EXPECT_TRUE(called.ends_with("/picture.png\n") &&
-                  called.find("/vellumark-ocr-") != std::string::npos)
+      EXPECT_TRUE(called.starts_with((t.data() / "scratch" / "ocr-").string()) &&
+                  called.ends_with("/picture.png\n"))
           << called;
     }
     EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
+    EXPECT_TRUE(!fs::exists(t.data() / "scratch") || fs::is_empty(t.data() / "scratch"));
     EXPECT_EQ(reply["document"]["ocr_status"], "done");
     EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
     EXPECT_EQ(reply["preview_file"], id + ".preview.png");
@@ -441,6 +445,32 @@ TEST_F(ImportCommand, ARecognitionProgramPastItsMemoryLimitFailsAndSaysWhy) {
             "OCR не прошёл: Tesseract прерван сигналом 6: вероятно, ему не хватило памяти "
             "(предел 256 МБ)");
   EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
+}
+
+// The page images of a client's scanned statement are made in the program's own scratch folder,
+// private inside the data folder, never in the system's temporary folder, and go with the import.
+TEST_F(ImportCommand, PageImagesLiveInTheProgramsOwnScratchFolderOnlyWhileRecognised) {
+  fake_tesseract_naming_its_picture();
+  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
+  Json reply = imported(in() / "выписка.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  const std::string called = read_file(t.temp.path() / "calls.log");
+  const std::regex page(
+      fmt::format("{}/ocr-[A-Za-z0-9]{{6}}/page-[12]\\.png\n", (t.data() / "scratch").string()));
+  std::smatch found;
+  std::string rest = called;
+  int pages = 0;
+  while (std::regex_search(rest, found, page, std::regex_constants::match_continuous)) {
+    ++pages;
+    rest = found.suffix();
+  }
+  EXPECT_EQ(pages, 2) << called;
+  EXPECT_EQ(rest, "") << called;
+  struct stat info {};
+  ASSERT_EQ(::stat((t.data() / "scratch").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_empty(t.data() / "scratch"));
+  EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
 }
 
 // A PDF is shown by a picture of its first page, made at import beside the copy.

@@ -40,7 +40,7 @@ TEST(ReductionFactor, IsTheSmallestThatBringsThePageWithinTheBound) {
 
 class PictureScaling : public ::testing::Test {
  protected:
-  PictureScaling() { env.temp_root = dir.path(); }
+  PictureScaling() { env.scratch_root = dir.path(); }
 
   // Scales `source` into a fresh file and gives its size, or the failure.
   Result<PageSize> scaled(const fs::path& source, const PictureBound& bound = kRecognitionBound,
