@@ -1,5 +1,7 @@
 #include "app/folder_privacy.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -34,6 +36,12 @@ void keep_private(const fs::path& root) {
 }
 
 }  // namespace
+
+mode_t make_new_files_private() {
+  const mode_t user_mask = ::umask(0077);
+  ::umask(user_mask | 0077);
+  return user_mask;
+}
 
 void keep_program_folders_private(const AppFolders& folders) {
   keep_private(folders.app_data_dir);
