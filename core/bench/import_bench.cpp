@@ -82,8 +82,6 @@ struct Bench {
   Bench() {
     const char* path = std::getenv("PATH");
     variables["PATH"] = path ? path : "/usr/bin:/bin";
-    variables["TMPDIR"] = (root / "tmp").string();
-    fs::create_directories(root / "tmp");
     app.env = [this](std::string_view name) -> std::optional<std::string> {
       auto found = variables.find(std::string(name));
       if (found == variables.end()) return std::nullopt;

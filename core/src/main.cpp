@@ -45,6 +45,10 @@ vellumark::Result<void> raise_holder(const vellumark::FileIdentity& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread, and before WebKit's processes start with it: nothing written from here on
+  // is open to other users. Programs started for the broker get the user's own mask back.
+  const mode_t user_mask = vellumark::make_new_files_private();
+
   // The executable's path now, before an update's installer may replace the file: the program
   // starts again from this path once the installer is done.
   std::error_code ignored;
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
   vellumark::SystemClock clock;
   vellumark::GtkPickers pickers;
   vellumark::CupsPrinters printers;
-  vellumark::GioOpener opener;
+  vellumark::GioOpener opener(user_mask);
   vellumark::LauncherStarter installer_starter(executable);
   vellumark::FolderGrants folder_grants;
   vellumark::AppContext app;

@@ -46,7 +46,7 @@ struct AppContext {
   PagePrinting* page_printing = nullptr;
   // The folders chosen for the package export in this run. Without it nothing can be exported.
   FolderGrants* folder_grants = nullptr;
-  // The process environment as commands see it (PATH, TMPDIR, TESSERACT_PATH, ...).
+  // The process environment as commands see it (PATH, TESSERACT_PATH, ...).
   EnvLookup env = process_env;
   // Where text recognition looks for its programs, and how long one run may take.
   OcrSettings ocr;
@@ -67,11 +67,14 @@ struct AppContext {
   // no command can end the program.
   ExitRequest* exit_request = nullptr;
 
-  // THREAD SAFETY: the two below order the program's own work on its folders between the command
+  // THREAD SAFETY: the three below order the program's own work on its folders between the command
   // worker and the task pool.
   // Whether this session has removed what killed writes of earlier sessions left in its folders;
   // done once, at the first opening of storage (clear_leftovers in app/app_storage.h).
   mutable std::once_flag leftovers_cleared;
+  // Whether this session has taken back the imports that earlier sessions left unfinished; done
+  // once, at the first opening of storage that succeeds (open_storage in app/app_storage.h).
+  mutable std::once_flag unfinished_imports_removed;
   // Held while an installer downloads into the updates folder, so that the clearing of leftovers
   // never removes a download under way.
   mutable std::mutex updates_lock;

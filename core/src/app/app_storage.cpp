@@ -13,6 +13,7 @@
 #include "files/stale_files.h"
 #include "formwriter/application_pdf.h"
 #include "net/http_client.h"
+#include "ocr/scratch_folder.h"
 #include "storage/database.h"
 
 namespace vellumark {
@@ -57,6 +58,12 @@ Result<fs::path> forms_folder(const AppContext& app) {
   return *folder / "outputs";
 }
 
+Result<fs::path> scratch_folder(const AppContext& app) {
+  auto folder = app_data_folder(app);
+  if (!folder) return fail(folder.error());
+  return *folder / "scratch";
+}
+
 Result<fs::path> updates_folder(const AppContext& app) {
   if (app.local_data_dir.empty()) return fail("папка локальных данных не определена");
   return app.local_data_dir / "updates";
@@ -68,6 +75,7 @@ void clear_leftovers(const AppContext& app) {
       remove_temporaries_below(*documents, is_document_copy_temporary);
     }
     if (auto forms = forms_folder(app)) remove_temporaries_below(*forms, is_form_temporary);
+    if (auto scratch = scratch_folder(app)) remove_scratch_folders(*scratch);
     std::unique_lock no_download(app.updates_lock, std::try_to_lock);
     if (!no_download.owns_lock()) return;
     if (auto updates = updates_folder(app)) remove_temporaries_in(*updates, is_download_temporary);
@@ -78,7 +86,13 @@ Result<Connection> open_storage(const AppContext& app) {
   clear_leftovers(app);
   auto path = database_file(app);
   if (!path) return fail(path.error());
-  return open_and_migrate(*path);
+  auto connection = open_and_migrate(*path);
+  if (!connection) return connection;
+  // Like the leftovers, on the command worker before any import of this session has begun.
+  std::call_once(app.unfinished_imports_removed, [&] {
+    if (auto documents = documents_folder(app)) remove_unfinished_imports(*connection, *documents);
+  });
+  return connection;
 }
 
 Result<fs::path> clients_root(const AppContext& app) {

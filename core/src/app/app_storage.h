@@ -27,20 +27,30 @@ Result<std::filesystem::path> documents_folder(const AppContext& app);
 // The written PDF forms: "outputs" in the application-data folder, one folder per client.
 Result<std::filesystem::path> forms_folder(const AppContext& app);
 
+// The program's own scratch folder: "scratch" in the application-data folder, where recognition
+// makes a private folder for each run's page images (ocr/scratch_folder.h). Inside the data
+// folder, which one program at a time holds (single_instance.h), so that clearing it at a start
+// never takes the files of a recognition under way in another program on another data folder.
+// Nothing is created.
+Result<std::filesystem::path> scratch_folder(const AppContext& app);
+
 // Downloaded installers: "updates" in the local-data folder. Fails with "папка локальных данных
 // не определена" when the program has none configured.
 Result<std::filesystem::path> updates_folder(const AppContext& app);
 
 // Removes, once per session, what writes killed in earlier sessions left under temporary names:
-// document copies in the client folders of the document store, forms in the client folders of
-// the forms folder, and installer downloads in the updates folder (regular files of this user
-// under the writers' own temporary names; links removed, never followed). Runs on the command
+// document copies and their pictures in the client folders of the document store, forms in the
+// client folders of the forms folder, and installer downloads in the updates folder (regular
+// files of this user under the writers' own temporary names; links removed, never followed), and
+// the folders of recognitions in the scratch folder with their page images. Runs on the command
 // worker, where imports and forms are written, so none of theirs is under way; an installer
 // download runs on the task pool, so the updates folder is left for the next session while one
 // is.
 void clear_leftovers(const AppContext& app);
 
-// clear_leftovers(), then database_file() opened by open_and_migrate().
+// clear_leftovers(), then database_file() opened by open_and_migrate(); at the first opening of a
+// session that succeeds, the imports an earlier session left unfinished are taken back
+// (remove_unfinished_imports in documents/document_store.h).
 Result<Connection> open_storage(const AppContext& app);
 
 // The end of a session: folds the database's write-ahead log into its file when the database

@@ -1,6 +1,7 @@
 #include "app/folder_privacy.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -39,6 +40,12 @@ void keep_private(const fs::path& root, const LogFolders& known) {
 }
 
 }  // namespace
+
+mode_t make_new_files_private() {
+  const mode_t user_mask = ::umask(0077);
+  ::umask(user_mask | 0077);
+  return user_mask;
+}
 
 void keep_program_folders_private(const AppFolders& folders) {
   const LogFolders known{{}, {folders.app_data_dir, folders.local_data_dir}};

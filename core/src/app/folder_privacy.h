@@ -2,9 +2,19 @@
 // The program's own folders kept private: they hold clients' data, which no other user of the
 // computer may read.
 
+#include <sys/types.h>
+
 #include "app/app_folders.h"
 
 namespace vellumark {
+
+// Makes every file and folder this process creates from now on, and every program it starts,
+// private to the user (the file-creation mask gains 077), so that nothing the program writes is
+// ever open to others, not even for a moment: above all the web view's storage, which WebKit's
+// own processes write with the mask they were started with. Call once, before any thread is
+// started. Gives the mask the process had: the user's own, which the programs started for the
+// broker (a file manager, a PDF viewer) keep.
+mode_t make_new_files_private();
 
 // Makes the program's folders 0700 where they are found looser (made by an older release, copied
 // in by hand, restored from elsewhere): the application-data folder and the local-data folder,

@@ -60,10 +60,11 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
   return {"failed", fmt::format("OCR не прошёл: {}", shown), "", "none"};
 }
 
-// What recognition reads of the outside world, for an import that began at `start`. Recognition
-// must be over a little before the import's own deadline: recording the outcome, and the answer,
-// come after it.
-OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock::time_point start) {
+// What recognition reads of the outside world, for an import that began at `start`, with its
+// files in `scratch_root`. Recognition must be over a little before the import's own deadline:
+// recording the outcome, and the answer, come after it.
+OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock::time_point start,
+                               fs::path scratch_root) {
   OcrEnvironment env;
   env.resources_dir = ocr_resources_dir(app.ocr.resource_dir, own_program_file());
   env.path_variable = app.env("PATH");
@@ -72,14 +73,12 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
   env.tesseract_locations = app.ocr.tesseract_locations;
   env.system_tessdata_dirs = app.ocr.system_tessdata_dirs;
   env.tesseract_env = app.ocr.tesseract_env;
-  std::optional<std::string> tmpdir = app.env("TMPDIR");
-  env.temp_root = tmpdir && tmpdir->starts_with('/') ? fs::path(*tmpdir) : fs::path("/tmp");
+  env.scratch_root = std::move(scratch_root);
   env.time_limit = app.ocr.time_limit;
   env.memory_limit = app.ocr.memory_limit;
   env.deadline_length =
       std::max(app.ocr.import_limit - kRecordingReserve, std::chrono::milliseconds(0));
   env.deadline = start + env.deadline_length;
-  env.now_unix_seconds = app.clock->now_unix_seconds();
   return env;
 }
 
@@ -90,7 +89,7 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
 std::string preview_file(const Document& document, const OcrEnvironment& env) {
   const fs::path copy(document.file_path);
   const std::string extension = ascii_lower(copy.extension().string());
-  const std::string name = page_preview_name(document.id);
+  const std::string name = document_preview_name(document.id);
   if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
     auto size = read_picture_size(copy);
     if (!size) return "";
@@ -136,6 +135,8 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
 
   auto documents_root = documents_folder(app);
   if (!documents_root) return fail(documents_root.error());
+  auto scratch_root = scratch_folder(app);
+  if (!scratch_root) return fail(scratch_root.error());
   auto connection = open_storage(app);
   if (!connection) return fail(connection.error());
   if (generated_id) {
@@ -154,7 +155,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
 
   // Recognition reads the stored copy, checked against what was read from the source: the text
   // kept with the document is the text of the file kept.
-  const OcrEnvironment env = ocr_environment(app, start);
+  const OcrEnvironment env = ocr_environment(app, start, std::move(*scratch_root));
   const Result<OcrOutcome> outcome = ocr_file(stored->file_path, env);
   // The import still succeeds and the page shows the broker's words; the programs' own stay here.
   if (!outcome) {
@@ -162,6 +163,9 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
                                outcome.error().trail),
                    log_folders(app));
   }
+  // The picture is made while the row still says "pending": an import killed before its outcome
+  // is recorded is taken back whole at the next start, picture included.
+  std::string shown = preview_file(*stored, env);
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {
@@ -175,7 +179,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   if (recorded.status == "done") result.extracted = parse_ocr_fields(recorded.text);
   result.ocr_engine = std::move(recorded.engine);
   result.ocr_message = std::move(recorded.message);
-  result.preview_file = preview_file(result.document, env);
+  result.preview_file = std::move(shown);
   return to_json(result);
 }
 

@@ -1,7 +1,9 @@
 #include "desktop/gio_opener.h"
 
 #include <fmt/format.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -45,13 +47,23 @@ bool ask_file_manager(const char* method, const char* uri) {
   return reply != nullptr;
 }
 
+// Runs in the started handler, between fork and exec: its file-creation mask is `mask`.
+void give_mask(gpointer mask) { ::umask(*static_cast<const mode_t*>(mask)); }
+
 // Starts `app` with the one URI `uri`, which the log names as `logged` (a marked path, a link by
-// its scheme); fails with the cause when it cannot be started.
-Result<void> launch(GAppInfo* app, const char* uri, std::string_view what,
-                    std::string_view logged) {
+// its scheme), its file-creation mask `mask`; fails with the cause when it cannot be started.
+Result<void> launch(GAppInfo* app, const char* uri, std::string_view what, std::string_view logged,
+                    mode_t mask) {
   GList uris = {const_cast<char*>(uri), nullptr, nullptr};
   g_autoptr(GError) error = nullptr;
-  if (g_app_info_launch_uris(app, &uris, nullptr, &error)) return {};
+  // Every handler the desktop's defaults name is a desktop entry; another kind keeps this
+  // process's mask.
+  const bool launched = G_IS_DESKTOP_APP_INFO(app)
+                            ? g_desktop_app_info_launch_uris_as_manager(
+                                  G_DESKTOP_APP_INFO(app), &uris, nullptr, G_SPAWN_SEARCH_PATH,
+                                  give_mask, &mask, nullptr, nullptr, &error)
+                            : g_app_info_launch_uris(app, &uris, nullptr, &error);
+  if (launched) return {};
   // The desktop's words name no cause a broker could act on; they go to the log.
   Result<void> refused = nothing_opened(
       what, fmt::format("программа «{}» не запустилась — переустановите её или выберите в "
@@ -120,7 +132,7 @@ Result<void> GioOpener::reveal(const fs::path& path, RevealKind kind) {
                           "нет программы для папок — установите файловый менеджер (например, "
                           "nautilus или thunar)");
   }
-  return launch(app, folder_uri, kFolder, private_name(shown));
+  return launch(app, folder_uri, kFolder, private_name(shown), programs_mask_);
 }
 
 Result<void> GioOpener::open_url(const std::string& url) {
@@ -129,7 +141,8 @@ Result<void> GioOpener::open_url(const std::string& url) {
   g_autofree char* lower = g_ascii_strdown(scheme, -1);
   g_autoptr(GAppInfo) app = g_app_info_get_default_for_uri_scheme(lower);
   if (app == nullptr) return nothing_opened(kLink, missing_link_program(lower));
-  return launch(app, url.c_str(), kLink, fmt::format("a {} link {}", lower, private_name(url)));
+  return launch(app, url.c_str(), kLink, fmt::format("a {} link {}", lower, private_name(url)),
+                programs_mask_);
 }
 
 Result<void> GioOpener::open_file(const fs::path& path) {
@@ -147,7 +160,7 @@ Result<void> GioOpener::open_file(const fs::path& path) {
   if (app == nullptr) {
     return nothing_opened(kFile, missing_file_program(content_type ? content_type : "", path));
   }
-  return launch(app, uri, kFile, private_name(path));
+  return launch(app, uri, kFile, private_name(path), programs_mask_);
 }
 
 }  // namespace vellumark

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "base/sha256.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
+#include "files/folder_descriptor.h"
 #include "paths/identifier.h"
 
 namespace vellumark {
@@ -98,14 +100,119 @@ Result<Document> read_document_row(const Statement& stmt) {
   return document;
 }
 
+// The document `document_id` as stored, or nullopt when there is none.
+Result<std::optional<Document>> find_document(Connection& connection,
+                                              std::string_view document_id) {
+  auto stmt = connection.prepare(std::string(kDocumentColumns) + "FROM documents WHERE id = ?1");
+  if (!stmt) return fail(stmt.error());
+  if (auto ok = stmt->bind_text(1, document_id); !ok) return fail(ok.error());
+  auto found = stmt->step();
+  if (!found) return fail(found.error());
+  if (!*found) return std::optional<Document>();
+  auto document = read_document_row(*stmt);
+  if (!document) return fail(document.error());
+  return std::optional<Document>(std::move(*document));
+}
+
+// Writes `document` as a "pending" row with an empty text, over any row of its id.
+Result<void> write_pending_row(Connection& connection, const Document& document) {
+  auto stmt = connection.prepare(kUpsertDocument);
+  if (!stmt) return fail(stmt.error());
+  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
+                  stmt->bind_text(3, document.document_type),
+                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
+    if (!ok) return fail(ok.error());
+  }
+  return stmt->run();
+}
+
+// Writes back into its row every column of `document` that write_pending_row() changes.
+Result<void> put_back_row(Connection& connection, const Document& document) {
+  auto stmt = connection.prepare(
+      "UPDATE documents SET client_id = ?2, document_type = ?3, file_path = ?4, file_hash = ?5, "
+      "ocr_status = ?6, ocr_text = ?7 WHERE id = ?1");
+  if (!stmt) return fail(stmt.error());
+  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
+                  stmt->bind_text(3, document.document_type),
+                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash),
+                  stmt->bind_text(6, document.ocr_status), stmt->bind_text(7, document.ocr_text)}) {
+    if (!ok) return fail(ok.error());
+  }
+  return stmt->run();
+}
+
+Result<void> delete_pending_row(Connection& connection, std::string_view document_id) {
+  auto stmt = connection.prepare("DELETE FROM documents WHERE id = ?1 AND ocr_status = 'pending'");
+  if (!stmt) return fail(stmt.error());
+  if (auto ok = stmt->bind_text(1, document_id); !ok) return fail(ok.error());
+  return stmt->run();
+}
+
+// One row whose import never finished.
+struct Unfinished {
+  std::string id;
+  std::string client_id;
+  std::string file_name;  // of the copy the row names
+};
+
+// Removes the files of the unfinished import `unfinished` from its client's folder under the
+// open documents root `root`: the copy, when the row names it by the store's own name, and the
+// picture. True when none of them is left.
+bool remove_unfinished_files(int root, const Unfinished& unfinished) {
+  if (!check_identifier(unfinished.id) || !check_identifier(unfinished.client_id)) return true;
+  auto folder = open_folder_at(root, unfinished.client_id, MissingFolder::fail);
+  if (!folder) return folder.error() == ENOENT;
+  std::vector<std::string> names = {document_preview_name(unfinished.id)};
+  const std::optional<std::string_view> extension = file_extension(unfinished.file_name);
+  if (extension && is_importable_file_name(unfinished.file_name) &&
+      unfinished.file_name == fmt::format("{}.{}", unfinished.id, *extension)) {
+    names.push_back(unfinished.file_name);
+  }
+  bool gone = true;
+  for (const std::string& name : names) {
+    if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) gone = false;
+  }
+  return gone;
+}
+
 }  // namespace
 
 bool is_document_copy_temporary(std::string_view name) {
   if (!name.ends_with(kCopySuffix)) return false;
   std::string_view copy = name.substr(0, name.size() - kCopySuffix.size());
+  if (copy.ends_with(kPreviewEnding)) {
+    return check_identifier(copy.substr(0, copy.size() - kPreviewEnding.size())).has_value();
+  }
   const std::size_t stop = copy.rfind('.');
   if (stop == std::string_view::npos || !is_importable_file_name(copy)) return false;
   return check_identifier(copy.substr(0, stop)).has_value();
+}
+
+std::string document_preview_name(std::string_view document_id) {
+  return fmt::format("{}{}", document_id, kPreviewEnding);
+}
+
+void remove_unfinished_imports(Connection& connection, const fs::path& root) {
+  auto stmt = connection.prepare(
+      "SELECT id, client_id, file_path FROM documents WHERE ocr_status = 'pending'");
+  if (!stmt) return;
+  auto rows = stmt->collect([](const Statement& row) -> Result<Unfinished> {
+    auto id = row.column_text(0);
+    auto client_id = row.column_text(1);
+    auto file_path = row.column_text(2);
+    if (!id || !client_id || !file_path) return fail("unreadable document row");
+    return Unfinished{std::move(*id), std::move(*client_id),
+                      fs::path(*file_path).filename().string()};
+  });
+  if (!rows || rows->empty()) return;
+  auto documents = open_folder(root, LinkRule::refuse);
+  // Without a documents folder there is no copy to remove; one that cannot be opened now is
+  // tried again at the next start, and the rows with it.
+  if (!documents && documents.error() != ENOENT) return;
+  for (const Unfinished& unfinished : *rows) {
+    if (documents && !remove_unfinished_files(documents->get(), unfinished)) continue;
+    (void)delete_pending_row(connection, unfinished.id);
+  }
 }
 
 Result<Document> store_document(Connection& connection, const fs::path& root,
@@ -131,6 +238,12 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   if (auto made = create_private_folders(folder); !made) return fail(made.error());
   fs::path copy = folder / fmt::format("{}.{}", document_id, extension);
   fs::path temporary = folder / fmt::format("{}.{}{}", document_id, extension, kCopySuffix);
+  // What was made for this import and nothing else: the temporary copy, and the client's folder
+  // when that copy was all it held.
+  auto take_back_copy = [&] {
+    ::unlink(temporary.c_str());
+    ::rmdir(folder.c_str());
+  };
 
   auto copied = copy_and_digest(source, temporary);
   if (!copied) return fail(copied.error());
@@ -149,18 +262,6 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     ::unlink(temporary.c_str());
     return fail(*refusal);
   }
-  // A copy made for a row that cannot be written is taken back; one that replaced an earlier
-  // file of the same name cannot be, and stays.
-  const bool replaces_a_file = ::access(copy.c_str(), F_OK) == 0;
-  auto take_back_copy = [&] {
-    if (replaces_a_file) return;
-    ::unlink(copy.c_str());
-    ::rmdir(folder.c_str());  // only when the copy was all it held
-  };
-  if (auto moved = rename_file(temporary, copy); !moved) {
-    ::unlink(temporary.c_str());
-    return fail(moved.error());
-  }
 
   Document document;
   document.id = std::string(document_id);
@@ -170,24 +271,28 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.file_hash = copied->sha256;
   document.ocr_status = "pending";
 
-  auto stmt = connection.prepare(kUpsertDocument);
-  if (!stmt) {
+  // The row comes before the copy's own name, so that no copy is ever under it without a row;
+  // the row it replaces, if any, is kept here in case the rename fails.
+  auto earlier = find_document(connection, document_id);
+  if (!earlier) {
     take_back_copy();
-    return fail(stmt.error());
+    return fail(earlier.error());
   }
-  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
-                  stmt->bind_text(3, document.document_type),
-                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
-    if (!ok) {
-      take_back_copy();
-      return fail(ok.error());
+  if (auto written = write_pending_row(connection, document); !written) {
+    // An unknown client (or one whose card was never saved) violates the foreign key.
+    take_back_copy();
+    return fail(written.error());
+  }
+  if (auto moved = rename_file(temporary, copy); !moved) {
+    take_back_copy();
+    // A row may not name a copy that is not there; a failure here leaves it "pending", and the
+    // next start takes it back.
+    if (*earlier) {
+      (void)put_back_row(connection, **earlier);
+    } else {
+      (void)delete_pending_row(connection, document_id);
     }
-  }
-  if (auto ok = stmt->run(); !ok) {
-    // An unknown client (or one whose card was never saved) violates the foreign key: no copy
-    // may stay behind without a row that names it.
-    take_back_copy();
-    return fail(ok.error());
+    return fail(moved.error());
   }
   return document;
 }

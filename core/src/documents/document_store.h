@@ -19,12 +19,14 @@ namespace vellumark {
 // replacing an existing row of the same document id. The source is opened before anything is
 // made for the client. The copy is streamed and hashed on the way under a temporary name,
 // flushed, read back and checked (its length equal to the file's size when opened, its digest
-// equal to what was read), and only then renamed over any earlier copy. The ids must already
-// satisfy the identifier rule. Fails with the extension or empty-file message (nothing
-// written), "файл изменился во время копирования — повторите импорт" or "копия не совпала с
-// исходным файлом — повторите импорт" (an earlier copy stays as it was), the operating system's
-// error text, or SQLite's message (the new copy and a client folder it alone filled are then
-// removed again; a copy that replaced an earlier file of the same name stays).
+// equal to what was read); then its row is written, and only then is it renamed over any earlier
+// copy: a copy under its own name always has a row that names it, so that one a killed import
+// left is found by its row (remove_unfinished_imports). The ids must already satisfy the
+// identifier rule. Fails with the extension or empty-file message (nothing written), "файл
+// изменился во время копирования — повторите импорт" or "копия не совпала с исходным файлом —
+// повторите импорт" (an earlier copy stays as it was), SQLite's message (the temporary copy, and
+// a client folder it alone filled, are removed again) or the operating system's error text (a
+// failed rename also takes the row back: removed, or as it was before).
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);
@@ -44,9 +46,27 @@ Result<Document> select_document(Connection& connection, std::string_view docume
 // The client's documents in text order of their ids.
 Result<std::vector<Document>> select_documents(Connection& connection, std::string_view client_id);
 
-// True for the name a document's copy has while it is written: "{document id}.{extension}.part"
-// with an importable extension and an id that satisfies the identifier rule.
+// True for the names a document's files have while they are written: "{document id}.{extension}
+// .part" with an importable extension, and "{document id}.preview.png.part", with an id that
+// satisfies the identifier rule.
 bool is_document_copy_temporary(std::string_view name);
+
+// The ending of the name of the picture that shows a document whose copy the window cannot show
+// itself (a PDF's first page, a smaller copy of a large picture), made beside the copy at import.
+inline constexpr std::string_view kPreviewEnding = ".preview.png";
+
+// The name of that picture for the document `document_id`: "{id}.preview.png". A document id
+// holds no full stop, so the name never meets a stored copy's "{id}.{extension}".
+std::string document_preview_name(std::string_view document_id);
+
+// Takes back the imports that were stored and never finished (rows still "pending": the program
+// was killed during their recognition, or their outcome could not be recorded): the copy named by
+// each row and the document's picture, if any, are removed from the client's folder under `root`
+// (opened without following a link; the files only when they lie at the names this store gives
+// them), then the row. The broker's own file was only read, and the import was never answered,
+// so no card lists the document. Must run when no import is under way: at the first opening of
+// a session. Failures are ignored; what is left is taken back at the next start.
+void remove_unfinished_imports(Connection& connection, const std::filesystem::path& root);
 
 // `base` when no document has that id yet, otherwise the first free "{base}-2", "{base}-3", ...
 // For ids the program makes up itself, so an import never silently replaces another document.

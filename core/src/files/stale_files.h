@@ -25,4 +25,12 @@ void remove_temporaries_in(const std::filesystem::path& folder, const TemporaryN
 // The same in every folder directly inside `folder` (one per client), links never entered.
 void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours);
 
+// Removes the folders directly in `folder` whose names `is_ours` accepts, each with everything in
+// it: folders of this user, each entered from its parent's descriptor and never through a link
+// (a link inside is removed itself; what it points to is never touched). A symbolic link at an
+// accepted name is removed itself; anything else at one stays. A missing folder, or a link in
+// its place, is left alone. Failures are ignored: what cannot be removed now is tried again next
+// time.
+void remove_temporary_folders_in(const std::filesystem::path& folder, const TemporaryName& is_ours);
+
 }  // namespace vellumark

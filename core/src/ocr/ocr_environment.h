@@ -1,8 +1,8 @@
 #pragma once
 // Everything text recognition reads from outside the document: the environment variables, the
-// places where the programs and their language data may lie, the temporary folder, the time and
-// memory limits of one program run and the present moment. Gathered once per recognition by the
-// caller, so tests can set every part of it.
+// places where the programs and their language data may lie, the scratch folder, and the time and
+// memory limits of one program run. Gathered once per recognition by the caller, so tests can set
+// every part of it.
 
 #include <chrono>
 #include <cstdint>
@@ -55,8 +55,10 @@ struct OcrEnvironment {
   std::vector<std::filesystem::path> system_tessdata_dirs;
   // Extra environment for Tesseract runs (e.g. its thread limit), set over the inherited one.
   std::vector<std::pair<std::string, std::string>> tesseract_env;
-  // The user's temporary folder ($TMPDIR, else /tmp): page images go into a private folder here.
-  std::filesystem::path temp_root;
+  // The program's own scratch folder ("scratch" in the data folder): each run that needs files
+  // (page images, a scaled picture) makes a private folder of its own here and removes it again;
+  // what a killed run leaves is cleared at the next start (remove_scratch_folders).
+  std::filesystem::path scratch_root;
   // How long one program run may take before it is killed.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
   // The most address space one program run may take, in bytes.
@@ -65,8 +67,6 @@ struct OcrEnvironment {
   // gets at most what is left, and none starts once it has passed.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   std::chrono::milliseconds deadline_length = std::chrono::hours(24);
-  // The present moment in whole Unix seconds, for the age of stale temporary folders.
-  std::int64_t now_unix_seconds = 0;
 };
 
 }  // namespace vellumark

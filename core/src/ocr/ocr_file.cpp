@@ -81,8 +81,7 @@ Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::pat
   auto size = read_picture_size(picture);
   if (!size) return fail(size.error().within("read the size of " + private_name(picture)));
   if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
-  remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
-  auto scratch = ScratchFolder::create(env.temp_root);
+  auto scratch = ScratchFolder::create(env.scratch_root);
   if (!scratch) return fail(scratch.error());
   const fs::path scaled = scratch->path() / "picture.png";
   auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
@@ -146,8 +145,7 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
                                           const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
-  remove_stale_scratch_folders(env.temp_root, env.now_unix_seconds);
-  auto scratch = ScratchFolder::create(env.temp_root);
+  auto scratch = ScratchFolder::create(env.scratch_root);
   if (!scratch) return fail(scratch.error());
   const std::string crop = std::to_string(kLargestPagePixels);
   auto rendered = run_external(*pdftoppm,

@@ -1,7 +1,5 @@
 #include "ocr/page_preview.h"
 
-#include <fmt/format.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,15 +29,11 @@ fs::path part_of(const fs::path& target) {
 
 }  // namespace
 
-std::string page_preview_name(std::string_view document_id) {
-  return fmt::format("{}.preview.png", document_id);
-}
-
 Result<void> render_page_preview(const fs::path& pdf, const fs::path& target,
                                  const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
-  auto scratch = ScratchFolder::create(env.temp_root);
+  auto scratch = ScratchFolder::create(env.scratch_root);
   if (!scratch) return fail(scratch.error());
   const fs::path root = scratch->path() / "page";
   // -scale-to bounds the picture, and pdftoppm's memory, whatever size the page claims.

@@ -5,8 +5,6 @@
 // it without running anything in the page and without rendering on the window's thread.
 
 #include <filesystem>
-#include <string>
-#include <string_view>
 
 #include "base/result.h"
 #include "ocr/ocr_environment.h"
@@ -16,10 +14,6 @@ namespace vellumark {
 // The longest side, in pixels, of a first-page picture: enough to read a passport page on the
 // screen, and the same bound for a page of any size.
 inline constexpr int kPreviewPixels = 1400;
-
-// The name of the shown picture of the document `document_id`: "{id}.preview.png". A document id
-// holds no full stop, so the name never meets a stored copy's "{id}.{extension}".
-std::string page_preview_name(std::string_view document_id);
 
 // Renders the first page of `pdf` with pdftoppm (found as recognition finds it) to a PNG picture
 // of at most kPreviewPixels on its longest side, within the environment's deadline, and puts it

@@ -170,6 +170,12 @@ void JpegReader::on_error(j_common_ptr decoder) {
   longjmp(failure->jump, 1);
 }
 
+void JpegReader::on_message(j_common_ptr decoder, int level) {
+  // Warnings are otherwise passed over (a few stray bytes between markers are common in the
+  // files of real scanners), but a premature end is a cut file whose rest would read as grey.
+  if (level < 0 && decoder->err->msg_code == JWRN_JPEG_EOF) on_error(decoder);
+}
+
 bool JpegReader::read_header() {
   if (!created_) return false;
   if (setjmp(failure_.jump)) return false;

@@ -66,7 +66,8 @@ class PngReader {
   png_infop info_ = nullptr;
 };
 
-// A libjpeg reader of `file`.
+// A libjpeg reader of `file`. A file that ends before its picture does is a failure: libjpeg's own
+// decoder would only warn and fill the missing rows with grey.
 class JpegReader {
  public:
   explicit JpegReader(std::FILE* file);
@@ -97,7 +98,7 @@ class JpegReader {
     jmp_buf jump;
   };
   static void on_error(j_common_ptr decoder);
-  static void on_message(j_common_ptr, int) {}
+  static void on_message(j_common_ptr decoder, int level);
 
   jpeg_decompress_struct decoder_{};
   Failure failure_{};

@@ -1,14 +1,14 @@
 #include "ocr/scratch_folder.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "base/os_error.h"
+#include "files/file_ops.h"
+#include "files/stale_files.h"
 
 namespace vellumark {
 
@@ -16,12 +16,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t kStaleAfterSeconds = 86'400;
+// The characters mkdtemp puts in place of "XXXXXX".
+bool is_ascii_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 }  // namespace
 
-Result<ScratchFolder> ScratchFolder::create(const fs::path& temp_root) {
-  std::string pattern = (temp_root / (std::string(kScratchPrefix) + "XXXXXX")).string();
+bool is_scratch_folder_name(std::string_view name) {
+  if (!name.starts_with(kScratchPrefix)) return false;
+  std::string_view chosen = name.substr(kScratchPrefix.size());
+  if (chosen.size() != 6) return false;
+  for (char c : chosen) {
+    if (!is_ascii_letter_or_digit(c)) return false;
+  }
+  return true;
+}
+
+Result<ScratchFolder> ScratchFolder::create(const fs::path& scratch_root) {
+  if (auto made = create_private_folders(scratch_root); !made) return fail(made.error());
+  std::string pattern = (scratch_root / (std::string(kScratchPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return fail(os_failure(errno, "create temporary folder " + pattern));
   }
@@ -38,23 +52,8 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ignored);
 }
 
-void remove_stale_scratch_folders(const fs::path& temp_root, std::int64_t now_unix_seconds) {
-  std::error_code error;
-  fs::directory_iterator entries(temp_root, error);
-  if (error) return;
-  const uid_t me = ::getuid();
-  for (fs::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) return;
-    const fs::path& path = entries->path();
-    if (!path.filename().string().starts_with(kScratchPrefix)) continue;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != me) {
-      continue;
-    }
-    if (now_unix_seconds - static_cast<std::int64_t>(info.st_mtime) <= kStaleAfterSeconds) continue;
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
+void remove_scratch_folders(const fs::path& scratch_root) {
+  remove_temporary_folders_in(scratch_root, is_scratch_folder_name);
 }
 
 }  // namespace vellumark

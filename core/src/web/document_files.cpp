@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/text.h"
+#include "documents/document_store.h"
 #include "files/regular_file.h"
 #include "ocr/picture_size.h"
 #include "paths/identifier.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The endings a stored picture's name may have after its document id, in lower case.
 constexpr std::array<std::string_view, 4> kPictureEndings = {".png", ".jpg", ".jpeg",
-                                                             ".preview.png"};
+                                                             kPreviewEnding};
 
 bool is_picture_name(std::string_view name) {
   const std::size_t dot = name.find('.');

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
+#include <regex>
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
@@ -46,6 +48,8 @@ class ImportCommand : public ::testing::Test {
  protected:
   ImportCommand() {
     variables["PATH"] = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // The system's temporary folder, which an import leaves alone: its files stay in the
+    // program's own folders.
     variables["TMPDIR"] = (t.temp.path() / "tmp").string();
     fs::create_directories(t.temp.path() / "tmp");
     fs::create_directories(in());
@@ -267,8 +271,29 @@ TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
 }
 
 // Damaged files are kept, with a status that says in Russian what is wrong and what to do; what
-// poppler said about the file goes to the log, never to the card.
+// poppler and Tesseract said about the file goes to the log, never to the card. A picture cut
+// short is refused whatever its kind and size: Tesseract refuses one it reads itself, and one
+// scaled down first is refused as it is read (a JPEG's decoder would otherwise fill its missing
+// rows with grey, and the lower part of the page would read as blank).
 TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
+  auto cut_in_half = [&](const std::function<void(const fs::path&)>& write) {
+    const fs::path whole = t.temp.path() / "whole";
+    write(whole);
+    const std::string bytes = read_file(whole);
+    fs::remove(whole);
+    return bytes.substr(0, bytes.size() / 2);
+  };
+  using test_support::kPageHeight;
+  using test_support::kPageWidth;
+  const test_support::GreyRows page =
+      test_support::enlarged_page(test_support::passport_page(), 1, kPageWidth);
+  // Past the recognition's bound: scaled down before Tesseract sees them.
+  const test_support::GreyRows large_page =
+      test_support::enlarged_page(test_support::passport_page(), 1, 12000);
+  const std::string refused_by_tesseract =
+      "OCR не прошёл: картинка повреждена или Tesseract не читает её формат — сохраните её заново "
+      "как PNG или JPEG и импортируйте снова";
+  const std::string cut_short = "OCR не прошёл: " + std::string(kDamagedPicture);
   const struct {
     const char* name;
     std::string bytes;
@@ -282,6 +307,18 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
       {"photo.jpg", "GIF89a not really a jpeg",
        "OCR не прошёл: файл не является изображением PNG, JPEG или TIFF",
        "файл не является изображением PNG, JPEG или TIFF"},
+      {"cut.png",
+       cut_in_half([&](const fs::path& p) { write_png(p, kPageWidth, kPageHeight, page); }),
+       refused_by_tesseract, "Error"},
+      {"cut.jpg",
+       cut_in_half([&](const fs::path& p) { write_jpeg(p, kPageWidth, kPageHeight, page); }),
+       refused_by_tesseract, "Premature end of JPEG file"},
+      {"cut large.png",
+       cut_in_half([&](const fs::path& p) { write_png(p, 12000, kPageHeight, large_page); }),
+       cut_short, std::string(kDamagedPicture)},
+      {"cut large.jpg",
+       cut_in_half([&](const fs::path& p) { write_jpeg(p, 12000, kPageHeight, large_page); }),
+       cut_short, std::string(kDamagedPicture)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +338,7 @@ TEST_F(ImportCommand, BrokenFilesEndInAStatusWithTheCopyAndRowConsistent) {
     EXPECT_EQ(read_file(reply["document"]["file_path"].get<std::string>()), c.bytes);
     EXPECT_EQ(reply["document"]["file_hash"], sha256_hex(c.bytes));
   }
-  EXPECT_EQ(stored_documents().size(), 2u);
+  EXPECT_EQ(stored_documents().size(), std::size(cases));
   for (const Json& row : stored_documents()) EXPECT_EQ(row["ocr_status"], "failed");
 }
 
@@ -377,11 +414,12 @@ TEST_F(ImportCommand, APictureTooLargeIsRecognisedAndShownThroughSmallerCopies) 
     if (c.recognised_as_is) {
       EXPECT_EQ(called, copy.string() + "\n");
     } else {
-      EXPECT_TRUE(called.ends_with("/picture.png\n") &&
-                  called.find("/vellumark-ocr-") != std::string::npos)
+      EXPECT_TRUE(called.starts_with((t.data() / "scratch" / "ocr-").string()) &&
+                  called.ends_with("/picture.png\n"))
           << called;
     }
     EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
+    EXPECT_TRUE(!fs::exists(t.data() / "scratch") || fs::is_empty(t.data() / "scratch"));
     EXPECT_EQ(reply["document"]["ocr_status"], "done");
     EXPECT_EQ(reply["extracted"]["inn"], "500100732259");
     EXPECT_EQ(reply["preview_file"], id + ".preview.png");
@@ -407,6 +445,32 @@ TEST_F(ImportCommand, ARecognitionProgramPastItsMemoryLimitFailsAndSaysWhy) {
             "OCR не прошёл: Tesseract прерван сигналом 6: вероятно, ему не хватило памяти "
             "(предел 256 МБ)");
   EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
+}
+
+// The page images of a client's scanned statement are made in the program's own scratch folder,
+// private inside the data folder, never in the system's temporary folder, and go with the import.
+TEST_F(ImportCommand, PageImagesLiveInTheProgramsOwnScratchFolderOnlyWhileRecognised) {
+  fake_tesseract_naming_its_picture();
+  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
+  Json reply = imported(in() / "выписка.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  const std::string called = read_file(t.temp.path() / "calls.log");
+  const std::regex page(
+      fmt::format("{}/ocr-[A-Za-z0-9]{{6}}/page-[12]\\.png\n", (t.data() / "scratch").string()));
+  std::smatch found;
+  std::string rest = called;
+  int pages = 0;
+  while (std::regex_search(rest, found, page, std::regex_constants::match_continuous)) {
+    ++pages;
+    rest = found.suffix();
+  }
+  EXPECT_EQ(pages, 2) << called;
+  EXPECT_EQ(rest, "") << called;
+  struct stat info {};
+  ASSERT_EQ(::stat((t.data() / "scratch").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_empty(t.data() / "scratch"));
+  EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
 }
 
 // A PDF is shown by a picture of its first page, made at import beside the copy.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,75 @@ TEST_F(DocumentStore, MadeUpIdsNeverReplaceAnExistingDocument) {
   EXPECT_EQ(*unique_document_id(*db, "doc-doc-1"), "doc-doc-1-2");
   ASSERT_TRUE(store_document(*db, root(), "c1", "doc-doc-1-2", source("a.pdf", "a")));
   EXPECT_EQ(*unique_document_id(*db, "doc-doc-1"), "doc-doc-1-3");
+}
+
+// A copy takes its own name only after its row is written, so that none is ever there without a
+// row; a rename that fails takes that row back, to nothing or to what it was.
+TEST_F(DocumentStore, ACopyThatCannotTakeItsNameLeavesTheRowsAsTheyWere) {
+  ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.png", "first")));
+  ASSERT_TRUE(update_document_ocr(*db, "d", "done", "текст"));
+  const Document before = *select_document(*db, "d");
+  // A folder at the copy's name: the rename over it fails.
+  fs::create_directories(root() / "c1" / "d.pdf" / "inside");
+  fs::create_directories(root() / "c1" / "e.pdf" / "inside");
+  for (const char* id : {"d", "e"}) {
+    SCOPED_TRACE(id);
+    auto stored = store_document(*db, root(), "c1", id, source("b.pdf", "second"));
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_TRUE(tells_system_cause(stored.error(), "", EISDIR));
+  }
+  const Document after = *select_document(*db, "d");
+  EXPECT_EQ(
+      std::tie(after.client_id, after.file_path, after.file_hash, after.ocr_status, after.ocr_text),
+      std::tie(before.client_id, before.file_path, before.file_hash, before.ocr_status,
+               before.ocr_text));
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
+  EXPECT_EQ(read_file(root() / "c1" / "d.png"), "first");
+  EXPECT_FALSE(fs::exists(root() / "c1" / "d.pdf.part"));
+  EXPECT_FALSE(fs::exists(root() / "c1" / "e.pdf.part"));
+}
+
+// An import killed during its recognition leaves its row "pending" with its copy, and maybe the
+// picture that shows it; they go together, and nothing the store did not name itself goes with
+// them.
+TEST_F(DocumentStore, UnfinishedImportsAreTakenBackWithTheirFilesOnly) {
+  // Finished: stays whole.
+  ASSERT_TRUE(store_document(*db, root(), "c1", "done", source("a.pdf", "kept")));
+  ASSERT_TRUE(update_document_ocr(*db, "done", "done", "текст"));
+  write_file(root() / "c1" / document_preview_name("done"), "picture");
+  // Killed after its copy took its name, and after its picture was made.
+  ASSERT_TRUE(store_document(*db, root(), "c1", "killed", source("b.PDF", "half-read")));
+  write_file(root() / "c1" / document_preview_name("killed"), "picture");
+  // Killed before its copy took its name: only the row and the temporary copy.
+  ASSERT_TRUE(store_document(*db, root(), "c2", "early", source("c.png", "x")));
+  fs::rename(root() / "c2" / "early.png", root() / "c2" / "early.png.part");
+  // A row that names a file elsewhere, or by another name: that file is never the store's.
+  const fs::path elsewhere = source("elsewhere.png", "the broker's");
+  ASSERT_TRUE(store_document(*db, root(), "c2", "odd", source("d.png", "y")));
+  ASSERT_TRUE(
+      db->exec("UPDATE documents SET file_path = '" + elsewhere.string() + "' WHERE id = 'odd'"));
+  // A client folder that is a link is not entered: the row waits.
+  const fs::path outside = t.temp.path() / "outside";
+  fs::create_directories(outside);
+  write_file(outside / "linked.png", "not the store's");
+  ASSERT_TRUE(insert_client(*db, t.clock, "c3", ClientStage::new_client));
+  ASSERT_TRUE(store_document(*db, root(), "c3", "linked", source("e.png", "z")));
+  fs::remove_all(root() / "c3");
+  fs::create_directory_symlink(outside, root() / "c3");
+
+  remove_unfinished_imports(*db, root());
+
+  std::vector<std::string> rows;
+  auto ids = db->prepare("SELECT id || ' ' || ocr_status FROM documents ORDER BY id");
+  while (*ids->step()) rows.push_back(*ids->column_text(0));
+  EXPECT_EQ(rows, (std::vector<std::string>{"done done", "linked pending"}));
+  EXPECT_EQ(read_file(root() / "c1" / "done.pdf"), "kept");
+  EXPECT_EQ(read_file(root() / "c1" / "done.preview.png"), "picture");
+  EXPECT_FALSE(fs::exists(root() / "c1" / "killed.PDF"));
+  EXPECT_FALSE(fs::exists(root() / "c1" / "killed.preview.png"));
+  EXPECT_EQ(read_file(elsewhere), "the broker's");
+  EXPECT_EQ(read_file(root() / "c2" / "odd.png"), "y");
+  EXPECT_EQ(read_file(outside / "linked.png"), "not the store's");
 }
 
 }  // namespace

@@ -171,6 +171,73 @@ test("the page's local storage is kept across a restart", async () => {
   }
 });
 
+// Every entry below `folder` (not following links) with its permission bits, by path. WebKit
+// writes there meanwhile: an entry that is gone by the time it is looked at is passed over.
+function modesUnder(folder) {
+  const found = [];
+  const gone = (error) => {
+    if (error.code !== "ENOENT") throw error;
+  };
+  let entries = [];
+  try {
+    entries = fs.readdirSync(folder, { withFileTypes: true });
+  } catch (error) {
+    gone(error);
+  }
+  for (const entry of entries) {
+    const full = path.join(folder, entry.name);
+    try {
+      found.push({ path: full, mode: fs.lstatSync(full).mode & 0o777, file: entry.isFile() });
+    } catch (error) {
+      gone(error);
+      continue;
+    }
+    if (entry.isDirectory()) found.push(...modesUnder(full));
+  }
+  return found;
+}
+
+// The web view's storage holds what the page keeps of the broker's work; WebKit's own processes
+// write it with the mask they were started with, so it is private the moment it is made, not
+// once a later start tightens it.
+test("the web view's state folder and what WebKit writes in it are private from the first start", async () => {
+  const folders = makeFolders();
+  const state = path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop");
+  try {
+    assert.equal(fs.existsSync(state), false);
+    await runScenario(
+      "storage-private",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await driver.executeScript("localStorage.setItem('vellumark-e2e', 'private');");
+        // WebKit writes the page's storage in its own time: wait until a file holds it.
+        await until(
+          () =>
+            modesUnder(state).some(({ path: found, file }) => {
+              if (!file || !/localstorage/i.test(found)) return false;
+              try {
+                return fs.readFileSync(found).includes("vellumark-e2e");
+              } catch (error) {
+                if (error.code !== "ENOENT") throw error;
+                return false;
+              }
+            }),
+          "the page's local storage is on disk",
+        );
+        const open = [{ path: state, mode: fs.statSync(state).mode & 0o777 }, ...modesUnder(state)]
+          .filter(({ mode }) => (mode & 0o077) !== 0)
+          .map(
+            ({ path: file, mode }) => `${path.relative(state, file) || "."} ${mode.toString(8)}`,
+          );
+        assert.deepEqual(open, []);
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
 test("closing the window ends the program with exit code 0", async () => {
   const folders = makeFolders();
   try {

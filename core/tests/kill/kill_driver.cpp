@@ -1,14 +1,16 @@
 // The kill test's driver: writes to a real data folder through the program's dispatcher and
 // command table, step after step, until it is killed: clients, stages, settings, backups and
-// restores, document imports, PDF forms and installer downloads from a loopback HTTPS server of
-// its own (signed with the test build's key, which the program carries). Each step is announced on
-// the standard output before its commands are sent ("will ...") and confirmed once they are
-// answered
+// restores, document imports (now and then a scanned statement that the machine's poppler and
+// Tesseract recognise, which takes seconds), PDF forms and installer downloads from a loopback
+// HTTPS server of its own (signed with the test build's key, which the program carries). Each step
+// is announced on the standard output before its commands are sent ("will ...") and confirmed once
+// they are answered
 // ("did ..."); see kill_steps.h. A command that fails ends the driver with "fault ..." and code 3,
 // since every step it takes should succeed.
 //
 // Usage: kill_driver <data folder> <folder of user-chosen backups> <first clock second>
 //                    <prefix of new client ids> <random seed> <folder of the test certificates>
+//                    <the scanned statement>
 
 #include <unistd.h>
 
@@ -75,9 +77,10 @@ void say(std::string_view word, const std::string& text) {
 class Driver {
  public:
   Driver(fs::path data, fs::path user, std::int64_t first_second, std::string prefix,
-         std::uint64_t seed, const fs::path& certs)
+         std::uint64_t seed, const fs::path& certs, fs::path statement)
       : data_(std::move(data)),
         user_(std::move(user)),
+        statement_(std::move(statement)),
         clock_(first_second),
         prefix_(std::move(prefix)),
         random_(seed),
@@ -88,9 +91,13 @@ class Driver {
     app_.pickers = &pickers_;
     app_.http.ca_bundle = certs / "ca.pem";
     app_.installer_starter = &starter_;
-    // No recognition program is found: an import is its copy and its rows.
-    app_.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
-    app_.ocr.tesseract_locations.clear();
+    // Recognition programs are found only for scans: an import of a picture is its copy and its
+    // rows.
+    app_.env = [this](std::string_view name) -> std::optional<std::string> {
+      if (!scanning_ || name != "PATH") return std::nullopt;
+      const char* path = std::getenv("PATH");
+      return std::string(path ? path : "/usr/bin:/bin");
+    };
     if (!signer_) fault("the test build's signing key cannot be read");
   }
 
@@ -183,10 +190,13 @@ class Driver {
       if (copies.empty()) return next_step();
       step.kind = StepKind::restore;
       step.path = copies[below(copies.size())];
-    } else if (roll < 84) {
+    } else if (roll < 82) {
       step.kind = StepKind::import;
       step.client = any_client();
       step.padding = 1 + file_size();
+    } else if (roll < 84) {
+      step.kind = StepKind::scan;
+      step.client = any_client();
     } else if (roll < 92) {
       step.kind = StepKind::form;
       step.client = any_client();
@@ -207,6 +217,9 @@ class Driver {
   }
 
   void perform(const Step& step) {
+    scanning_ = step.kind == StepKind::scan;
+    app_.ocr.tesseract_locations =
+        scanning_ ? OcrSettings().tesseract_locations : std::vector<fs::path>();
     switch (step.kind) {
       case StepKind::create:
         call("create_client", {{"input", {{"id", step.client}, {"stage", step.stage}}}});
@@ -243,10 +256,15 @@ class Driver {
              {{"input", {{"source_token", picked("pick_restore_file", step.path)}}}});
         refresh_clients();
         return;
-      case StepKind::import: {
+      case StepKind::import:
+      case StepKind::scan: {
         // The broker's file, written before the step is announced as the user's own.
-        const fs::path scan = user_ / ("скан-" + std::to_string(step.at) + ".png");
-        test_support::write_file(scan, import_bytes(step.at, step.padding));
+        const fs::path scan = user_ / ("скан-" + document_file(step));
+        if (step.kind == StepKind::scan) {
+          fs::copy_file(statement_, scan, fs::copy_options::overwrite_existing);
+        } else {
+          test_support::write_file(scan, import_bytes(step.at, step.padding));
+        }
         Json input = {{"client_id", step.client},
                       {"source_token", picked("pick_import_file", scan)},
                       {"document_id", document_id(step.at)}};
@@ -283,6 +301,8 @@ class Driver {
 
   fs::path data_;
   fs::path user_;
+  fs::path statement_;     // the scanned statement a scan step imports
+  bool scanning_ = false;  // a scan step is under way: recognition finds its programs
   FakeClock clock_;
   FakePickers pickers_;
   UpdateJournal journal_;
@@ -302,13 +322,15 @@ class Driver {
 
 int main(int argc, char** argv) {
   using namespace vellumark::kill_test;
-  if (argc != 7) {
-    fprintf(stderr, "usage: %s <data> <user folder> <first second> <id prefix> <seed> <certs>\n",
+  if (argc != 8) {
+    fprintf(stderr,
+            "usage: %s <data> <user folder> <first second> <id prefix> <seed> <certs> "
+            "<statement>\n",
             argv[0]);
     return 2;
   }
   std::int64_t first_second = std::strtoll(argv[3], nullptr, 10);
   std::uint64_t seed = std::strtoull(argv[5], nullptr, 10);
-  Driver driver(argv[1], argv[2], first_second, argv[4], seed, argv[6]);
+  Driver driver(argv[1], argv[2], first_second, argv[4], seed, argv[6], argv[7]);
   driver.run();
 }

@@ -10,8 +10,9 @@
 namespace vellumark::kill_test {
 namespace {
 
-constexpr std::array<std::string_view, 9> kKindNames = {
-    "create", "upsert", "stage", "setting", "backup", "restore", "import", "form", "download"};
+constexpr std::array<std::string_view, 10> kKindNames = {"create",   "upsert",  "stage",  "setting",
+                                                         "backup",   "restore", "import", "form",
+                                                         "download", "scan"};
 
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
@@ -59,6 +60,8 @@ std::string step_text(const Step& s) {
       return fmt::format("{} {} {} {}", kind, s.at, s.client, s.padding);
     case StepKind::download:
       return fmt::format("{} {} {}", kind, s.at, s.padding);
+    case StepKind::scan:
+      return fmt::format("{} {} {}", kind, s.at, s.client);
   }
   return "";
 }
@@ -103,6 +106,10 @@ std::optional<Step> parse_step(std::string_view text) {
     case StepKind::download:
       if (w.size() != 3 || !read_number(w[2], s.padding)) return std::nullopt;
       return s;
+    case StepKind::scan:
+      if (w.size() != 3) return std::nullopt;
+      s.client = w[2];
+      return s;
   }
   return std::nullopt;
 }
@@ -121,6 +128,10 @@ std::string import_bytes(std::int64_t at, std::size_t size) {
 }
 
 std::string document_id(std::int64_t at) { return fmt::format("k{}", at); }
+
+std::string document_file(const Step& step) {
+  return document_id(step.at) + (step.kind == StepKind::scan ? ".pdf" : ".png");
+}
 
 std::string installer_version(std::int64_t at) { return fmt::format("9.{}", at); }
 

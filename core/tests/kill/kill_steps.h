@@ -23,6 +23,8 @@ enum class StepKind {
   form,      // generate_client_pdf for `client` with `padding` rows, into form_path()
   download,  // download_update of installer_version(`at`), `padding` bytes, from the driver's
              // server
+  scan,      // import_and_ocr into `client` of the scanned statement the test hands the driver,
+             // as document_id(`at`), recognised by the machine's poppler and Tesseract
 };
 
 struct Step {
@@ -36,6 +38,9 @@ struct Step {
   std::string value;          // setting
   std::string path;           // backup: the copy made; restore: the copy put back
 };
+
+// The name of the copy that an import (".png") or a scan (".pdf") step of time `at` stores.
+std::string document_file(const Step& step);
 
 // The file that an import step of time `at` brings in: `size` bytes, different for every step.
 std::string import_bytes(std::int64_t at, std::size_t size);
@@ -51,7 +56,7 @@ std::string installer_version(std::int64_t at);
 std::string installer_bytes(std::int64_t at, std::size_t size);
 
 // The step's word in the lines: "create", "upsert", "stage", "setting", "backup", "restore",
-// "import", "form", "download".
+// "import", "form", "download", "scan".
 std::string_view kind_text(StepKind kind);
 
 // The one-line text of a step (without "will " or "did "). Texts hold no blanks or line breaks.

@@ -1,7 +1,9 @@
 // The kill test: runs the driver (kill_driver.cpp) on one real data folder again and again and
 // ends it with SIGKILL at random moments: at a random time, or just after it announced a step of
 // a chosen kind, so that kills land inside backups, restores, settings writes, imports, forms and
-// installer downloads too. After each kill it checks what a broker would find at the next start:
+// installer downloads too; every tenth trial waits for a scanned statement's page images to
+// appear and kills the driver while poppler and Tesseract work on them. After each kill it checks
+// what a broker would find at the next start:
 //   - every file under a final name is whole: the database passes `PRAGMA integrity_check`,
 //     every backup and safety copy is a sound database holding what it was taken of,
 //     settings.json reads as settings, every imported document's copy holds the file's bytes,
@@ -9,7 +11,9 @@
 //   - the database and the settings hold every write answered before the kill, and nothing else
 //     but, at most, the one step that was under way;
 //   - after the program's next opening of its storage, no temporary file is left, in the data
-//     folder, its backups, its document and form folders, or the updates folder.
+//     folder, its backups, its document and form folders, its scratch folder (page images
+//     included) or the updates folder, and the document store holds no copy that no record
+//     names (the record of an import that never finished goes with its copy).
 // The data folder carries over from trial to trial, like a broker's folder across crashes.
 //
 // Usage: kill_test [--trials N] [--seed S]. Ends with 0 when every trial held, 1 otherwise
@@ -46,6 +50,8 @@
 #include "kill/kill_steps.h"
 #include "net/test_signer.h"
 #include "net/tls_test_server.h"
+#include "ocr/ocr_tools.h"
+#include "ocr/scan_fixtures.h"
 #include "storage/backup.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -70,6 +76,7 @@ struct Row {
 // One imported document as the checks compare it.
 struct Doc {
   std::string client;
+  std::string file;  // the copy's name in the client's folder
   std::string hash;  // the SHA-256 of the imported bytes
   bool operator==(const Doc&) const = default;
 };
@@ -102,13 +109,28 @@ fs::path form_path(const fs::path& data, const std::string& client) {
   return data / "outputs" / client / ("blank-" + std::string(kFormBank) + ".pdf");
 }
 
-fs::path document_path(const fs::path& data, const std::string& client, const std::string& id) {
-  return data / "documents" / client / (id + ".png");
+fs::path document_path(const fs::path& data, const Doc& doc) {
+  return data / "documents" / doc.client / doc.file;
 }
 
-// Applies one step as the program should; `data` is the data folder. Fails only for a restore
-// from a copy that no answered step made.
-Result<void> apply(World& world, const Step& step, const fs::path& data) {
+// The scratch folder, where recognition keeps its page images.
+fs::path scratch_of(const fs::path& data) { return data / "scratch"; }
+
+// True when a page image lies in a recognition's folder in the scratch folder.
+bool page_images_in(const fs::path& scratch) {
+  std::error_code error;
+  for (const auto& run : fs::directory_iterator(scratch, error)) {
+    for (const auto& file : fs::directory_iterator(run.path(), error)) {
+      if (file.path().extension() == ".png") return true;
+    }
+  }
+  return false;
+}
+
+// Applies one step as the program should; `data` is the data folder and `statement` the SHA-256
+// of the scanned statement. Fails only for a restore from a copy that no answered step made.
+Result<void> apply(World& world, const Step& step, const fs::path& data,
+                   const std::string& statement) {
   switch (step.kind) {
     case StepKind::create:
       world.live.clients[step.client] = {step.stage, -1, 0};
@@ -136,7 +158,11 @@ Result<void> apply(World& world, const Step& step, const fs::path& data) {
     }
     case StepKind::import:
       world.live.documents[document_id(step.at)] = {
-          step.client, test_support::sha256_hex(import_bytes(step.at, step.padding))};
+          step.client, document_file(step),
+          test_support::sha256_hex(import_bytes(step.at, step.padding))};
+      return {};
+    case StepKind::scan:
+      world.live.documents[document_id(step.at)] = {step.client, document_file(step), statement};
       return {};
     case StepKind::form:
       world.forms.insert(form_path(data, step.client));
@@ -212,14 +238,16 @@ Result<Content> read_content(const fs::path& path) {
   auto audits = db->query_int("SELECT count(*) FROM audit_events");
   if (!audits) return fail(audits.error());
   content.audit_events = *audits;
-  auto documents = db->prepare("SELECT id, client_id, file_hash FROM documents");
+  auto documents = db->prepare("SELECT id, client_id, file_path, file_hash FROM documents");
   if (!documents) return fail(documents.error());
   for (;;) {
     auto more = documents->step();
     if (!more) return fail(more.error());
     if (!*more) break;
     content.documents[documents->column_text(0).value_or("?")] = {
-        documents->column_text(1).value_or("?"), documents->column_text(2).value_or("?")};
+        documents->column_text(1).value_or("?"),
+        fs::path(documents->column_text(2).value_or("?")).filename().string(),
+        documents->column_text(3).value_or("?")};
   }
   return content;
 }
@@ -268,7 +296,7 @@ std::optional<Settings> read_settings_file(const fs::path& path) {
 // The names a data folder may hold between runs of the program.
 bool final_data_name(const std::string& name) {
   static const std::regex allowed(
-      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|vellumark-pre-restore-\d+(-\d+)?\.db)");
+      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|scratch|vellumark-pre-restore-\d+(-\d+)?\.db)");
   return std::regex_match(name, allowed);
 }
 bool final_backup_name(const std::string& name) {
@@ -276,9 +304,11 @@ bool final_backup_name(const std::string& name) {
   return std::regex_match(name, allowed);
 }
 bool final_document_name(const std::string& name) {
-  static const std::regex allowed(R"(k\d+\.png)");
+  static const std::regex allowed(R"(k\d+\.(png|pdf|preview\.png))");
   return std::regex_match(name, allowed);
 }
+// Nothing in the scratch folder outlives the next opening.
+bool final_scratch_name(const std::string&) { return false; }
 bool final_form_name(const std::string& name) {
   return name == "blank-" + std::string(kFormBank) + ".pdf";
 }
@@ -313,6 +343,7 @@ std::vector<fs::path> all_strays(const fs::path& data) {
   std::vector<fs::path> strays = strays_in(data, final_data_name);
   for (const std::vector<fs::path>& more : {strays_in(data / "backups", final_backup_name),
                                             strays_below(data / "documents", final_document_name),
+                                            strays_in(scratch_of(data), final_scratch_name),
                                             strays_below(data / "outputs", final_form_name),
                                             strays_in(updates_of(data), final_installer_name)}) {
     strays.insert(strays.end(), more.begin(), more.end());
@@ -341,6 +372,9 @@ struct Tally {
   unsigned lost = 0;                             // answered writes missing after a kill
   unsigned leftovers_before_open = 0;            // temporary files found before the next open
   unsigned leftovers_after_open = 0;             // ... and after it (must stay 0)
+  unsigned unnamed_copies = 0;        // document copies no record names after it (must stay 0)
+  unsigned unfinished_imports = 0;    // documents still "pending" after it (must stay 0)
+  unsigned kills_in_recognition = 0;  // kills while a scan's page images were being read
   unsigned user_parts = 0;  // ".part" files beside user-chosen targets (outside the data folder)
   unsigned copies_checked = 0;
   unsigned files_checked = 0;  // document copies, forms and installers
@@ -353,11 +387,15 @@ class KillTest {
     fs::create_directories(user());
     fs::create_directories(certs());
     test_support::make_test_certificates(certs());
+    test_support::write_scanned_pdf(statement(), test_support::income_statement_pages());
+    statement_sha256_ = file_sha256(statement());
   }
 
   fs::path data() const { return root_ / "data"; }
   fs::path user() const { return root_ / "user"; }
   fs::path certs() const { return root_ / "certs"; }
+  // The client's two-page income statement as a scan: pictures only, no text layer.
+  fs::path statement() const { return root_ / "statement.pdf"; }
   const Tally& tally() const { return tally_; }
   const std::vector<std::string>& faults() const { return faults_; }
 
@@ -373,13 +411,14 @@ class KillTest {
 
     World acknowledged = world_;
     for (const Step& step : transcript.done) {
-      if (auto applied = apply(acknowledged, step, data()); !applied)
+      if (auto applied = apply(acknowledged, step, data(), statement_sha256_); !applied)
         return failed(applied.error().trail);
       next_second_ = step.at + 1;
     }
     World with_step = acknowledged;
     if (transcript.under_way) {
-      if (auto applied = apply(with_step, *transcript.under_way, data()); !applied) {
+      if (auto applied = apply(with_step, *transcript.under_way, data(), statement_sha256_);
+          !applied) {
         return failed(applied.error().trail);
       }
       next_second_ = transcript.under_way->at + 1;
@@ -398,9 +437,10 @@ class KillTest {
     std::string prefix = "t" + std::to_string(number);
     std::string seed = std::to_string(random_());
     std::string data_arg = data().string(), user_arg = user().string();
-    std::string certs_arg = certs().string();
-    const char* argv[] = {KILL_DRIVER_PATH, data_arg.c_str(), user_arg.c_str(),  first.c_str(),
-                          prefix.c_str(),   seed.c_str(),     certs_arg.c_str(), nullptr};
+    std::string certs_arg = certs().string(), statement_arg = statement().string();
+    const char* argv[] = {KILL_DRIVER_PATH,  data_arg.c_str(),      user_arg.c_str(),
+                          first.c_str(),     prefix.c_str(),        seed.c_str(),
+                          certs_arg.c_str(), statement_arg.c_str(), nullptr};
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -414,36 +454,53 @@ class KillTest {
     if (spawned != 0) throw std::runtime_error("cannot start " + std::string(KILL_DRIVER_PATH));
 
     // Half of the kills come at a random moment of the run, the others just after the driver
-    // announced a step of a chosen kind (the moments inside a write are short and rare).
-    const StepKind aims[] = {StepKind::upsert, StepKind::stage,   StepKind::setting,
-                             StepKind::backup, StepKind::restore, StepKind::import,
-                             StepKind::form,   StepKind::download};
+    // announced a step of a chosen kind (the moments inside a write are short and rare). Every
+    // tenth trial waits for a scan's page images and kills the driver while they are read.
+    const StepKind aims[] = {StepKind::upsert, StepKind::stage,    StepKind::setting,
+                             StepKind::backup, StepKind::restore,  StepKind::import,
+                             StepKind::form,   StepKind::download, StepKind::scan};
+    const bool in_recognition = number % 10 == 0;
     std::optional<std::string> aim;
-    if (std::uniform_int_distribution<int>(0, 1)(random_) == 1) {
+    if (in_recognition) {
+      aim = "will " + std::string(kind_text(StepKind::scan)) + " ";
+    } else if (std::uniform_int_distribution<int>(0, 1)(random_) == 1) {
       StepKind kind =
           aims[std::uniform_int_distribution<std::size_t>(0, std::size(aims) - 1)(random_)];
       aim = "will " + std::string(kind_text(kind)) + " ";
     }
     Clock::time_point start = Clock::now();
     Clock::time_point kill_at =
-        aim ? start + milliseconds(3000)
-            : start + milliseconds(std::uniform_int_distribution<int>(0, 400)(random_));
+        in_recognition ? start + kRecognitionPatience
+        : aim          ? start + milliseconds(3000)
+                       : start + milliseconds(std::uniform_int_distribution<int>(0, 400)(random_));
 
     Transcript transcript;
     std::string buffer;
     bool open = true;
+    bool awaiting_pages = false;  // a scan was announced; its page images are looked for
     while (open && Clock::now() < kill_at) {
       auto left = std::chrono::duration_cast<milliseconds>(kill_at - Clock::now()).count();
+      // While page images are awaited the folder is looked at every few milliseconds.
+      if (awaiting_pages) left = std::min<long long>(left, 4);
       pollfd wait{out[0], POLLIN, 0};
-      if (::poll(&wait, 1, static_cast<int>(std::max<long long>(left, 0) + 1)) <= 0) continue;
-      std::size_t seen = buffer.size();
-      open = read_some(out[0], buffer);
-      if (aim &&
-          buffer.find(*aim, seen > aim->size() ? seen - aim->size() : 0) != std::string::npos) {
-        kill_at = std::min(
-            kill_at, Clock::now() + std::chrono::microseconds(
-                                        std::uniform_int_distribution<int>(0, 15'000)(random_)));
-        aim.reset();
+      if (::poll(&wait, 1, static_cast<int>(std::max<long long>(left, 0) + 1)) > 0) {
+        std::size_t seen = buffer.size();
+        open = read_some(out[0], buffer);
+        if (aim &&
+            buffer.find(*aim, seen > aim->size() ? seen - aim->size() : 0) != std::string::npos) {
+          if (in_recognition) {
+            awaiting_pages = true;
+          } else {
+            kill_at = std::min(kill_at, Clock::now() + std::chrono::microseconds(
+                                                           std::uniform_int_distribution<int>(
+                                                               0, 15'000)(random_)));
+          }
+          aim.reset();
+        }
+      }
+      if (awaiting_pages && page_images_in(scratch_of(data()))) {
+        kill_at = Clock::now() + milliseconds(std::uniform_int_distribution<int>(0, 300)(random_));
+        awaiting_pages = false;
       }
     }
     ::kill(pid, SIGKILL);
@@ -474,6 +531,9 @@ class KillTest {
 
     // Temporary files a kill may leave before the next opening; counted, checked again after.
     tally_.leftovers_before_open += static_cast<unsigned>(all_strays(data()).size());
+    if (step && step->kind == StepKind::scan && page_images_in(scratch_of(data()))) {
+      ++tally_.kills_in_recognition;
+    }
 
     // The settings read, and hold the acknowledged values or those of the step under way.
     std::optional<Settings> settings = read_settings_file(data() / "settings.json");
@@ -552,12 +612,14 @@ class KillTest {
     ok = check_forms(acknowledged, with_step, next) && ok;
     ok = check_installers(acknowledged, with_step, next) && ok;
 
+    ok = check_named_copies(live ? &*live : nullptr, with_step) && ok;
+    ok = check_no_unfinished_import(database) && ok;
     // After that opening no temporary file may remain.
     std::vector<fs::path> left = all_strays(data());
     tally_.leftovers_after_open += static_cast<unsigned>(left.size());
     for (const fs::path& path : left) {
       ok = failed(path.filename().string() + " is left after the next opening");
-      fs::remove(path);
+      fs::remove_all(path);
     }
 
     world_ = std::move(next);
@@ -571,11 +633,48 @@ class KillTest {
     bool ok = true;
     for (const auto& [id, doc] : live.documents) {
       ++tally_.files_checked;
-      if (file_sha256(document_path(data(), doc.client, id)) != doc.hash) {
+      if (file_sha256(document_path(data(), doc)) != doc.hash) {
         ok = failed("the copy of document " + id + " is missing or not whole");
       }
     }
     return ok;
+  }
+
+  // After the next opening every file in the document store is the copy of a document that the
+  // live database or a kept copy of it records, or the picture that shows one: an import killed
+  // before its answer leaves neither its copy nor its record.
+  bool check_named_copies(const Content* live, const World& with_step) {
+    std::set<fs::path> named;
+    auto name_all = [&](const Content& content) {
+      for (const auto& [id, doc] : content.documents) {
+        named.insert(document_path(data(), doc));
+        named.insert(data() / "documents" / doc.client / (id + ".preview.png"));
+      }
+    };
+    if (live) name_all(*live);
+    for (const auto& [path, content] : with_step.copies) name_all(content);
+    bool ok = true;
+    std::error_code error;
+    for (const auto& client : fs::directory_iterator(data() / "documents", error)) {
+      for (const auto& file : fs::directory_iterator(client.path(), error)) {
+        if (named.contains(file.path()) || !final_document_name(file.path().filename())) continue;
+        ++tally_.unnamed_copies;
+        ok = failed(file.path().string() + " is a copy that no record names");
+      }
+    }
+    return ok;
+  }
+
+  // After the next opening no document is "pending": an import killed before it recorded its
+  // outcome was never answered, and its record goes with its copy.
+  bool check_no_unfinished_import(const fs::path& database) {
+    auto db = Connection::open(database);
+    if (!db) return failed("the database cannot be opened: " + db.error().text);
+    auto pending = db->query_int("SELECT count(*) FROM documents WHERE ocr_status = 'pending'");
+    if (!pending) return failed("the documents cannot be read: " + pending.error().text);
+    if (*pending == 0) return true;
+    tally_.unfinished_imports += static_cast<unsigned>(*pending);
+    return failed(std::to_string(*pending) + " unfinished import(s) left after the next opening");
   }
 
   // Every form is a whole PDF; every answered one is there.
@@ -633,7 +732,8 @@ class KillTest {
     std::set<fs::path> named;
     auto name_all = [&](const Content& content) {
       for (const auto& [id, doc] : content.documents) {
-        named.insert(document_path(data(), doc.client, id));
+        named.insert(document_path(data(), doc));
+        named.insert(data() / "documents" / doc.client / (id + ".preview.png"));
       }
     };
     name_all(world_.live);
@@ -665,8 +765,12 @@ class KillTest {
     }
   }
 
+  // How long a trial that kills during a recognition waits for a scan to show its page images.
+  static constexpr milliseconds kRecognitionPatience{60'000};
+
   fs::path root_;
   std::mt19937_64 random_;
+  std::string statement_sha256_;
   World world_;
   std::int64_t next_second_ = 1'700'000'000;
   Tally tally_;
@@ -691,6 +795,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The scans are read by the machine's own programs, as the driver finds them.
+  vellumark::OcrEnvironment programs;
+  const char* path = std::getenv("PATH");
+  programs.path_variable = path ? path : "/usr/bin:/bin";
+  programs.tesseract_locations = vellumark::OcrSettings().tesseract_locations;
+  if (!vellumark::find_tesseract(programs) || !vellumark::find_pdf_tool("pdftoppm", programs)) {
+    fprintf(stderr, "the kill test needs Tesseract and poppler's pdftoppm\n");
+    return 2;
+  }
   std::string pattern = (fs::temp_directory_path() / "vellumark-kill-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 2;
   fs::path root = pattern;
@@ -712,9 +825,15 @@ int main(int argc, char** argv) {
   for (const auto& [kind, count] : t.kills_during) printf(" %s %u", kind.c_str(), count);
   printf(
       "\nanswered writes lost: %u; temporary files before the next opening: %u, after it: %u; "
-      "partial copies beside user-chosen targets: %u\n",
-      t.lost, t.leftovers_before_open, t.leftovers_after_open, t.user_parts);
-  if (!test.faults().empty()) {
+      "copies no record names after it: %u; unfinished imports after it: %u; partial copies "
+      "beside user-chosen targets: %u\n",
+      t.lost, t.leftovers_before_open, t.leftovers_after_open, t.unnamed_copies,
+      t.unfinished_imports, t.user_parts);
+  printf("kills while a scan's page images were read: %u\n", t.kills_in_recognition);
+  // Every tenth trial aims there: a run of ten or more that never hit it has not tested it.
+  const bool recognition_missed = trials >= 10 && t.kills_in_recognition == 0;
+  if (recognition_missed) printf("FAULT no kill landed while a scan was being recognised\n");
+  if (!test.faults().empty() || recognition_missed) {
     printf("the data folder is kept: %s\n", root.c_str());
     return 1;
   }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
@@ -18,6 +17,7 @@
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
+#include "ocr/scratch_folder.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -89,11 +89,11 @@ class OcrFile : public ::testing::Test {
     EXPECT_EQ(outcome->engine, (dir.path() / "bin" / "tesseract").string());
     return outcome->text;
   }
-  // Scratch folders left in the temporary folder.
+  // Folders of runs left in the scratch folder.
   int scratch_folders() {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(env.temp_root)) {
-      count += entry.path().filename().string().starts_with("vellumark-ocr-") ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(env.scratch_root)) {
+      count += is_scratch_folder_name(entry.path().filename().string()) ? 1 : 0;
     }
     return count;
   }
@@ -201,9 +201,8 @@ TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
   EXPECT_EQ(recognised(pdf), "text of page-1.png");
   std::string line = read_file(log());
   // Pages are cropped to 4000 pixels a side: a page of any claimed size takes bounded memory.
-  const std::string prefix =
-      fmt::format("-png|-r|200|-f|1|-l|3|-W|4000|-H|4000|{}|{}/vellumark-ocr-", pdf.string(),
-                  env.temp_root.string());
+  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|-W|4000|-H|4000|{}|{}/ocr-",
+                                         pdf.string(), env.scratch_root.string());
   EXPECT_TRUE(line.starts_with(prefix)) << line;
   EXPECT_TRUE(line.ends_with("/page|700\ntesseract page-1.png\n")) << line;
 }
@@ -268,36 +267,6 @@ TEST_F(OcrFile, OneDeadlineCoversEveryRun) {
   EXPECT_EQ(calls(), "");
 }
 
-TEST_F(OcrFile, StaleScratchFoldersOfOursAreRemovedBeforeAPageRun) {
-  text_layer("");
-  page_images({"page-1.png"});
-  const fs::path tmp = env.temp_root;
-  auto aged = [&](const std::string& name, std::int64_t seconds_ago) {
-    fs::create_directories(tmp / name / "inner");
-    write_file(tmp / name / "inner" / "page-1.png", "x");
-    struct utimbuf times {};
-    times.actime = times.modtime = static_cast<time_t>(env.now_unix_seconds - seconds_ago);
-    ::utime((tmp / name).c_str(), &times);
-  };
-  aged("vellumark-ocr-old", 25 * 3600);
-  aged("vellumark-ocr-recent", 3600);
-  aged("vellumark-ocr-a-day", 86'400);
-  aged("vellumark-ocr-future", -3600);
-  aged("someone-else", 90 * 3600);
-  // A link that looks like ours points at a folder that must survive.
-  aged("precious", 90 * 3600);
-  fs::create_directory_symlink(tmp / "precious", tmp / "vellumark-ocr-link");
-
-  EXPECT_EQ(recognised(document("scan.pdf")), "text of page-1.png");
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(tmp)) left.push_back(entry.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"precious", "someone-else", "vellumark-ocr-a-day",
-                                            "vellumark-ocr-future", "vellumark-ocr-link",
-                                            "vellumark-ocr-recent"}));
-  EXPECT_TRUE(fs::exists(tmp / "precious" / "inner" / "page-1.png"));
-}
-
 TEST_F(OcrFile, OnlyRealPicturesReachTesseract) {
   // Tesseract reads any other file as a list of picture paths and would recognise those.
   const fs::path other = document("other-client-passport.png", kPngHead);
@@ -357,8 +326,7 @@ TEST_F(OcrFile, APictureLargerThanTheBoundIsScaledBeforeTesseractSeesIt) {
     EXPECT_EQ(recognised(scan), c.header);
     const std::string called = calls();
     if (c.scaled) {
-      EXPECT_TRUE(called.starts_with("tesseract " + env.temp_root.string() + "/vellumark-ocr-"))
-          << called;
+      EXPECT_TRUE(called.starts_with("tesseract " + env.scratch_root.string() + "/ocr-")) << called;
       EXPECT_TRUE(called.ends_with("/picture.png\n")) << called;
     } else {
       EXPECT_EQ(called, "tesseract " + scan.string() + "\n");
@@ -394,13 +362,12 @@ class OcrWithRealPrograms : public ::testing::Test {
     env.tesseract_locations = settings.tesseract_locations;
     env.system_tessdata_dirs = settings.system_tessdata_dirs;
     env.tesseract_env = settings.tesseract_env;
-    env.temp_root = dir.path() / "tmp";
-    fs::create_directories(env.temp_root);
-    env.now_unix_seconds = 1'700'000'000;
+    env.scratch_root = dir.path() / "scratch";
+    fs::create_directories(env.scratch_root);
   }
   Result<OcrOutcome> recognise(const fs::path& file) {
     auto outcome = ocr_file(file, env);
-    EXPECT_TRUE(fs::is_empty(env.temp_root));
+    EXPECT_TRUE(fs::is_empty(env.scratch_root));
     return outcome;
   }
   TempDir dir{"vellumark-realocr"};

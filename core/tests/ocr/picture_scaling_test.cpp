@@ -40,7 +40,7 @@ TEST(ReductionFactor, IsTheSmallestThatBringsThePageWithinTheBound) {
 
 class PictureScaling : public ::testing::Test {
  protected:
-  PictureScaling() { env.temp_root = dir.path(); }
+  PictureScaling() { env.scratch_root = dir.path(); }
 
   // Scales `source` into a fresh file and gives its size, or the failure.
   Result<PageSize> scaled(const fs::path& source, const PictureBound& bound = kRecognitionBound,
@@ -153,6 +153,13 @@ TEST_F(PictureScaling, WhatCannotBeReadRowByRowOrWithinTheLimitsIsRefusedWithThe
       {"cut.png",
        [](const fs::path& p) {
          write_png(p, 12000, 1000, white_rows(12000), {12000, 3000});
+       },
+       std::string(kDamagedPicture)},
+      // Its decoder would only warn at the early end and fill the missing rows with grey.
+      {"cut.jpg",
+       [](const fs::path& p) {
+         write_jpeg(p, 12000, 1000, white_rows(12000));
+         fs::resize_file(p, fs::file_size(p) / 2);
        },
        std::string(kDamagedPicture)},
       {"not a picture.png", [](const fs::path& p) { write_file(p, "GIF89a"); },

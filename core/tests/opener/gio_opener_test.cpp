@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,14 +170,14 @@ class RealOpener : public ::testing::Test {
   // The calls the file manager received, one "<method> <uri>" per line.
   std::string file_manager_calls() { return read_file(root() / "file-manager.calls"); }
 
-  // A handler `name` made the default for each of `types`: a script that writes its arguments,
-  // one per line, to recorded/<name> once it has run.
-  void add_handler(const std::string& name, const std::vector<std::string>& types) {
+  // A handler `name` made the default for each of `types`: a script that writes what `record`
+  // prints (by default its arguments, one per line) to recorded/<name> once it has run.
+  void add_handler(const std::string& name, const std::vector<std::string>& types,
+                   const std::string& record = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done") {
     const fs::path script = root() / "bin" / name;
     const std::string out = (root() / "recorded" / name).string();
-    write_file(script, "#!/bin/sh\n: > '" + out +
-                           ".part'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + out +
-                           ".part'; done\nmv '" + out + ".part' '" + out + "'\n");
+    write_file(script, "#!/bin/sh\n{ " + record + "; } > '" + out + ".part'\nmv '" + out +
+                           ".part' '" + out + "'\n");
     fs::permissions(script, fs::perms::owner_all);
     std::string mime_list;
     for (const std::string& type : types) {
@@ -372,6 +373,19 @@ TEST_F(RealOpener, EveryRefusalOpensNothing) {
   }
   EXPECT_TRUE(nothing_opened());
   EXPECT_FALSE(script_ran());
+}
+
+// The program keeps every file it makes private; a viewer it opens a document in is the broker's
+// own program and makes its files with the user's own mask, as when started from the desktop.
+TEST_F(RealOpener, AHandlerStartsWithTheUsersOwnFileMask) {
+  add_handler("pdf", {"application/pdf"}, "umask");
+  const fs::path form = root() / "анкета.pdf";
+  write_file(form, "%PDF-1.4");
+  const mode_t before = ::umask(0027);
+  const Answer answer = probe("open_local_file", form.string());
+  ::umask(before);
+  EXPECT_TRUE(answer.ok) << answer.message;
+  EXPECT_EQ(recorded("pdf"), "0027\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/app_folders.h"
+#include "app/folder_privacy.h"
 #include "base/clock.h"
 #include "commands/command_runner.h"
 #include "desktop/gio_opener.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1];
   const std::string argument = argv[2];
-  vellumark::GioOpener opener;
+  // As the program keeps it: its own files private, the programs it starts with the user's mask.
+  vellumark::GioOpener opener(vellumark::make_new_files_private());
   vellumark::Result<void> result;
   if (what == "open_local_file") {
     result = vellumark::open_local_file(opener, argument);
