@@ -192,7 +192,7 @@ test("the start-up sync brings packs and a blank that the library shows and open
            const m = window.__pageModules;
            m.bankPacks.reloadPacks().then(() => done({
              tkb: m.readiness.bankReadiness({}, { id: "tkb" }),
-             gpb: m.readiness.bankReadiness({ inn: "7701234567", snils: "112-233-445 95", income: "150000" }, { id: "gpb" }),
+             gpb: m.readiness.bankReadiness({ values: { inn: "7701234567", snils: "112-233-445 95", income: "150000" } }, { id: "gpb" }),
              known: m.bankPacks.knownVersions(),
            }));`,
         );
