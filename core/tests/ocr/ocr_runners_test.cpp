@@ -159,6 +159,9 @@ TEST_F(OcrRunners, TheFileAProgramQuotesIsNamedInTheLogAsInTheStep) {
 // it, the same program runs as usual.
 TEST_F(OcrRunners, AProgramPastTheMemoryLimitIsStoppedAndTheFailureSaysSo) {
   env.memory_limit = 256ull << 20;
+  // The program's own time limit: writing 256 MB can take seconds on a busy machine, and what is
+  // checked here is how the run ends, not how fast.
+  env.time_limit = OcrEnvironment{}.time_limit;
   const fs::path hog = VELLUMARK_FAKE_MEMORY_HOG;
   const TesseractSetup setup{hog, "rus", std::nullopt, std::nullopt};
   const struct {
@@ -169,10 +172,8 @@ TEST_F(OcrRunners, AProgramPastTheMemoryLimitIsStoppedAndTheFailureSaysSo) {
     SCOPED_TRACE(c.megabytes);
     env.tesseract_env = {{"FAKE_MEGABYTES", c.megabytes}};
     setenv("FAKE_MEGABYTES", c.megabytes, 1);
-    const auto start = std::chrono::steady_clock::now();
     auto tesseract = run_tesseract(setup, dir.path() / "page.png", env);
     auto utility = run_external(hog, {}, std::nullopt, env);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     if (c.result != nullptr) {
       EXPECT_EQ(tesseract.value_or("failed"), c.result);
       EXPECT_EQ(utility.value_or("failed"), c.result);
