@@ -92,6 +92,11 @@ std::optional<std::string> place_on_a_later_line(std::string_view t, std::size_t
 }  // namespace
 
 std::optional<std::string> find_birth_place(std::string_view t) {
+  // A document of two people (a marriage certificate names both spouses' places of birth) does
+  // not say which one is the card's person.
+  if (auto first = find_label(t, kPlaceLabel); first && find_label(t.substr(*first), kPlaceLabel)) {
+    return std::nullopt;
+  }
   for (std::string_view label : {kPlaceLabel, std::string_view("рождения в")}) {
     auto end = find_label(t, label);
     if (!end) continue;

@@ -30,6 +30,9 @@ bool is_label_gap(char32_t c) {
 
 std::optional<std::string> value_of_line(std::string_view t, std::size_t from) {
   for (std::size_t next = from; from < t.size() && is_label_gap(next_char(t, next));) from = next;
+  // A comma right after the label continues the label's own phrase ("Наименование организации,
+  // выдавшей паспорт"): what follows names something else.
+  if (from < t.size() && t[from] == ',') return std::nullopt;
   std::size_t line_end = std::min(t.find('\n', from), t.size());
   std::string_view line = t.substr(from, line_end - from);
   if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);

@@ -278,6 +278,10 @@ TEST(OcrFields, ADateIsNeverAPlaceOfBirth) {
       {"Место рождения: 22.07.1986\nрождения в гор. Тула", R"({"birth_place":"гор. Тула"})"},
       // A month's name without a day is no date.
       {"Место рождения: пос. Первого Мая", R"({"birth_place":"пос. Первого Мая"})"},
+      // Two people's places of birth (a marriage certificate): whose is the card's is unsure.
+      {"СВИДЕТЕЛЬСТВО О ЗАКЛЮЧЕНИИ БРАКА\nгражданин Соколов Иван Петрович\nместо рождения "
+       "г. Тверь\nи гражданка Орлова Анна Андреевна\nместо рождения г. Тула",
+       "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
 }
@@ -317,6 +321,8 @@ TEST(OcrFields, LabelledValuesTakeTheRestOfTheirLine) {
        R"({"employer":"ООО «Ромашка»","position":"главный бухгалтер"})"},
       {"Должность: 12345", "{}"},
       {"Organization: Acme Ltd", R"({"employer":"Acme Ltd"})"},
+      // The label's phrase goes on after a comma: the line names another organisation.
+      {"Наименование организации, выдавшей паспорт: МРЭО ГИБДД", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
   EXPECT_EQ(extract_labelled_value({"нет", "должность"}, "Должность:  инженер \n"), "инженер");
