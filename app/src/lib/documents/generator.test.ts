@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from "vitest";
 
 import { docText } from "@/test/docText";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { reloadPacks, type BankPack } from "@/lib/catalogue/bankPacks";
+import { reloadPacks } from "@/lib/catalogue/bankPacks";
+import type { BankPack } from "@/lib/catalogue/packFormat";
 import type { ClientCard, Participant } from "@/lib/clients/clientCard";
 import {
   buildAnketa,
@@ -15,7 +16,8 @@ import {
   getBankDocMeta,
   wrapDocHtml,
 } from "./generator";
-import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 
 const bank = (id: string): BankInfo => {
   const found = bankCatalogue.find((b) => b.id === id);

@@ -3,23 +3,14 @@
 // consents; for a client the card summary. Everything here is pure text building; printing and
 // the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
 // from a card, a pack or a table is escaped before it enters the HTML.
-import {
-  clientPseudoFields,
-  getPack,
-  packInstanceMode,
-  sectionRows,
-  type PackRow,
-} from "@/lib/catalogue/bankPacks";
+import { clientPseudoFields, sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
+import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
 import { isToCheck } from "@/lib/clients/valueMarks";
-import {
-  bankCatalogue,
-  coreFieldDefaults,
-  dealStages,
-  plainConsentTitle,
-  type BankDocMeta,
-  type BankInfo,
-} from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
+import { dealStages } from "@/lib/catalogue/dealStages";
+import { plainConsentTitle, type BankDocMeta, type BankInfo } from "@/lib/catalogue/bankRecord";
 import {
   coreFields,
   fieldBlocks,

@@ -2,7 +2,7 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import type { BankInfo } from "@/lib/catalogue/domain";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { BankRow } from "./BankRow";
 
 export function ElectronicBanksGroup({ banks }: { banks: readonly BankInfo[] }) {

@@ -3,7 +3,7 @@
 import { Ban, Check, ChevronDown, ChevronRight, FileText } from "lucide-react";
 
 import type { GeneratedDoc } from "@/lib/documents/generator";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import type { ReadinessState } from "@/lib/clients/readiness";
 import { cn } from "@/lib/format/classNames";
 import { bankStateBadge, bankStateText } from "./generateRules";
