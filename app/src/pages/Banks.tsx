@@ -4,7 +4,7 @@
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { banksWithPack } from "@/lib/catalogue/bankPacks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
-import { BankRow } from "./banks/BankRow";
+import { LibraryBankRow } from "./banks/LibraryBankRow";
 import { ElectronicBanksGroup } from "./banks/ElectronicBanksGroup";
 
 function SideCard({ title, children }: { title: string; children: string }) {
@@ -47,7 +47,7 @@ export default function BanksPage() {
               </span>
             </div>
             {regular.map((bank) => (
-              <BankRow key={bank.id} bank={bank} />
+              <LibraryBankRow key={bank.id} bank={bank} />
             ))}
             <ElectronicBanksGroup banks={electronic} />
             <p className="pt-2 text-[12px] leading-5 text-muted-foreground">

@@ -23,7 +23,7 @@ import { printDocuments } from "@/lib/documents/printing";
 import { cn } from "@/lib/format/classNames";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { ClientNotFound } from "./client/ClientNotFound";
-import { BankRow } from "./generate/BankRow";
+import { PackageBankRow } from "./generate/PackageBankRow";
 import { FolderBox } from "./generate/FolderBox";
 import { FormatOption } from "./generate/FormatOption";
 import { buildSteps, isFormed, progressPercent } from "./generate/generateRules";
@@ -222,7 +222,7 @@ function GenerateView({ clientId }: { clientId: string }) {
               const bankDocs =
                 done && selected ? docs.filter((doc) => doc.bankName === bank.name) : [];
               return (
-                <BankRow
+                <PackageBankRow
                   key={bank.id}
                   bank={bank}
                   state={bankReadiness(card, bank).state}

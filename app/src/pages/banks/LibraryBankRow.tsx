@@ -8,7 +8,7 @@ import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { cn } from "@/lib/format/classNames";
 import { BankPackDetails } from "./BankPackDetails";
 
-export function BankRow({ bank }: { bank: BankInfo }) {
+export function LibraryBankRow({ bank }: { bank: BankInfo }) {
   const [open, setOpen] = useState(false);
   const detailsId = useId();
   const connected = hasPack(bank.id);
