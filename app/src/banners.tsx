@@ -17,7 +17,7 @@ import {
   type SyncedPack,
   type UpdateManifest,
 } from "@/lib/bridge/commandApi";
-import { bankCatalogue } from "@/lib/catalogue/domain";
+import { findBank } from "@/lib/catalogue/bankCatalogue";
 import { isObject } from "@/lib/bridge/json";
 import { todayKey } from "@/lib/format/dates";
 
@@ -28,7 +28,7 @@ const packSyncIntervalMs = 43_200_000;
 
 /** The catalogue name of a bank, else the id itself. */
 export function bankDisplayName(bankId: string): string {
-  return bankCatalogue.find((bank) => bank.id === bankId)?.name ?? bankId;
+  return findBank(bankId)?.name ?? bankId;
 }
 
 const stripClass =

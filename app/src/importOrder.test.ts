@@ -30,7 +30,7 @@ describe("the import order", () => {
   });
 
   it("lets a feature of lib import those before it", async () => {
-    const source = ['import "@/lib/format/dates";', 'import "@/lib/catalogue/domain";', ""];
+    const source = ['import "@/lib/format/dates";', 'import "@/lib/catalogue/bankCatalogue";', ""];
     expect(await refusals("src/lib/documents/planted.ts", source.join("\n"))).toEqual([]);
   });
 });

@@ -1,15 +1,17 @@
 // Speed of the bank packs, through the dispatcher as the page asks:
-// - `load_bankpacks` over a cache of 28 packs (the seven packs the interface carries, each under
-//   four bank ids, signed with the test build's key): it runs at every start.
+// - `load_bankpacks` over a cache with a pack for every bank of the interface's catalogue (the
+//   packs the interface carries, each under several bank ids, signed with the test build's key):
+//   it runs at every start.
 // - `load_bankpacks` over a cache of 100,000 bank folders, more than a shelf may list.
-// - a full `sync_bankpacks` of 28 packs and 28 original forms of 100 KB each from a loopback
-//   HTTPS shelf into an empty cache.
+// - a full `sync_bankpacks` of as many packs, each with an original form of 100 KB, from a
+//   loopback HTTPS shelf into an empty cache.
 // Needs a test build (its signing key). Run by hand: build/test/bench/bankpack_bench. The CPU
 // column is the whole process's (the dispatcher's threads and, for the sync, the shelf's too).
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -29,16 +31,25 @@ using test_support::original_payload;
 using test_support::TestShelf;
 using test_support::TestSigner;
 
-constexpr int kBanks = 28;
 constexpr std::size_t kOriginalBytes = 100 * 1024;
 
-// The carried packs, renamed to 28 bank ids: {bank id, pack text}.
+// The interface's catalogue: a folder per bank with its record (bank.ts) and, where the
+// interface carries the bank's pack, that pack (pack.json).
+const fs::path kBankFolders = fs::path(VELLUMARK_APP_SOURCE) / "src/lib/catalogue/banks";
+
+// The carried packs, renamed so that every bank of the catalogue has one: {bank id, pack text}.
+// Empty when the folders hold no bank or no pack.
 std::vector<std::pair<std::string, std::string>> bench_packs() {
-  const char* carried[] = {"bspb", "psb", "sber", "sovcom", "tkb", "vbrr", "vtb"};
+  std::size_t banks = 0;
+  std::vector<fs::path> carried;
+  for (const auto& folder : fs::directory_iterator(kBankFolders)) {
+    if (fs::exists(folder.path() / "bank.ts")) ++banks;
+    if (fs::exists(folder.path() / "pack.json")) carried.push_back(folder.path() / "pack.json");
+  }
+  std::sort(carried.begin(), carried.end());
   std::vector<std::pair<std::string, std::string>> packs;
-  for (int i = 0; i < kBanks; ++i) {
-    std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/catalogue/bankpacks" /
-                       (std::string(carried[i % 7]) + ".json"));
+  for (std::size_t i = 0; i < banks && !carried.empty(); ++i) {
+    std::ifstream file(carried[i % carried.size()]);
     Json pack = Json::parse(file);
     const std::string bank = fmt::format("bank{:02}", i);
     pack["bank_id"] = bank;
@@ -58,8 +69,10 @@ struct Fixture {
 void BM_LoadBankpacks(benchmark::State& state) {
   Fixture f;
   if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
+  const auto packs = bench_packs();
+  if (packs.empty()) return state.SkipWithError("no bank or no carried pack in the catalogue");
   std::uint64_t bytes = 0;
-  for (const auto& [bank, pack] : bench_packs()) {
+  for (const auto& [bank, pack] : packs) {
     const std::string text = envelope_text(*f.signer, pack);
     bytes += text.size();
     test_support::put_cached_pack(f.cache(), bank, text);
@@ -67,7 +80,7 @@ void BM_LoadBankpacks(benchmark::State& state) {
   std::optional<Reply> reply;
   for (auto _ : state) reply = f.call("load_bankpacks", Json::object());
   const std::size_t loaded = reply->value().size();
-  if (loaded != kBanks) state.SkipWithError("not every pack loaded");
+  if (loaded != packs.size()) state.SkipWithError("not every pack loaded");
   state.counters["packs"] = static_cast<double>(loaded);
   state.counters["cache_bytes"] = static_cast<double>(bytes);
   state.counters["reply_bytes"] = static_cast<double>(reply->text().size());
@@ -78,7 +91,9 @@ void BM_LoadBankpacks(benchmark::State& state) {
 void BM_LoadOverfullCache(benchmark::State& state) {
   Fixture f;
   if (!f.signer) return state.SkipWithError("not a test build: no signing key of its own");
-  const std::string text = envelope_text(*f.signer, bench_packs().front().second);
+  const auto packs = bench_packs();
+  if (packs.empty()) return state.SkipWithError("no bank or no carried pack in the catalogue");
+  const std::string text = envelope_text(*f.signer, packs.front().second);
   for (int i = 0; i < 100'000; ++i) {
     test_support::put_cached_pack(f.cache(), fmt::format("b{:06}", i), text);
   }
@@ -93,8 +108,10 @@ void BM_SyncFromLoopbackShelf(benchmark::State& state) {
   TestShelf shelf;
   f.bench.app.http = shelf.http();
   std::mt19937 random(7);
+  const auto packs = bench_packs();
+  if (packs.empty()) return state.SkipWithError("no bank or no carried pack in the catalogue");
   Json entries = Json::array();
-  for (const auto& [bank, pack] : bench_packs()) {
+  for (const auto& [bank, pack] : packs) {
     std::string blank(kOriginalBytes, '\0');
     for (char& c : blank) c = static_cast<char>(random());
     shelf.put("packs/" + bank + ".signed.json", envelope_text(*f.signer, pack));
@@ -115,7 +132,7 @@ void BM_SyncFromLoopbackShelf(benchmark::State& state) {
     reply = f.call("sync_bankpacks", request);
   }
   const std::size_t synced = reply->value().size();
-  if (synced != kBanks) state.SkipWithError("not every pack was synced");
+  if (synced != packs.size()) state.SkipWithError("not every pack was synced");
   state.counters["packs"] = static_cast<double>(synced);
 }
 

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // The request for the pack's form: the applicant section, then the pack's sections.
 Json form_request() {
-  std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/catalogue/bankpacks/sovcom.json");
+  std::ifstream file(fs::path(VELLUMARK_APP_SOURCE) / "src/lib/catalogue/banks/sovcom/pack.json");
   const Json pack = Json::parse(file);
   const char* samples[] = {"Лебедев Павел Ильич",
                            "12.03.1985",

@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 
+import { banksWithPack, hasPack } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { aBank } from "@/test/banks";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 type Registry = typeof import("@/lib/catalogue/bankPacks");
@@ -49,29 +52,54 @@ afterEach(() => {
   removeFakeBridge();
 });
 
+// Banks outside the electronic group, which the library shows unfolded, by what they are.
+const outsideGroup = (
+  what: string,
+  fits: (bank: { id: string; acceptsElectronic: boolean }) => boolean,
+) =>
+  aBank(`${what} outside the electronic group`, (bank) => !bank.electronicGroup && fits(bank)).id;
+const connectedElectronic = outsideGroup(
+  "connected bank that takes applications electronically",
+  (bank) => hasPack(bank.id) && bank.acceptsElectronic,
+);
+const connectedOnPaper = outsideGroup(
+  "connected bank that takes no electronic applications",
+  (bank) => hasPack(bank.id) && !bank.acceptsElectronic,
+);
+const inWorkElectronic = outsideGroup(
+  "bank in work that takes applications electronically",
+  (bank) => !hasPack(bank.id) && bank.acceptsElectronic,
+);
+
 describe("bank library", () => {
   it("counts the connected banks over the whole catalogue and keeps the electronic group apart", async () => {
     await renderPage();
+    const connected = banksWithPack().length;
+    const group = bankCatalogue.filter((bank) => bank.electronicGroup).map((bank) => bank.id);
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Библиотека банков");
-    expect(screen.getByTestId("banks-connected").textContent).toBe("7 подключено");
-    expect(screen.getByTestId("banks-in-work").textContent).toBe("21 в работе");
-    // The five federal banks are folded into their group at first.
-    expect(document.querySelector('[data-bank-id="sber"]')).toBeNull();
-    const group = screen.getByTestId("electronic-group");
-    expect(group.textContent).toContain("Эл. отправка5крупные федеральные банки");
-    fireEvent.click(within(group).getByRole("button", { expanded: false }));
+    expect(screen.getByTestId("banks-connected").textContent).toBe(`${connected} подключено`);
+    expect(screen.getByTestId("banks-in-work").textContent).toBe(
+      `${bankCatalogue.length - connected} в работе`,
+    );
+    // The federal banks are folded into their group at first.
+    for (const id of group) expect(document.querySelector(`[data-bank-id="${id}"]`), id).toBeNull();
+    const groupBox = screen.getByTestId("electronic-group");
+    expect(groupBox.textContent).toContain(`Эл. отправка${group.length}крупные федеральные банки`);
+    fireEvent.click(within(groupBox).getByRole("button", { expanded: false }));
     expect(
-      Array.from(group.querySelectorAll("[data-bank-id]")).map((e) =>
+      Array.from(groupBox.querySelectorAll("[data-bank-id]")).map((e) =>
         e.getAttribute("data-bank-id"),
       ),
-    ).toEqual(["sber", "vtb", "alfa", "domrf", "tbank"]);
+    ).toEqual(group);
 
-    // A connected bank: its state and the electronic badge; a bank in work: its reason.
-    expect(row("tkb").textContent).toContain("эл. приём");
-    expect(row("tkb").textContent).toContain("анкета подключена");
-    expect(row("bspb").textContent).not.toContain("эл. приём");
-    expect(row("gpb").textContent).toContain("в работе — ");
-    expect(row("gpb").textContent).not.toContain("эл. приём");
+    // A connected bank: its state and the electronic badge, where it takes applications so; a
+    // bank in work: its reason, and no badge even where it would take them.
+    expect(row(connectedElectronic).textContent).toContain("эл. приём");
+    expect(row(connectedElectronic).textContent).toContain("анкета подключена");
+    expect(row(connectedOnPaper).textContent).toContain("анкета подключена");
+    expect(row(connectedOnPaper).textContent).not.toContain("эл. приём");
+    expect(row(inWorkElectronic).textContent).toContain("в работе — ");
+    expect(row(inWorkElectronic).textContent).not.toContain("эл. приём");
   });
 
   it("unfolds a bank into its pack, its blank and the rows the card fills", async () => {
@@ -97,36 +125,36 @@ describe("bank library", () => {
       "Структура этой анкеты не восстановлена — разделы и графы бланка не описаны.",
     );
 
-    const gpb = unfold("gpb");
-    expect(gpb.textContent).toMatch(/Анкета пока не разобрана: .+/);
+    expect(unfold(inWorkElectronic).textContent).toMatch(/Анкета пока не разобрана: .+/);
   });
 
   it("draws a bank again when a sync brought its pack", async () => {
     await renderPage();
-    expect(row("gpb").textContent).not.toContain("анкета подключена");
+    expect(row(inWorkElectronic).textContent).not.toContain("анкета подключена");
     handlers.load_bankpacks = () => [
       loaded(
         {
-          bank_id: "gpb",
+          bank_id: inWorkElectronic,
           version: "1.0",
           edition: "редакция 2025",
           field_set: ["inn"],
           sections: [{ title: "Анкета", fields: [{ label: "ИНН", field: "inn" }] }],
         },
-        "/data/bankpacks/gpb/original/gpb.pdf",
+        `/data/bankpacks/${inWorkElectronic}/original/blank.pdf`,
       ),
     ];
+    const connected = banksWithPack().length;
     await act(async () => {
       await registry.reloadPacks();
       registry.announcePacksReloaded();
     });
-    expect(row("gpb").textContent).toContain("анкета подключена");
-    expect(screen.getByTestId("banks-connected").textContent).toBe("8 подключено");
-    const gpb = unfold("gpb");
-    expect(gpb.textContent).toContain("редакция 2025");
+    expect(row(inWorkElectronic).textContent).toContain("анкета подключена");
+    expect(screen.getByTestId("banks-connected").textContent).toBe(`${connected + 1} подключено`);
+    const unfolded = unfold(inWorkElectronic);
+    expect(unfolded.textContent).toContain("редакция 2025");
     // A cached blank needs no hint about the mirror.
-    expect(within(gpb).getByRole("button", { name: "Открыть оригинал" })).toBeTruthy();
-    expect(gpb.textContent).not.toContain("зеркало на полке");
+    expect(within(unfolded).getByRole("button", { name: "Открыть оригинал" })).toBeTruthy();
+    expect(unfolded.textContent).not.toContain("зеркало на полке");
   });
 });
 

@@ -2,8 +2,9 @@
 // unfolded, the pack's edition, the form's structure and its blank. It reads the pack registry
 // and changes nothing; it draws itself again when the registry announces new packs.
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
-import { bankCatalogue } from "@/lib/catalogue/domain";
-import { BankRow, isConnected } from "./banks/BankRow";
+import { banksWithPack } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { LibraryBankRow } from "./banks/LibraryBankRow";
 import { ElectronicBanksGroup } from "./banks/ElectronicBanksGroup";
 
 function SideCard({ title, children }: { title: string; children: string }) {
@@ -19,7 +20,7 @@ function SideCard({ title, children }: { title: string; children: string }) {
 export default function BanksPage() {
   usePacksReloaded();
 
-  const connected = bankCatalogue.filter((bank) => isConnected(bank.id)).length;
+  const connected = banksWithPack().length;
   const regular = bankCatalogue.filter((bank) => !bank.electronicGroup);
   const electronic = bankCatalogue.filter((bank) => bank.electronicGroup);
 
@@ -46,7 +47,7 @@ export default function BanksPage() {
               </span>
             </div>
             {regular.map((bank) => (
-              <BankRow key={bank.id} bank={bank} />
+              <LibraryBankRow key={bank.id} bank={bank} />
             ))}
             <ElectronicBanksGroup banks={electronic} />
             <p className="pt-2 text-[12px] leading-5 text-muted-foreground">

@@ -152,7 +152,8 @@ describe("header", () => {
     const text = header().textContent;
     expect(text).toContain("Лебедев Павел Ильич");
     expect(text).toContain("поля 2/29");
-    expect(text).toContain("банки готово 0/7");
+    const { banksWithPack } = await import("@/lib/catalogue/bankPacks");
+    expect(text).toContain(`банки готово 0/${banksWithPack().length}`);
     fireEvent.click(button("Отправить SMS", header()));
     expect(bridge.calls.at(-1)).toEqual({
       cmd: "open_external_url",

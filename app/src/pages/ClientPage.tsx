@@ -11,7 +11,7 @@ import { ArrowLeft, MessageSquare, Printer, Upload } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
-import { extraCardFields, packFieldSet } from "@/lib/catalogue/bankPacks";
+import { banksWithPack, extraCardFields } from "@/lib/catalogue/bankPacks";
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import type { ClientCard, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import {
@@ -29,8 +29,9 @@ import { fieldLabels, ownerHistoryName, ownerMoveLine } from "@/lib/documents/ca
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
 import { buildCardSummary } from "@/lib/documents/generator";
-import { bankCatalogue } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { fileExtension } from "@/lib/format/fileNames";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/documents/printing";
 import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
@@ -40,7 +41,7 @@ import { CardHistory } from "./client/CardHistory";
 import { CardReminders } from "./client/CardReminders";
 import { ClientNotFound } from "./client/ClientNotFound";
 import { CardImports } from "./client/cardImports";
-import { DocumentDialogFrame, fileExtension } from "./client/DocumentDialog";
+import { DocumentDialogFrame } from "./client/DocumentDialog";
 import { DocumentsColumn } from "./client/DocumentsColumn";
 import { Questionnaire } from "./client/Questionnaire";
 import { ReadinessColumn } from "./client/ReadinessColumn";
@@ -48,8 +49,6 @@ import { SaveIndicator } from "./client/SaveIndicator";
 
 /** One empty list for cards without participants, so that what is drawn from it can be kept. */
 const noParticipants: readonly Participant[] = [];
-
-const packedBanks = () => bankCatalogue.filter((bank) => packFieldSet(bank.id)).length;
 
 function Column({
   label,
@@ -259,7 +258,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
           </span>
         )}
         <span className="badge-gray">{`поля ${counters.filled}/${counters.total}`}</span>
-        <span className="badge-green">{`банки готово ${banksReadyCount(card)}/${packedBanks()}`}</span>
+        <span className="badge-green">{`банки готово ${banksReadyCount(card)}/${banksWithPack().length}`}</span>
         <SaveIndicator />
         <div className="ml-auto flex items-center gap-2">
           <Button

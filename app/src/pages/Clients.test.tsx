@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useParams } from "react-router";
 
-import { coreFieldDefaults } from "@/lib/catalogue/domain";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 import { clientInitials } from "./Clients";
 

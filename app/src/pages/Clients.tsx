@@ -9,7 +9,7 @@ import { SearchField, SortButtons } from "@/components/ListControls";
 import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import { listCards } from "@/lib/clients/clientStore";
-import { stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { stageLabel, type ClientStage } from "@/lib/catalogue/dealStages";
 import { cardCounters } from "@/lib/clients/readiness";
 import { updatedLabel } from "@/lib/format/updatedLabel";
 import { useScrollBatches } from "@/lib/clients/useScrollBatches";

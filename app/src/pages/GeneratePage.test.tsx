@@ -4,8 +4,8 @@ import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { packFieldSet } from "@/lib/catalogue/bankPacks";
-import { bankCatalogue } from "@/lib/catalogue/domain";
+import { banksWithPack, packFieldSet } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { selectionKey } from "./generate/generateRules";
@@ -13,6 +13,9 @@ import { selectionKey } from "./generate/generateRules";
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
 const outputs = "/home/b/.local/share/ru.vellumark.desktop/outputs";
+
+/** "выбрано {n} из {every bank with a pack}", as the page counts its choice. */
+const chosenOf = (n: number) => `выбрано ${n} из ${banksWithPack().length}`;
 
 /** Every field any pack asks for, filled with a value that is no sample value. */
 function filledValues(): Record<string, string> {
@@ -202,7 +205,7 @@ describe("a build", () => {
     expect(within(row("bspb")).getByText("подставлены значения — проверить")).toBeTruthy();
     expect(screen.getByText(/⚠ Проверьте: у 1 выбранных банков/).textContent).toContain("БСПБ");
     fireEvent.click(screen.getByRole("button", { name: "Только готовые" }));
-    expect(screen.getByText(/выбрано 0 из 7/)).toBeTruthy();
+    expect(screen.getByText(chosenOf(0), { exact: false })).toBeTruthy();
     chooseOnly("БСПБ");
     fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
     fireEvent.click(bigButton());
@@ -334,10 +337,10 @@ describe("choosing banks", () => {
   it("remembers the choice per client; a client never visited starts with every connected bank", async () => {
     await showPage([client("c1", "new", {}), client("c2", "new", {}, "Ким Олег")]);
     chooseOnly("ТКБ");
-    expect(screen.getByText(/выбрано 1 из 7/)).toBeTruthy();
+    expect(screen.getByText(chosenOf(1), { exact: false })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "другой клиент" }));
     await screen.findByRole("heading", { name: "Пакет документов · Ким Олег" });
-    expect(screen.getByText(/выбрано 7 из 7/)).toBeTruthy();
+    expect(screen.getByText(chosenOf(banksWithPack().length), { exact: false })).toBeTruthy();
     expect(
       screen.getByRole("button", { name: "Веллумарк — для банка" }).getAttribute("aria-pressed"),
     ).toBe("true");
@@ -362,7 +365,10 @@ describe("choosing banks", () => {
     delete values.birth_place;
     await showPage([client("c1", "new", values)]);
     fireEvent.click(screen.getByRole("button", { name: "Только готовые" }));
-    expect(screen.getByText(/выбрано 3 из 7/)).toBeTruthy(); // БСПБ, ВБРР, ТКБ
+    // Ready: the banks whose forms do not ask for the birth place.
+    const ready = banksWithPack().filter((bank) => !packFieldSet(bank.id)!.includes("birth_place"));
+    expect(ready.length).toBeGreaterThan(0);
+    expect(screen.getByText(chosenOf(ready.length), { exact: false })).toBeTruthy();
     fireEvent.click(bigButton());
     expect(screen.getByRole("button", { name: "Выбрать все" })).toHaveProperty("disabled", true);
     expect(screen.getByRole("checkbox", { name: "ВТБ — недоступен" })).toHaveProperty(

@@ -11,7 +11,9 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { Progress } from "@/components/ui/progress";
 import { errorText } from "@/lib/bridge/commandApi";
-import { bankCatalogue, stageLabel } from "@/lib/catalogue/domain";
+import { banksWithPack, hasPack } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { stageLabel } from "@/lib/catalogue/dealStages";
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { firstWord } from "@/lib/clients/clientCard";
 import { findCard, subscribeClients } from "@/lib/clients/clientStore";
@@ -21,10 +23,10 @@ import { printDocuments } from "@/lib/documents/printing";
 import { cn } from "@/lib/format/classNames";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { ClientNotFound } from "./client/ClientNotFound";
-import { BankRow } from "./generate/BankRow";
+import { PackageBankRow } from "./generate/PackageBankRow";
 import { FolderBox } from "./generate/FolderBox";
 import { FormatOption } from "./generate/FormatOption";
-import { buildSteps, hasPack, isFormed, progressPercent } from "./generate/generateRules";
+import { buildSteps, isFormed, progressPercent } from "./generate/generateRules";
 import { PreviewDialog } from "./generate/PreviewDialog";
 import { useBankSelection } from "./generate/useBankSelection";
 import { useBuildSteps } from "./generate/useBuildSteps";
@@ -76,7 +78,7 @@ function GenerateView({ clientId }: { clientId: string }) {
   const { docs, resultText, outcome } = built;
   const running = runState === "running";
   const done = runState === "done";
-  const withPack = bankCatalogue.filter(hasPack);
+  const withPack = banksWithPack();
   const toCheck = chosen.filter((bank) => bankReadiness(card, bank).state !== "ready");
   const expectedCount = chosen.reduce((sum, bank) => sum + docsPerBank(bank), 0);
   const percent = progressPercent(done, counter, chosen.length);
@@ -187,7 +189,7 @@ function GenerateView({ clientId }: { clientId: string }) {
               variant="outline"
               size="sm"
               disabled={running}
-              onClick={() => selectWhere(hasPack)}
+              onClick={() => selectWhere((bank) => hasPack(bank.id))}
             >
               Выбрать все
             </Button>
@@ -196,7 +198,9 @@ function GenerateView({ clientId }: { clientId: string }) {
               size="sm"
               disabled={running}
               onClick={() =>
-                selectWhere((bank) => hasPack(bank) && bankReadiness(card, bank).state === "ready")
+                selectWhere(
+                  (bank) => hasPack(bank.id) && bankReadiness(card, bank).state === "ready",
+                )
               }
             >
               Только готовые
@@ -218,12 +222,12 @@ function GenerateView({ clientId }: { clientId: string }) {
               const bankDocs =
                 done && selected ? docs.filter((doc) => doc.bankName === bank.name) : [];
               return (
-                <BankRow
+                <PackageBankRow
                   key={bank.id}
                   bank={bank}
                   state={bankReadiness(card, bank).state}
                   selected={selected}
-                  available={hasPack(bank) && !running}
+                  available={hasPack(bank.id) && !running}
                   formed={position >= 0 && isFormed(runState, counter, position)}
                   docs={bankDocs}
                   expanded={built.expanded === bank.id}

@@ -20,7 +20,7 @@ import {
   updateCard,
 } from "@/lib/clients/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
-import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/dealStages";
 import { formatTypedPhone } from "@/lib/format/phone";
 import { pluralRu } from "@/lib/format/plural";
 import { KanbanColumn } from "./kanban/KanbanColumn";

@@ -1,194 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreFields, fieldIds } from "./fieldCatalogue";
-import { bankCatalogue } from "./domain";
-import {
-  clientPseudoFields,
-  embeddedPacks,
-  sectionRows,
-  validatePack,
-  type BankPack,
-} from "./bankPacks";
+import { bankCatalogue, findBank } from "./bankCatalogue";
+import { clientPseudoFields, sectionRows, validateCarriedPack, type BankPack } from "./packFormat";
+import { carriedPacks } from "./bankPacks";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
-const base = { bank_id: "x", version: "1", field_set: ["inn"], sections: [] as unknown[] };
-const withRows = (...rows: unknown[]) => ({
-  ...base,
-  sections: [{ title: "Раздел", fields: rows }],
-});
-
-describe("validatePack", () => {
-  it("accepts a minimal pack and the optional forms of instance and original", () => {
-    expect(validatePack(base)).toEqual([]);
-    for (const instance of ["", null, false, 0, "full", "name"]) {
-      expect(validatePack({ ...base, instance }), String(instance)).toEqual([]);
-    }
-    expect(validatePack({ ...base, original: null })).toEqual([]);
-    expect(validatePack({ ...base, sections: [{ title: "Без граф" }] })).toEqual([]);
-    expect(
-      validatePack(
-        withRows({
-          label: "Своё поле",
-          field: "bank_own",
-          card: true,
-          kind: "select",
-          options: ["a"],
-        }),
-      ),
-    ).toEqual([]);
-    expect(
-      validatePack(
-        withRows({ label: "Вручную", field: null }, { label: "ФИО", field: "client.name" }),
-      ),
-    ).toEqual([]);
-    // Rows that print a part of a value or an amount in a unit of the bank's.
-    expect(
-      validatePack(
-        withRows(
-          { label: "Серия", field: "passport_series", part: "series" },
-          { label: "Номер", field: "passport_series", part: "number", unit: null },
-          { label: "Доход", field: "income_main", fallback: "income", unit: "thousand_rub" },
-          { label: "Срок", field: "credit_term", unit: "years", part: null },
-        ),
-      ),
-    ).toEqual([]);
-  });
-
-  it.each<[string, unknown, string[]]>([
-    ["null", null, ["пакет не объект"]],
-    ["a text", "pack", ["пакет не объект"]],
-    ["a list", [], ["нет bank_id", "нет version", "field_set пуст", "нет sections"]],
-    ["a numeric bank_id", { ...base, bank_id: 7 }, ["нет bank_id"]],
-    ["a blank version", { ...base, version: "  " }, ["нет version"]],
-    ["an empty field_set", { ...base, field_set: [] }, ["field_set пуст"]],
-    [
-      "unknown field_set entries",
-      { ...base, field_set: ["inn", "client.name", "nope", "nope"] },
-      [
-        "field_set: неизвестное поле «client.name»",
-        "field_set: неизвестное поле «nope»",
-        "field_set: неизвестное поле «nope»",
-      ],
-    ],
-    ["an unknown instance", { ...base, instance: "all" }, ["неизвестный instance «all»"]],
-    ["a blank original", { ...base, original: "   " }, ["original должен быть непустой строкой"]],
-    ["a numeric original", { ...base, original: 5 }, ["original должен быть непустой строкой"]],
-    [
-      "sections that are not a list",
-      { ...base, sections: {}, instance: "x" },
-      ["неизвестный instance «x»", "нет sections"],
-    ],
-    [
-      "a section without title",
-      { ...base, sections: [{ title: "" }, 42] },
-      ["секция без заголовка", "секция без заголовка"],
-    ],
-    [
-      "an untitled section with an unlabelled row",
-      { ...base, sections: [{ fields: [{ field: "inn" }] }] },
-      ["секция без заголовка", "секция «»: графа без подписи"],
-    ],
-    ["a row that is no object", withRows("ФИО"), ["секция «Раздел»: графа без подписи"]],
-    [
-      "an unknown kind",
-      withRows({ label: "Сумма", field: "income", kind: "currency" }),
-      ["«Сумма»: неизвестный kind «currency»"],
-    ],
-    [
-      "an unknown field",
-      withRows({ label: "Рост", field: "height" }),
-      ["«Рост»: неизвестное поле «height»"],
-    ],
-    [
-      "a card row over a catalogue field",
-      withRows({ label: "Пол", field: "sex", card: true }),
-      ["«Пол»: пакет не может переопределить базовое поле «sex»"],
-    ],
-    [
-      "two card rows with one new id",
-      withRows(
-        { label: "Первое", field: "own", card: true },
-        { label: "Второе", field: "own", card: true },
-      ),
-      ["«Второе»: дубль нового поля «own»"],
-    ],
-    [
-      "a pseudo-field as fallback",
-      withRows({ label: "Доход", field: "income_main", fallback: "client.name" }),
-      ["«Доход»: неизвестный fallback «client.name»"],
-    ],
-    [
-      "a part the field has not, on its field or its fallback",
-      withRows(
-        { label: "Серия", field: "passport_code", part: "series" },
-        { label: "Номер", field: "passport_series", part: "page" },
-        { label: "Доход", field: "income_main", fallback: "income", part: "number" },
-        { label: "Телефон", field: "client.phone", part: "number" },
-        { label: "Вручную", field: null, part: "series" },
-      ),
-      [
-        "«Серия»: у поля «passport_code» нет части «series»",
-        "«Номер»: у поля «passport_series» нет части «page»",
-        "«Доход»: у поля «income_main» нет части «number»",
-        "«Доход»: у поля «income» нет части «number»",
-        "«Телефон»: у поля «client.phone» нет части «number»",
-        "«Вручную»: у поля «null» нет части «series»",
-      ],
-    ],
-    [
-      "a unit unknown, or one its field or fallback is not kept in",
-      withRows(
-        { label: "Доход", field: "income", unit: "usd" },
-        { label: "Срок", field: "credit_term", unit: "thousand_rub" },
-        { label: "Сумма", field: "loan_amount", unit: "years" },
-        {
-          label: "Доход",
-          field: "income_main",
-          fallback: "income_other_source",
-          unit: "thousand_rub",
-        },
-      ),
-      [
-        "«Доход»: неизвестная единица «usd»",
-        "«Срок»: поле «credit_term» не печатается в «thousand_rub»",
-        "«Сумма»: поле «loan_amount» не печатается в «years»",
-        "«Доход»: поле «income_other_source» не печатается в «thousand_rub»",
-      ],
-    ],
-    [
-      "row fields that are not a list",
-      { ...base, sections: [{ title: "Раздел", fields: { label: "x" } }] },
-      ["секция «Раздел»: fields должен быть списком"],
-    ],
-  ])("reports %s", (_name, value, messages) => {
-    expect(validatePack(value)).toEqual(messages);
-  });
-
-  it("keeps checking after a fault and reports every rule in order", () => {
-    const messages = validatePack({
-      bank_id: "",
-      version: 1,
-      field_set: ["bad"],
-      instance: "many",
-      original: "",
-      sections: [{ title: "", fields: [{ label: "", field: "zzz", kind: "k", fallback: "f" }] }],
-    });
-    expect(messages).toEqual([
-      "нет bank_id",
-      "нет version",
-      "field_set: неизвестное поле «bad»",
-      "неизвестный instance «many»",
-      "original должен быть непустой строкой",
-      "секция без заголовка",
-      "секция «»: графа без подписи",
-      "«»: неизвестный kind «k»",
-      "«»: неизвестное поле «zzz»",
-      "«»: неизвестный fallback «f»",
-    ]);
-  });
-});
-
-describe("built-in packs", () => {
-  const packs = embeddedPacks.banks as BankPack[];
+describe("carried packs", () => {
+  const packs = carriedPacks.map(({ pack }) => pack as BankPack);
   const core = coreFields.map((f) => f.id);
   const without = (...ids: string[]) => core.filter((id) => !ids.includes(id));
 
@@ -351,36 +169,24 @@ describe("built-in packs", () => {
     },
   ];
 
-  it("are the seven packs in stored order, all accepted by the validator", () => {
-    expect(packs.map((p) => p.bank_id)).toEqual(table.map((t) => t.bank));
-    for (const pack of packs) expect(validatePack(pack), pack.bank_id).toEqual([]);
-  });
-
-  it("agree with the bank catalogue, and every pack file of the program is one of them", () => {
-    // The files carried in bankpacks/, each named after its bank.
-    const files = import.meta.glob<unknown>("./bankpacks/*.json", {
-      eager: true,
-      import: "default",
-    });
-    const byFile = Object.entries(files).map(([file, pack]) => [
-      file.replace(/^.*\/(.*)\.json$/, "$1"),
-      (pack as BankPack).bank_id,
-    ]);
-    expect(byFile.map(([file]) => file).sort()).toEqual(packs.map((p) => p.bank_id).sort());
-    for (const [file, bankId] of byFile) expect(bankId, file).toBe(file);
-
-    for (const pack of packs) {
-      const bank = bankCatalogue.find((b) => b.id === pack.bank_id);
-      expect(bank, pack.bank_id).toBeDefined();
-      // The library offers the pack's blank, or says why there is none: never both, never neither.
-      expect(bank?.originalNote === undefined, pack.bank_id).toBe(
-        typeof pack.original === "string",
-      );
+  it("are every pack.json of the bank folders, each accepted as its folder's bank's pack", () => {
+    const files = Object.keys(import.meta.glob("./banks/*/*.json"));
+    expect(carriedPacks.map(({ folder }) => `./banks/${folder}/pack.json`).sort()).toEqual(
+      files.sort(),
+    );
+    for (const { folder, pack } of carriedPacks) {
+      expect(validateCarriedPack(pack, folder, findBank(folder)), folder).toEqual([]);
+      const { version, original, sig } = pack as BankPack;
+      // The program's own packs are dated, and their blanks lie on the mirror under the bank's id.
+      expect(version, folder).toMatch(/^\d{4}\.\d{2}\.\d{2}\.\d+$/);
+      if (original !== null) expect(original, folder).toBe(`originals/${folder}.pdf`);
+      expect(sig, folder).toBeNull();
     }
   });
 
   it.each(table)("$bank matches its structure", (t) => {
-    const pack = packs.find((p) => p.bank_id === t.bank)!;
+    const pack = packs.find((p) => p.bank_id === t.bank);
+    if (!pack) throw new Error(`no carried pack of ${t.bank}`);
     const rows = pack.sections.flatMap(sectionRows);
     expect(pack.version).toBe("2026.11.29.1");
     expect(pack.sig).toBeNull();
@@ -485,16 +291,22 @@ describe("pack registry", () => {
     removeFakeBridge();
   });
 
-  it("answers from the built-in packs before any reload", () => {
+  it("answers from the carried packs before any reload", () => {
     expect(registry.getPack("tkb")?.version).toBe("2026.11.29.1");
     expect(registry.knownVersions()).toEqual(
       Object.fromEntries(
-        ["sber", "vtb", "bspb", "vbrr", "sovcom", "tkb", "psb"].map((id) => [id, "2026.11.29.1"]),
+        carriedPacks.map(({ folder, pack }) => [folder, (pack as BankPack).version]),
       ),
     );
-    expect(registry.packFieldSet("gpb")).toBeUndefined();
-    expect(registry.packInfo("gpb")).toBeUndefined();
-    expect(registry.extraCardFields("gpb")).toEqual([]);
+    expect(registry.banksWithPack().map((bank) => bank.id)).toEqual(
+      bankCatalogue.filter((bank) => bank.id in registry.knownVersions()).map((bank) => bank.id),
+    );
+    const withoutPack = bankCatalogue.find((bank) => !registry.hasPack(bank.id));
+    if (!withoutPack) throw new Error("every bank has a pack: no bank to ask about none");
+    expect(registry.getPack(withoutPack.id)).toBeUndefined();
+    expect(registry.packFieldSet(withoutPack.id)).toBeUndefined();
+    expect(registry.packInfo(withoutPack.id)).toBeUndefined();
+    expect(registry.extraCardFields(withoutPack.id)).toEqual([]);
     expect(
       ["sber", "vtb", "bspb", "psb"].map((id) => [
         registry.packInstanceMode(id),
@@ -511,6 +323,37 @@ describe("pack registry", () => {
       version: "2026.11.29.1",
       edition: "нет публичной редакции",
     });
+  });
+
+  it("leaves out a carried pack that has no blank once its bank stops saying why", async () => {
+    // The carried pack without an original, and its bank's record without the note on why.
+    const blankless = carriedPacks.find(({ pack }) => (pack as BankPack).original === null);
+    if (!blankless) throw new Error("no carried pack without a blank");
+    const { folder } = blankless;
+    vi.resetModules();
+    vi.doMock("./bankCatalogue", async (importOriginal) => {
+      const real = await importOriginal<typeof import("./bankCatalogue")>();
+      return {
+        ...real,
+        findBank: (id: string) => {
+          const bank = real.findBank(id);
+          return bank && id === folder ? { ...bank, originalNote: undefined } : bank;
+        },
+      };
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    try {
+      const planted = await import("./bankPacks");
+      expect(planted.getPack(folder)).toBeUndefined();
+      expect(planted.hasPack("tkb")).toBe(true);
+      expect(error).toHaveBeenCalledWith(
+        "[bankpack] встроенный пакет не прошёл валидацию:",
+        folder,
+        [`нет original, а в записи банка «${folder}» не сказано, почему бланка нет (originalNote)`],
+      );
+    } finally {
+      vi.doUnmock("./bankCatalogue");
+    }
   });
 
   it("lets a downloaded pack replace the built-in one whatever its version", async () => {

@@ -1,7 +1,7 @@
 // The client card as the interface holds it, and its two conversions: from a client as the
 // database stores it, and back to the profile that a save sends. The core keeps the profile as
 // opaque text, so whatever it holds is checked here before it becomes a card.
-import { isClientStage, type ClientStage } from "@/lib/catalogue/domain";
+import { isClientStage, type ClientStage } from "@/lib/catalogue/dealStages";
 import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
 import { marksOf, type ValueMarks } from "./valueMarks";

@@ -12,7 +12,12 @@ import {
   type StoredClient,
 } from "./clientCard";
 import { listClients } from "@/lib/bridge/commandApi";
-import { dealStages, isClientStage, stageLabel, type ClientStage } from "@/lib/catalogue/domain";
+import {
+  dealStages,
+  isClientStage,
+  stageLabel,
+  type ClientStage,
+} from "@/lib/catalogue/dealStages";
 import { isObject } from "@/lib/bridge/json";
 import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import { bankCatalogue, coreFieldDefaults } from "@/lib/catalogue/domain";
+import { banksWithPack, packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import {
   allSelectedOk,
@@ -11,13 +13,20 @@ import {
 } from "./readiness";
 
 describe("readiness", () => {
+  // The banks with a pack, and a card that fills every field their packs ask for.
+  const packed = banksWithPack().map((bank) => bank.id);
+  const asks = (id: string, field: string) => packFieldSet(id)!.includes(field);
+  const printsInFull = (id: string) => packInstanceMode(id) === "full";
   const full: Record<string, string> = Object.fromEntries(
-    [...coreFieldDefaults.map((f) => f.id), "payment_date", "loan_amount"].map((id) => [
-      id,
-      `значение ${id}`,
-    ]),
+    [...coreFieldDefaults.map((f) => f.id), ...packed.flatMap((id) => packFieldSet(id)!)].map(
+      (id) => [id, `значение ${id}`],
+    ),
   );
-  const packed = ["bspb", "vbrr", "sovcom", "tkb", "psb", "sber", "vtb"];
+  /** The state of every bank with a pack, as `state` gives it for the bank's id. */
+  const everyBank = (state: (id: string) => string) =>
+    Object.fromEntries(packed.map((id) => [id, state(id)]));
+  const statesOf = (card: Partial<ReadinessCard>) =>
+    everyBank((id) => bankReadiness(card, { id }).state);
 
   it("is off for banks without a pack and missing for the others on a sparse card", () => {
     const sparse = { inn: "770123456789", passport_series: "   " };
@@ -40,22 +49,21 @@ describe("readiness", () => {
   it("is ready for every bank with a pack on a full card, and check while a sample value stays", () => {
     for (const id of packed)
       expect(bankReadiness({ values: full }, { id }), id).toEqual({ state: "ready", missing: [] });
-    expect(banksReadyCount({ values: full })).toBe(7);
+    expect(banksReadyCount({ values: full })).toBe(packed.length);
 
-    const withSample = { ...full, credit_term: "240" };
-    for (const id of packed)
-      expect(bankReadiness({ values: withSample }, { id }).state, id).toBe("check");
-    expect(banksReadyCount({ values: withSample })).toBe(0);
-    expect(cardCounters({ values: withSample })).toEqual({
-      filled: 29,
-      total: 29,
-      yellow: 0,
-      blue: 1,
-    });
-    // The psb form does not ask for a down payment, so its sample value there changes nothing.
-    expect(
-      bankReadiness({ values: { ...full, down_payment: "3 600 000 ₽" } }, { id: "psb" }).state,
-    ).toBe("ready");
+    // A sample value holds back the banks whose forms ask for its field, and no other.
+    for (const field of ["credit_term", "down_payment"]) {
+      const sample = coreFieldDefaults.find((f) => f.id === field)!.defaultValue!;
+      const withSample = { values: { ...full, [field]: sample } };
+      expect(statesOf(withSample), field).toEqual(
+        everyBank((id) => (asks(id, field) ? "check" : "ready")),
+      );
+      expect(cardCounters(withSample)).toEqual({ filled: 29, total: 29, yellow: 0, blue: 1 });
+    }
+    // Both kinds of bank are there to be told apart: every pack asks for the term, not every one
+    // for the down payment.
+    expect(packed.filter((id) => asks(id, "credit_term"))).toEqual(packed);
+    expect(packed.filter((id) => asks(id, "down_payment")).length).toBeLessThan(packed.length);
   });
 
   // A value taken from a document and not confirmed is "проверить" wherever the card shows its
@@ -68,21 +76,26 @@ describe("readiness", () => {
     values,
     fromDocuments: marks && Object.fromEntries(Object.entries(marks).map(([k, v]) => [k, mark(v)])),
   });
-  const everyBank = (state: string) => Object.fromEntries(packed.map((id) => [id, state]));
-  // The banks whose forms print a co-borrower's every field; the others print the name alone.
-  const printingInFull = { bspb: "check", sovcom: "check", tkb: "check" };
+  // The banks whose forms print a co-borrower's every field hold back for any of them; the others
+  // print the name alone.
+  const coBorrowerValue = (id: string) => (printsInFull(id) ? "check" : "ready");
 
-  it.each<[string, Partial<ReadinessCard>, Record<string, string>, number]>([
+  it("has among the banks with a pack every kind the cases below tell apart", () => {
+    expect(packed.some(printsInFull) && !packed.every(printsInFull)).toBe(true);
+    expect(packed.some((id) => asks(id, "income"))).toBe(true);
+  });
+
+  it.each<[string, Partial<ReadinessCard>, (id: string) => string, number]>([
     [
       "the borrower's value as the document gave it",
       { values: full, fromDocuments: { income: mark(full.income) } },
-      everyBank("check"),
+      (id) => (asks(id, "income") ? "check" : "ready"),
       1,
     ],
     [
       "the borrower's value changed since",
       { values: full, fromDocuments: { income: mark("185 000 ₽/мес") } },
-      everyBank("ready"),
+      () => "ready",
       0,
     ],
     [
@@ -91,31 +104,30 @@ describe("readiness", () => {
         values: full,
         instances: [coBorrower({ position: "инженер" }, { position: "инженер" })],
       },
-      { ...everyBank("ready"), ...printingInFull },
+      coBorrowerValue,
       1,
     ],
     [
       "a co-borrower's value confirmed or typed",
       { values: full, instances: [coBorrower({ position: "инженер", employer: "ООО Ладога" })] },
-      everyBank("ready"),
+      () => "ready",
       0,
     ],
     [
       "a co-borrower's sample value",
       { values: full, instances: [coBorrower({ position: "инженер ПТО" })] },
-      { ...everyBank("ready"), ...printingInFull },
+      coBorrowerValue,
       1,
     ],
     [
       "a marked value beside a missing one",
       { values: { ...full, income: "" }, fromDocuments: { inn: mark(full.inn) } },
-      everyBank("missing"),
+      (id) => (asks(id, "income") ? "missing" : asks(id, "inn") ? "check" : "ready"),
       1,
     ],
-  ])("with %s", (_name, readinessCard, states, blue) => {
-    expect(
-      Object.fromEntries(packed.map((id) => [id, bankReadiness(readinessCard, { id }).state])),
-    ).toEqual(states);
+  ])("with %s", (_name, readinessCard, state, blue) => {
+    const states = everyBank(state);
+    expect(statesOf(readinessCard)).toEqual(states);
     expect(cardCounters(readinessCard).blue).toBe(blue);
     expect(banksReadyCount(readinessCard)).toBe(
       Object.values(states).filter((s) => s === "ready").length,

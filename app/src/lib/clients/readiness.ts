@@ -2,9 +2,10 @@
 // table, and the state of the card for each bank's form as its pack asks for it. A value still to
 // be checked (its sample, or one taken from a document and not confirmed) counts as "проверить"
 // wherever it is: never as ready, and never as missing either, so no stage move waits for it.
-import { packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
+import { hasPack, packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import type { ClientCard, Participant } from "./clientCard";
-import { bankCatalogue, coreFieldDefaults } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { fieldById, personFields } from "@/lib/catalogue/fieldCatalogue";
 import { isMarked, isToCheck } from "./valueMarks";
 
@@ -92,7 +93,7 @@ export function bankReadiness(card: Partial<ReadinessCard>, bank: { id: string }
 /** The number of catalogue banks with a pack for which the card is ready. */
 export function banksReadyCount(card: Partial<ReadinessCard>): number {
   return bankCatalogue.filter(
-    (bank) => packFieldSet(bank.id) && bankReadiness(card, bank).state === "ready",
+    (bank) => hasPack(bank.id) && bankReadiness(card, bank).state === "ready",
   ).length;
 }
 

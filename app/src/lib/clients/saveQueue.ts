@@ -15,7 +15,7 @@
 // the flush when the page goes away.
 import { changeClientStage, errorText, upsertClient } from "@/lib/bridge/commandApi";
 import { profileOfCard, type ClientCard } from "./clientCard";
-import type { ClientStage } from "@/lib/catalogue/domain";
+import type { ClientStage } from "@/lib/catalogue/dealStages";
 
 /** Save state sent as the detail of the window event "vellumark-save". */
 export type SaveState = "saving" | "saved" | "error";

@@ -11,9 +11,9 @@ import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
+import { escapeHtml } from "@/lib/format/html";
 import { phoneDigits } from "@/lib/format/phone";
 import { sameDocumentNumber } from "./cardDocuments";
-import { escapeHtml } from "./generator";
 
 /** One line of the reconciliation: a recognised value and the card field it belongs to. */
 export interface PreviewCheck {

@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from "vitest";
 
 import { docText } from "@/test/docText";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { reloadPacks, type BankPack } from "@/lib/catalogue/bankPacks";
+import { reloadPacks } from "@/lib/catalogue/bankPacks";
+import type { BankPack } from "@/lib/catalogue/packFormat";
 import type { ClientCard, Participant } from "@/lib/clients/clientCard";
 import {
   buildAnketa,
@@ -12,12 +13,11 @@ import {
   buildPackage,
   docsPerBank,
   editionLine,
-  escapeHtml,
   getBankDocMeta,
-  translitName,
   wrapDocHtml,
 } from "./generator";
-import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 
 const bank = (id: string): BankInfo => {
   const found = bankCatalogue.find((b) => b.id === id);
@@ -151,9 +151,6 @@ describe("printed documents, as text", () => {
 
 describe("document rules", () => {
   it("escapes every outside text and leaves the apostrophe alone", () => {
-    expect(escapeHtml(`<b>"Рога" & 'Копыта'</b>`)).toBe(
-      "&lt;b&gt;&quot;Рога&quot; &amp; 'Копыта'&lt;/b&gt;",
-    );
     const doc = buildAnketa(
       card({ name: "<b>Иван</b>" }),
       testBank("x", "Банк 'Заря'"),
@@ -165,15 +162,6 @@ describe("document rules", () => {
     expect(shown.querySelector("b")).toBeNull();
     expect(shown.textContent).toContain("<b>Иван</b>");
     expect(shown.textContent).toContain("Банк 'Заря'");
-  });
-
-  it.each([
-    ["Анкета заёмщика (полная)", "Anketa_zaemschika_polnaya_"],
-    ["Дом.РФ", "Dom_RF"],
-    ["Жук Щука Ъ", "Zhuk_Schuka_"],
-    ["ёлка Ё", "elka_E"],
-  ])("translitName(%s) is %s", (text, name) => {
-    expect(translitName(text)).toBe(name);
   });
 
   it("names files by the card's first word, which may be empty", () => {

@@ -3,23 +3,14 @@
 // consents; for a client the card summary. Everything here is pure text building; printing and
 // the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
 // from a card, a pack or a table is escaped before it enters the HTML.
-import {
-  clientPseudoFields,
-  getPack,
-  packInstanceMode,
-  sectionRows,
-  type PackRow,
-} from "@/lib/catalogue/bankPacks";
+import { clientPseudoFields, sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
+import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
 import { isToCheck } from "@/lib/clients/valueMarks";
-import {
-  bankCatalogue,
-  coreFieldDefaults,
-  dealStages,
-  plainConsentTitle,
-  type BankDocMeta,
-  type BankInfo,
-} from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
+import { dealStages } from "@/lib/catalogue/dealStages";
+import { plainConsentTitle, type BankDocMeta, type BankInfo } from "@/lib/catalogue/bankRecord";
 import {
   coreFields,
   fieldBlocks,
@@ -30,6 +21,8 @@ import {
 } from "@/lib/catalogue/fieldCatalogue";
 import { printedValue } from "@/lib/catalogue/rowValues";
 import { formatDateRu, todayKey } from "@/lib/format/dates";
+import { translitName } from "@/lib/format/fileNames";
+import { escapeHtml } from "@/lib/format/html";
 
 /** One printable document. */
 export interface GeneratedDoc {
@@ -126,40 +119,6 @@ td.sl { white-space: nowrap; padding-right: 8px; }
 export const docFooter = "Сформировано «Веллумарком» · подписи и даты заполняются от руки";
 const orgLine = "Ипотечное кредитование физических лиц";
 const anketaSubtitle = "Заявка на предоставление ипотечного кредита";
-
-/** The text as HTML text: "&", "<", ">" and the double quote escaped; the apostrophe is not. */
-export function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;");
-}
-
-// The Latin form of each lower-case Cyrillic letter; the hard and the soft sign have none.
-const cyrillicLetters = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
-const latinLetters =
-  "a|b|v|g|d|e|e|zh|z|i|y|k|l|m|n|o|p|r|s|t|u|f|h|ts|ch|sh|sch||y||e|yu|ya".split("|");
-const latinOf: ReadonlyMap<string, string> = new Map(
-  [...cyrillicLetters].map((letter, i) => [letter, latinLetters[i]]),
-);
-
-/**
- * The file-name form of a text: Cyrillic letters in Latin (an upper-case letter gives an
- * upper-case first Latin letter), then every run of characters other than ASCII letters and
- * digits as one "_".
- */
-export function translitName(text: string): string {
-  let latin = "";
-  for (const ch of text) {
-    const lower = ch.toLowerCase();
-    const mapped = latinOf.get(lower);
-    if (mapped === undefined) latin += ch;
-    else if (ch !== lower && mapped !== "") latin += mapped[0].toUpperCase() + mapped.slice(1);
-    else latin += mapped;
-  }
-  return latin.replace(/[^A-Za-z0-9]+/g, "_");
-}
 
 /** The CSS class of a value cell: marks only in the marked format. */
 export function valueMarkClass(value: string, toCheck: boolean, marked: boolean): string {

@@ -5,8 +5,10 @@
 // bank's blank asks in years prints in years; every other row prints the card's value whole.
 import { describe, expect, it } from "vitest";
 
-import { getPack, sectionRows, type BankPack, type PackRow } from "@/lib/catalogue/bankPacks";
-import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { carriedPacks, getPack } from "@/lib/catalogue/bankPacks";
+import { sectionRows, type BankPack, type PackRow } from "@/lib/catalogue/packFormat";
+import { bankCatalogue, findBank } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { fieldById, fieldCatalogue, personFields } from "@/lib/catalogue/fieldCatalogue";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import { docText } from "@/test/docText";
@@ -37,14 +39,10 @@ const inThousands: Readonly<Record<string, string>> = {
 const passportParts = { series: "45 18", number: "123456" } as const;
 const termInYears = "20 лет 6 мес.";
 
-const packFiles = import.meta.glob<BankPack>("../catalogue/bankpacks/*.json", {
-  eager: true,
-  import: "default",
-});
-const carried = Object.values(packFiles).map((pack) => {
-  const bank = bankCatalogue.find((b) => b.id === pack.bank_id);
-  if (!bank) throw new Error(`no bank for the pack ${pack.bank_id}`);
-  return { pack, bank };
+const carried = carriedPacks.map(({ folder, pack }) => {
+  const bank = findBank(folder);
+  if (!bank) throw new Error(`no bank for the pack in ${folder}`);
+  return { pack: pack as BankPack, bank };
 });
 
 /** A word of the label or title, as a whole Russian word (JavaScript's \b knows only Latin). */

@@ -3,14 +3,9 @@
 import { FileText } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import {
-  getPack,
-  localOriginal,
-  packOriginal,
-  sectionRows,
-  type BankPack,
-} from "@/lib/catalogue/bankPacks";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import { getPack, localOriginal, packOriginal } from "@/lib/catalogue/bankPacks";
+import { sectionRows, type BankPack } from "@/lib/catalogue/packFormat";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { openOriginal } from "./openOriginal";
 
 /** All rows of a pack and the rows without a card field (`field` null or absent). */

@@ -2,8 +2,8 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import type { BankInfo } from "@/lib/catalogue/domain";
-import { BankRow } from "./BankRow";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
+import { LibraryBankRow } from "./LibraryBankRow";
 
 export function ElectronicBanksGroup({ banks }: { banks: readonly BankInfo[] }) {
   const [open, setOpen] = useState(false);
@@ -30,7 +30,7 @@ export function ElectronicBanksGroup({ banks }: { banks: readonly BankInfo[] }) 
       {open ? (
         <div id={listId} className="mt-2 flex flex-col gap-2">
           {banks.map((bank) => (
-            <BankRow key={bank.id} bank={bank} />
+            <LibraryBankRow key={bank.id} bank={bank} />
           ))}
         </div>
       ) : null}

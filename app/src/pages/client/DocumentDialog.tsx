@@ -36,13 +36,8 @@ import {
   type PreviewPageParts,
 } from "@/lib/documents/documentPreview";
 import { printPreview } from "@/lib/documents/printing";
+import { fileExtension } from "@/lib/format/fileNames";
 import { trackEvent } from "@/lib/support/usageEvents";
-
-/** The file name's extension, lower-cased: the text after its last point. */
-export function fileExtension(name: string): string {
-  const dot = name.lastIndexOf(".");
-  return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
-}
 
 /** The owner select's value for a document. */
 export function ownerValue(doc: Pick<CardDocument, "role" | "personRef">): string {

@@ -17,7 +17,8 @@ import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
-import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import {
   bankReadiness,
   readinessLabels,

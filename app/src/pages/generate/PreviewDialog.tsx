@@ -16,7 +16,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { docStyles, wrapDocHtml, type GeneratedDoc } from "@/lib/documents/generator";
 import { printPreview } from "@/lib/documents/printing";
-import { coreFieldDefaults } from "@/lib/catalogue/domain";
+import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 
 // On screen the page gets the margins that paper gives it; printing keeps the document's own.
 const screenMargins = "<style>@media screen { body { padding: 28px 32px; } }</style>";

@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { ClientCard } from "@/lib/clients/clientCard";
-import { bankCatalogue, type ClientStage } from "@/lib/catalogue/domain";
+import { banksWithPack, hasPack } from "@/lib/catalogue/bankPacks";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { aBank } from "@/test/banks";
+import type { ClientStage } from "@/lib/catalogue/dealStages";
 import {
   chosenBanks,
   defaultSelection,
@@ -16,7 +19,8 @@ import {
   stageAfterPackage,
 } from "./generateRules";
 
-const withPack = ["bspb", "vbrr", "sovcom", "tkb", "psb", "sber", "vtb"];
+// The banks that have a pack, in catalogue order.
+const withPack = banksWithPack().map((bank) => bank.id);
 const selectedIds = (selected: Record<string, boolean>) =>
   Object.keys(selected).filter((id) => selected[id]);
 
@@ -32,14 +36,15 @@ describe("the remembered selection", () => {
   });
 
   it("lays a client's stored choice over the default and keeps other clients apart", () => {
-    saveBankSelection("c1", { sber: false, vtb: true }, true);
-    saveBankSelection("c2", { tkb: false }, false);
+    const [dropped, kept] = withPack;
+    saveBankSelection("c1", { [dropped]: false, [kept]: true }, true);
+    saveBankSelection("c2", { [kept]: false }, false);
     const first = loadBankSelection("c1");
     expect(selectedIds(first.selected).sort()).toEqual(
-      withPack.filter((id) => id !== "sber").sort(),
+      withPack.filter((id) => id !== dropped).sort(),
     );
     expect(first.marked).toBe(true);
-    expect(selectedIds(loadBankSelection("c2").selected)).not.toContain("tkb");
+    expect(selectedIds(loadBankSelection("c2").selected)).not.toContain(kept);
     expect(loadBankSelection("c3")).toEqual(defaultSelection());
   });
 
@@ -71,8 +76,15 @@ describe("the remembered selection", () => {
 });
 
 it("works only on selected banks that have a pack, in catalogue order", () => {
-  const chosen = chosenBanks({ vtb: true, metinv: true, bspb: true, sber: false });
-  expect(chosen.map((bank) => bank.id)).toEqual(["bspb", "vtb"]);
+  const [first, second, third] = withPack;
+  const withoutPack = aBank("bank without a pack", (bank) => !hasPack(bank.id)).id;
+  const chosen = chosenBanks({
+    [third]: true,
+    [withoutPack]: true,
+    [first]: true,
+    [second]: false,
+  });
+  expect(chosen.map((bank) => bank.id)).toEqual([first, third]);
 });
 
 describe("progress of a build", () => {

@@ -1,11 +1,13 @@
 // The rules of the generation page that need no screen: the remembered bank selection per
 // client, the readiness texts, which banks a build works on, its progress, the stage a finished
 // package leads to, the PDF request of a bank and the pieces of a path the core answered with.
-import { packFieldSet } from "@/lib/catalogue/bankPacks";
+import { hasPack } from "@/lib/catalogue/bankPacks";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { buildAnketaSections, editionLine } from "@/lib/documents/generator";
-import { bankCatalogue, type BankInfo, type ClientStage } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
+import type { ClientStage } from "@/lib/catalogue/dealStages";
 import { isObject } from "@/lib/bridge/json";
 import type { ReadinessState } from "@/lib/clients/readiness";
 
@@ -39,15 +41,10 @@ export const bankStateBadge: Readonly<Record<ReadinessState, string>> = {
   off: "badge-gray",
 };
 
-/** True when the bank has a pack, so that it can be chosen. */
-export function hasPack(bank: Pick<BankInfo, "id">): boolean {
-  return packFieldSet(bank.id) !== undefined;
-}
-
 /** Every catalogue bank with a pack chosen, no other one; the plain format. */
 export function defaultSelection(): BankSelection {
   const selected: Record<string, boolean> = {};
-  for (const bank of bankCatalogue) selected[bank.id] = hasPack(bank);
+  for (const bank of bankCatalogue) selected[bank.id] = hasPack(bank.id);
   return { selected, marked: false };
 }
 
@@ -97,7 +94,7 @@ export function saveBankSelection(
 
 /** The selected banks that have a pack, in catalogue order: what every action works on. */
 export function chosenBanks(selected: Readonly<Record<string, boolean>>): BankInfo[] {
-  return bankCatalogue.filter((bank) => selected[bank.id] === true && hasPack(bank));
+  return bankCatalogue.filter((bank) => selected[bank.id] === true && hasPack(bank.id));
 }
 
 /** The number of steps a build takes: one per chosen bank, at least one. */

@@ -4,7 +4,7 @@ import { toast } from "sonner";
 
 import { errorText, generateClientPdf, openInExplorer } from "@/lib/bridge/commandApi";
 import { folderNotShown } from "@/lib/bridge/openFailures";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import { fileNameOf, folderOf, pdfRequest } from "./generateRules";
 

@@ -2,7 +2,8 @@
 // the client at once, so the page opens with the same choice next time.
 import { useState } from "react";
 
-import { bankCatalogue, type BankInfo } from "@/lib/catalogue/domain";
+import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import {
   chosenBanks,
   loadBankSelection,

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 import { firstWord } from "@/lib/clients/clientCard";
 import { appendHistory, changeStage, findCard } from "@/lib/clients/clientStore";
 import { allSelectedOk, bankReadiness } from "@/lib/clients/readiness";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { buildPackage, type GeneratedDoc } from "@/lib/documents/generator";
 import { trackEvent } from "@/lib/support/usageEvents";
 import {

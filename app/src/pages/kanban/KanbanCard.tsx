@@ -6,7 +6,7 @@ import { ChevronLeft, ChevronRight, Phone } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
 import type { ClientCard } from "@/lib/clients/clientCard";
-import { dealStages } from "@/lib/catalogue/domain";
+import { dealStages } from "@/lib/catalogue/dealStages";
 import { isValidPhone } from "@/lib/format/phone";
 import { cardCounters } from "@/lib/clients/readiness";
 import { updatedLabel } from "@/lib/format/updatedLabel";

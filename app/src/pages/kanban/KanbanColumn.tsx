@@ -3,7 +3,7 @@
 import { memo, useRef } from "react";
 
 import type { ClientCard } from "@/lib/clients/clientCard";
-import type { DealStage } from "@/lib/catalogue/domain";
+import type { DealStage } from "@/lib/catalogue/dealStages";
 import { useScrollBatches } from "@/lib/clients/useScrollBatches";
 import { cn } from "@/lib/format/classNames";
 import { KanbanCard, type KanbanCardProps } from "./KanbanCard";

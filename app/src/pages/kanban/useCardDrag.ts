@@ -3,7 +3,7 @@
 // reported as it changes, and the release over another column moves the card there.
 import { useEffect, useRef, type MouseEvent as ReactMouseEvent, type RefObject } from "react";
 
-import { dealStages, type ClientStage } from "@/lib/catalogue/domain";
+import { dealStages, type ClientStage } from "@/lib/catalogue/dealStages";
 
 /** Distance in px the pointer must travel with the button held before a press becomes a drag. */
 const dragThresholdPx = 5;

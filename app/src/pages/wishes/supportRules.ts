@@ -3,6 +3,7 @@
 // it reads the relay's list, which comes from outside and is trusted in nothing.
 import { isObject } from "@/lib/bridge/json";
 import { formatDayTimeRu } from "@/lib/format/dates";
+import { fileExtension } from "@/lib/format/fileNames";
 import type { Appeal, AppealAttachment } from "@/lib/support/supportRelay";
 
 export const wishTopics = [
@@ -81,11 +82,6 @@ export interface Refusal {
   description?: string;
   /** Display time in milliseconds; the toast's default when absent. */
   duration?: number;
-}
-
-/** The text after the last "." in lower case; a name without "." is all extension. */
-export function fileExtension(name: string): string {
-  return name.slice(name.lastIndexOf(".") + 1).toLowerCase();
 }
 
 /** Reads a file as UTF-8 text. */

@@ -3,12 +3,12 @@
 import { Ban, Check, ChevronDown, ChevronRight, FileText } from "lucide-react";
 
 import type { GeneratedDoc } from "@/lib/documents/generator";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import type { ReadinessState } from "@/lib/clients/readiness";
 import { cn } from "@/lib/format/classNames";
 import { bankStateBadge, bankStateText } from "./generateRules";
 
-export interface BankRowProps {
+export interface PackageBankRowProps {
   bank: BankInfo;
   state: ReadinessState;
   selected: boolean;
@@ -24,7 +24,7 @@ export interface BankRowProps {
   onOpenDoc(doc: GeneratedDoc): void;
 }
 
-export function BankRow(props: BankRowProps) {
+export function PackageBankRow(props: PackageBankRowProps) {
   const { bank, state, selected, available, formed, docs, expanded } = props;
   const hasDocs = docs.length > 0;
   const unavailable = !available;

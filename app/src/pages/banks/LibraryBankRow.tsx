@@ -3,20 +3,15 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import { packFieldSet } from "@/lib/catalogue/bankPacks";
-import type { BankInfo } from "@/lib/catalogue/domain";
+import { hasPack } from "@/lib/catalogue/bankPacks";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { cn } from "@/lib/format/classNames";
 import { BankPackDetails } from "./BankPackDetails";
 
-/** A bank is connected when its pack gives a readiness set. */
-export function isConnected(bankId: string): boolean {
-  return packFieldSet(bankId) !== undefined;
-}
-
-export function BankRow({ bank }: { bank: BankInfo }) {
+export function LibraryBankRow({ bank }: { bank: BankInfo }) {
   const [open, setOpen] = useState(false);
   const detailsId = useId();
-  const connected = isConnected(bank.id);
+  const connected = hasPack(bank.id);
   const Chevron = open ? ChevronDown : ChevronRight;
   return (
     <div
