@@ -4,6 +4,7 @@
 // text, which callers show as text.
 import { shellBridge } from "./bridge";
 import { serverOrigin } from "./serverOrigin";
+import type { SettingKey } from "./settingKeys";
 import { noteMoment } from "./testMoments";
 
 /** The stage of a client's deal as the core stores and sends it, in board order. */
@@ -180,9 +181,9 @@ export const restoreDatabase = (sourceToken: string) =>
 
 export const pickRestoreFile = () => orNothing(invokeCommand<string>("pick_restore_file"));
 
-export const getSetting = (key: string) => invokeCommand<string | null>("get_setting", { key });
+export const getSetting = (key: SettingKey) => invokeCommand<string | null>("get_setting", { key });
 
-export const setSetting = (key: string, value: string) =>
+export const setSetting = (key: SettingKey, value: string) =>
   invokeCommand<null>("set_setting", { key, value });
 
 export const openInExplorer = (path: string) => invokeCommand<null>("open_in_explorer", { path });
