@@ -7,7 +7,8 @@
 // answers exactly once. listen/unlisten stay inside the page; the shell sends its events through
 // emit(): the drags of files over the window, "drag-enter" {paths, position}, "drag-over"
 // {position}, "drag-leave" {} and "drag-drop" {paths, position}, where position is {x, y} in the
-// page's pixels.
+// page's pixels. The page listens for them by these names (app/src/lib/bridge/fileDrags.ts); the
+// `shared_facts` test holds its names to those the window emits (main_window.cpp).
 //
 // Threads: everything here runs on the GTK main thread; replies from the command worker arrive
 // through the dispatcher's poster, which queues them on the GTK main loop.
