@@ -5,8 +5,9 @@
 # - the settings keys: the core's list (core/src/storage/setting_keys.h) and the page's
 #   (app/src/lib/bridge/settingKeys.ts) name the same keys, and the page-message fuzzer's
 #   dictionary (core/fuzz/bridge_message.dict) holds every one of them;
-# - the names the page sends or listens for (commands, deal stages, the shell's drag events) are
-#   the core's, and the lists that must agree whole agree;
+# - the names one side gives and the other reads (the commands the page sends, the deal stages,
+#   the shell's drag events, the phrases of marital status the recognition gives) are known to
+#   the reader, and the lists that must agree whole agree;
 # - the page scripts (core/src/shell/page_scripts/*.js), which cannot include the core's constant,
 #   name no window global of the form __NAME__ but the bridge object, and the one that defines it
 #   names it.
@@ -164,29 +165,29 @@ function(read_names file list name out)
   set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
-# Holds the names of `what` that the page writes to those the core writes: each one of the page's
-# must be the core's, and with SAME each one of the core's the page's too. PAGE and CORE give the
-# file, the pattern of the list in it ("" for the whole file) and the pattern of a name.
+# Holds the names of `what` that one side uses to those the other side knows: each name of USED
+# must be one of KNOWN's, and with BOTH_WAYS each of KNOWN's one of USED's too. USED and KNOWN give
+# the file, the pattern of the list in it ("" for the whole file) and the pattern of a name.
 function(check_names what)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "SAME" "" "PAGE;CORE")
-  list(GET arg_PAGE 0 page_file)
-  list(GET arg_PAGE 1 page_list)
-  list(GET arg_PAGE 2 page_name)
-  list(GET arg_CORE 0 core_file)
-  list(GET arg_CORE 1 core_list)
-  list(GET arg_CORE 2 core_name)
-  read_names("${page_file}" "${page_list}" "${page_name}" page_names)
-  read_names("${core_file}" "${core_list}" "${core_name}" core_names)
-  if(page_names AND core_names)
-    foreach(name IN LISTS page_names)
-      if(NOT name IN_LIST core_names)
-        list(APPEND faults "${what}: \"${name}\" of ${page_file} is not in ${core_file}")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "BOTH_WAYS" "" "USED;KNOWN")
+  list(GET arg_USED 0 used_file)
+  list(GET arg_USED 1 used_list)
+  list(GET arg_USED 2 used_name)
+  list(GET arg_KNOWN 0 known_file)
+  list(GET arg_KNOWN 1 known_list)
+  list(GET arg_KNOWN 2 known_name)
+  read_names("${used_file}" "${used_list}" "${used_name}" used_names)
+  read_names("${known_file}" "${known_list}" "${known_name}" known_names)
+  if(used_names AND known_names)
+    foreach(name IN LISTS used_names)
+      if(NOT name IN_LIST known_names)
+        list(APPEND faults "${what}: \"${name}\" of ${used_file} is not in ${known_file}")
       endif()
     endforeach()
-    if(arg_SAME)
-      foreach(name IN LISTS core_names)
-        if(NOT name IN_LIST page_names)
-          list(APPEND faults "${what}: \"${name}\" of ${core_file} is not in ${page_file}")
+    if(arg_BOTH_WAYS)
+      foreach(name IN LISTS known_names)
+        if(NOT name IN_LIST used_names)
+          list(APPEND faults "${what}: \"${name}\" of ${known_file} is not in ${used_file}")
         endif()
       endforeach()
     endif()
@@ -195,15 +196,19 @@ function(check_names what)
 endfunction()
 
 check_names("the commands the page sends"
-            PAGE app/src/lib/bridge/commandApi.ts "" "invokeCommand[^(]*\\(\"([a-z_]+)\""
-            CORE core/src/commands/command_table.cpp "" "{\"([a-z_]+)\", CommandMode::")
-check_names("the stages of a deal" SAME
-            PAGE app/src/lib/bridge/commandApi.ts "type ClientStage =([^;]*);" "\"([a-z_]+)\""
-            CORE core/src/model/records.cpp "kStageTexts = {([^}]*)}" "\"([a-z_]+)\"")
-check_names("the shell's drag events" SAME
-            PAGE app/src/lib/bridge/fileDrags.ts "shellEvents = \\[([^=]*)\\] as const"
+            USED app/src/lib/bridge/commandApi.ts "" "invokeCommand[^(]*\\(\"([a-z_]+)\""
+            KNOWN core/src/commands/command_table.cpp "" "{\"([a-z_]+)\", CommandMode::")
+check_names("the stages of a deal" BOTH_WAYS
+            USED app/src/lib/bridge/commandApi.ts "type ClientStage =([^;]*);" "\"([a-z_]+)\""
+            KNOWN core/src/model/records.cpp "kStageTexts = {([^}]*)}" "\"([a-z_]+)\"")
+check_names("the shell's drag events" BOTH_WAYS
+            USED app/src/lib/bridge/fileDrags.ts "shellEvents = \\[([^=]*)\\] as const"
                  "\"([a-z]+-[a-z-]+)\""
-            CORE core/src/shell/main_window.cpp "" "emit\\(\"([a-z-]+)\"")
+            KNOWN core/src/shell/main_window.cpp "" "emit\\(\"([a-z-]+)\"")
+check_names("the phrases of marital status the recognition gives"
+            USED core/src/ocr/ocr_fields.cpp "kMaritalPhrases\\[\\] = {([^}]*)}" "\"([^\"]+)\""
+            KNOWN app/src/lib/clients/documentValues.ts "maritalOptions[^{]*{([^}]*)}"
+                  "\n  \"?([^\":\n]+)\"?:")
 
 # The page scripts and the bridge object's name.
 if(NOT bridge_name STREQUAL "")
