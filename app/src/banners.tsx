@@ -19,6 +19,7 @@ import {
 } from "@/lib/bridge/commandApi";
 import { findBank } from "@/lib/catalogue/bankCatalogue";
 import { isObject } from "@/lib/bridge/json";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { todayKey } from "@/lib/format/dates";
 
 const dismissedKeyPrefix = "vellumark-update-dismissed-";
@@ -52,7 +53,7 @@ function UpdateBanner() {
     const check = async () => {
       try {
         const info = await getAppInfo();
-        const manifestUrl = await getSetting("update_manifest_url").catch(() => null);
+        const manifestUrl = await getSetting(settingKeys.updateManifestUrl).catch(() => null);
         const offered = await checkForUpdate(info.version, manifestUrl);
         if (!alive || !offered || isDismissedToday(offered.version)) return;
         setManifest(offered);
@@ -197,7 +198,7 @@ function usePackSync(): void {
     mounted.current = true;
     const run = async () => {
       try {
-        const indexUrl = await getSetting("bankpack_index_url").catch(() => null);
+        const indexUrl = await getSetting(settingKeys.bankpackIndexUrl).catch(() => null);
         let synced: SyncedPack[];
         try {
           synced = await syncBankpacks(knownVersions(), indexUrl);

@@ -19,6 +19,7 @@
 #include "bench_app.h"
 #include "dispatch/file_tokens.h"
 #include "documents/client_folders.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -37,7 +38,7 @@ int run(int files, int listings) {
     std::ofstream(folder / fmt::format("скан {:05}.pdf", i)) << "%PDF-1.7";
   }
   if (auto saved = save_settings(bench.app.app_data_dir,
-                                 {{std::string(kClientsFolderSetting), clients.string()}});
+                                 {{std::string(setting_key::clients_folder), clients.string()}});
       !saved) {
     fmt::print(stderr, "{}\n", saved.error().trail);
     return 1;

@@ -42,6 +42,7 @@
 #include "files/file_ops.h"
 #include "fuzz_commands.h"
 #include "storage/backup.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
@@ -139,7 +140,7 @@ void prepare_folder(const TestApp& t, const SeedDatabase& seed) {
   }
   if (auto copied = copy_file_private(seed.file(), t.database()); !copied)
     stop(copied.error().trail);
-  if (auto saved = save_settings(t.data(), {{std::string(kClientsFolderSetting), clients}});
+  if (auto saved = save_settings(t.data(), {{std::string(setting_key::clients_folder), clients}});
       !saved) {
     stop(saved.error().trail);
   }

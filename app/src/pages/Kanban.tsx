@@ -20,6 +20,7 @@ import {
   updateCard,
 } from "@/lib/clients/clientStore";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/dealStages";
 import { formatTypedPhone } from "@/lib/format/phone";
 import { pluralRu } from "@/lib/format/plural";
@@ -76,7 +77,7 @@ function sortCards(cards: readonly ClientCard[], sort: KanbanSort): ClientCard[]
  */
 async function makeClientFolder(card: ClientCard, rerender: () => void): Promise<void> {
   try {
-    const root = await getSetting("clients_folder");
+    const root = await getSetting(settingKeys.clientsFolder);
     if (typeof root !== "string" || root === "") {
       toast("Папка клиентов не выбрана", {
         description:

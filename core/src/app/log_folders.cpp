@@ -6,6 +6,7 @@
 #include "app/app_storage.h"
 #include "app/folder_grants.h"
 #include "documents/client_folders.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -38,7 +39,8 @@ LogFolders log_folders(const AppContext& app) {
   add_folder(folders.naming_clients, forms_folder(app));
   if (Result<fs::path> data = app_data_folder(app)) {
     const SettingsMap settings = load_settings(*data);
-    if (auto chosen = settings.find(std::string(kClientsFolderSetting)); chosen != settings.end()) {
+    if (auto chosen = settings.find(std::string(setting_key::clients_folder));
+        chosen != settings.end()) {
       add_folder(folders.naming_clients, fs::path(chosen->second));
     }
   }

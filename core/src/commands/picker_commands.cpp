@@ -20,6 +20,7 @@
 #include "paths/path_rules.h"
 #include "storage/backup.h"
 #include "storage/remembered_folder.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -135,7 +136,7 @@ void pick_clients_folder_command(AppContext& app, const CommandArgs&, Completion
         std::string text = repair_utf8(chosen.native());
         auto folder = app_data_folder(app);
         if (!folder) return fail(folder.error());
-        if (auto saved = update_setting(*folder, kClientsFolderSetting, text); !saved) {
+        if (auto saved = update_setting(*folder, setting_key::clients_folder, text); !saved) {
           return fail(saved.error());
         }
         return Json(text);

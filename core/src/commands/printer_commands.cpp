@@ -4,6 +4,7 @@
 #include "app/app_storage.h"
 #include "desktop/printers.h"
 #include "json/records_json.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -17,7 +18,7 @@ std::string chosen_printer(const AppContext& app) {
   Result<std::filesystem::path> folder = app_data_folder(app);
   if (!folder) return {};
   SettingsMap settings = load_settings(*folder);
-  auto found = settings.find("printer");
+  auto found = settings.find(std::string(setting_key::printer));
   return found == settings.end() ? std::string() : found->second;
 }
 }  // namespace

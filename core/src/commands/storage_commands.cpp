@@ -13,6 +13,7 @@
 #include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -103,7 +104,7 @@ Result<Reply> set_setting_command(AppContext& app, const CommandArgs& args) {
   if (!key) return fail(key.error());
   auto value = args.text("value");
   if (!value) return fail(value.error());
-  if (*key == kClientsFolderSetting)
+  if (setting_key::set_by_dialog_only(*key))
     return fail("папка клиентов выбирается только через «Выбрать»");
   auto folder = app_data_folder(app);
   if (!folder) return fail(folder.error());

@@ -23,7 +23,8 @@ Result<Reply> list_audit_events_command(AppContext& app, const CommandArgs& args
 Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args);
 // `get_setting` (`key`): the value text, or null when absent.
 Result<Reply> get_setting_command(AppContext& app, const CommandArgs& args);
-// `set_setting` (`key`, `value`): stores the value; "clients_folder" is refused. Replies null.
+// `set_setting` (`key`, `value`): stores the value; a key only its dialog sets
+// (setting_key::set_by_dialog_only, the clients folder) is refused. Replies null.
 Result<Reply> set_setting_command(AppContext& app, const CommandArgs& args);
 // `backup_database` (`targetToken`: a "backup" token, or null for the automatic backup): the
 // path of the copy.

@@ -15,7 +15,9 @@ namespace vellumark {
 // Every opening that reached the desktop and opened nothing fails with a text that begins with
 // this and goes on with the cause and what the broker can do about it ("не удалось открыть папку:
 // нет программы для папок — установите файловый менеджер ..."). The page tells these failures
-// from a refused or missing path by that beginning.
+// from a refused or missing path by that beginning, nothingOpenedPrefix in
+// app/src/lib/bridge/openFailures.ts; the `shared_facts` test (core/tools/check_shared_facts.cmake)
+// holds the two to each other.
 inline constexpr std::string_view kNothingOpenedPrefix = "не удалось открыть ";
 // The failure of every opening in a program that has no desktop to hand anything to.
 inline constexpr std::string_view kNoDesktopMessage =

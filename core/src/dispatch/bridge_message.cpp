@@ -85,6 +85,8 @@ Result<CommandRequest> read_bridge_message(std::string_view text) {
     return fail(
         fmt::format("invalid bridge message: nested deeper than {} levels", kMaxMessageDepth));
   }
+  // The JSON library reads the message: its arguments are a value of free shape that the command
+  // reads as it needs, and only the library builds values. The cursor only words a refusal.
   Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return fail(refusal(text));
   auto name = message.find("cmd");

@@ -19,6 +19,7 @@
 #include "files/folder_entries.h"
 #include "paths/file_names.h"
 #include "paths/path_rules.h"
+#include "storage/setting_keys.h"
 #include "storage/settings.h"
 
 namespace vellumark {
@@ -39,7 +40,7 @@ struct ScannedFile {
 
 Result<fs::path> stored_clients_folder(const fs::path& app_data_dir) {
   const SettingsMap settings = load_settings(app_data_dir);
-  auto stored = settings.find(std::string(kClientsFolderSetting));
+  auto stored = settings.find(std::string(setting_key::clients_folder));
   if (stored == settings.end()) return resolve_clients_folder(std::nullopt);
   return resolve_clients_folder(stored->second);
 }

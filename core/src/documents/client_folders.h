@@ -16,9 +16,6 @@ namespace vellumark {
 
 class FolderEntries;
 
-// The settings key under which the chosen clients folder is stored.
-inline constexpr std::string_view kClientsFolderSetting = "clients_folder";
-
 // One listed file of a client folder: its display name and its path.
 struct ListedFile {
   std::string name;            // the name shown to the user

@@ -13,7 +13,9 @@ namespace vellumark {
 namespace {
 
 // A client's profile text as a value; a text that is not one JSON object (which the storage
-// never hands out) reads as the empty object.
+// never hands out) reads as the empty object. The JSON library reads it, not the cursor of the
+// records: a profile is a value of free shape that the record carries whole, and only the library
+// builds values. The text is the program's own, written from a value the library built.
 Json profile_value(std::string_view text) {
   Json profile = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   return profile.is_object() ? profile : Json::object();

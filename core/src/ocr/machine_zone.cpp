@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "ocr/passport_numbers.h"
 
 namespace vellumark {
 
@@ -130,9 +131,10 @@ std::optional<MachineZoneValues> read_second_line(std::string_view line) {
   values.issue_date = issue_date(std::string_view(*optional).substr(1, kDateLength));
   if (!optional_holds || !values.issue_date) return MachineZoneValues{};
   if (number_holds) {
-    values.series = number->substr(0, 3) + optional->substr(0, 1) + " " + number->substr(3);
+    values.series =
+        passport_number_text(number->substr(0, 3) + optional->substr(0, 1), number->substr(3));
   }
-  values.code = optional->substr(7, 3) + "-" + optional->substr(10, 3);
+  values.code = passport_code_text(optional->substr(7, 3), optional->substr(10, 3));
   return values;
 }
 

@@ -13,7 +13,8 @@
 
 namespace vellumark {
 
-// The passport values that the zone confirms; each absent where its check digits fail.
+// The passport values that the zone confirms, series and code in the forms of
+// ocr/passport_numbers.h; each absent where its check digits fail.
 struct MachineZoneValues {
   std::optional<std::string> series;      // "DDDD DDDDDD": series and number
   std::optional<std::string> code;        // "DDD-DDD": the department code

@@ -178,9 +178,15 @@ std::optional<std::string> find_income(std::string_view t) {
   return std::nullopt;
 }
 
+// The phrases of marital status, as found and given; a longer one before any it holds. The page
+// turns each into the option of its select that means the same (maritalOptions in
+// app/src/lib/clients/documentValues.ts); the `shared_facts` test
+// (core/tools/check_shared_facts.cmake) finds every phrase here among those the page knows.
+constexpr std::string_view kMaritalPhrases[] = {
+    "не состоит в браке", "состоит в браке", "разведена", "разведен", "вдовец", "вдова"};
+
 std::optional<std::string> find_marital_status(std::string_view lower) {
-  for (std::string_view phrase :
-       {"не состоит в браке", "состоит в браке", "разведена", "разведен", "вдовец", "вдова"}) {
+  for (std::string_view phrase : kMaritalPhrases) {
     if (lower.find(phrase) != std::string_view::npos) return std::string(phrase);
   }
   return std::nullopt;

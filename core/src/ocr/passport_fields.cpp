@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "ocr/machine_zone.h"
 #include "ocr/passport_marks.h"
+#include "ocr/passport_numbers.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -133,13 +134,15 @@ std::optional<std::string> find_series(std::string_view t, const PassportMarks& 
     if (!series) continue;
     auto number = after_number_separator(t, series->second);
     if (!number || !matches_at(t, *number, "DDDDDD")) continue;
-    if (!may_be_series(i, *number + 6)) continue;
-    return series->first + " " + std::string(t.substr(*number, 6));
+    if (!may_be_series(i, *number + kPassportNumberDigits)) continue;
+    return passport_number_text(series->first, t.substr(*number, kPassportNumberDigits));
   }
   std::optional<std::string> series;
   for_each_digit_run(t, [&](std::size_t begin, std::size_t end) {
-    if (end - begin != 10 || !may_be_series(begin, end)) return false;
-    series = std::string(t.substr(begin, 4)) + " " + std::string(t.substr(begin + 4, 6));
+    if (end - begin != kPassportSeriesDigits + kPassportNumberDigits || !may_be_series(begin, end))
+      return false;
+    series = passport_number_text(t.substr(begin, kPassportSeriesDigits),
+                                  t.substr(begin + kPassportSeriesDigits, kPassportNumberDigits));
     return true;
   });
   return series;
@@ -153,7 +156,7 @@ std::optional<std::string> find_code(std::string_view t, const PassportMarks& ma
     if (i > 0 && !free_side(t[i - 1])) continue;
     if (i + 7 < t.size() && !free_side(t[i + 7])) continue;
     if (!lines.may_hold_value_at(i)) continue;
-    return std::string(t.substr(i, 7));
+    return passport_code_text(t.substr(i, 3), t.substr(i + 4, 3));
   }
   return std::nullopt;
 }

@@ -11,10 +11,11 @@
 
 namespace vellumark {
 
-// What a text gives for the passport block.
+// What a text gives for the passport block, series and code in the forms of
+// ocr/passport_numbers.h.
 struct PassportValues {
   std::optional<std::string> series;      // "DDDD DDDDDD"
-  std::optional<std::string> code;        // "DDD-DDD", as written
+  std::optional<std::string> code;        // "DDD-DDD"
   std::optional<std::string> issue_date;  // as printed, or "DD.MM.YYYY" from the zone
 };
 

@@ -179,7 +179,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
 
 void Bridge::emit(std::string_view event, const Json& payload) {
   if (!view_) return;
-  std::string script = fmt::format("window.__VELLUMARK__ && window.__VELLUMARK__.emit({}, {});",
+  std::string script = fmt::format("window.{0} && window.{0}.emit({1}, {2});", kBridgeName,
                                    dump_compact(Json(std::string(event))), dump_compact(payload));
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                       nullptr);

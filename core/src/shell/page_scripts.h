@@ -7,7 +7,8 @@ namespace vellumark {
 
 // bridge_channel.js: the command channel's end in the bridge's own script world (top frame).
 extern const char kBridgeChannelScript[];
-// bridge_object.js: the page's bridge object, window.__VELLUMARK__, at document start.
+// bridge_object.js: the page's bridge object, window[kBridgeName] (shell/bridge.h), at document
+// start.
 extern const char kBridgeObjectScript[];
 // directory_picker.js: window.showDirectoryPicker over the program's folder dialog and the
 // package export's commands, at document start after the bridge object.

@@ -25,7 +25,8 @@ inline constexpr std::chrono::milliseconds kCheckTime{20'000};
 
 // How the answer of a restore begins when the copy has already taken the database's name and the
 // check after that failed: the page then shows the database as it is now. The page knows this
-// beginning too (app/src/pages/settings/restore.ts).
+// beginning too, as replacedButUncheckedLead in app/src/pages/settings/restore.ts; the
+// `shared_facts` test (core/tools/check_shared_facts.cmake) holds the two to each other.
 inline constexpr std::string_view kReplacedButUncheckedLead =
     "база заменена выбранной копией, но проверка после замены не прошла: ";
 

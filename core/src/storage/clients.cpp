@@ -84,7 +84,10 @@ void reserve_list_room(Connection& connection, std::string& out, std::size_t row
   }
 }
 
-// The profile text the list shows for a stored one, by the rule of client_from_row.
+// The profile text the list shows for a stored one, by the rule of client_from_row. The JSON
+// library reads it and the reply holds the value written again, since only the library builds
+// values; the list first lets a text that can stand in the reply as it is pass unread
+// (json/json_check.h, which builds nothing).
 std::string profile_reply_text(std::string_view stored) {
   Json profile = Json::parse(stored, nullptr, /*allow_exceptions=*/false);
   return profile.is_object() ? dump_compact(profile) : "{}";

@@ -1,9 +1,13 @@
 #include "storage/remembered_folder.h"
 
+#include <map>
+#include <string>
+
 #include "base/utf8.h"
 #include "files/file_ops.h"
 #include "files/regular_file.h"
 #include "json/json.h"
+#include "json/text_object.h"
 
 namespace vellumark {
 
@@ -26,14 +30,12 @@ fs::path remembered_temporary_path(const fs::path& data_dir) {
 std::optional<RememberedFolder> load_remembered_folder(const fs::path& data_dir) {
   Result<std::string> text = read_own_file(remembered_record_path(data_dir), kMaxRecordBytes);
   if (!text) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return std::nullopt;
-  auto id = value.find("id");
-  auto path = value.find("path");
-  if (id == value.end() || path == value.end() || !id->is_string() || !path->is_string()) {
-    return std::nullopt;
-  }
-  RememberedFolder folder{id->get<std::string>(), fs::path(path->get<std::string>())};
+  std::optional<std::map<std::string, std::string>> record = read_text_object(*text);
+  if (!record) return std::nullopt;
+  auto id = record->find("id");
+  auto path = record->find("path");
+  if (id == record->end() || path == record->end()) return std::nullopt;
+  RememberedFolder folder{id->second, fs::path(path->second)};
   if (folder.id.empty() || !folder.path.is_absolute()) return std::nullopt;
   return folder;
 }

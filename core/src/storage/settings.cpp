@@ -17,6 +17,7 @@
 #include "files/file_rename.h"
 #include "files/regular_file.h"
 #include "json/json.h"
+#include "json/text_object.h"
 
 namespace vellumark {
 
@@ -41,20 +42,6 @@ struct ReadSettings {
 fs::path settings_path(const fs::path& folder) { return folder / "settings.json"; }
 fs::path temporary_path(const fs::path& folder) { return folder / "settings.json.tmp"; }
 
-std::optional<SettingsMap> parse_settings(const std::string& text) {
-  // The JSON reader would skip a byte-order mark; the file format has none.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  // nlohmann::json keeps the last of repeated keys; invalid UTF-8 fails the parse.
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_object()) return std::nullopt;
-  SettingsMap settings;
-  for (const auto& [key, member] : value.items()) {
-    if (!member.is_string()) return std::nullopt;
-    settings.emplace(key, member.get<std::string>());
-  }
-  return settings;
-}
-
 ReadSettings unreadable(int error_number, const fs::path& path) {
   return {FileState::unreadable, {}, os_failure(error_number, "read " + private_name(path))};
 }
@@ -69,7 +56,7 @@ ReadSettings read_settings(const fs::path& folder) {
     if (text.error() == EFBIG) return {FileState::malformed, {}, {}};
     return unreadable(text.error(), settings_path(folder));
   }
-  auto settings = parse_settings(*text);
+  auto settings = read_settings_text(*text);
   if (!settings) return {FileState::malformed, {}, {}};
   return {FileState::usable, std::move(*settings), {}};
 }
@@ -93,6 +80,10 @@ std::mutex& settings_lock() {
 }
 
 }  // namespace
+
+std::optional<SettingsMap> read_settings_text(std::string_view text) {
+  return read_text_object(text);
+}
 
 SettingsMap load_settings(const fs::path& folder) { return read_settings(folder).settings; }
 

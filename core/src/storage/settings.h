@@ -28,6 +28,12 @@ inline constexpr std::string_view kSettingsTooLargeMessage =
 // Key text to value text, in byte order of the keys.
 using SettingsMap = std::map<std::string, std::string>;
 
+// The settings that a settings file's content `text` holds: one JSON object whose every value is a
+// string (a repeated key keeps its last value), read by the core's cursor as json/text_object.h
+// says; nullopt when the text is no settings file (not UTF-8, a byte-order mark, not one object, a
+// value that is not a string, text after the object).
+std::optional<SettingsMap> read_settings_text(std::string_view text);
+
 // The settings in `folder`. A missing, unreadable or malformed file (not UTF-8, a byte-order
 // mark, not one object, a value that is not a string, text after the object, longer than
 // kMaxSettingsBytes) reads as empty. The file is opened without blocking and without following a

@@ -14,7 +14,10 @@
 
 namespace vellumark {
 
-// The request path prefix of stored document pictures: "/document-files/{client id}/{name}".
+// The request path prefix of stored document pictures: "/document-files/{client id}/{name}". The
+// page builds these paths with its own copy, documentFilesPath in
+// app/src/lib/documents/documentPreview.ts; the `shared_facts` test
+// (core/tools/check_shared_facts.cmake) holds the two to each other.
 inline constexpr std::string_view kDocumentFilesPrefix = "/document-files/";
 
 // The largest picture served: a phone's photograph of a page is a few megabytes.

@@ -34,6 +34,7 @@
 #include "kill/kill_steps.h"
 #include "net/test_signer.h"
 #include "net/tls_test_server.h"
+#include "storage/setting_keys.h"
 #include "storage/storage_fixture.h"
 #include "updater/fake_update_services.h"
 
@@ -44,8 +45,20 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 6> kStages = {"new",       "documents", "pack_ready",
                                                      "submitted", "approved",  "deal"};
-constexpr std::array<std::string_view, 3> kSettingKeys = {"printer", "update_manifest_url",
-                                                          "bankpack_index_url"};
+
+// The settings keys set_setting takes: every key of the program's list but those only a dialog
+// sets, so that a key added to the list is written here too.
+const std::vector<std::string_view>& written_setting_keys() {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> taken;
+    for (std::string_view key : setting_key::all) {
+      if (!setting_key::set_by_dialog_only(key)) taken.push_back(key);
+    }
+    return taken;
+  }();
+  return keys;
+}
+
 // Enough clients that upserts and stage changes spread over many pages of the database.
 constexpr std::size_t kMostClients = 60;
 // The largest profile notes: some profiles then spill onto overflow pages, and the write-ahead
@@ -179,7 +192,7 @@ class Driver {
       step.stage = any_stage();
     } else if (roll < 54) {
       step.kind = StepKind::setting;
-      step.key = kSettingKeys[below(kSettingKeys.size())];
+      step.key = written_setting_keys()[below(written_setting_keys().size())];
       step.value = "https://127.0.0.1/" + std::to_string(step.at);
     } else if (roll < 65) {
       step.kind = StepKind::backup;

@@ -54,6 +54,7 @@
 #include "ocr/scan_fixtures.h"
 #include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
 extern char** environ;
@@ -89,7 +90,7 @@ struct Content {
   bool operator==(const Content&) const = default;
 };
 
-using Settings = std::map<std::string, std::string>;
+using Settings = SettingsMap;
 
 // Everything the acknowledged steps have made: the live database, the settings, the content of
 // every copy under its final name, the forms written and the installers downloaded.
@@ -283,14 +284,7 @@ std::optional<Settings> read_settings_file(const fs::path& path) {
   if (!fs::exists(path)) return Settings{};
   std::ifstream file(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  Settings settings;
-  for (const auto& [key, member] : value.items()) {
-    if (!member.is_string()) return std::nullopt;
-    settings[key] = member.get<std::string>();
-  }
-  return settings;
+  return read_settings_text(text);
 }
 
 // The names a data folder may hold between runs of the program.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "json/json.h"
 #include "json/records_json.h"
 #include "ocr/recognised_fields.h"
 
@@ -433,6 +438,33 @@ TEST(OcrFields, AnIncomeStatementFillsNoPassport) {
   EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(statement))),
             R"({"inn":"500100732259","employer":"ООО «Северный ветер»",)"
             R"("position":"главный специалист","income":"185 000 ₽/мес"})");
+}
+
+// The passport cases the page's tests read too (passport_numbers.json): each text gives the
+// series and number and the department code in the forms the table names, and nothing where it
+// names none. The page's test then holds those forms to the card's.
+TEST(OcrFields, SharedPassportCasesGiveTheFormsThePageReads) {
+  std::ifstream file(VELLUMARK_PASSPORT_CASES);
+  ASSERT_TRUE(file) << "cannot read " << VELLUMARK_PASSPORT_CASES;
+  const Json table = Json::parse(file);
+  const Json& cases = table.at("cases");
+  ASSERT_FALSE(cases.empty());
+  for (const Json& c : cases) {
+    const std::string text = c.at("text").get<std::string>();
+    SCOPED_TRACE(text);
+    std::map<std::string, std::string, std::less<>> found;
+    for (ExtractedField& field : parse_ocr_fields(text)) found[field.field_id] = field.value;
+    for (auto [member, key] : {std::pair{"series", recognised_field::passport_series},
+                               std::pair{"code", recognised_field::passport_code}}) {
+      const auto given = found.find(key);
+      if (!c.contains(member)) {
+        EXPECT_EQ(given, found.end()) << "the table names no " << member;
+        continue;
+      }
+      ASSERT_NE(given, found.end()) << "no " << member << " found";
+      EXPECT_EQ(given->second, c[member].at("core").get<std::string>()) << member;
+    }
+  }
 }
 
 }  // namespace

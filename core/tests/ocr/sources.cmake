@@ -19,3 +19,6 @@ target_sources(core_tests PRIVATE
   ocr/picture_size_test.cpp
   ocr/picture_scaling_test.cpp
 )
+# The passport cases the page's tests read too.
+target_compile_definitions(core_tests PRIVATE
+  VELLUMARK_PASSPORT_CASES="${CMAKE_CURRENT_SOURCE_DIR}/ocr/passport_numbers.json")

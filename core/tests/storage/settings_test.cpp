@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -77,6 +78,27 @@ TEST(Settings, FilesThatAreNotSettingsReadEmptyAndAreKeptAsideOnTheNextChange) {
     ASSERT_TRUE(update_setting(folder.path(), "device_id", "d"));
     EXPECT_EQ(read_file(folder.path() / "settings.json"), "{\n  \"device_id\": \"d\"\n}");
     EXPECT_EQ(read_file(folder.path() / "settings.json.bad"), content);
+  }
+}
+
+// What the reader takes from a file's text beyond the writer's own form: escapes resolved, any
+// JSON white space, the last of a repeated key; and what it refuses as no settings file.
+TEST(Settings, TheReaderTakesAnyJsonFormOfAnObjectOfTexts) {
+  const std::pair<std::string_view, std::optional<SettingsMap>> cases[] = {
+      {R"({"printer":"\u0050\"x\\"})", SettingsMap{{"printer", "P\"x\\"}}},
+      {" \n{ \"a\" : \"1\" ,\t\"a\":\"2\" }\r\n", SettingsMap{{"a", "2"}}},
+      {"{}", SettingsMap{}},
+      {R"({"a": {"b": "c"}})", std::nullopt},
+      {R"({"a": ["b"]})", std::nullopt},
+      {R"({"a": "1",})", std::nullopt},
+      {R"({"a": "\ud800"})", std::nullopt},
+      {R"({"a" "1"})", std::nullopt},
+      {R"({a: "1"})", std::nullopt},
+      {"{\"a\": \"1\"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_settings_text(text), expected);
   }
 }
 

@@ -1,5 +1,18 @@
-# The end of every planted-fault test: runs a check on the faulty copy and passes only when the
-# check fails and says EXPECTED on its standard error.
+# The pieces of the planted-fault tests: planting a fault by replacing a text, and their end, which
+# runs a check on the faulty copy and passes only when the check fails and says EXPECTED on its
+# standard error.
+
+# Replaces every `from` in `file` with `to`; fails when `file` holds no `from`, since the test would
+# then check a copy without its fault.
+function(plant_replacement file from to)
+  file(READ "${file}" text)
+  string(FIND "${text}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} holds no \"${from}\" to plant the fault in")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE "${file}" "${text}")
+endfunction()
 
 # Runs the command given after `what` and `fault` (what is checked, and the planted fault, for the
 # messages) and fails unless it fails with EXPECTED in its standard error.

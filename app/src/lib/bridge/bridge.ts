@@ -1,5 +1,7 @@
 // The native shell installs one script bridge object on `window` before the page's own scripts
-// run. Its name lives here and nowhere else.
+// run. The page names it here alone; the core names it as kBridgeName in core/src/shell/bridge.h
+// (and its page scripts write it out), and the core's `shared_facts` test
+// (core/tools/check_shared_facts.cmake) holds the two to each other.
 export const BRIDGE_NAME = "__VELLUMARK__";
 
 /** The operations of the shell's script bridge. */

@@ -1,12 +1,17 @@
 // The one way the page talks to the core: a generic invoke over the shell's bridge and one thin
 // wrapper per command. Wrappers build the argument object and return the bridge's promise; they
 // neither check nor convert replies. A failure is the promise's rejection with the core's message
-// text, which callers show as text.
+// text, which callers show as text. Every command named here is one of the core's table
+// (core/src/commands/command_table.cpp), as the core's `shared_facts` test checks.
 import { shellBridge } from "./bridge";
 import { serverOrigin } from "./serverOrigin";
+import type { SettingKey } from "./settingKeys";
 import { noteMoment } from "./testMoments";
 
-/** The stage of a client's deal as the core stores and sends it, in board order. */
+/**
+ * The stage of a client's deal as the core stores and sends it, in board order. The core names the
+ * same stages in core/src/model/records.cpp; its `shared_facts` test holds the two to each other.
+ */
 export type ClientStage = "new" | "documents" | "pack_ready" | "submitted" | "approved" | "deal";
 
 /** One client as the core stores and sends it. */
@@ -180,9 +185,9 @@ export const restoreDatabase = (sourceToken: string) =>
 
 export const pickRestoreFile = () => orNothing(invokeCommand<string>("pick_restore_file"));
 
-export const getSetting = (key: string) => invokeCommand<string | null>("get_setting", { key });
+export const getSetting = (key: SettingKey) => invokeCommand<string | null>("get_setting", { key });
 
-export const setSetting = (key: string, value: string) =>
+export const setSetting = (key: SettingKey, value: string) =>
   invokeCommand<null>("set_setting", { key, value });
 
 export const openInExplorer = (path: string) => invokeCommand<null>("open_in_explorer", { path });

@@ -16,7 +16,9 @@ export type FileDragEvent =
   | { type: "drop"; paths: string[]; position: DragPosition }
   | { type: "leave" };
 
-// The shell's event names and the kind of drag moment each one reports.
+// The shell's event names and the kind of drag moment each one reports. The window emits them
+// (core/src/shell/main_window.cpp); the core's `shared_facts` test holds the two sets of names to
+// each other.
 const shellEvents = [
   ["drag-enter", "enter"],
   ["drag-over", "over"],

@@ -1,7 +1,9 @@
 // The core's openings of folders, files and links fail in two ways: the path or link was refused
 // (or is gone), or it reached the desktop and nothing opened it. The second kind begins with the
 // core's one prefix and names the cause and what to install or do ("не удалось открыть папку: нет
-// программы для папок — установите файловый менеджер …"); a page shows that text as it is.
+// программы для папок — установите файловый менеджер …"); a page shows that text as it is. The core
+// names the prefix as kNothingOpenedPrefix in core/src/desktop/opener.h; the core's `shared_facts`
+// test holds the two to each other.
 import { asSentence } from "@/lib/format/sentence";
 import { errorText } from "./commandApi";
 import type { Notice } from "./network";

@@ -1,6 +1,8 @@
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { formatFieldValue } from "./fieldFormat";
+import { formatFieldValue, passportSeriesAndNumber, samePassportNumber } from "./fieldFormat";
 
 describe("formatFieldValue", () => {
   // [field id, typed, expected]; the kinds are those of the catalogue.
@@ -49,5 +51,64 @@ describe("formatFieldValue", () => {
   it("treats every Unicode blank as white space, but letters of other scripts as text", () => {
     expect(formatFieldValue("passport_series", "4501\u00a0445566")).toBe("45 01 445566");
     expect(formatFieldValue("inn", "٧٧٠١٢٣٤٥٦٧")).toBe("٧٧٠١٢٣٤٥٦٧");
+  });
+});
+
+/** One value of a passport case: the core's recognised form and the card's. */
+interface Forms {
+  core: string;
+  card: string;
+}
+
+/** One case of the table both sides read: a page's text and the values it gives. */
+interface PassportCase {
+  text: string;
+  series?: Forms;
+  code?: Forms;
+}
+
+// The cases the core's recognition test reads too; it holds each text to the core's forms.
+const passportCases = (
+  JSON.parse(
+    readFileSync(
+      path.resolve(import.meta.dirname, "../../../../core/tests/ocr/passport_numbers.json"),
+      "utf8",
+    ),
+  ) as { cases: PassportCase[] }
+).cases;
+
+/** How the page misreads the core's forms of one case; empty when it reads them as the case says. */
+function misreadings({ series, code }: PassportCase): string[] {
+  const faults: string[] = [];
+  if (series) {
+    const kept = formatFieldValue("passport_series", series.core);
+    if (kept !== series.card) faults.push(`${series.core} is kept as ${kept}, not ${series.card}`);
+    if (!samePassportNumber(series.core, series.card))
+      faults.push(`${series.core} and ${series.card} name two passports`);
+    const printed = passportSeriesAndNumber(series.card);
+    if (!printed || `${printed.series} ${printed.number}` !== series.card)
+      faults.push(`${series.card} is not printed as the card keeps it`);
+  }
+  if (code) {
+    const kept = formatFieldValue("passport_code", code.core);
+    if (kept !== code.card) faults.push(`${code.core} is kept as ${kept}, not ${code.card}`);
+  }
+  return faults;
+}
+
+describe("the passport cases the core reads too", () => {
+  it("give forms that the card takes as its own and knows as one passport", () => {
+    expect(passportCases.some((c) => c.series) && passportCases.some((c) => c.code)).toBe(true);
+    for (const c of passportCases) expect(misreadings(c), c.text).toEqual([]);
+  });
+
+  it("catch a form of the core's that the card would keep as it came", () => {
+    const planted = { text: "planted" };
+    expect(
+      misreadings({ ...planted, series: { core: "4518-123456", card: "45 18 123456" } }),
+    ).toEqual(["4518-123456 is kept as 4518-123456, not 45 18 123456"]);
+    expect(misreadings({ ...planted, code: { core: "770/001", card: "770-001" } })).toEqual([
+      "770/001 is kept as 770/001, not 770-001",
+    ]);
   });
 });

@@ -2,6 +2,12 @@
 // numbers grouped as printed on the document, amounts grouped in thousands, dates with points,
 // phone numbers with a blank and dashes. A text that does not look like such a value is left as
 // it is, so nothing the broker wrote on purpose is ever rewritten.
+//
+// The passport's numbers are the one form both sides write: the core's recognition gives the
+// series and number as "4518 123456" and the department code as "770-001"
+// (core/src/ocr/passport_numbers.h); the rules here take those forms into the card's and tell when
+// two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
+// tests of both sides, hold the two together.
 import { phoneDigits } from "@/lib/format/phone";
 import { fieldById } from "./fieldCatalogue";
 
@@ -27,7 +33,8 @@ function formatAmount(text: string): string | undefined {
 
 /**
  * A passport's series and number as the passport prints them, "45 18" and "123456", from a text
- * of ten digits and white space; undefined for any other text.
+ * of ten digits and white space (the recognition's "4518 123456" among them); undefined for any
+ * other text.
  */
 export function passportSeriesAndNumber(
   text: string,
@@ -35,6 +42,16 @@ export function passportSeriesAndNumber(
   const d = phoneDigits(text);
   if (d.length !== 10 || !madeOf(text)) return undefined;
   return { series: `${d.slice(0, 2)} ${d.slice(2, 4)}`, number: d.slice(4) };
+}
+
+/**
+ * True when two texts of a passport's series and number name one passport: the same digits however
+ * they are grouped, as the card keeps them ("45 01 445566") or as a recognised page gives them
+ * ("4501 445566").
+ */
+export function samePassportNumber(a: string, b: string): boolean {
+  const digits = phoneDigits(a);
+  return digits !== "" && digits === phoneDigits(b);
 }
 
 /** A rule for one field id or one kind: the formatted text, or undefined to keep the text. */

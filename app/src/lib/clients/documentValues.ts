@@ -15,7 +15,11 @@ import {
   type ValueMarks,
 } from "./valueMarks";
 
-/** The select option a recognised marital phrase stands for. */
+/**
+ * The select option a recognised marital phrase stands for. The core gives the phrases of
+ * kMaritalPhrases in core/src/ocr/ocr_fields.cpp; its `shared_facts` test finds every one of them
+ * here.
+ */
 const maritalOptions: Readonly<Record<string, string>> = {
   "не состоит в браке": "Холост/Не замужем",
   "состоит в браке": "Женат/Замужем",

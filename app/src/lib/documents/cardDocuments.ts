@@ -4,8 +4,8 @@
 import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/clientCard";
 import type { ImportResult } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { samePassportNumber } from "@/lib/catalogue/fieldFormat";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
-import { phoneDigits } from "@/lib/format/phone";
 
 /** Whose document a file is: the borrower, or a participant by id. */
 export interface DocumentOwner {
@@ -111,16 +111,12 @@ export function ownerMoveLine(
 }
 
 /**
- * True when two values of a document number are the same number. Passport series are compared
- * by their digits: the card keeps them as "45 01 445566" while a recognised page gives
- * "4501 445566", and both name one passport.
+ * True when two values of a document number are the same number: a passport's series and number
+ * by its own rule (the card's form and a recognised page's name one passport), any other as the
+ * same text.
  */
 export function sameDocumentNumber(fieldId: string, a: string, b: string): boolean {
-  if (fieldId === "passport_series") {
-    const digits = phoneDigits(a);
-    return digits !== "" && digits === phoneDigits(b);
-  }
-  return a === b;
+  return fieldId === "passport_series" ? samePassportNumber(a, b) : a === b;
 }
 
 /**

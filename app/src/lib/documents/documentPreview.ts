@@ -44,7 +44,11 @@ export interface DocumentOwnerValues {
   fills: boolean;
 }
 
-/** The request path under which the program serves a client's stored document pictures. */
+/**
+ * The request path under which the program serves a client's stored document pictures. The core
+ * names it as kDocumentFilesPrefix in core/src/web/document_files.h; the core's `shared_facts`
+ * test holds the two to each other.
+ */
 const documentFilesPath = "/document-files/";
 /** Stored copies the web view can show as they are. */
 const pictureExtension = /\.(png|jpe?g)$/i;

@@ -6,6 +6,7 @@
 // that answer, never while the dialog may still open on it. Prints run one after another, so two
 // overlapping prints never take each other's printer for the one to restore.
 import { getSetting, isDesktop, printPageCmd, setDefaultPrinterCmd } from "@/lib/bridge/commandApi";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { docStyles, type GeneratedDoc } from "./generator";
 import { clockTime, formatDateRu, todayKey } from "@/lib/format/dates";
 
@@ -59,7 +60,7 @@ let printChain: Promise<void> = Promise.resolve();
 export async function withAppPrinter<T>(action: () => T | Promise<T>): Promise<T> {
   let previous: string | null = null;
   try {
-    const printer = await getSetting("printer");
+    const printer = await getSetting(settingKeys.printer);
     if (typeof printer === "string" && printer !== "") {
       previous = await setDefaultPrinterCmd(printer);
     }

@@ -6,6 +6,7 @@ import { getAppInfo, getSetting, setSetting } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
 import { httpStatusText, unreachableText } from "@/lib/bridge/network";
 import { serverOrigin } from "@/lib/bridge/serverOrigin";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { proofOfWorkFailed, solveProofOfWork } from "./proofOfWork";
 
 /** Where every relay path is appended. */
@@ -19,9 +20,6 @@ export const unreadableReplyText = "Сервер поддержки присла
 export const noAnswerText = "Сервер поддержки не ответил за минуту — попробуйте позже.";
 /** How long a request may wait for the relay's answer (a send with 10 MB of files included). */
 export const relayTimeoutMs = 60_000;
-
-export const deviceIdKey = "device_id";
-export const deviceSigKey = "device_sig";
 
 export type AppealKind = "question" | "wish";
 
@@ -74,10 +72,10 @@ const storedText = (value: unknown) => (typeof value === "string" && value !== "
 
 async function readOrMakeDeviceId(): Promise<string> {
   try {
-    const stored = storedText(await getSetting(deviceIdKey));
+    const stored = storedText(await getSetting(settingKeys.deviceId));
     if (stored) return stored;
     const made = crypto.randomUUID();
-    await setSetting(deviceIdKey, made);
+    await setSetting(settingKeys.deviceId, made);
     return made;
   } catch (reason) {
     throw asError(reason);
@@ -101,7 +99,7 @@ export function getDeviceId(): Promise<string> {
 /** The stored device signature, or null when there is none or it cannot be read. */
 export async function getDeviceSig(): Promise<string | null> {
   try {
-    return storedText(await getSetting(deviceSigKey));
+    return storedText(await getSetting(settingKeys.deviceSig));
   } catch {
     return null;
   }
@@ -110,7 +108,7 @@ export async function getDeviceSig(): Promise<string | null> {
 /** Stores a signature the relay issued; a failure is ignored (the relay asks again later). */
 export async function saveDeviceSig(sig: string): Promise<void> {
   try {
-    await setSetting(deviceSigKey, sig);
+    await setSetting(settingKeys.deviceSig, sig);
   } catch {
     // The next list request simply registers again.
   }

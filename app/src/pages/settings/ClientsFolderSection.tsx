@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
 import { getSetting, openInExplorer, pickClientsFolder } from "@/lib/bridge/commandApi";
 import { folderNotShown } from "@/lib/bridge/openFailures";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { SettingsSection } from "./SettingsSection";
 
 /** Shown while no clients folder is chosen; "Открыть" then finds nothing. */
@@ -17,7 +18,7 @@ export function ClientsFolderSection() {
 
   useEffect(() => {
     let alive = true;
-    getSetting("clients_folder").then(
+    getSetting(settingKeys.clientsFolder).then(
       (value) => alive && setFolder(typeof value === "string" ? value : ""),
       () => undefined,
     );

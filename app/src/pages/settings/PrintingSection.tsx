@@ -12,6 +12,7 @@ import {
   setSetting,
   type PrinterInfo,
 } from "@/lib/bridge/commandApi";
+import { settingKeys } from "@/lib/bridge/settingKeys";
 import { printTestPage } from "@/lib/documents/printing";
 import { asSentence } from "@/lib/format/sentence";
 import { trackEvent } from "@/lib/support/usageEvents";
@@ -44,7 +45,7 @@ export function PrintingSection() {
     (async () => {
       try {
         const found = await listPrinters();
-        const stored = await getSetting("printer");
+        const stored = await getSetting(settingKeys.printer);
         if (!alive) return;
         const valid = Array.isArray(found) ? found : [];
         setPrinters(valid);
@@ -65,7 +66,7 @@ export function PrintingSection() {
     setSelected(name);
     if (name === "") return;
     try {
-      await setSetting("printer", name);
+      await setSetting(settingKeys.printer, name);
       toast.success("Принтер для «Веллумарка» сохранён", { description: name });
     } catch (reason) {
       toast.error("Не удалось сохранить принтер", { description: errorText(reason) });

@@ -1,4 +1,5 @@
-// The bridge object of the page's own world, window.__VELLUMARK__. invoke() writes the request as
+// The bridge object of the page's own world, window.__VELLUMARK__ (its name is kBridgeName of
+// shell/bridge.h, which the shared_facts test holds this script to). invoke() writes the request as
 // JSON text itself, so the members of the arguments reach the core in the order the page wrote
 // them, and hands it to the channel's end in the bridge's world (bridge_channel.js) through a DOM
 // event; it rejects with the plain message text. listen/unlisten and the shell's events (emit)
