@@ -2,14 +2,11 @@
 // program's own command, the timing of one key press from the page's inside, and the median of
 // samples.
 
-import {
-  invokeFromPage,
-  reloadPage,
-  startSession,
-  until,
-  waitForPage,
-} from "../tests/e2e/harness.mjs";
+import { connectedBanks } from "../tests/e2e/catalogue.mjs";
 import { filledValues } from "../tests/e2e/fixtures.mjs";
+import { invokeFromPage, reloadPage, waitForPage } from "../tests/e2e/page.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
+import { until } from "../tests/e2e/waiting.mjs";
 
 const surnames = [
   "Иванов",
@@ -144,10 +141,12 @@ export const median = (values) => {
 
 /**
  * Saves one fully filled client "c1" through the program's own command, reloads the page, opens
- * the client's generation page once it has chosen the seven connected banks, and turns off the
- * file manager that would open after each build.
+ * the client's generation page, checks that it has chosen every connected bank (every bank whose
+ * form the program carries a pack of), and turns off the file manager that would open after each
+ * build. Resolves with the connected banks of the catalogue.
  */
 export async function openFilledGenerationPage(driver) {
+  const banks = await connectedBanks();
   await invokeFromPage(driver, "upsert_client", {
     input: {
       id: "c1",
@@ -162,11 +161,22 @@ export async function openFilledGenerationPage(driver) {
   });
   await reloadPage(driver);
   await driver.executeScript("location.hash = '#/client/c1/generate';");
-  await until(
-    () => driver.executeScript("return document.body.innerText.includes('выбрано 7 из 7');"),
-    "the page did not choose the seven connected banks",
+  // "выбрано N из M": N banks chosen of the M the page offers.
+  const [chosen, offered] = await until(
+    () =>
+      driver.executeScript(
+        "return document.body.innerText.match(/выбрано (\\d+) из (\\d+)/)?.slice(1).map(Number);",
+      ),
+    "the generation page did not show which banks it chose",
   );
+  if (chosen !== banks.length || offered !== banks.length) {
+    throw new Error(
+      `the generation page chose ${chosen} of ${offered} banks, not each of the ` +
+        `${banks.length} connected banks of the catalogue (${banks.map((b) => b.id).join(", ")})`,
+    );
+  }
   await driver.executeScript(
     "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('Открыть папку')).querySelector('input').click();",
   );
+  return banks;
 }

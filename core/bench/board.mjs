@@ -13,11 +13,11 @@ import path from "node:path";
 
 import { binaryPath, timedRun, usageOf } from "./page_timing.mjs";
 
-// The seeding session uses the harness, which reads the program and the interface from these as
-// it loads.
+// The seeding session uses the window tests' modules, which read the program and the interface
+// from these as they load.
 process.env.VELLUMARK_BINARY = binaryPath;
 process.env.VELLUMARK_APP_DIR = path.resolve(process.env.VELLUMARK_APP_DIR ?? "app");
-const { makeFolders } = await import("../tests/e2e/harness.mjs");
+const { makeFolders } = await import("../tests/e2e/program.mjs");
 const { benchRows, median, seedClients } = await import("./bench_clients.mjs");
 
 const clientCount = Number(process.argv[2] ?? 2000);

@@ -1,9 +1,10 @@
 // Client card benchmark with a large client list: the time from a click on a card of the board
 // until the client's card page is drawn, and the time from a keystroke in a field of a card with
-// every field filled (readiness worked out for all 28 banks on each change) until the page is
-// drawn again, measured twice: as the field's own input event inside the page, and as a key
-// press sent by WebDriver, whose delivery adds the automation's own delay (the board's benchmark
-// measures its search field that way). Medians over several runs. Not a test; run it with
+// every field filled (readiness worked out for every bank of the catalogue on each change) until
+// the page is drawn again, measured twice: as the field's own input event inside the page, and as
+// a key press sent by WebDriver, whose delivery adds the automation's own delay (the board's
+// benchmark measures its search field that way). Medians over several runs. Not a test; run it
+// with
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=app node core/bench/card.mjs [clients] [runs]
 // The clients are saved through the program itself into a fresh data folder, once; each run
@@ -15,16 +16,11 @@
 // long that takes is reported on its own. Each run opens the card twice: first after the start,
 // when the card page's code and styles are used for the first time, and again from the board.
 
-import fs from "node:fs";
-import path from "node:path";
-
-import {
-  calmPageScript,
-  makeFolders,
-  processesOf,
-  startSession,
-  until,
-} from "../tests/e2e/harness.mjs";
+import { catalogueFields } from "../tests/e2e/catalogue.mjs";
+import { calmPageScript } from "../tests/e2e/page.mjs";
+import { makeFolders, processesOf } from "../tests/e2e/program.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
+import { until } from "../tests/e2e/waiting.mjs";
 import {
   armKeystrokeScript,
   benchRows,
@@ -39,24 +35,11 @@ const runs = Number(process.argv[3] ?? 5);
 const keystrokesPerRun = 10;
 const fullName = "Аааев Бенчмарк Полнович";
 
-/** Every catalogue field with its kind and, for a drop-down, its first choice, read from the source. */
-function catalogueFields() {
-  const source = fs.readFileSync(
-    path.join(process.env.VELLUMARK_APP_DIR ?? "app", "src/lib/catalogue/fieldCatalogue.ts"),
-    "utf8",
-  );
-  const table = source.slice(source.indexOf("export const fieldCatalogue"));
-  const rows = [
-    ...table.matchAll(/id: "([a-z0-9_]+)"[\s\S]*?kind: "(\w+)"(?:,\s*options: \[\s*"([^"]*)")?/g),
-  ];
-  return rows.map(([, id, kind, firstOption]) => ({ id, kind, firstOption }));
-}
-
 /** A value for each kind of field. */
-function valueFor({ id, kind, firstOption }, i) {
+function valueFor({ id, kind, options }, i) {
   switch (kind) {
     case "select":
-      return firstOption;
+      return options[0];
     case "date":
       return `1${i % 10}.0${(i % 9) + 1}.20${10 + (i % 10)}`;
     case "money":
@@ -74,10 +57,9 @@ function valueFor({ id, kind, firstOption }, i) {
   }
 }
 
-/** The card with every field filled, two participants included, changed last of all. */
-function fullCard() {
-  const fields = catalogueFields();
-  if (fields.length !== 98) throw new Error(`read ${fields.length} catalogue fields, not 98`);
+/** The card with every field of the catalogue filled, two participants included, changed last of all. */
+async function fullCard() {
+  const fields = await catalogueFields();
   const values = Object.fromEntries(fields.map((field, i) => [field.id, valueFor(field, i)]));
   const person = (id, role, name) => ({
     id,
@@ -149,7 +131,7 @@ const typeInPageScript = `
 const folders = makeFolders();
 try {
   const seedStart = Date.now();
-  await seedClients(folders, [...benchRows(clientCount), fullCard()]);
+  await seedClients(folders, [...benchRows(clientCount), await fullCard()]);
   console.log(`seeded ${clientCount} clients and one full card in ${Date.now() - seedStart} ms`);
 
   const startCalmSamples = [];

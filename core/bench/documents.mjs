@@ -1,12 +1,14 @@
-// Speed of the document generator in the real web view: the package of the seven connected
-// banks (every built-in pack: anketa and consents, 14 documents) for a fully filled card with two
-// participants, in both formats. Median and slowest of many samples (ten builds each) after a
+// Speed of the document generator in the real web view: the package of every connected bank
+// (every bank whose form the program carries a pack of: its anketa and consents) for a fully
+// filled card with two participants, in both formats. Median and slowest of many samples (ten builds each) after a
 // warm-up. Not a test; run it with
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/documents.mjs [runs]
 
-import { makeFolders, startSession, waitForPage } from "../tests/e2e/harness.mjs";
+import { waitForPage } from "../tests/e2e/page.mjs";
 import { loadPageModules } from "../tests/e2e/page_modules.mjs";
+import { makeFolders } from "../tests/e2e/program.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
 
 const runs = Number(process.argv[2] ?? 200);
 

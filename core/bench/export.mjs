@@ -1,23 +1,20 @@
-// Speed of the package export in the real window: the package of the seven connected banks for a
-// fully filled card written into a folder bound through the program's folder dialog, from the end
-// of the build's last step (the big button turns to "ГОТОВО") to the toast that counts the files
-// written. Each file goes through the page's directory picker to the core, which checks its name,
-// keeps it inside the chosen folder and writes it beside itself before renaming it into place.
-// Not a test; run it with
+// Speed of the package export in the real window: the package of every connected bank (every bank
+// whose form the program carries a pack of) for a fully filled card written into a folder bound
+// through the program's folder dialog, from the end of the build's last step (the big button
+// turns to "ГОТОВО") to the toast that counts the files written. Each file goes through the page's
+// directory picker to the core, which checks its name, keeps it inside the chosen folder and
+// writes it beside itself before renaming it into place. Not a test; run it with
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/export.mjs [runs]
 
 import fs from "node:fs";
 import path from "node:path";
 
-import {
-  answerDialog,
-  calmPageScript,
-  makeFolders,
-  startSession,
-  until,
-  waitForPage,
-} from "../tests/e2e/harness.mjs";
+import { chooseFolderInDialog } from "../tests/e2e/dialogs.mjs";
+import { calmPageScript, waitForPage, waitForText } from "../tests/e2e/page.mjs";
+import { makeFolders } from "../tests/e2e/program.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
+import { until } from "../tests/e2e/waiting.mjs";
 import { openFilledGenerationPage } from "./bench_clients.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
@@ -29,20 +26,12 @@ const session = await startSession(folders);
 const { driver } = session;
 try {
   await waitForPage(driver);
-  await openFilledGenerationPage(driver);
+  const banks = await openFilledGenerationPage(driver);
   await driver.executeScript(
     "[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Привязать папку')).click();",
   );
-  await answerDialog("Выбор папки", folders.env, [
-    { key: "ctrl+l" },
-    { text: chosen },
-    { key: "Return" },
-    { key: "alt+Cyrillic_ve" },
-  ]);
-  await until(
-    () => driver.executeScript("return document.body.innerText.includes('Папка привязана');"),
-    "the folder was not bound",
-  );
+  await chooseFolderInDialog(folders.env, chosen);
+  await waitForText(driver, "Папка привязана");
   await driver.manage().setTimeouts({ script: 30_000 });
   const samples = [];
   let files = 0;
@@ -81,7 +70,9 @@ try {
   const bytes = fs
     .readdirSync(path.join(chosen, "Клиенты_Лебедев"))
     .reduce((sum, name) => sum + fs.statSync(path.join(chosen, "Клиенты_Лебедев", name)).size, 0);
-  console.log(`seven banks, ${files} files of ${(bytes / 1024).toFixed(0)} KiB, ${runs} exports:`);
+  console.log(
+    `${banks.length} connected banks, ${files} files of ${(bytes / 1024).toFixed(0)} KiB, ${runs} exports:`,
+  );
   console.log(
     `last step to the export's toast: median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, slowest ${sorted.at(-1).toFixed(0)} ms`,
   );

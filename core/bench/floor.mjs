@@ -20,7 +20,7 @@ import { binaryPath, timedRun, usageOf } from "./page_timing.mjs";
 
 process.env.VELLUMARK_BINARY = binaryPath;
 process.env.VELLUMARK_APP_DIR = path.resolve(process.env.VELLUMARK_APP_DIR ?? "app");
-const { makeFolders } = await import("../tests/e2e/harness.mjs");
+const { makeFolders } = await import("../tests/e2e/program.mjs");
 const { median } = await import("./bench_clients.mjs");
 
 const buildDir = path.dirname(binaryPath);

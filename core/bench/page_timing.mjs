@@ -18,13 +18,22 @@ export const binaryPath = path.resolve(process.env.VELLUMARK_BINARY ?? "build/te
 // `count` of `count` clients with their cards drawn, posts that moment, then types `keystrokes`
 // search letters as the field's own input (a letter that narrows the board, then its erasure,
 // which brings every card back) and posts the time to the next drawn frame for each; then "done".
+// The board shows only once the clients are read, so a board that counts other clients will never
+// count `count`: the page posts what it counts instead ("wrong-count") and is done at once.
 const pageScript = (count, keystrokes) => `(() => {
   const post = (message) => window.webkit.messageHandlers.vellumarkBench.postMessage(message);
   const now = () => performance.timeOrigin + performance.now();
   const count = ${Number(count)};
+  const expected = count + " из " + count + " клиентов";
+  const counter = () => document.querySelector("[data-testid=kanban-counter]")?.textContent;
   const drawn = () =>
-    document.querySelector("[data-testid=kanban-counter]")?.textContent === count + " из " + count + " клиентов" &&
+    counter() === expected &&
     (count === 0 || document.querySelectorAll("[data-stage] article").length > 0);
+  const miscounted = () => counter() !== undefined && counter() !== expected;
+  const wrongCount = () => {
+    post({ event: "wrong-count", counter: counter() });
+    post({ done: true, settle_ms: 0 });
+  };
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   async function type(field, text) {
@@ -46,7 +55,12 @@ const pageScript = (count, keystrokes) => `(() => {
   }
   const watch = () => {
     if (drawn()) return void nextFrame().then(afterBoard);
+    if (miscounted()) return void wrongCount();
     const observer = new MutationObserver(() => {
+      if (miscounted()) {
+        observer.disconnect();
+        return void wrongCount();
+      }
       if (!drawn()) return;
       observer.disconnect();
       nextFrame().then(afterBoard);
@@ -58,7 +72,7 @@ const pageScript = (count, keystrokes) => `(() => {
 })();`;
 
 /**
- * Starts the program on `folders` (from the e2e harness's makeFolders) and waits until the page
+ * Starts the program on `folders` (makeFolders of the window tests' program.mjs) and waits until the page
  * is done and the program has ended. Resolves with { startedMs, lines } where startedMs is the
  * wall-clock moment just before the process was started and lines are the hook's report lines.
  * `program` and `args` start another window of the test build instead (the floor), `env` adds
@@ -109,6 +123,13 @@ export async function timedRun(
   if (!lines.some((line) => line.idle)) {
     throw new Error(
       `the program ended (${JSON.stringify(ended)}) before the page was done; is it a test build?`,
+    );
+  }
+  const wrong = lines.find((line) => line.page?.event === "wrong-count");
+  if (wrong) {
+    throw new Error(
+      `the board counts "${wrong.page.counter}", not "${count} из ${count} клиентов": ` +
+        "the data folder does not hold the clients the run expects",
     );
   }
   return { startedMs, lines };

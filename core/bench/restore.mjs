@@ -6,25 +6,19 @@
 //     VELLUMARK_APP_DIR=$PWD/app node core/bench/restore.mjs
 
 import fs from "node:fs";
-import path from "node:path";
 
-import {
-  answerDialog,
-  execFileAsync,
-  invokeFromPage,
-  makeFolders,
-  reloadPage,
-  startSession,
-  until,
-  waitForPage,
-} from "../tests/e2e/harness.mjs";
+import { answerDialog, dialogTitles } from "../tests/e2e/dialogs.mjs";
+import { button, css, invokeFromPage, reloadPage, waitForPage } from "../tests/e2e/page.mjs";
+import { openFromSidebar } from "../tests/e2e/page_steps.mjs";
+import { databaseFile, execFileAsync, makeFolders } from "../tests/e2e/program.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
+import { until } from "../tests/e2e/waiting.mjs";
 
 const clients = 2000;
 const folders = makeFolders();
 const session = await startSession(folders);
 const { driver } = session;
-const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
-const css = (selector) => ({ using: "css selector", value: selector });
+const database = databaseFile(folders);
 try {
   await waitForPage(driver);
   await driver.manage().setTimeouts({ script: 600_000 });
@@ -47,21 +41,11 @@ try {
   const size = fs.statSync(backup.ok).size;
 
   await reloadPage(driver, 60_000);
-  await until(
-    async () => (await driver.findElements(css('a[title="Настройки"]'))).length > 0,
-    "no sidebar",
-    60_000,
-  );
-  await driver.findElement(css('a[title="Настройки"]')).click();
-  await until(
-    () => driver.executeScript("return document.body.innerText.includes('Локальная база');"),
-    "no settings",
-  );
+  await openFromSidebar(driver, "Настройки", "Локальная база", 60_000);
   await driver.executeScript("window.__beforeRestore = true;");
-  await driver
-    .findElement({ xpath: "//button[normalize-space()='Выбрать файл копии и восстановить…']" })
-    .click();
-  await answerDialog("Открыть", folders.env, [{ key: "ctrl+l" }, { text: backup.ok }]);
+  await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
+  // The path typed; the Return that confirms it is the moment the timing starts.
+  await answerDialog(dialogTitles.open, folders.env, [{ key: "ctrl+l" }, { text: backup.ok }]);
   const start = performance.now();
   await execFileAsync("xdotool", ["key", "Return"], { env: folders.env });
   await until(

@@ -10,10 +10,11 @@ import path from "node:path";
 
 import { binaryPath, timedRun, usageOf } from "./page_timing.mjs";
 
-// The harness (its folders) reads the program and the interface from these as it loads.
+// The window tests' modules (the folders, the session) read the program and the interface from
+// these as they load.
 process.env.VELLUMARK_BINARY = binaryPath;
 process.env.VELLUMARK_APP_DIR = path.resolve(process.env.VELLUMARK_APP_DIR ?? "app");
-const { makeFolders } = await import("../tests/e2e/harness.mjs");
+const { makeFolders } = await import("../tests/e2e/program.mjs");
 const { median } = await import("./bench_clients.mjs");
 
 const runs = Number(process.argv[2] ?? 10);

@@ -7,17 +7,15 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env VELLUMARK_BINARY=build/test/vellumark \
 //     VELLUMARK_APP_DIR=app VELLUMARK_RELAY_KEY=<the build's key> node core/bench/support_pow.mjs [runs] [difficulty]
 
-import { makeFolders, startSession, setTestServer, waitForPage } from "../tests/e2e/harness.mjs";
+import { button, waitForPage } from "../tests/e2e/page.mjs";
+import { openFromSidebar } from "../tests/e2e/page_steps.mjs";
+import { makeFolders, setTestServer } from "../tests/e2e/program.mjs";
 import { startRelayServer } from "../tests/e2e/relay_server.mjs";
+import { startSession } from "../tests/e2e/session.mjs";
+import { median } from "./bench_clients.mjs";
 
 const runs = Number(process.argv[2] ?? 15);
 const difficulty = Number(process.argv[3] ?? 4);
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const relay = await startRelayServer({
   relayKey: process.env.VELLUMARK_RELAY_KEY ?? "",
@@ -31,11 +29,7 @@ const session = await startSession(folders, {
 const { driver } = session;
 try {
   await waitForPage(driver);
-  await driver.wait(
-    async () => (await driver.findElements({ css: 'a[title="Поддержка"]' })).length > 0,
-    15_000,
-  );
-  await driver.findElement({ css: 'a[title="Поддержка"]' }).click();
+  await openFromSidebar(driver, "Поддержка", "Мои обращения и ответы");
   // The first list of the new installation registers once; the runs below each register again.
   await driver.wait(
     () => relay.registrations.some((r) => r.registeredAt !== null),
@@ -43,7 +37,7 @@ try {
     "no first registration",
   );
   const deviceId = relay.registrations[0].deviceId;
-  const refresh = await driver.findElement({ xpath: "//button[normalize-space()='Обновить']" });
+  const refresh = await driver.findElement(button("Обновить"));
   const times = [];
   const perTry = [];
   for (let run = 0; run < runs; run++) {

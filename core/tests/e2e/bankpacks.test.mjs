@@ -10,30 +10,19 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  css,
-  installRecordingHandler,
-  makeFolders,
-  runScenario,
-  screenshot,
-  settle,
-  testSigningKey,
-  setTestServer,
-  waitForFile,
-  waitForPage,
-} from "./harness.mjs";
+import { builtInPack, catalogueBanks } from "./catalogue.mjs";
+import { installRecordingHandler } from "./desktop.mjs";
+import { css, screenshot, settle, waitForPage, waitForText } from "./page.mjs";
 import { loadPageModules } from "./page_modules.mjs";
+import { openFromSidebar } from "./page_steps.mjs";
+import { dataFolder, makeFolders, setTestServer, testSigningKey } from "./program.mjs";
+import { runScenario } from "./session.mjs";
 import { startShelfServer } from "./shelf_server.mjs";
+import { waitForFile } from "./waiting.mjs";
 
 const signingKey = testSigningKey();
-const appDir = process.env.VELLUMARK_APP_DIR ?? ".";
-
-const builtInTkb = JSON.parse(
-  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/tkb.json"), "utf8"),
-);
-const builtInPsb = JSON.parse(
-  fs.readFileSync(path.join(appDir, "src/lib/catalogue/bankpacks/psb.json"), "utf8"),
-);
+const builtInTkb = await builtInPack("tkb");
+const builtInPsb = await builtInPack("psb");
 const newTkbVersion = "2026.12.15.1";
 // The newer tkb pack also asks for the place of birth.
 const newTkb = {
@@ -65,23 +54,12 @@ const gpb = {
 const gpbBlankName = "Анкета ГПБ.pdf";
 const gpbBlank = "%PDF-1.4\n% анкета Газпромбанка\n%%EOF\n";
 
-const pageHas = (driver, text) =>
-  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
-
-async function waitForText(driver, text, ms = 20_000) {
-  await driver.wait(() => pageHas(driver, text), ms, `no text "${text}" on the page`);
-}
-
 async function openBankLibrary(driver) {
-  const link = css('a[title="Библиотека банков"]');
-  await driver.wait(
-    async () => (await driver.findElements(link)).length > 0,
-    15_000,
-    "the sidebar did not show",
+  await openFromSidebar(driver, "Библиотека банков", "Анкеты и формы банков хранятся здесь.");
+  assert.equal(
+    await driver.findElement(css('a[title="Библиотека банков"]')).getAttribute("aria-current"),
+    "page",
   );
-  await driver.findElement(link).click();
-  await waitForText(driver, "Анкеты и формы банков хранятся здесь.");
-  assert.equal(await driver.findElement(link).getAttribute("aria-current"), "page");
 }
 
 /** Unfolds a bank's row (opening the electronic group first when the bank is in it). */
@@ -107,7 +85,16 @@ test("the start-up sync brings packs and a blank that the library shows and open
     ["application/pdf"],
     "%f",
   );
-  const cache = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "bankpacks");
+  const cache = path.join(dataFolder(folders), "bankpacks");
+  // The library counts as connected every bank whose form the program carries a pack of, and
+  // the bank the shelf brings.
+  const banks = await catalogueBanks();
+  const connected = banks.filter((bank) => bank.connected || bank.id === gpb.bank_id).length;
+  assert.equal(
+    banks.find((bank) => bank.id === gpb.bank_id)?.connected,
+    false,
+    "the shelf's new bank must be a bank of the catalogue whose pack the program does not carry",
+  );
   try {
     shelf.putSigned("packs/tkb.signed.json", JSON.stringify(newTkb));
     shelf.putSigned("packs/gpb.signed.json", JSON.stringify(gpb));
@@ -129,7 +116,7 @@ test("the start-up sync brings packs and a blank that the library shows and open
       "bankpacks-library",
       async ({ driver, log }) => {
         await waitForPage(driver);
-        await waitForText(driver, "Загружены новые анкеты: ТКБ, Газпромбанк");
+        await waitForText(driver, "Загружены новые анкеты: ТКБ, Газпромбанк", 20_000);
         await screenshot(driver, "bankpacks-toast");
         // The same server answers the start-up update check too; only the shelf's files count here.
         assert.deepEqual(
@@ -153,11 +140,11 @@ test("the start-up sync brings packs and a blank that the library shows and open
         await openBankLibrary(driver);
         assert.equal(
           await driver.findElement(css('[data-testid="banks-connected"]')).getText(),
-          "8 подключено",
+          `${connected} подключено`,
         );
         assert.equal(
           await driver.findElement(css('[data-testid="banks-in-work"]')).getText(),
-          "20 в работе",
+          `${banks.length - connected} в работе`,
         );
         await settle(driver);
         await screenshot(driver, "bankpacks-library-top");
@@ -249,11 +236,18 @@ test("the start-up sync brings packs and a blank that the library shows and open
 });
 
 test("the library folds the large banks that take applications electronically into one group", async () => {
+  const electronic = (await catalogueBanks())
+    .filter((bank) => bank.electronic)
+    .map((bank) => bank.id);
+  assert.ok(electronic.length > 0, "the catalogue marks no bank for the electronic group");
   await runScenario("bankpacks-electronic-group", async ({ driver }) => {
     await waitForPage(driver);
     await openBankLibrary(driver);
     const group = await driver.findElement(css('[data-testid="electronic-group"]'));
-    assert.match(await group.getText(), /^Эл\. отправка\s*5\s*крупные федеральные банки$/);
+    assert.match(
+      await group.getText(),
+      new RegExp(`^Эл\\. отправка\\s*${electronic.length}\\s*крупные федеральные банки$`),
+    );
     await group.findElement(css("button")).click();
     await driver.wait(
       async () => (await group.findElements(css("[data-bank-id]"))).length > 0,
@@ -264,7 +258,8 @@ test("the library folds the large banks that take applications electronically in
       `return [...document.querySelectorAll('[data-testid="electronic-group"] [data-bank-id]')]
          .map((row) => row.dataset.bankId);`,
     );
-    assert.deepEqual(banks, ["sber", "vtb", "alfa", "domrf", "tbank"]);
+    // In the catalogue's order, and no other bank.
+    assert.deepEqual(banks, electronic);
     await driver.executeScript(
       "document.querySelector('[data-testid=\"electronic-group\"]').scrollIntoView();",
     );

@@ -8,15 +8,10 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  createClientOnBoard,
-  css,
-  invokeFromPage,
-  makeFoldersWithClientsRoot,
-  runScenario,
-  waitFor,
-  waitForPage,
-} from "./harness.mjs";
+import { css, waitFor, waitForPage } from "./page.mjs";
+import { createClientOnBoard, storedClients } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
 
 const lebedev = { name: "Лебедев Павел Ильич", phone: "8 912 000 11 22", folder: "Лебедев П.И" };
 const orlova = { name: "Орлова Анна Сергеевна", phone: "9001234567", folder: "Орлова А.С" };
@@ -42,15 +37,8 @@ async function waitForNames(driver, stage, expected, what) {
 
 const card = (driver, name) => driver.findElement(css(`article[aria-label="${name}"]`));
 
-/** The clients as the database holds them, read through the page's bridge. */
-async function storedClients(driver) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok;
-}
-
 /** Waits until the database holds the two clients with these stages and their folder links. */
-async function waitForSaved(driver, stages, what) {
+async function waitForStored(driver, stages, what) {
   let seen;
   await driver
     .wait(async () => {
@@ -103,7 +91,7 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
         assert.match(phone, /\+7 912 000-11-22/);
         // A move sends its stage at once, while a new card is saved after a quiet time: give
         // the saves their time, as a person moving a card a moment later does.
-        await waitForSaved(driver, ["new", "new"], "the new clients were not saved");
+        await waitForStored(driver, ["new", "new"], "the new clients were not saved");
 
         const forward = await card(driver, lebedev.name).then((c) =>
           c.findElement(css('button[aria-label="Переместить вперёд"]')),
@@ -170,7 +158,7 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
           "the table's search",
         );
 
-        await waitForSaved(driver, ["documents", "documents"], "the moves were not saved");
+        await waitForStored(driver, ["documents", "documents"], "the moves were not saved");
       },
       folders,
     );

@@ -3,26 +3,18 @@
 // reaches the core.
 
 import assert from "node:assert/strict";
-import path from "node:path";
 import { test } from "node:test";
 
-import {
-  css,
-  execFileAsync,
-  frameText,
-  invokeFromPage,
-  patience,
-  runScenario,
-  until,
-  waitForPage,
-} from "./harness.mjs";
+import { css, frameText, invokeFromPage, waitForPage } from "./page.mjs";
+import { databaseFile, execFileAsync } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { patience, until } from "./waiting.mjs";
 
 // The rows of the clients table, read from the database file itself.
 async function storedProfiles(folders) {
-  const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
   const { stdout } = await execFileAsync("sqlite3", [
     "-json",
-    database,
+    databaseFile(folders),
     "SELECT id, profile_json FROM clients ORDER BY id",
   ]);
   return JSON.parse(stdout || "[]");

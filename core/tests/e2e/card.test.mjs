@@ -6,23 +6,29 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  createClientOnBoard,
+  bankStates,
+  openDocument,
+  seedClient,
+  shownValues,
+  storedProfile,
+  waitForSaved,
+} from "./card_page.mjs";
+import { connectedBanks, coreFieldCount } from "./catalogue.mjs";
+import { installRecordingHandler, startSessionBus } from "./desktop.mjs";
+import {
   css,
   frameText,
   inFrame,
-  installRecordingHandler,
-  makeFoldersWithClientsRoot,
-  openFromBoard,
-  runScenario,
   screenshot,
   settle,
-  startSessionBus,
-  until,
+  showInMiddle,
   waitFor,
-  waitForFile,
   waitForPage,
-} from "./harness.mjs";
-import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
+} from "./page.mjs";
+import { backToBoard, closeDialog, createClientOnBoard, openFromBoard } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until, waitForFile } from "./waiting.mjs";
 
 const TAB = "\uE004";
 const ENTER = "\uE007";
@@ -52,17 +58,6 @@ async function choose(driver, fieldId, option) {
   );
 }
 
-async function waitForSaved(driver) {
-  await driver.wait(
-    () =>
-      driver.executeScript(
-        "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
-      ),
-    20_000,
-    "the card did not say it was saved",
-  );
-}
-
 const filled = {
   birth_place: "г. Тверь",
   passport_issue_date: "14.05.2016",
@@ -73,6 +68,9 @@ const filled = {
 };
 
 test("fields of every kind typed into a card opened from the board are kept over a restart", async () => {
+  // The header counts the core fields filled, and the connected banks the card is ready for.
+  const fields = await coreFieldCount();
+  const banks = (await connectedBanks()).length;
   const { folders } = makeFoldersWithClientsRoot();
   try {
     await runScenario(
@@ -84,8 +82,8 @@ test("fields of every kind typed into a card opened from the board are kept over
         const header = await headerText(driver);
         assert.match(header, /Лебедев Павел Ильич/);
         assert.match(header, /\+7 912 000-11-22/);
-        assert.match(header, /поля 0\/29/);
-        assert.match(header, /банки готово 0\/7/);
+        assert.ok(header.includes(`поля 0/${fields}`), header);
+        assert.ok(header.includes(`банки готово 0/${banks}`), header);
         await waitFor(
           driver,
           "[data-column=documents] .font-mono",
@@ -136,7 +134,7 @@ test("fields of every kind typed into a card opened from the board are kept over
         await driver.findElement(css('[data-block="misc"] button')).click();
         assert.deepEqual(await shownValues(driver, Object.keys(filled)), filled);
         const header = await headerText(driver);
-        assert.match(header, /поля 5\/29/);
+        assert.ok(header.includes(`поля 5/${fields}`), header);
       },
       folders,
     );
@@ -145,16 +143,10 @@ test("fields of every kind typed into a card opened from the board are kept over
   }
 });
 
-const bankState = (driver, bank) =>
-  driver.executeScript(
-    `return document.querySelector('[data-bank="' + arguments[0] + '"]').getAttribute("data-state");`,
-    bank,
-  );
-
 async function waitForBankState(driver, bank, state) {
   let seen;
   await driver
-    .wait(async () => (seen = await bankState(driver, bank)) === state, 15_000)
+    .wait(async () => (seen = (await bankStates(driver, [bank]))[bank]) === state, 15_000)
     .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
 }
 
@@ -226,12 +218,9 @@ test("a reminder dated today shows on the board's banner", async () => {
       .sendKeys("Позвонить по ставке");
     await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
     await waitFor(driver, "[data-reminder] .badge-yellow", "the reminder is not due today");
-    await driver.executeScript(
-      "document.querySelector('[data-reminder]').scrollIntoView({ block: 'center' });",
-    );
+    await showInMiddle(driver, "[data-reminder]");
     await screenshot(driver, "card-reminders");
-    await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
-    await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+    await backToBoard(driver);
     await driver.wait(
       () =>
         driver.executeScript(
@@ -280,10 +269,7 @@ test("the document dialog reconciles what was recognised in a document with the 
     });
     await openFromBoard(driver, lebedev.name);
     await screenshot(driver, "card-documents");
-    await driver
-      .findElement({ xpath: "//button[.//*[normalize-space()='Паспорт Лебедев.jpg']]" })
-      .click();
-    await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+    await openDocument(driver, "Паспорт Лебедев.jpg");
     const checks = await driver.executeScript(
       `return Object.fromEntries([...document.querySelectorAll("[data-check]")].map((c) =>
          [c.getAttribute("data-check"), [c.getAttribute("data-state"), c.textContent]]));`,
@@ -320,17 +306,8 @@ test("the document dialog reconciles what was recognised in a document with the 
     await settle(driver);
     await screenshot(driver, "card-document-dialog-missing-file");
 
-    await driver.findElement({ xpath: "//button[normalize-space()='Закрыть']" }).click();
-    await driver.wait(
-      async () =>
-        !(await driver.executeScript("return !!document.querySelector('[role=dialog]');")),
-      15_000,
-      "the dialog did not close",
-    );
-    await driver
-      .findElement({ xpath: "//button[.//*[normalize-space()='Справка 2-НДФЛ.pdf']]" })
-      .click();
-    await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
+    await closeDialog(driver);
+    await openDocument(driver, "Справка 2-НДФЛ.pdf");
     const dialogText = await driver.executeScript(
       "return document.querySelector('[role=dialog]').textContent;",
     );

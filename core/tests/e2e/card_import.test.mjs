@@ -10,55 +10,29 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  allowRecognitionTime,
+  createClientWithFolder,
+  documentRows,
+  seedInput,
+  shownValues,
+  storedProfile,
+  untilFolderScanned,
+} from "./card_page.mjs";
+import { dragThrough, intoThePage, noteDragEvents, startDragSource } from "./drags.mjs";
+import { renderScan } from "./fixtures.mjs";
+import {
   clickWhenShown,
-  createClientOnBoard,
   css,
-  dragThrough,
-  execFileAsync,
-  invokeFromPage,
-  makeFoldersWithClientsRoot,
-  noteDragEvents,
-  openFromBoard,
-  pageHeardDrag,
-  patience,
-  runScenario,
   screenshot,
-  startDragSource,
   toastScreenshot,
-  until,
   waitFor,
   waitForPage,
-} from "./harness.mjs";
-import { documentRows, shownValues, storedProfile, untilFolderScanned } from "./card_page.mjs";
-
-async function backToBoard(driver) {
-  await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
-  await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-}
-
-/** Stores clients as the page would, then reloads the page so that it reads them. */
-async function seedClients(driver, clients) {
-  for (const [id, name] of clients) {
-    const answer = await invokeFromPage(driver, "upsert_client", {
-      input: {
-        id,
-        stage: "documents",
-        profile: {
-          name,
-          phone: "",
-          object: "квартира",
-          updatedTs: Date.now(),
-          history: [],
-        },
-      },
-    });
-    assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
-  }
-  await driver.navigate().refresh();
-  await waitForPage(driver);
-}
-
-const renderScan = (kind, file) => execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
+  waitForText,
+} from "./page.mjs";
+import { backToBoard, openFromBoard, storeClients } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const recognised = {
   passport_series: "45 09 123456",
@@ -75,12 +49,10 @@ test("a passport scan in the client's folder fills the card as it opens, and the
     await runScenario(
       "card-import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         await waitForPage(driver);
-        await createClientOnBoard(driver, { name });
         // The client's folder is made with the card; a scan is put there from outside the program.
-        const folder = path.join(clientsRoot, "Иванов И.И");
-        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Иванов И.И");
         await renderScan("passport-png", path.join(folder, "Паспорт скан.png"));
 
         await openFromBoard(driver, name);
@@ -144,9 +116,7 @@ test("a client folder renamed behind the program's back: the card says so in Rus
       "card-folder-renamed",
       async ({ driver, log }) => {
         await waitForPage(driver);
-        await createClientOnBoard(driver, { name });
-        const folder = path.join(clientsRoot, "Петрова А.С");
-        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
         // The broker renames the folder in the file manager; the card still knows the old name.
         fs.renameSync(folder, path.join(clientsRoot, "Петрова Анна"));
         await openFromBoard(driver, name);
@@ -202,42 +172,31 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
     await runScenario(
       "card-drop",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         await waitForPage(driver);
-        await seedClients(driver, [
-          ["a", "Алексеев Андрей"],
-          ["b", "Борисова Вера"],
+        await storeClients(driver, [
+          seedInput("a", { name: "Алексеев Андрей" }),
+          seedInput("b", { name: "Борисова Вера" }),
         ]);
 
         // Dropped on the board: taken and thrown away, with a notice.
         await noteDragEvents(driver);
         const board = await startDragSource([files[2]], folders.env);
         try {
-          await dragThrough(
-            [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]],
-            folders.env,
-          );
+          await dragThrough(intoThePage(driver), folders.env);
         } finally {
           board.stop();
         }
-        await driver.wait(
-          () =>
-            driver.executeScript("return document.body.innerText.includes('Файлы не добавлены');"),
-          15_000,
-          "the board's drop was not answered",
-        );
+        await waitForText(driver, "Файлы не добавлены");
 
         await openFromBoard(driver, "Алексеев Андрей");
+        await noteDragEvents(driver);
         const source = await startDragSource(files.slice(0, 2), folders.env);
         try {
           // While the files are held over the card, the card says it takes them.
           await dragThrough(
             [
-              [1600, 100],
-              [1590, 110],
-              [1400, 200],
-              [700, 400],
-              [710, 410],
+              ...intoThePage(driver),
               async () => {
                 await waitFor(
                   driver,
@@ -262,14 +221,7 @@ test("files dragged onto a card are imported into it alone; a drop on the board 
           (await documentRows(driver)).map(([name]) => name),
           ["Паспорт.png", "Справка.png"],
         );
-        await driver.wait(
-          () =>
-            driver.executeScript(
-              "return document.body.innerText.includes('Добавлено файлов: 2 из 2');",
-            ),
-          20_000,
-          "the batch's notice did not show",
-        );
+        await waitForText(driver, "Добавлено файлов: 2 из 2", 20_000);
 
         await backToBoard(driver);
         await openFromBoard(driver, "Борисова Вера");

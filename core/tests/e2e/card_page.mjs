@@ -1,30 +1,29 @@
-// What the window tests read from the client card page and from the stored clients behind it.
+// What the window tests do on the client card page and read from it and from the stored clients
+// behind it.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import {
-  button,
-  createClientOnBoard,
-  execFileAsync,
-  invokeFromPage,
-  settle,
-  untilMoment,
-  waitFor,
-  waitForPage,
-} from "./harness.mjs";
-
-/** Writes a recognition fixture (`render_scan` of the build: passport-png, statement-pdf, ...). */
-export const renderScan = (kind, file) =>
-  execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
+import { untilMoment, waitFor } from "./page.mjs";
+import { createClientOnBoard, storeClients, storedClients } from "./page_steps.mjs";
+import { patience } from "./waiting.mjs";
 
 /**
- * Creates a client on the board and waits for its folder, `folderName` under the clients folder
- * `clientsRoot`, to be made with the card; resolves with the folder's path.
+ * Lets the page's scripts take as long as a recognition with the real Tesseract does: a script
+ * the driver runs while the card imports waits for the page's busy main thread.
  */
-export async function createClientWithFolder(driver, clientsRoot, name, folderName) {
-  await createClientOnBoard(driver, { name });
+export function allowRecognitionTime(driver) {
+  return driver.manage().setTimeouts({ script: patience(120_000) });
+}
+
+/**
+ * Creates a client on the board (with a `phone` when one is given) and waits for its folder,
+ * `folderName` under the clients folder `clientsRoot`, to be made with the card; resolves with the
+ * folder's path.
+ */
+export async function createClientWithFolder(driver, clientsRoot, name, folderName, phone = "") {
+  await createClientOnBoard(driver, { name, phone });
   const folder = path.join(clientsRoot, folderName);
   await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
   return folder;
@@ -98,18 +97,6 @@ export async function openDocument(driver, fileName) {
   await waitFor(driver, "[role=dialog] [data-testid=document-checks]", "no document dialog");
 }
 
-/** Closes the open dialog with its "Закрыть". */
-export async function closeDialog(driver) {
-  // Not while the dialog still opens: its buttons take no click during the animation.
-  await settle(driver);
-  await driver.findElement(button("Закрыть")).click();
-  await driver.wait(
-    () => driver.executeScript("return !document.querySelector('[role=dialog]');"),
-    15_000,
-    "the dialog did not close",
-  );
-}
-
 /** The card's document rows as [name, status]. */
 export function documentRows(driver) {
   return driver.executeScript(
@@ -120,24 +107,43 @@ export function documentRows(driver) {
 
 /** The stored profile of the client with this name. */
 export async function storedProfile(driver, name) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok.find((c) => c.profile.name === name)?.profile;
+  return (await storedClients(driver)).find((c) => c.profile.name === name)?.profile;
 }
 
 /**
  * Stores a client at the stage "documents" (`profile` over an empty card of an apartment, changed
  * now) and reloads the page onto it.
  */
-export async function seedClient(driver, id, profile) {
-  const answer = await invokeFromPage(driver, "upsert_client", {
-    input: {
-      id,
-      stage: "documents",
-      profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile },
-    },
-  });
-  assert.ok(answer.ok, `upsert_client failed: ${answer.err}`);
-  await driver.navigate().refresh();
-  await waitForPage(driver);
+export function seedClient(driver, id, profile) {
+  return storeClients(driver, [seedInput(id, profile)]);
+}
+
+/** A client at the stage "documents" as seedClient stores it, for storeClients of several. */
+export function seedInput(id, profile) {
+  return {
+    id,
+    stage: "documents",
+    profile: { phone: "", object: "квартира", updatedTs: Date.now(), history: [], ...profile },
+  };
+}
+
+/** Waits until the card's own save indicator says that the card is saved. */
+export async function waitForSaved(driver) {
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        "return document.querySelector('[data-testid=save-state]').textContent === '✓ Сохранено';",
+      ),
+    20_000,
+    "the card did not say it was saved",
+  );
+}
+
+/** The readiness state each bank shows in the card's column, by bank id. */
+export function bankStates(driver, bankIds) {
+  return driver.executeScript(
+    `return Object.fromEntries(arguments[0].map((id) =>
+       [id, document.querySelector('[data-bank="' + id + '"]')?.getAttribute("data-state") ?? null]));`,
+    bankIds,
+  );
 }

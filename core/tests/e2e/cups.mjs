@@ -47,3 +47,8 @@ export async function startCupsServer() {
     throw error;
   }
 }
+
+/** What `lpstat -d` says of the default printer for the programs of `env` (their HOME's lpoptions). */
+export async function defaultPrinter(env) {
+  return (await run("lpstat", ["-d"], { env })).stdout.trim();
+}

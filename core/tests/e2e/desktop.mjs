@@ -1,11 +1,61 @@
-// A private desktop for window tests: the stand-in file manager on a test's own session bus, so
-// that what the program hands to the desktop can be read back.
+// A private desktop for window tests: a session bus of the test's own with the stand-in file
+// manager on it, handlers of its own that record what the program hands them, or no program for
+// folders, files and links at all, so that what the program hands to the desktop can be read back.
 
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
-import { makeFolders, startSessionBus } from "./harness.mjs";
+import { makeFolders } from "./program.mjs";
+import { withTimeout } from "./waiting.mjs";
+
+// A private session bus for the programs of one test, with the standard session configuration
+// or the one that `args` name. Returns { env, stop() }.
+export async function startSessionBus(env, args = ["--session"]) {
+  const child = spawn("dbus-daemon", [...args, "--nofork", "--print-address=1"], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await withTimeout(
+    new Promise((resolve, reject) => {
+      let text = "";
+      child.stdout.on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) resolve(text.trim());
+      });
+      child.on("exit", (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
+    }),
+    10_000,
+    "starting a session bus",
+  );
+  return { env: { ...env, DBUS_SESSION_BUS_ADDRESS: address }, stop: () => child.kill("SIGTERM") };
+}
+
+// Makes a desktop handler named `name` the default for `mimeTypes` (in XDG_DATA_HOME and
+// XDG_CONFIG_HOME of `env`): it writes the arguments it is started with, one per line, to the
+// file whose path is returned. `argument` is its desktop-entry field code ("%u" a link, "%f" a
+// file).
+export function installRecordingHandler(env, root, name, mimeTypes, argument = "%u") {
+  const script = path.join(root, `record-${name}`);
+  const out = path.join(root, `${name}.out`);
+  fs.writeFileSync(
+    script,
+    `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && mv '${out}.part' '${out}'\n`,
+    { mode: 0o700 },
+  );
+  const applications = path.join(env.XDG_DATA_HOME, "applications");
+  fs.mkdirSync(applications, { recursive: true });
+  const desktop = `vellumark-test-${name}.desktop`;
+  fs.writeFileSync(
+    path.join(applications, desktop),
+    `[Desktop Entry]\nType=Application\nName=${name}\nExec=${script} ${argument}\nMimeType=${mimeTypes.join(";")};\nNoDisplay=true\n`,
+  );
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    `[Default Applications]\n${mimeTypes.map((type) => `${type}=${desktop}\n`).join("")}`,
+  );
+  return out;
+}
 
 // The stand-in file manager on the bus of `env`; resolves once it owns its name.
 export function startFileManager(env, calls) {

@@ -9,25 +9,20 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
-  css,
-  invokeFromPage,
-  makeFoldersWithClientsRoot,
-  openFromBoard,
-  patience,
-  runScenario,
-  screenshot,
-  settle,
-  waitFor,
-} from "./harness.mjs";
-import {
+  allowRecognitionTime,
   checkStates,
   createClientWithFolder,
   documentRows,
   fieldMarks,
-  renderScan,
+  openDocument,
   shownValues,
   storedProfile,
 } from "./card_page.mjs";
+import { renderScan } from "./fixtures.mjs";
+import { css, screenshot, settle } from "./page.mjs";
+import { openFromBoard, storedClients } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
 
 const name = "Петрова Анна Сергеевна";
 
@@ -53,18 +48,13 @@ async function framePicture(driver) {
   }
 }
 
-async function openDocument(driver) {
-  await driver.findElement(css('[title="Открыть документ для чтения и сверки"]')).click();
-  await waitFor(driver, "[role=dialog] iframe", "the document dialog did not open");
-}
-
 /**
  * Makes the client on the board, puts the passport scan `fixture` (a kind render_scan draws) into
  * the client's folder as `fileName`, and opens the card until it has imported and recognised the
  * scan and filled in the department code found in it.
  */
 async function importPassportScan(driver, clientsRoot, fixture, fileName) {
-  await driver.manage().setTimeouts({ script: patience(120_000) });
+  await allowRecognitionTime(driver);
   const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
   await renderScan(fixture, path.join(folder, fileName));
 
@@ -82,13 +72,13 @@ async function importPassportScan(driver, clientsRoot, fixture, fileName) {
 }
 
 /**
- * Opens the card's one document in the dialog and gives the picture its frame shows, after
- * checking that it is the picture the import made for it ("{id}.preview.png"), with the ids.
+ * Opens the card's one document, `fileName`, in the dialog and gives the picture its frame shows,
+ * after checking that it is the picture the import made for it ("{id}.preview.png"), with the ids.
  */
-async function openPictureMadeAtImport(driver) {
-  await openDocument(driver);
+async function openPictureMadeAtImport(driver, fileName) {
+  await openDocument(driver, fileName);
   const picture = await framePicture(driver);
-  const clientId = (await invokeFromPage(driver, "list_clients", {})).ok[0].id;
+  const clientId = (await storedClients(driver))[0].id;
   const documentId = (await storedProfile(driver, name)).docs[0].id;
   assert.equal(picture.src, `vellumark://app/document-files/${clientId}/${documentId}.preview.png`);
   return { picture, clientId, documentId };
@@ -117,7 +107,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
           "the broker's changes were not saved",
         );
 
-        const { picture } = await openPictureMadeAtImport(driver);
+        const { picture } = await openPictureMadeAtImport(driver, "Паспорт скан.pdf");
         // The first page of an A4 scan, drawn at the preview's size.
         assert.equal(picture.height, 1400, JSON.stringify(picture));
         assert.ok(picture.width > 900 && picture.width < 1000, JSON.stringify(picture));
@@ -191,7 +181,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         });
         const history = await driver.findElement(css("[data-testid=card-history]")).getText();
         assert.match(history, /Поле «Код подразделения» принято из документа/);
-        await openDocument(driver);
+        await openDocument(driver, "Паспорт скан.pdf");
         assert.equal((await checkStates(driver)).passport_code, "ok");
         assert.equal((await checkStates(driver)).passport_series, "diff");
         assert.ok((await framePicture(driver)).width > 0);
@@ -230,7 +220,10 @@ test("a scan of 62 million pixels is read and shown through smaller copies, neve
           "the imported document was not saved with the card",
         );
 
-        const { picture, clientId, documentId } = await openPictureMadeAtImport(driver);
+        const { picture, clientId, documentId } = await openPictureMadeAtImport(
+          driver,
+          "Паспорт скан.png",
+        );
         // A seventh of the original a side (9,356 / 7): within the preview's 1,400 pixels.
         assert.deepEqual(
           { width: picture.width, height: picture.height },

@@ -14,39 +14,38 @@ import { test } from "node:test";
 import { isDeepStrictEqual } from "node:util";
 
 import {
-  button,
-  clickWhenShown,
-  css,
-  execFileAsync,
-  frameText,
-  inFrame,
-  invokeFromPage,
-  makeFoldersWithClientsRoot,
-  openFromBoard,
-  patience,
-  runScenario,
-  screenshot,
-  settle,
-  settledScreenshot,
-  until,
-  waitFor,
-  waitForPage,
-  waitForText,
-} from "./harness.mjs";
-import {
+  allowRecognitionTime,
+  bankStates,
   checkStates,
-  closeDialog,
   documentRows,
   every,
   fieldMarks,
   openDocument,
-  renderScan,
   seedClient,
   shownValues,
   storedProfile,
   untilFolderScanned,
 } from "./card_page.mjs";
-import { filledValues } from "./fixtures.mjs";
+import { filledValues, renderScan } from "./fixtures.mjs";
+import {
+  button,
+  clickWhenShown,
+  css,
+  frameText,
+  inFrame,
+  invokeFromPage,
+  screenshot,
+  settle,
+  settledScreenshot,
+  showInMiddle,
+  waitFor,
+  waitForPage,
+  waitForText,
+} from "./page.mjs";
+import { backToBoard, closeDialog, openFromBoard, openGenerationPage } from "./page_steps.mjs";
+import { dataFolder, execFileAsync, makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const borrower = "Кравцова Анна Сергеевна";
 const coBorrower = "Кравцов Олег Игоревич";
@@ -78,28 +77,11 @@ const inCoBorrower = (driver, read, ids) =>
     read,
   );
 
-/** The readiness state each bank shows in the card's column. */
-const readiness = (driver, banks) =>
-  driver.executeScript(
-    `return Object.fromEntries(arguments[0].map((id) =>
-       [id, document.querySelector('[data-bank="' + id + '"]').getAttribute("data-state")]));`,
-    banks,
-  );
-
-/** Brings an element into the middle of its scrolling area's view. */
-async function show(driver, selector) {
-  await driver.executeScript(
-    "document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });",
-    selector,
-  );
-  await settle(driver);
-}
-
 /** Types a value into one of the borrower's fields, as the broker does, leaving it after. */
 async function type(driver, fieldId, text) {
   // The borrower's field comes first; the co-borrower's block, further down, has its own.
   const selector = `[data-field="${fieldId}"] input`;
-  await show(driver, selector);
+  await showInMiddle(driver, selector);
   const input = await driver.findElement(css(selector));
   await input.click();
   await input.sendKeys(text, "\uE004");
@@ -108,14 +90,14 @@ async function type(driver, fieldId, text) {
 test("a co-borrower's statement imported into the borrower's card moves to the co-borrower with its values", async () => {
   const { folders, clientsRoot } = makeFoldersWithClientsRoot();
   const folder = path.join(clientsRoot, "Кравцова А.С");
-  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  const outputs = path.join(dataFolder(folders), "outputs", "c1");
   try {
     fs.mkdirSync(folder);
     await renderScan("bank-statement-png", path.join(folder, statementFile));
     await runScenario(
       "document-owner",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         await waitForPage(driver);
         await seedClient(driver, "c1", {
           name: borrower,
@@ -224,11 +206,11 @@ test("a co-borrower's statement imported into the borrower's card moves to the c
           );
         }, "the move was not saved");
 
-        await show(driver, '[data-field="position"]');
+        await showInMiddle(driver, '[data-field="position"]');
         await screenshot(driver, "document-owner-borrower");
 
         // Without her own position and income the borrower lacks data for every bank.
-        assert.deepEqual(await readiness(driver, ["bspb", "vbrr"]), {
+        assert.deepEqual(await bankStates(driver, ["bspb", "vbrr"]), {
           bspb: "missing",
           vbrr: "missing",
         });
@@ -237,10 +219,10 @@ test("a co-borrower's statement imported into the borrower's card moves to the c
         await type(driver, "position", ownPosition);
         await type(driver, "income", ownIncome);
         await until(
-          async () => (await readiness(driver, ["bspb"])).bspb === "check",
+          async () => (await bankStates(driver, ["bspb"])).bspb === "check",
           "readiness did not follow the typed values",
         );
-        assert.deepEqual(await readiness(driver, ["bspb", "vbrr"]), {
+        assert.deepEqual(await bankStates(driver, ["bspb", "vbrr"]), {
           bspb: "check",
           vbrr: "ready",
         });
@@ -249,22 +231,17 @@ test("a co-borrower's statement imported into the borrower's card moves to the c
           driver,
           "Все поля заполнены — часть значений подставлена автоматически. Проверьте их перед формированием.",
         );
-        await show(driver, '[data-participant] [data-field="position"]');
+        await showInMiddle(driver, '[data-participant] [data-field="position"]');
         await screenshot(driver, "document-owner-card");
 
         // The board counts the two values still to check.
-        await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
-        await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
+        await backToBoard(driver);
         const badges = await driver.findElement(css(`article[aria-label="${borrower}"]`)).getText();
         assert.match(badges, /i 2 проверить/);
 
         // The БСПБ form with the marks: the co-borrower's rows carry the statement's values, the
         // borrower's her own; the stage moves on all the same.
-        await openFromBoard(driver, borrower);
-        await driver.findElement({ xpath: "//a[normalize-space()='Сгенерировать пакет']" }).click();
-        await waitForText(driver, `Пакет документов · ${borrower}`);
-        await driver.findElement(button("Сбросить")).click();
-        await driver.findElement(css('button[aria-label="Включить БСПБ"]')).click();
+        await openGenerationPage(driver, borrower, ["БСПБ"]);
         await driver.findElement(button("С пометками — для проверки")).click();
         await waitForText(driver, "⚠ Проверьте: у 1 выбранных банков");
         await settledScreenshot(driver, "document-owner-generate");

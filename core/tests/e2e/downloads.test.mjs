@@ -7,17 +7,13 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  answerDialog,
-  createClientOnBoard,
-  execFileAsync,
-  findWindow,
-  invokeFromPage,
-  makeFolders,
-  runScenario,
-  waitForFile,
-  waitForPage,
-} from "./harness.mjs";
+import { answerDialog, dialogTitles, saveInDialog } from "./dialogs.mjs";
+import { findWindow, visibleWindows } from "./display.mjs";
+import { button, css, invokeFromPage, waitFor, waitForPage } from "./page.mjs";
+import { createClientOnBoard, openFromBoard } from "./page_steps.mjs";
+import { makeFolders } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { waitForFile } from "./waiting.mjs";
 
 const calendar =
   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Позвонить Лебедеву\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -48,8 +44,6 @@ function offerFromPage(driver, text, name) {
   );
 }
 
-const saveDialog = "Сохранить как";
-
 // From now on the page notes each link to a file it lets go (window.__revokedLinks): the moment
 // after which a download can no longer read the link.
 function noteLinkRevokes(driver) {
@@ -61,14 +55,6 @@ function noteLinkRevokes(driver) {
        revoke(link);
      };`,
   );
-}
-
-// The program's visible windows: the main window, plus any dialog or message it shows.
-async function visibleWindows(env) {
-  const { stdout } = await execFileAsync("xdotool", ["search", "--onlyvisible", "--name", ".*"], {
-    env,
-  }).catch(() => ({ stdout: "" }));
-  return stdout.trim().split("\n").filter(Boolean);
 }
 
 test("a file offered by the page is saved where the save dialog says; a cancel saves nothing and says nothing", async () => {
@@ -83,7 +69,7 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
 
         // The proposed name in the download folder, taken as it is.
         await offerFromPage(driver, calendar, "напоминание.ics");
-        await answerDialog(saveDialog, folders.env, [{ key: "Return" }]);
+        await saveInDialog(folders.env);
         const proposed = path.join(downloads, "напоминание.ics");
         await waitForFile(proposed);
         assert.equal(fs.readFileSync(proposed, "utf8"), calendar);
@@ -94,17 +80,13 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
         fs.mkdirSync(chosenFolder);
         const chosen = path.join(chosenFolder, "plan.ics");
         await offerFromPage(driver, "второй", "напоминание.ics");
-        await answerDialog(saveDialog, folders.env, [
-          { key: "ctrl+a" },
-          { text: chosen },
-          { key: "Return" },
-        ]);
+        await saveInDialog(folders.env, chosen);
         await waitForFile(chosen);
         assert.equal(fs.readFileSync(chosen, "utf8"), "второй");
 
         // Cancelled: nothing is saved anywhere and no message shows.
         await offerFromPage(driver, "третий", "отменённый.ics");
-        await answerDialog(saveDialog, folders.env, [{ key: "Escape" }]);
+        await answerDialog(dialogTitles.save, folders.env, [{ key: "Escape" }]);
         // The dialog has closed. A reply reaches the page from the window's main loop, after
         // whatever the dialog's answer set off there: the cancel, and any message.
         await invokeFromPage(driver, "get_app_info");
@@ -130,30 +112,23 @@ test("a card's reminder is saved as a calendar file through the save dialog, how
       async ({ driver }) => {
         await waitForPage(driver);
         await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
-        const open = (selector) =>
-          driver.executeScript("return !!document.querySelector(arguments[0]);", selector);
-        await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
-        await driver.wait(
-          () => open("[data-column=questionnaire]"),
-          15_000,
-          "the card did not open",
-        );
+        await openFromBoard(driver, "Лебедев Павел Ильич");
         await driver
-          .findElement({ css: 'input[placeholder="текст — необязательно"]' })
+          .findElement(css('input[placeholder="текст — необязательно"]'))
           .sendKeys("Позвонить по ставке");
-        await driver.findElement({ xpath: "//button[normalize-space()='Напомнить']" }).click();
-        await driver.wait(() => open("[data-reminder]"), 15_000, "the reminder did not show");
+        await driver.findElement(button("Напомнить")).click();
+        await waitFor(driver, "[data-reminder]", "the reminder did not show");
 
         await noteLinkRevokes(driver);
-        await driver.findElement({ css: 'button[aria-label="Добавить в календарь"]' }).click();
-        await findWindow(saveDialog, folders.env);
+        await driver.findElement(css('button[aria-label="Добавить в календарь"]')).click();
+        await findWindow(dialogTitles.save, folders.env);
         // The page lets its link to the file go after a few seconds; the dialog stays open longer.
         await driver.wait(
           () => driver.executeScript("return window.__revokedLinks.length > 0;"),
           10_000,
           "the page did not let its link to the file go",
         );
-        await answerDialog(saveDialog, folders.env, [{ key: "Return" }]);
+        await saveInDialog(folders.env);
         // The file is written beside its final name under ".part" and then renamed into place.
         const saved = () => {
           const names = fs.readdirSync(downloads);

@@ -1,5 +1,11 @@
 // Data shared by the window tests and benchmarks of the pages.
 
+import { execFileAsync } from "./program.mjs";
+
+/** Writes a recognition fixture (`render_scan` of the build: passport-png, statement-pdf, ...). */
+export const renderScan = (kind, file) =>
+  execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
+
 /** A card filled for every connected bank, with no value left at its sample. */
 export const filledValues = {
   passport_series: "65 04 123456",

@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders } from "./harness.mjs";
+import { makeFolders } from "./program.mjs";
 import { timedRun } from "../../bench/page_timing.mjs";
 
 const floorWindow = process.env.VELLUMARK_FLOOR_WINDOW;

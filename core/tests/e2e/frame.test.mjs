@@ -6,28 +6,20 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { findWindow, grabScreen, mainWindowTitle, screenRect, windowGeometry } from "./display.mjs";
 import {
   css,
-  execFileAsync,
-  findWindow,
-  grabScreen,
-  makeFolders,
   momentCount,
-  runScenario,
-  screenRect,
+  present,
   settle,
-  until,
   untilMoment,
   waitFor,
   waitForPage,
   waitForText,
-  windowGeometry,
-} from "./harness.mjs";
-
-/** True while the page finds an element for the selector. */
-function present(driver, selector) {
-  return driver.executeScript(`return !!document.querySelector(arguments[0]);`, selector);
-}
+} from "./page.mjs";
+import { databaseFile, execFileAsync, makeFolders } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 test("the start shows the board with the sidebar and the program's version", async () => {
   await runScenario("frame-start", async ({ driver }) => {
@@ -40,9 +32,8 @@ test("the start shows the board with the sidebar and the program's version", asy
 
 test("an unreadable database shows the error screen, and Повторить starts again", async () => {
   const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  const database = path.join(dataDir, "vellumark.db");
+  const database = databaseFile(folders);
+  fs.mkdirSync(path.dirname(database), { recursive: true, mode: 0o700 });
   fs.writeFileSync(
     database,
     "this is not a database file, but it is long enough to be read as one".repeat(20),
@@ -153,7 +144,7 @@ test("a sidebar row's tooltip never swallows the click on the next row", async (
     await waitForPage(driver);
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
     await settle(driver);
-    const window = await findWindow("Веллумарк", env);
+    const window = await findWindow(mainWindowTitle, env);
     const rows = await driver.executeScript(
       "return [...document.querySelectorAll('[data-testid=sidebar] nav a')].map((a) => [a.title, a.hash]);",
     );
@@ -222,7 +213,7 @@ test("failing background work shows no banner and no toast", async () => {
   await runScenario("frame-quiet-background", async ({ driver }) => {
     await waitForPage(driver);
     await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-    // The program's server does not answer (harness.mjs, noServer): the update check and the
+    // The program's server does not answer (program.mjs, noServer): the update check and the
     // pack sync fail, at the start and again when the network comes back.
     const answered = async (command) => momentCount(driver, `answered:${command}`);
     await until(

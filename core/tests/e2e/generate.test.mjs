@@ -16,28 +16,34 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import { startCupsServer } from "./cups.mjs";
+import { connectedBanks } from "./catalogue.mjs";
+import { defaultPrinter, startCupsServer } from "./cups.mjs";
 import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
+import { chooseFolderInDialog, printInDialog } from "./dialogs.mjs";
+import { filledValues } from "./fixtures.mjs";
 import {
-  answerDialog,
   button,
-  clickWhenShown,
   css,
-  execFileAsync,
   frameText,
   invokeFromPage,
-  makeFolders,
-  reloadPage,
-  runScenario,
   settledScreenshot,
   toastScreenshot,
-  until,
   waitFor,
-  waitForFile,
   waitForPage,
   waitForText,
-} from "./harness.mjs";
-import { filledValues } from "./fixtures.mjs";
+} from "./page.mjs";
+import {
+  boardColumnOf,
+  closeDialog,
+  openFromSidebar,
+  openGenerationPage,
+  storeClients,
+  storedClients,
+  waitForNoFolderProgramNotice,
+} from "./page_steps.mjs";
+import { dataFolder, execFileAsync, makeFolders } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until, waitForFile } from "./waiting.mjs";
 
 const profile = (name, values) => ({
   name,
@@ -48,42 +54,9 @@ const profile = (name, values) => ({
   updatedTs: Date.now(),
 });
 
-/** Stores the clients, then reloads the page so that its store holds them. */
-async function storeClients(driver, clients) {
-  for (const input of clients) {
-    const answer = await invokeFromPage(driver, "upsert_client", { input });
-    assert.ok(answer.ok, answer.err);
-  }
-  await reloadPage(driver);
-}
-
-/**
- * Opens a client's generation page the broker's way, from the board's card through the client card's
- * link, and chooses exactly these banks with the page's buttons.
- */
-async function openWithBanks(driver, clientName, heading, banks) {
-  // After a reload the page shows its loading screen until the clients are read, the sidebar later.
-  await clickWhenShown(driver, css('a[title="Канбан"]'), "the sidebar did not show");
-  await clickWhenShown(
-    driver,
-    css(`article[aria-label="${clientName}"]`),
-    `the board did not show ${clientName}`,
-  );
-  await clickWhenShown(
-    driver,
-    { xpath: "//a[normalize-space()='Сгенерировать пакет']" },
-    `the card of ${clientName} did not open`,
-  );
-  await waitForText(driver, heading);
-  await driver.findElement(button("Сбросить")).click();
-  for (const bank of banks)
-    await driver.findElement(css(`button[aria-label="Включить ${bank}"]`)).click();
-}
-
 /** The stored client as list_clients gives it. */
 async function storedClient(driver, id) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  return answer.ok.find((client) => client.id === id);
+  return (await storedClients(driver)).find((client) => client.id === id);
 }
 
 const historyOf = async (driver, id) =>
@@ -94,8 +67,10 @@ async function pdfText(file) {
 }
 
 test("a package for two banks: two PDF forms, their toast, their folder shown, the client moved to Пакет готов", async () => {
+  // The page offers every bank whose form the program carries a pack of.
+  const offered = (await connectedBanks()).length;
   await withPrivateDesktop(async (folders, fileManagerCalls) => {
-    const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+    const outputs = path.join(dataFolder(folders), "outputs", "c1");
     await runScenario(
       "generate-two-banks-board",
       async ({ driver }) => {
@@ -103,13 +78,8 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(
-          driver,
-          "Лебедев Павел Ильич",
-          "Пакет документов · Лебедев Павел Ильич",
-          ["Сбербанк", "ВТБ"],
-        );
-        await waitForText(driver, "выбрано 2 из 7");
+        await openGenerationPage(driver, "Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
+        await waitForText(driver, `выбрано 2 из ${offered}`);
         await waitForText(driver, "Печать всего пакета (4 файлов)");
 
         await driver.findElement(css("button.stamp")).click();
@@ -173,26 +143,12 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
           "the preview did not show the anketa",
         );
         await settledScreenshot(driver, "generate-preview");
-        await driver
-          .findElement({ xpath: "//div[@role='dialog']//button[normalize-space()='Закрыть']" })
-          .click();
-        await until(
-          () =>
-            driver.executeScript(
-              "return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');",
-            ),
-          "the preview did not close",
-        );
+        await closeDialog(driver);
 
         // The board shows the move.
-        await driver.findElement(css('a[title="Канбан"]')).click();
+        await openFromSidebar(driver, "Канбан", "Лебедев Павел Ильич");
         await until(
-          () =>
-            driver
-              .executeScript(
-                `return document.querySelector('article[aria-label="Лебедев Павел Ильич"]')?.closest("[data-stage]")?.dataset.stage;`,
-              )
-              .then((stage) => stage === "pack_ready"),
+          async () => (await boardColumnOf(driver, "Лебедев Павел Ильич")) === "pack_ready",
           "the board does not show the client on Пакет готов",
         );
       },
@@ -214,12 +170,7 @@ test("a bank without a required value gives a draft, and a deal further on keeps
           { id: "c1", stage: "new", profile: profile("Ким Олег Викторович", lacking) },
         ]);
 
-        await openWithBanks(
-          driver,
-          "Орлова Анна Сергеевна",
-          "Пакет документов · Орлова Анна Сергеевна",
-          ["ВТБ"],
-        );
+        await openGenerationPage(driver, "Орлова Анна Сергеевна", ["ВТБ"]);
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 1");
         await waitForText(driver, "Клиент остаётся на этапе «Одобрено».");
@@ -232,12 +183,7 @@ test("a bank without a required value gives a draft, and a deal further on keeps
         );
         assert.equal((await storedClient(driver, "c2")).stage, "approved");
 
-        await openWithBanks(
-          driver,
-          "Ким Олег Викторович",
-          "Пакет документов · Ким Олег Викторович",
-          ["БСПБ", "ВТБ"],
-        );
+        await openGenerationPage(driver, "Ким Олег Викторович", ["БСПБ", "ВТБ"]);
         await waitForText(driver, "у 1 выбранных банков не все данные заполнены");
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Черновой пакет — этап «Пакет готов» не выставлен");
@@ -265,7 +211,7 @@ test("a bank without a required value gives a draft, and a deal further on keeps
 
 test("without a program for folders the page says the forms' folder did not open, and the БСПБ form prints each row as it asks", async () => {
   const folders = withoutDesktopPrograms(makeFolders());
-  const outputs = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "outputs", "c1");
+  const outputs = path.join(dataFolder(folders), "outputs", "c1");
   // The passport as the recognition writes it, the income as it reads a month's pay.
   const values = {
     ...filledValues,
@@ -284,12 +230,7 @@ test("without a program for folders the page says the forms' folder did not open
             profile: profile("Лебедев Павел Ильич", values),
           },
         ]);
-        await openWithBanks(
-          driver,
-          "Лебедев Павел Ильич",
-          "Пакет документов · Лебедев Павел Ильич",
-          ["БСПБ"],
-        );
+        await openGenerationPage(driver, "Лебедев Павел Ильич", ["БСПБ"]);
         assert.equal(
           await driver
             .findElement({
@@ -300,18 +241,7 @@ test("without a program for folders the page says the forms' folder did not open
         );
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 1");
-        await waitForText(driver, "Не удалось открыть папку");
-        await waitForText(
-          driver,
-          "Нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
-        );
-        assert.equal(
-          await driver.executeScript(
-            "return document.body.innerText.includes('Папка не найдена');",
-          ),
-          false,
-          "the forms' folder, which is there, was called missing",
-        );
+        await waitForNoFolderProgramNotice(driver);
         await toastScreenshot(driver, "generate-folder-not-opened");
 
         // The form the bank reads: the passport's series and number each in its own row, the
@@ -334,8 +264,7 @@ test("the whole package prints as one job on the chosen queue through the window
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const userDefault = async () =>
-    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = () => defaultPrinter(folders.env);
   try {
     const before = await userDefault();
     await runScenario(
@@ -349,18 +278,13 @@ test("the whole package prints as one job on the chosen queue through the window
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(
-          driver,
-          "Лебедев Павел Ильич",
-          "Пакет документов · Лебедев Павел Ильич",
-          ["Сбербанк", "ВТБ"],
-        );
+        await openGenerationPage(driver, "Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "PDF-бланков сохранено: 2");
         await driver
           .findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" })
           .click();
-        await answerDialog("Print", folders.env, [{ key: "Return" }], { settleMs: 1500 });
+        await printInDialog(folders.env);
         const job = path.join(cups.capture, "Archive_PDF-1");
         await until(
           () => fs.existsSync(job) && fs.statSync(job).size > 0,
@@ -426,23 +350,13 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await storeClients(driver, [
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
-        await openWithBanks(
-          driver,
-          "Лебедев Павел Ильич",
-          "Пакет документов · Лебедев Павел Ильич",
-          ["ВТБ"],
-        );
+        await openGenerationPage(driver, "Лебедев Павел Ильич", ["ВТБ"]);
         // The forms' folder is not what this scenario is about.
         await driver
           .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
           .click();
         await driver.findElement(button("Привязать папку…")).click();
-        await answerDialog("Выбор папки", folders.env, [
-          { key: "ctrl+l" },
-          { text: chosen },
-          { key: "Return" },
-          { key: "alt+Cyrillic_ve" },
-        ]);
+        await chooseFolderInDialog(folders.env, chosen);
         await waitForText(driver, "Папка привязана: broker-docs");
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Пакет записан в папку: 2 файлов");
@@ -475,12 +389,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
       "generate-folder-confirm",
       async ({ driver }) => {
         await waitForPage(driver);
-        await openWithBanks(
-          driver,
-          "Лебедев Павел Ильич",
-          "Пакет документов · Лебедев Павел Ильич",
-          ["ВТБ"],
-        );
+        await openGenerationPage(driver, "Лебедев Павел Ильич", ["ВТБ"]);
         await waitForText(
           driver,
           "Папка «broker-docs» привязана ранее — подтвердите доступ после перезагрузки.",

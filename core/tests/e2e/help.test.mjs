@@ -10,22 +10,20 @@ import fs from "node:fs";
 import https from "node:https";
 import { test } from "node:test";
 
+import { installRecordingHandler, withoutDesktopPrograms } from "./desktop.mjs";
 import {
-  css,
-  installRecordingHandler,
-  makeFolders,
-  runScenario,
+  pageHas,
   settledScreenshot,
-  until,
+  toastScreenshot,
   untilMoment,
-  setTestServer,
-  waitForFile,
   waitForPage,
   waitForText,
-  toastScreenshot,
-} from "./harness.mjs";
-import { withoutDesktopPrograms } from "./desktop.mjs";
+} from "./page.mjs";
+import { openFromSidebar } from "./page_steps.mjs";
+import { makeFolders, setTestServer } from "./program.mjs";
 import { appOrigin, makeCertificates, stopServer } from "./relay_server.mjs";
+import { runScenario } from "./session.mjs";
+import { until, waitForFile } from "./waiting.mjs";
 
 // Where the program's page finds the help media on the maker's server at `origin`.
 const helpBase = (origin) => `${origin}/promo/help`;
@@ -65,13 +63,17 @@ async function startMediaServer() {
   };
 }
 
-async function openHelp(driver) {
+const openHelp = (driver) => openFromSidebar(driver, "Инструкция", "Как работать с «Веллумарком»");
+
+/** Opens the player of the page's `n`-th step video (from 1) and waits until it shows. */
+async function openStepVideo(driver, n) {
+  await driver
+    .findElement({ xpath: `(//button[starts-with(normalize-space(), 'Видео шага')])[${n}]` })
+    .click();
   await until(
-    async () => (await driver.findElements(css('a[title="Инструкция"]'))).length > 0,
-    "no sidebar",
+    () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
+    "no player",
   );
-  await driver.findElement(css('a[title="Инструкция"]')).click();
-  await waitForText(driver, "Как работать с «Веллумарком»");
 }
 
 test("a step video missing on the server closes its player with the quiet notice", async () => {
@@ -96,13 +98,7 @@ test("a step video missing on the server closes its player with the quiet notice
           "the page asked the server for something before the broker did",
         );
 
-        await driver
-          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[1]" })
-          .click();
-        await until(
-          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
-          "no player",
-        );
+        await openStepVideo(driver, 1);
         assert.equal(
           await driver.executeScript("return document.querySelector('video').getAttribute('src');"),
           `${helpBase(media.origin)}/stage-1-client.mp4`,
@@ -130,19 +126,10 @@ test("a step video missing on the server closes its player with the quiet notice
         media.refuse();
         await driver.actions().move({ x: 5, y: 5 }).perform();
         await until(
-          () =>
-            driver.executeScript(
-              "return !document.body.innerText.includes('Видео ещё не опубликовано');",
-            ),
+          async () => !(await pageHas(driver, "Видео ещё не опубликовано")),
           "the first notice did not go",
         );
-        await driver
-          .findElement({ xpath: "(//button[starts-with(normalize-space(), 'Видео шага')])[2]" })
-          .click();
-        await until(
-          () => driver.executeScript("return document.querySelectorAll('video').length === 1;"),
-          "no player",
-        );
+        await openStepVideo(driver, 2);
         await driver.executeScript(
           "document.querySelector('video').play().catch(() => undefined);",
         );
@@ -152,12 +139,7 @@ test("a step video missing on the server closes its player with the quiet notice
           "Нет связи с сервером видео — проверьте подключение к интернету или попробуйте позже.",
         );
         await toastScreenshot(driver, "help-video-no-answer");
-        assert.equal(
-          await driver.executeScript(
-            "return document.body.innerText.includes('Видео ещё не опубликовано');",
-          ),
-          false,
-        );
+        assert.equal(await pageHas(driver, "Видео ещё не опубликовано"), false);
       },
       folders,
       { certificates: [{ host: "127.0.0.1", certificateFile: media.certificates.certFile }] },

@@ -7,39 +7,30 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  execFileAsync,
-  invokeFromPage,
-  makeFolders,
-  patience,
-  runScenario,
-  waitForFile,
-  waitForPage,
-} from "./harness.mjs";
+import { allowRecognitionTime } from "./card_page.mjs";
+import { renderScan } from "./fixtures.mjs";
+import { invokeFromPage, reloadPage, waitForPage, waitForText } from "./page.mjs";
+import { storedClients } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { waitForFile } from "./waiting.mjs";
 
 const clientName = "Иванов Иван Иванович";
 
 // Fresh folders with a clients folder whose client folder holds a passport scan drawn for the test.
 async function foldersWithScan() {
-  const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  const clientsRoot = path.join(folders.root, "Клиенты");
+  const { folders, clientsRoot } = makeFoldersWithClientsRoot();
   const clientFolder = path.join(clientsRoot, "Иванов И.И.");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.mkdirSync(clientFolder, { recursive: true });
-  fs.writeFileSync(
-    path.join(dataDir, "settings.json"),
-    JSON.stringify({ clients_folder: clientsRoot }),
-  );
-  await execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [
-    "passport-png",
-    path.join(clientFolder, "Паспорт скан.png"),
-  ]);
+  fs.mkdirSync(clientFolder);
+  await renderScan("passport-png", path.join(clientFolder, "Паспорт скан.png"));
   return { folders, clientFolder };
 }
 
-// The import's arguments for the one file the client's folder lists.
-async function listedScan(driver, clientFolder) {
+// Makes the client "c1" and gives the import's arguments for the one file its folder lists.
+async function clientWithListedScan(driver, clientFolder) {
+  assert.ok(
+    (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
+  );
   const listed = await invokeFromPage(driver, "list_client_folder", { dir: clientFolder });
   assert.equal(listed.ok?.length, 1, JSON.stringify(listed));
   assert.equal(listed.ok[0].name, "Паспорт скан.png");
@@ -52,12 +43,9 @@ test("a passport scan from the client's folder is imported and its numbers recog
     await runScenario(
       "import-passport",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         await waitForPage(driver);
-        assert.ok(
-          (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
-        );
-        const args = await listedScan(driver, clientFolder);
+        const args = await clientWithListedScan(driver, clientFolder);
         const reply = await invokeFromPage(driver, "import_and_ocr", args);
         assert.ok(reply.ok, JSON.stringify(reply));
         const { document, extracted, ocr_message: message } = reply.ok;
@@ -99,12 +87,9 @@ test("while a slow recogniser runs the window answers and an autosave is written
     await runScenario(
       "import-slow-recogniser",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         await waitForPage(driver);
-        assert.ok(
-          (await invokeFromPage(driver, "create_client", { input: { id: "c1", stage: null } })).ok,
-        );
-        const args = await listedScan(driver, clientFolder);
+        const args = await clientWithListedScan(driver, clientFolder);
 
         // Start the import and, once its recogniser runs, the card's autosave; note the order of
         // answers.
@@ -151,22 +136,14 @@ test("while a slow recogniser runs the window answers and an autosave is written
         assert.equal(imported.extracted.passport_series, "4509 123456");
         assert.equal(imported.ocr_engine, slow);
 
-        const clients = await invokeFromPage(driver, "list_clients");
-        assert.equal(clients.ok.length, 1);
-        assert.equal(clients.ok[0].stage, "documents");
-        assert.equal(clients.ok[0].profile.name, clientName);
+        const clients = await storedClients(driver);
+        assert.equal(clients.length, 1);
+        assert.equal(clients[0].stage, "documents");
+        assert.equal(clients[0].profile.name, clientName);
 
         // The board shows the saved card after a reload.
-        await driver.navigate().refresh();
-        await waitForPage(driver);
-        await driver.wait(
-          () =>
-            driver.executeScript(
-              `return document.body.innerText.includes(${JSON.stringify(clientName)});`,
-            ),
-          15_000,
-          "the saved client on the board",
-        );
+        await reloadPage(driver);
+        await waitForText(driver, clientName);
       },
       folders,
     );

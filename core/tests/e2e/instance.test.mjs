@@ -10,21 +10,19 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { startSessionBus } from "./desktop.mjs";
+import { answerDialog } from "./dialogs.mjs";
 import {
-  answerDialog,
   closeWindow,
-  endProcessesOf,
-  execFileAsync,
   findWindow,
-  makeFolders,
-  patience,
+  mainWindowTitle,
   programWindow,
-  startProgram,
-  startSessionBus,
+  visibleWindows,
   windowScreenshot,
-} from "./harness.mjs";
+} from "./display.mjs";
+import { dataFolder, endProcessesOf, makeFolders, startProgram } from "./program.mjs";
+import { patience } from "./waiting.mjs";
 
-const title = "Веллумарк";
 const refusalTitle = "Веллумарк уже открыт";
 
 // These scenarios kill and start programs while nothing else is on the display, and the X server
@@ -36,27 +34,15 @@ before(() => {
 });
 after(() => displayHolder.kill());
 
-async function visibleWindows(env, name = title) {
-  try {
-    const { stdout } = await execFileAsync(
-      "xdotool",
-      ["search", "--onlyvisible", "--name", `^${name}$`],
-      { env },
-    );
-    return stdout.trim().split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
+/** The program's main windows on the display of `env`. */
+const mainWindows = (env) => visibleWindows(env, mainWindowTitle);
 
 // The bus as the broker's texts name it, with a hyphen that never breaks the name in two.
 const dbus = "D\u2011Bus";
 const noBus = `сеансовая шина ${dbus} недоступна`;
 
-const dataFolderOf = (env) => path.join(env.XDG_DATA_HOME, "ru.vellumark.desktop");
-
 // The line a refused start writes, with the reason the window could not come forward.
-function assertRefusalLine(stderr, env, reason) {
+function assertRefusalLine(stderr, folders, reason) {
   const line = stderr.split("\n").find((text) => text.startsWith("error while running Vellumark:"));
   assert.ok(line, stderr);
   assert.equal(
@@ -64,7 +50,7 @@ function assertRefusalLine(stderr, env, reason) {
     `error while running Vellumark: Веллумарк уже открыт с этой папкой данных. Его окно не ` +
       `удалось вывести на передний план: ${reason}.`,
   );
-  assert.ok(stderr.includes(`Папка данных: ${dataFolderOf(env)}\n`), stderr);
+  assert.ok(stderr.includes(`Папка данных: ${dataFolder(folders)}\n`), stderr);
 }
 
 // A second start whose running program cannot be reached shows the refusal window; the broker
@@ -109,10 +95,10 @@ for (const [setting, runtimeOf] of [
       }
       return env;
     };
-    const dataFolder = dataFolderOf(folders.env);
+    const data = dataFolder(folders);
     // A lock file as an earlier version left it, which a clean-up tool renames and then deletes.
-    fs.mkdirSync(dataFolder, { recursive: true, mode: 0o700 });
-    const lockFile = path.join(dataFolder, "vellumark.lock");
+    fs.mkdirSync(data, { recursive: true, mode: 0o700 });
+    const lockFile = path.join(data, "vellumark.lock");
     fs.writeFileSync(lockFile, "");
     try {
       const first = startProgram(envOf("first"));
@@ -125,9 +111,9 @@ for (const [setting, runtimeOf] of [
         setting === "no XDG_RUNTIME_DIR" ? "instance-refused-no-bus" : undefined,
       );
       assert.equal(second.code, 101, second.stderr);
-      assertRefusalLine(second.stderr, folders.env, noBus);
-      assert.equal((fs.statSync(dataFolder).mode & 0o777).toString(8), "700");
-      assert.deepEqual(await visibleWindows(folders.env), [id]);
+      assertRefusalLine(second.stderr, folders, noBus);
+      assert.equal((fs.statSync(data).mode & 0o777).toString(8), "700");
+      assert.deepEqual(await mainWindows(folders.env), [id]);
       assert.deepEqual(await visibleWindows(folders.env, refusalTitle), []);
       assert.equal(first.child.exitCode, null, "the first program ended");
 
@@ -136,7 +122,7 @@ for (const [setting, runtimeOf] of [
       delete headless.DISPLAY;
       const blind = await startProgram(headless).exited;
       assert.equal(blind.code, 101, blind.stderr);
-      assertRefusalLine(blind.stderr, folders.env, noBus);
+      assertRefusalLine(blind.stderr, folders, noBus);
 
       // A program that dies leaves no lock behind.
       first.child.kill("SIGKILL");
@@ -156,7 +142,7 @@ for (const [setting, runtimeOf] of [
 async function windowBeside(env, known, start) {
   const deadline = Date.now() + patience(30_000);
   for (;;) {
-    const ids = (await visibleWindows(env)).filter((id) => id !== known);
+    const ids = (await mainWindows(env)).filter((id) => id !== known);
     if (ids.length > 0) return ids[0];
     const ended = start.child.exitCode !== null;
     if (ended || Date.now() > deadline) {
@@ -191,7 +177,7 @@ test("a start on another data folder opens its own window beside the first, and 
       assert.equal(again.code, 0, again.stderr);
       assert.equal(again.stderr, "");
     }
-    assert.deepEqual((await visibleWindows(firstEnv)).sort(), [oneId, twoId].sort());
+    assert.deepEqual((await mainWindows(firstEnv)).sort(), [oneId, twoId].sort());
 
     await closeWindow(twoId, otherEnv);
     assert.equal((await two.exited).code, 0);
@@ -232,12 +218,8 @@ test("a program whose bus refuses its name runs all the same, and a second start
 
     const second = await refusedStart(bus.env, "instance-refused");
     assert.equal(second.code, 101, second.stderr);
-    assertRefusalLine(
-      second.stderr,
-      folders.env,
-      `программа не отвечает через сеансовую шину ${dbus}`,
-    );
-    assert.deepEqual(await visibleWindows(bus.env), [id]);
+    assertRefusalLine(second.stderr, folders, `программа не отвечает через сеансовую шину ${dbus}`);
+    assert.deepEqual(await mainWindows(bus.env), [id]);
     await closeWindow(id, bus.env);
     assert.equal((await first.exited).code, 0);
   } finally {

@@ -6,25 +6,23 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
+import { findWindow, grabScreen, mainWindowTitle, screenRect } from "./display.mjs";
 import {
   button,
   clickWhenShown,
   css,
-  execFileAsync,
-  findWindow,
-  grabScreen,
-  makeFolders,
-  runScenario,
-  screenRect,
-  settle,
+  screenshot,
   settledScreenshot,
+  showInMiddle,
   toastScreenshot,
-  until,
   waitFor,
   waitForPage,
   waitForText,
-} from "./harness.mjs";
-import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
+} from "./page.mjs";
+import { execFileAsync, makeFolders } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const TAB = "\uE004";
 const name = "Орлова Вера Андреевна";
@@ -78,7 +76,7 @@ async function englishLocale(folders) {
  * native date field draws its text where no script reaches. The picture is kept as `picture`.
  */
 async function readOffScreen(driver, env, selector, picture) {
-  const window = await findWindow("Веллумарк", env);
+  const window = await findWindow(mainWindowTitle, env);
   const area = await screenRect(driver, window, env, selector);
   const file = await grabScreen(env, picture, area, 4);
   const { stdout } = await execFileAsync(
@@ -136,10 +134,8 @@ test("started in English, the program shows every date the Russian way", async (
           15_000,
           "the birth date was not written as 01.02.1985",
         );
-        await driver.executeScript(
-          "document.querySelector('[data-field=birth_date]').scrollIntoView({ block: 'center' });",
-        );
-        await settledScreenshot(driver, "locale-card-date-of-birth");
+        await showInMiddle(driver, "[data-field=birth_date]");
+        await screenshot(driver, "locale-card-date-of-birth");
 
         // The preset puts a date seven months ahead into the date field, which keeps it as
         // year-month-day.
@@ -154,11 +150,7 @@ test("started in English, the program shows every date the Russian way", async (
         assert.match(kept, /^\d{4}-\d{2}-\d{2}$/, "the date field keeps year-month-day");
         const [year, month, day] = kept.split("-").map(Number);
         const due = russianDate(new Date(year, month - 1, day));
-        await driver.executeScript(
-          "document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });",
-          dateField,
-        );
-        await settle(driver);
+        await showInMiddle(driver, dateField);
         // On a busy screen the X server may still show the frame from before the scroll for a
         // moment: read until the field's place shows a whole date, then judge which way it reads.
         let read = "";
@@ -177,10 +169,8 @@ test("started in English, the program shows every date the Russian way", async (
           `the reminder is not listed as ${due}`,
         );
         await toastScreenshot(driver, "locale-card-reminder");
-        await driver.executeScript(
-          "document.querySelector('[data-testid=card-history]').scrollIntoView({ block: 'center' });",
-        );
-        await settledScreenshot(driver, "locale-card-history");
+        await showInMiddle(driver, "[data-testid=card-history]");
+        await screenshot(driver, "locale-card-history");
 
         // What the card keeps stays as it was: the reminder's date as year-month-day.
         await until(

@@ -8,29 +8,19 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
-import { withPrivateDesktop } from "./desktop.mjs";
-import {
-  installRecordingHandler,
-  invokeFromPage,
-  runScenario,
-  waitForFile,
-  waitForPage,
-} from "./harness.mjs";
+import { installRecordingHandler, withPrivateDesktop } from "./desktop.mjs";
+import { invokeFromPage, waitForPage } from "./page.mjs";
+import { makeClientsFolder } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { waitForFile } from "./waiting.mjs";
 
 test("the page opens a link and shows a client's folder through the desktop", async () => {
   await withPrivateDesktop(async (folders, calls) => {
     const browserOut = installRecordingHandler(folders.env, folders.root, "browser", [
       "x-scheme-handler/https",
     ]);
-    const clients = path.join(folders.root, "clients");
-    const client = path.join(clients, "Иванов И.П");
-    fs.mkdirSync(client, { recursive: true });
-    const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-    fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-    fs.writeFileSync(
-      path.join(dataDir, "settings.json"),
-      JSON.stringify({ clients_folder: clients }),
-    );
+    const client = path.join(makeClientsFolder(folders, "clients"), "Иванов И.П");
+    fs.mkdirSync(client);
 
     await runScenario(
       "opening",

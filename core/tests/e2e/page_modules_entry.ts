@@ -1,22 +1,29 @@
-// The page's document, printing and folder-export modules and its file-drag registration, put on
-// `window` for window tests and benchmarks that call them directly inside the real web view,
-// without going through a page.
+// The page's document, printing and folder-export modules, its file-drag registration and its
+// catalogue of banks and fields, for window tests and benchmarks that call them directly: inside the real web
+// view, without going through a page, they appear on `window` (page_modules.mjs builds this file
+// into one script); read in Node (catalogue.mjs), they are this module's export.
 import * as commandApi from "@/lib/bridge/commandApi";
 import * as fileDrags from "@/lib/bridge/fileDrags";
 import * as bankPacks from "@/lib/catalogue/bankPacks";
 import * as domain from "@/lib/catalogue/domain";
+import * as fields from "@/lib/catalogue/fieldCatalogue";
 import * as readiness from "@/lib/clients/readiness";
 import * as folderExport from "@/lib/documents/folderExport";
 import * as documents from "@/lib/documents/generator";
 import * as printing from "@/lib/documents/printing";
 
-(window as unknown as Record<string, unknown>).__pageModules = {
+export const pageModules = {
   bankPacks,
   commandApi,
   documents,
   domain,
+  fields,
   fileDrags,
   folderExport,
   printing,
   readiness,
 };
+
+if (typeof window !== "undefined") {
+  (window as unknown as Record<string, unknown>).__pageModules = pageModules;
+}

@@ -12,18 +12,14 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { startCupsServer } from "./cups.mjs";
-import {
-  answerDialog,
-  execFileAsync,
-  findWindow,
-  invokeFromPage,
-  makeFolders,
-  runScenario,
-  until,
-  waitForPage,
-} from "./harness.mjs";
+import { defaultPrinter, startCupsServer } from "./cups.mjs";
+import { answerDialog, dialogTitles, printInDialog } from "./dialogs.mjs";
+import { findWindow } from "./display.mjs";
+import { invokeFromPage, waitForPage } from "./page.mjs";
 import { loadPageModules } from "./page_modules.mjs";
+import { execFileAsync, makeFolders } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const lebedev = {
   id: "c-1",
@@ -123,7 +119,7 @@ async function printThroughDialog(env, text) {
   const dialog = startPrintDialog(env, text);
   try {
     // Let the dialog finish asking the print server for its printers, then print.
-    await answerDialog("Print", env, [{ key: "Return" }], { settleMs: 1500 });
+    await printInDialog(env);
     await until(() => /printed|failed|cancelled/.test(dialog.output()), "the print did not end");
     return dialog.output();
   } finally {
@@ -136,8 +132,7 @@ test("a print switches to the chosen printer, whose queue WebKit's dialog prints
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
   const lpoptions = path.join(folders.env.HOME, ".cups", "lpoptions");
-  const userDefault = async () =>
-    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = () => defaultPrinter(folders.env);
   const defaultIn = (list) => list.ok.find((p) => p.is_default)?.name;
   try {
     await runScenario(
@@ -223,7 +218,7 @@ test("a print leaves the window's look alone while its dialog is open, and its p
           lebedev,
         );
         // The window's own print dialog, over the page with its print root.
-        await findWindow("Print", folders.env);
+        await findWindow(dialogTitles.print, folders.env);
         const during = await driver.executeScript(
           `const root = document.getElementById(window.__pageModules.printing.PRINT_ROOT_ID);
            return {
@@ -233,7 +228,7 @@ test("a print leaves the window's look alone while its dialog is open, and its p
            };`,
         );
         assert.deepEqual(during, { font: before, last: true, pages: 4 });
-        await answerDialog("Print", folders.env, [{ key: "Escape" }]);
+        await answerDialog(dialogTitles.print, folders.env, [{ key: "Escape" }]);
         const ended = await driver.executeAsyncScript(
           "const done = arguments[arguments.length - 1]; window.__printed.then(done);",
         );

@@ -19,34 +19,22 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import {
-  answerDialog,
-  button,
-  createClientOnBoard,
-  css,
-  execFileAsync,
-  invokeFromPage,
-  makeFoldersWithClientsRoot,
-  openFromBoard,
-  patience,
-  runScenario,
-  screenshot,
-  until,
-  waitFor,
-} from "./harness.mjs";
+import { allowRecognitionTime, createClientWithFolder, documentRows } from "./card_page.mjs";
+import { answerDialog, dialogTitles } from "./dialogs.mjs";
+import { renderScan } from "./fixtures.mjs";
+import { button, css, invokeFromPage, screenshot } from "./page.mjs";
+import { backToBoard, openFromBoard, storedClients } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const rounds = Number(process.env.VELLUMARK_ROUND_TRIPS ?? 6);
 // Longer than the idle time after which WebKit releases the JavaScript context of its replies.
 const idleMs = 11_000;
 const name = "Иванов Иван Иванович";
 
-const renderScan = (kind, file) => execFileAsync(process.env.VELLUMARK_RENDER_SCAN, [kind, file]);
-
 /** The names of the card's document rows. */
-const documentNames = (driver) =>
-  driver.executeScript(
-    `return [...document.querySelectorAll("[data-document-status]")].map((row) => row.querySelector(".truncate").textContent);`,
-  );
+const documentNames = async (driver) => (await documentRows(driver)).map(([name]) => name);
 
 /** Notes the text of every notification the page shows from now on, however soon it goes. */
 const noteNotifications = (driver) =>
@@ -79,11 +67,6 @@ async function notified(driver, text, ms = 30_000) {
 const importing = (driver) =>
   driver.executeScript("return document.body.innerText.includes('Распознаю…');");
 
-async function backToBoard(driver) {
-  await driver.findElement(css('a[aria-label="Назад на канбан"]')).click();
-  await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
-}
-
 test(`the window lives through ${rounds} rounds of scans, imports, failures and returns to the board`, async () => {
   assert.ok(
     Number.isInteger(rounds) && rounds > 0,
@@ -94,11 +77,15 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
     await runScenario(
       "round-trips",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
-        await createClientOnBoard(driver, { name, phone: "+7 912 000-11-22" });
+        await allowRecognitionTime(driver);
+        const folder = await createClientWithFolder(
+          driver,
+          clientsRoot,
+          name,
+          "Иванов И.И",
+          "+7 912 000-11-22",
+        );
         await noteNotifications(driver);
-        const folder = path.join(clientsRoot, "Иванов И.И");
-        await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
 
         const imported = [];
         for (let round = 0; round < rounds; round++) {
@@ -144,7 +131,9 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
             await notified(driver, "Не удалось открыть папку");
             // The import dialog stays open while the page sends nothing, then is closed.
             await driver.findElement(button("Импорт файла (PDF/фото) + OCR")).click();
-            await answerDialog("Открыть", folders.env, [{ key: "Escape" }], { holdOpenMs: idleMs });
+            await answerDialog(dialogTitles.open, folders.env, [{ key: "Escape" }], {
+              holdOpenMs: idleMs,
+            });
             await until(
               async () => !(await importing(driver)),
               "the closed dialog left the card busy",
@@ -160,8 +149,8 @@ test(`the window lives through ${rounds} rounds of scans, imports, failures and 
         // The program answers, and every imported scan is stored once with the card.
         const info = await invokeFromPage(driver, "get_app_info", {});
         assert.equal(info.ok?.name, "Веллумарк", JSON.stringify(info));
-        const clients = await invokeFromPage(driver, "list_clients", {});
-        const docs = clients.ok.find((c) => c.profile.name === name)?.profile?.docs ?? [];
+        const clients = await storedClients(driver);
+        const docs = clients.find((c) => c.profile.name === name)?.profile?.docs ?? [];
         assert.deepEqual(docs.map((d) => d.name).sort(), [...imported].sort());
       },
       folders,

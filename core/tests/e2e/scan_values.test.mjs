@@ -12,30 +12,30 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
-  button,
-  clickWhenShown,
-  css,
-  makeFoldersWithClientsRoot,
-  openFromBoard,
-  patience,
-  runScenario,
-  screenshot,
-  settle,
-  until,
-  waitForText,
-} from "./harness.mjs";
-import {
+  allowRecognitionTime,
   checkStates,
-  closeDialog,
   createClientWithFolder,
   documentRows,
   every,
   fieldMarks,
   openDocument,
-  renderScan,
   shownValues,
   storedProfile,
 } from "./card_page.mjs";
+import { renderScan } from "./fixtures.mjs";
+import {
+  button,
+  clickWhenShown,
+  css,
+  screenshot,
+  settle,
+  showInMiddle,
+  waitForText,
+} from "./page.mjs";
+import { closeDialog, openFromBoard } from "./page_steps.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const name = "Соколова Мария Андреевна";
 const statementFile = "Справка 2-НДФЛ.pdf";
@@ -76,13 +76,7 @@ async function documentsListed(driver, names, what) {
 }
 
 /** Brings a field into the middle of the questionnaire's view. */
-async function showField(driver, fieldId) {
-  await driver.executeScript(
-    "document.querySelector(`[data-field='${arguments[0]}']`).scrollIntoView({ block: 'center' });",
-    fieldId,
-  );
-  await settle(driver);
-}
+const showField = (driver, fieldId) => showInMiddle(driver, `[data-field='${fieldId}']`);
 
 /** The folder's button, once the card is not busy importing. */
 async function scanFolder(driver) {
@@ -102,7 +96,7 @@ test("a statement and a passport fill the card with values marked for checking u
     await runScenario(
       "scan-values",
       async ({ driver }) => {
-        await driver.manage().setTimeouts({ script: patience(120_000) });
+        await allowRecognitionTime(driver);
         const folder = await createClientWithFolder(driver, clientsRoot, name, "Соколова М.А");
 
         // The statement comes first, into a card whose passport block is empty.

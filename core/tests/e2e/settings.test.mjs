@@ -12,43 +12,37 @@ import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
 import { seedClient, shownValues, storedProfile } from "./card_page.mjs";
-import { startCupsServer } from "./cups.mjs";
+import { defaultPrinter, startCupsServer } from "./cups.mjs";
 import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
+import { chooseFolderInDialog, openInDialog, printInDialog, saveInDialog } from "./dialogs.mjs";
 import {
-  answerDialog,
   button,
   css,
-  execFileAsync,
   invokeFromPage,
-  makeFolders,
-  openFromBoard,
   reloadPage,
-  runScenario,
   screenshot,
   settledScreenshot,
-  until,
-  waitForFile,
+  toastScreenshot,
   waitForPage,
   waitForText,
-  toastScreenshot,
-} from "./harness.mjs";
-
-/** Follows a sidebar link and waits for a text of its page. */
-async function openFromSidebar(driver, title, text) {
-  await until(
-    async () => (await driver.findElements(css(`a[title="${title}"]`))).length > 0,
-    "no sidebar",
-  );
-  await driver.findElement(css(`a[title="${title}"]`)).click();
-  await waitForText(driver, text);
-}
-
-/** The column a client's card stands in on the board. */
-const columnOf = (driver, name) =>
-  driver.executeScript(
-    `return document.querySelector('article[aria-label="' + arguments[0] + '"]')?.closest("[data-stage]")?.dataset.stage ?? null;`,
-    name,
-  );
+} from "./page.mjs";
+import {
+  boardColumnOf,
+  openFromBoard,
+  openFromSidebar,
+  storeClients,
+  waitForNoFolderProgramNotice,
+} from "./page_steps.mjs";
+import {
+  dataFolder,
+  databaseFile,
+  execFileAsync,
+  makeFolders,
+  settingsFile,
+  makeClientsFolder,
+} from "./program.mjs";
+import { runScenario } from "./session.mjs";
+import { until, waitForFile } from "./waiting.mjs";
 
 /**
  * Restores `copy` through the button `label` and the program's open dialog, answered as a person
@@ -57,7 +51,7 @@ const columnOf = (driver, name) =>
 async function restoreFrom(driver, env, label, copy) {
   await driver.executeScript("window.__beforeRestore = true;");
   await driver.findElement(button(label)).click();
-  await answerDialog("Открыть", env, [{ key: "ctrl+l" }, { text: copy }, { key: "Return" }]);
+  await openInDialog(env, copy);
   await until(
     () => driver.executeScript("return window.__beforeRestore === undefined;").catch(() => false),
     "the page did not reload after the restore",
@@ -75,14 +69,14 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
   const copies = path.join(folders.root, "copies");
   fs.mkdirSync(copies);
   const backup = path.join(copies, "before-the-move.db");
-  const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
+  const database = databaseFile(folders);
   try {
     await runScenario(
       "settings-restored",
       async ({ driver }) => {
         await waitForPage(driver);
-        const stored = await invokeFromPage(driver, "upsert_client", {
-          input: {
+        await storeClients(driver, [
+          {
             id: "c1",
             stage: "documents",
             profile: {
@@ -92,20 +86,14 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
               updatedTs: Date.now(),
             },
           },
-        });
-        assert.ok(stored.ok, stored.err);
-        await reloadPage(driver);
+        ]);
         await openFromSidebar(driver, "Настройки", "Локальная база");
         await waitForText(driver, database);
         await waitForText(driver, "Веллумарк 0.2.10 (linux)");
 
         // The copy: the program's save dialog, answered with a path typed as a person would.
         await driver.findElement(button("Создать резервную копию")).click();
-        await answerDialog("Сохранить как", folders.env, [
-          { key: "ctrl+a" },
-          { text: backup },
-          { key: "Return" },
-        ]);
+        await saveInDialog(folders.env, backup);
         await waitForText(driver, `Копия: ${backup}`);
         await waitForText(driver, "Резервная копия создана");
         assert.equal(await sqlite(backup, "PRAGMA integrity_check;"), "ok");
@@ -123,7 +111,7 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           )
           .click();
         await until(
-          async () => (await columnOf(driver, lebedev)) === "pack_ready",
+          async () => (await boardColumnOf(driver, lebedev)) === "pack_ready",
           "the card did not move",
         );
         await openFromSidebar(driver, "Настройки", "Локальная база");
@@ -131,12 +119,12 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
         await restoreFrom(driver, folders.env, "Выбрать файл копии и восстановить…", backup);
         await settledScreenshot(driver, "settings-after-restore");
         await openFromSidebar(driver, "Канбан", lebedev);
-        assert.equal(await columnOf(driver, lebedev), "documents");
+        assert.equal(await boardColumnOf(driver, lebedev), "documents");
         // Nothing of the page before the reload arrives later over the restored data. The core
         // answers the page's stored-data commands one after another in the order they came, so
         // once this one is answered, whatever that page sent has been handled.
         const clients = await invokeFromPage(driver, "list_clients", {});
-        assert.equal(await columnOf(driver, lebedev), "documents");
+        assert.equal(await boardColumnOf(driver, lebedev), "documents");
         assert.deepEqual(
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "documents"]],
@@ -160,10 +148,10 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
       async ({ driver }) => {
         await waitForPage(driver);
         await until(
-          async () => (await columnOf(driver, lebedev)) !== null,
+          async () => (await boardColumnOf(driver, lebedev)) !== null,
           "the board did not show the client",
         );
-        assert.equal(await columnOf(driver, lebedev), "documents");
+        assert.equal(await boardColumnOf(driver, lebedev), "documents");
       },
       folders,
     );
@@ -177,7 +165,7 @@ test("a card edited and still waiting for its save when a restore starts: the ed
   const copies = path.join(folders.root, "copies");
   fs.mkdirSync(copies);
   const backup = path.join(copies, "before-the-edit.db");
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
+  const dataDir = dataFolder(folders);
   const placeIn = (file) =>
     sqlite(
       file,
@@ -243,7 +231,7 @@ test("a card edited and still waiting for its save when a restore starts: the ed
 // over the reload, and the page is reloaded: this shows how the page tells it.
 test("after a restore whose copy replaced the base but failed the check after that, the reloaded page tells what the core said: on the settings page, and on the start screen when the base does not open", async () => {
   const folders = makeFolders();
-  const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
+  const database = databaseFile(folders);
   const answer =
     "база заменена выбранной копией, но проверка после замены не прошла: диск не смог прочитать " +
     "или записать базу данных — проверьте диск и повторите. Прежняя база сохранена рядом: " +
@@ -290,7 +278,7 @@ test("after a restore whose copy replaced the base but failed the check after th
 async function chooseCopyToRestore(driver, env, copy) {
   await driver.executeScript("window.__beforeRestore = true;");
   await driver.findElement(button("Выбрать файл копии и восстановить…")).click();
-  await answerDialog("Открыть", env, [{ key: "ctrl+l" }, { text: copy }, { key: "Return" }]);
+  await openInDialog(env, copy);
 }
 
 test("a failed restore says why and leaves the live database as it was: a file that is no database, and a doctored copy of the program's own backup", async () => {
@@ -366,8 +354,8 @@ test("a failed restore says why and leaves the live database as it was: a file t
 
 test("a database that cannot be opened is replaced from the start screen by a backup chosen in the GTK dialog, and kept aside as it was", async () => {
   const folders = makeFolders();
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  const database = path.join(dataDir, "vellumark.db");
+  const dataDir = dataFolder(folders);
+  const database = databaseFile(folders);
   const backup = path.join(folders.root, "copies", "yesterday.db");
   fs.mkdirSync(path.dirname(backup));
   const damaged = Buffer.from("повреждённый файл базы\n".repeat(300));
@@ -410,7 +398,7 @@ test("a database that cannot be opened is replaced from the start screen by a ba
         await waitForText(driver, database);
         assert.equal(await driver.executeScript("return location.hash;"), "#/settings");
         await openFromSidebar(driver, "Канбан", lebedev);
-        assert.equal(await columnOf(driver, lebedev), "documents");
+        assert.equal(await boardColumnOf(driver, lebedev), "documents");
 
         // The damaged file was kept aside exactly as it was.
         const aside = fs
@@ -445,8 +433,7 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
-  const userDefault = async () =>
-    (await execFileAsync("lpstat", ["-d"], { env: folders.env })).stdout.trim();
+  const userDefault = () => defaultPrinter(folders.env);
   const jobs = () => cups.jobs();
   const busy = startBusyProcesses(8);
   try {
@@ -472,12 +459,10 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
         await waitForText(driver, "готов");
         await driver.findElement(css('#app-printer option[value="Archive_PDF"]')).click();
         await waitForText(driver, "Принтер для «Веллумарка» сохранён");
-        const settings = path.join(
-          folders.env.XDG_DATA_HOME,
-          "ru.vellumark.desktop",
-          "settings.json",
+        assert.equal(
+          JSON.parse(fs.readFileSync(settingsFile(folders), "utf8")).printer,
+          "Archive_PDF",
         );
-        assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).printer, "Archive_PDF");
         await settledScreenshot(driver, "settings-page");
         // Choosing the printer switched nothing.
         assert.equal(await userDefault(), before);
@@ -486,9 +471,7 @@ test("the printer drop-down lists the print server's queues, and every A4 test p
         // default comes back only once the job has reached it, however slow the machine.
         for (let round = 1; round <= 3; round++) {
           await driver.findElement(button("Напечатать пробную страницу (A4)")).click();
-          await answerDialog("Print", folders.env, [{ key: "Return" }], {
-            settleMs: 1500,
-          });
+          await printInDialog(folders.env);
           await until(
             () => jobs().length === round,
             `print ${round} did not arrive (jobs: ${jobs().join(", ") || "none"})`,
@@ -547,12 +530,7 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         // The dialog opens in the home folder, where a typed folder is taken into at Return and
         // chosen by "Выбрать" (Alt+В).
         await driver.findElement(button("Выбрать")).click();
-        await answerDialog("Выбор папки", folders.env, [
-          { key: "ctrl+l" },
-          { text: clients },
-          { key: "Return" },
-          { key: "alt+Cyrillic_ve" },
-        ]);
+        await chooseFolderInDialog(folders.env, clients);
         await waitForText(driver, "Папка клиентов сохранена");
         assert.equal(
           await driver.executeScript(
@@ -565,19 +543,15 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
         await settledScreenshot(driver, "settings-clients-folder-chosen");
 
         // The next time it opens in the chosen folder, which "Выбрать" takes at once.
-        const settingsFile = path.join(
-          folders.env.XDG_DATA_HOME,
-          "ru.vellumark.desktop",
-          "settings.json",
-        );
-        const written = fs.statSync(settingsFile).mtimeMs;
+        const settings = settingsFile(folders);
+        const written = fs.statSync(settings).mtimeMs;
         await driver.findElement(button("Выбрать")).click();
-        await answerDialog("Выбор папки", folders.env, [{ key: "alt+Cyrillic_ve" }]);
+        await chooseFolderInDialog(folders.env);
         await until(
-          () => fs.statSync(settingsFile).mtimeMs > written,
+          () => fs.statSync(settings).mtimeMs > written,
           "the folder chosen at once was not stored",
         );
-        assert.equal(JSON.parse(fs.readFileSync(settingsFile, "utf8")).clients_folder, clients);
+        assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).clients_folder, clients);
       },
       folders,
     );
@@ -586,14 +560,7 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
 
 test("without a program for folders, a printer or a check of the library, the settings page names each cause", async () => {
   const folders = withoutDesktopPrograms(makeFolders());
-  const clients = path.join(folders.root, "Клиенты");
-  fs.mkdirSync(clients);
-  const dataDir = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(
-    path.join(dataDir, "settings.json"),
-    JSON.stringify({ clients_folder: clients }),
-  );
+  const clients = makeClientsFolder(folders);
   // A print server that is not there.
   folders.env.CUPS_SERVER = "127.0.0.1:9";
   try {
@@ -608,18 +575,7 @@ test("without a program for folders, a printer or a check of the library, the se
             xpath: "//section[@aria-label='Папка клиентов']//button[normalize-space()='Открыть']",
           })
           .click();
-        await waitForText(driver, "Не удалось открыть папку");
-        await waitForText(
-          driver,
-          "Нет программы для папок — установите файловый менеджер (например, nautilus или thunar)",
-        );
-        assert.equal(
-          await driver.executeScript(
-            "return document.body.innerText.includes('Папка не найдена');",
-          ),
-          false,
-          "an existing folder was called missing",
-        );
+        await waitForNoFolderProgramNotice(driver);
         await until(
           () =>
             driver
@@ -652,7 +608,7 @@ test("without a program for folders, a printer or a check of the library, the se
           "the log kept no line of the refused printer list",
         );
         // The library was never reached (nothing answers at the program's server here: noServer
-        // in harness.mjs).
+        // in program.mjs).
         await waitForText(driver, "проверка не удалась", 40_000);
         await toastScreenshot(driver, "settings-failures");
       },

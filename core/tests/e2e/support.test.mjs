@@ -10,18 +10,20 @@ import path from "node:path";
 import { test } from "node:test";
 
 import {
+  button,
   css,
-  makeFolders,
-  runScenario,
+  pageHas,
   settle,
   settledScreenshot,
-  setTestServer,
-  waitForPage,
   toastScreenshot,
-} from "./harness.mjs";
+  waitForPage,
+  waitForText,
+} from "./page.mjs";
+import { closeDialog, openFromSidebar } from "./page_steps.mjs";
+import { makeFolders, setTestServer, settingsFile, writeSettings } from "./program.mjs";
 import { startRelayServer } from "./relay_server.mjs";
-
-const xpathButton = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const relayKey = process.env.VELLUMARK_RELAY_KEY ?? "";
 
@@ -37,30 +39,8 @@ const onePixelPng = Buffer.from(
   "base64",
 );
 
-/** Why this machine cannot run the scenarios, or null when it can. */
-async function waitUntil(driver, check, what, ms = 15_000) {
-  await driver.wait(async () => Boolean(await check()), ms, what);
-}
-
-const pageHas = (driver, text) =>
-  driver.executeScript("return document.body.innerText.includes(arguments[0]);", text);
-
-function waitForText(driver, text, ms = 15_000) {
-  return waitUntil(driver, () => pageHas(driver, text), `no text "${text}" on the page`, ms);
-}
-
-/** Presses "Понятно" and waits until the dialog and its overlay are gone. */
-async function closeSentDialog(driver) {
-  await driver.findElement(xpathButton("Понятно")).click();
-  await waitUntil(
-    driver,
-    () =>
-      driver.executeScript(
-        "return !document.querySelector('[role=dialog], [data-slot=dialog-overlay]');",
-      ),
-    "the dialog did not close",
-  );
-}
+/** Presses "Понятно" in the dialog that says a message was sent, and waits until it has gone. */
+const closeSentDialog = (driver) => closeDialog(driver, "Понятно");
 
 /** Replaces a field's content the way typing does, so that the page hears it. */
 function setField(driver, selector, value) {
@@ -92,16 +72,7 @@ const cardCount = (driver) =>
 const alertText = (driver) =>
   driver.executeScript("return document.querySelector('[role=alert]')?.textContent ?? null;");
 
-async function openSupportPage(driver) {
-  const link = css('a[title="Поддержка"]');
-  await waitUntil(
-    driver,
-    async () => (await driver.findElements(link)).length > 0,
-    "the sidebar did not show",
-  );
-  await driver.findElement(link).click();
-  await waitForText(driver, "Мои обращения и ответы");
-}
+const openSupportPage = (driver) => openFromSidebar(driver, "Поддержка", "Мои обращения и ответы");
 
 /**
  * Runs a scenario with a fresh relay and program. `prepare(relay, folders)` runs before the
@@ -131,17 +102,13 @@ async function withRelay(name, body, { difficulty = 3, prepare } = {}) {
   }
 }
 
-const settingsPath = (folders) =>
-  path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "settings.json");
-
 test("a new installation registers after a refused list, sends a question with a screenshot and sees the answer at the next poll", async () => {
   let folders;
   await withRelay(
     "support-answered",
     async ({ driver }, relay) => {
       await openSupportPage(driver);
-      await waitUntil(
-        driver,
+      await until(
         () => relay.of(list).length >= 2,
         "the list was not asked again after the 403",
         30_000,
@@ -172,10 +139,10 @@ test("a new installation registers after a refused list, sends a question with a
         ),
       );
 
-      const settings = JSON.parse(fs.readFileSync(settingsPath(folders), "utf8"));
+      const settings = JSON.parse(fs.readFileSync(settingsFile(folders), "utf8"));
       assert.equal(settings.device_id, deviceId);
       assert.equal(settings.device_sig, issued);
-      assert.equal(fs.statSync(settingsPath(folders)).mode & 0o777, 0o600);
+      assert.equal(fs.statSync(settingsFile(folders)).mode & 0o777, 0o600);
       await waitForText(
         driver,
         "Обращений пока нет — задайте вопрос или отправьте пожелание справа.",
@@ -189,7 +156,7 @@ test("a new installation registers after a refused list, sends a question with a
         .sendKeys("Не вижу принтер в окне печати.", "\uE007", "Что проверить?");
       await driver.findElement(css('input[type="file"]')).sendKeys(shot);
       await waitForText(driver, "экран печати.png");
-      const send = await driver.findElement(xpathButton("Отправить вопрос"));
+      const send = await driver.findElement(button("Отправить вопрос"));
       assert.equal(await send.isEnabled(), false, "no send before the confirmation");
       await driver.findElement(css('input[type="checkbox"]')).click();
       await settledScreenshot(driver, "support-question-ready");
@@ -213,18 +180,13 @@ test("a new installation registers after a refused list, sends a question with a
         ["attachments", { file: "экран печати.png", type: "image/png", size: onePixelPng.length }],
       ]);
       assert.equal(sent.headers["x-device-id"], undefined);
-      await waitUntil(
-        driver,
+      await until(
         () => relay.events.some((e) => e.e === "appeal-sent" && e.d === "question"),
         "no appeal-sent event",
       );
 
       await closeSentDialog(driver);
-      await waitUntil(
-        driver,
-        async () => (await cardCount(driver)) === 1,
-        "the sent question is not listed",
-      );
+      await until(async () => (await cardCount(driver)) === 1, "the sent question is not listed");
       await waitForText(driver, "экран печати.png · 1 КБ");
 
       // The answer arrives on the relay; the page shows it at its next poll, untouched.
@@ -235,8 +197,7 @@ test("a new installation registers after a refused list, sends a question with a
         created_at: Math.floor(Date.now() / 1000),
         text: "Откройте «Настройки» → «Принтер».\nВыберите принтер и напечатайте тестовую страницу.",
       });
-      await waitUntil(
-        driver,
+      await until(
         async () => (await cardCount(driver)) === 2,
         "the answer did not show within one poll",
         50_000,
@@ -286,11 +247,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
     "support-errors",
     async ({ driver }, relay) => {
       await openSupportPage(driver);
-      await waitUntil(
-        driver,
-        async () => (await cardCount(driver)) === 2,
-        "the stored list did not show",
-      );
+      await until(async () => (await cardCount(driver)) === 2, "the stored list did not show");
       assert.deepEqual(pageRoutes(relay), [list], "a registered device asks once");
       // What the relay sends stays text.
       await waitForText(driver, hostile);
@@ -304,13 +261,13 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
 
       // Personal data in the text, in the region of a wish, and in a log file: refused, nothing sent.
       await driver.findElement(css("#appeal-text")).sendKeys("Перезвоните мне: 8 (912) 000-11-22");
-      await driver.findElement(xpathButton("Отправить вопрос")).click();
+      await driver.findElement(button("Отправить вопрос")).click();
       await waitForText(driver, "В тексте похожие на персональные данные: телефон.");
 
-      await driver.findElement(xpathButton("Пожелание")).click();
+      await driver.findElement(button("Пожелание")).click();
       await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
       await driver.findElement(css("#wish-region")).sendKeys("ivan.petrov@mail.ru");
-      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await driver.findElement(button("Отправить пожелание")).click();
       await waitForText(driver, "В тексте похожие на персональные данные: email.");
 
       const log = path.join(folders.root, "client.log");
@@ -329,8 +286,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
       // A wish with a topic and a region typed with blanks around it goes as JSON.
       await setField(driver, "#wish-region", "  Новороссийск  ");
       await driver.findElement(css("#wish-topic")).click();
-      await waitUntil(
-        driver,
+      await until(
         () => driver.executeScript("return !!document.querySelector('[role=option]');"),
         "the topics did not open",
       );
@@ -338,8 +294,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         .findElement({ xpath: "//*[@role='option'][normalize-space()='Интерфейс']" })
         .click();
       let topic;
-      await waitUntil(
-        driver,
+      await until(
         async () =>
           (topic = await driver.executeScript(
             "return document.querySelector('#wish-topic').textContent;",
@@ -347,7 +302,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         () => `the topic was not chosen: ${JSON.stringify(topic)}`,
       );
       await settledScreenshot(driver, "support-wish-form");
-      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await driver.findElement(button("Отправить пожелание")).click();
       await waitForText(driver, "Пожелание принято — спасибо!");
       const [wish] = relay.of(post);
       assert.equal(wish.multipart, false);
@@ -361,11 +316,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
         page: "/wishes",
       });
       await closeSentDialog(driver);
-      await waitUntil(
-        driver,
-        async () => (await cardCount(driver)) === 3,
-        "the sent wish is not listed",
-      );
+      await until(async () => (await cardCount(driver)) === 3, "the sent wish is not listed");
 
       // Failures of the relay: the cause in the broker's words, and the list that was shown stays.
       const failures = [
@@ -395,13 +346,9 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
       ];
       for (const [reply, message] of failures) {
         relay.script(list, reply);
-        await driver.findElement(xpathButton("Обновить")).click();
+        await driver.findElement(button("Обновить")).click();
         const expected = `Не удалось загрузить обращения: ${message}`;
-        await waitUntil(
-          driver,
-          async () => (await alertText(driver)) === expected,
-          `no "${expected}"`,
-        );
+        await until(async () => (await alertText(driver)) === expected, `no "${expected}"`);
         relay.unscript(list);
         assert.equal(await cardCount(driver), 3, "the shown list stays");
       }
@@ -410,7 +357,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
       // A message the server takes and never answers: the form keeps it and says why.
       relay.script(post, { hangUp: true, always: true });
       await setField(driver, "#appeal-text", "Добавьте банк «Примбанк»");
-      await driver.findElement(xpathButton("Отправить пожелание")).click();
+      await driver.findElement(button("Отправить пожелание")).click();
       await waitForText(driver, "Не удалось отправить");
       await waitForText(
         driver,
@@ -425,13 +372,7 @@ test("personal data is refused before anything is sent, a wish goes as JSON, and
     {
       prepare: (relay, made) => {
         folders = made;
-        const dataDir = path.join(made.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-        fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-        fs.writeFileSync(
-          settingsPath(made),
-          JSON.stringify({ device_id: deviceId, device_sig: "dsig-known" }),
-          { mode: 0o600 },
-        );
+        writeSettings(made, { device_id: deviceId, device_sig: "dsig-known" }, { mode: 0o600 });
         relay.register(deviceId, "dsig-known");
         const now = Math.floor(Date.now() / 1000);
         relay.addItem(deviceId, {

@@ -5,10 +5,11 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import https from "node:https";
-import path from "node:path";
 import { test } from "node:test";
 
-import { makeFolders, runScenario, startProgram, setTestServer, waitForPage } from "./harness.mjs";
+import { waitForPage } from "./page.mjs";
+import { dataFolder, makeFolders, setTestServer, startProgram } from "./program.mjs";
+import { runScenario } from "./session.mjs";
 import { appOrigin, makeCertificates } from "./relay_server.mjs";
 
 // An HTTPS server on a free loopback port that answers every request with one text, to the
@@ -95,10 +96,7 @@ test("a test server named wrongly ends the start and says so", async () => {
         "loopback https origin with a port (https://127.0.0.1:<port>)\n",
     );
     // Nothing was started on the data folder.
-    assert.equal(
-      fs.existsSync(path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop")),
-      false,
-    );
+    assert.equal(fs.existsSync(dataFolder(folders)), false);
   } finally {
     folders.remove();
   }

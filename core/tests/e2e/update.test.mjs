@@ -17,26 +17,21 @@ import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 
+import { closeWindow, findWindow, mainWindowTitle } from "./display.mjs";
+import { button, invokeFromPage, screenshot, untilMoment, waitForPage } from "./page.mjs";
+import { createClientWaitingForAutosave } from "./page_steps.mjs";
 import {
   binary,
-  button,
-  closeWindow,
-  createClientWaitingForAutosave,
+  databaseFile,
   execFileAsync,
-  findWindow,
-  invokeFromPage,
   makeFolders,
-  runScenario,
-  screenshot,
-  startSession,
   testSigningKey,
-  until,
-  untilMoment,
-  waitForPage,
-} from "./harness.mjs";
+  writeSettings,
+} from "./program.mjs";
 import { makeCertificates, stopServer } from "./relay_server.mjs";
+import { runScenario, startSession } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
-const title = "Веллумарк";
 const signingKeyFile = testSigningKey();
 const banner = { css: "[data-testid=update-banner]" };
 
@@ -97,11 +92,9 @@ async function startUpdateServer({ version, installer }) {
 /** Fresh folders whose settings name the server's manifest and whose program trusts it. */
 function foldersFor(server) {
   const folders = makeFolders();
-  const data = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop");
-  fs.mkdirSync(data, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(
-    path.join(data, "settings.json"),
-    JSON.stringify({ update_manifest_url: `${server.origin}/manifest.json` }),
+  writeSettings(
+    folders,
+    { update_manifest_url: `${server.origin}/manifest.json` },
     { mode: 0o600 },
   );
   folders.env.VELLUMARK_TEST_CA_FILE = server.caFile;
@@ -248,7 +241,7 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
     assert.equal(readIfThere(file("old-program")), "ended\n");
 
     // The program comes back: a new process of the same executable with its window.
-    const id = await findWindow(title, folders.env, 30_000);
+    const id = await findWindow(mainWindowTitle, folders.env, 30_000);
     restartedPid = Number(
       (await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout,
     );
@@ -257,10 +250,9 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
 
     const state = path.join(folders.env.XDG_STATE_HOME, "ru.vellumark.desktop", "updates");
     assert.deepEqual(fs.readdirSync(state), ["vellumark-0.3.0-setup.run"]);
-    const database = path.join(folders.env.XDG_DATA_HOME, "ru.vellumark.desktop", "vellumark.db");
     const names = execFileSync(
       "sqlite3",
-      [database, "SELECT json_extract(profile_json, '$.name') FROM clients"],
+      [databaseFile(folders), "SELECT json_extract(profile_json, '$.name') FROM clients"],
       {
         encoding: "utf8",
       },

@@ -6,36 +6,37 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { startSessionBus } from "./desktop.mjs";
 import {
   closeWindow,
+  findWindow,
+  mainWindowTitle,
+  programWindow,
+  visibleWindows,
+  windowSize,
+} from "./display.mjs";
+import { dragThrough, intoThePage, noteDragEvents, startDragSource } from "./drags.mjs";
+import { invokeFromPage, waitFor, waitForPage } from "./page.mjs";
+import { loadPageModules } from "./page_modules.mjs";
+import {
   createClientOnBoard,
   createClientWaitingForAutosave,
-  dragThrough,
+  openFromBoard,
+  storedClients,
+} from "./page_steps.mjs";
+import {
   execFileAsync,
   exitRecordingBinary,
-  findWindow,
-  invokeFromPage,
   makeFolders,
-  noteDragEvents,
-  pageHeardDrag,
-  programWindow,
-  runScenario,
-  startDragSource,
-  startSession,
-  startSessionBus,
+  settingsFile,
   startProgram,
-  until,
-  waitForFileLine,
-  waitForPage,
-  windowSize,
-} from "./harness.mjs";
-import { loadPageModules } from "./page_modules.mjs";
-
-const title = "Веллумарк";
+} from "./program.mjs";
+import { runScenario, startSession } from "./session.mjs";
+import { until, waitForFileLine } from "./waiting.mjs";
 
 test("the window is titled Веллумарк, opens at 1440x900 and keeps at least 1100x700", async () => {
   await runScenario("window-size", async ({ driver, folders }) => {
-    const id = await findWindow(title, folders.env);
+    const id = await findWindow(mainWindowTitle, folders.env);
     assert.deepEqual(await windowSize(id, folders.env), { width: 1440, height: 900 });
     const { stdout: hints } = await execFileAsync("xprop", ["-id", id, "WM_NORMAL_HINTS"], {
       env: folders.env,
@@ -253,9 +254,19 @@ test("closing the window ends the program with exit code 0", async () => {
 
 // The names of the clients in the database, as the page lists them.
 async function storedClientNames(driver) {
-  const answer = await invokeFromPage(driver, "list_clients", {});
-  assert.ok(Array.isArray(answer.ok), `list_clients failed: ${answer.err}`);
-  return answer.ok.map((client) => client.profile.name);
+  return (await storedClients(driver)).map((client) => client.profile.name);
+}
+
+// A new session on `folders` finds the client `name`, and no other, in the database.
+function keptAfterRestart(folders, scenario, name) {
+  return runScenario(
+    scenario,
+    async ({ driver }) => {
+      await waitForPage(driver);
+      assert.deepEqual(await storedClientNames(driver), [name]);
+    },
+    folders,
+  );
 }
 
 // Creates a client whose card waits for its autosave, and checks that nothing was stored yet.
@@ -277,7 +288,7 @@ test("a new client still waiting for its autosave is kept when the window closes
     try {
       const { driver } = first;
       await createUnsavedClient(driver, name);
-      const id = await findWindow(title, folders.env);
+      const id = await findWindow(mainWindowTitle, folders.env);
       const pid = Number(
         (await execFileAsync("xdotool", ["getwindowpid", id], { env: folders.env })).stdout,
       );
@@ -294,14 +305,7 @@ test("a new client still waiting for its autosave is kept when the window closes
     } finally {
       await first.stop().catch(() => {});
     }
-    await runScenario(
-      "closed-with-pending-edit",
-      async ({ driver }) => {
-        await waitForPage(driver);
-        assert.deepEqual(await storedClientNames(driver), [name]);
-      },
-      folders,
-    );
+    await keptAfterRestart(folders, "closed-with-pending-edit", name);
   } finally {
     folders.remove();
   }
@@ -322,14 +326,7 @@ test("a requested exit saves the edit still waiting for its autosave and ends wi
     } finally {
       await first.stop().catch(() => {});
     }
-    await runScenario(
-      "exited-with-pending-edit",
-      async ({ driver }) => {
-        await waitForPage(driver);
-        assert.deepEqual(await storedClientNames(driver), [name]);
-      },
-      folders,
-    );
+    await keptAfterRestart(folders, "exited-with-pending-edit", name);
   } finally {
     folders.remove();
   }
@@ -350,20 +347,14 @@ test("a requested exit ends with the asked code even when the page never lets th
           window.__VELLUMARK__.invoke("set_setting", { key: "e2e_last_words", value: "сохранено" });
           for (;;) {}
         });`);
-      await driver.wait(
-        () =>
-          driver.executeScript("return !!document.querySelector('[data-testid=kanban-board]');"),
-        15_000,
-      );
+      await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
       await driver.findElement({ css: "[data-testid=kanban-board]" }).click();
       await invokeFromPage(driver, "automation_request_exit", { code: 3 }).catch(() => {});
       assert.equal(await waitForFileLine(exitFile), "3");
-      const settings = path.join(
-        folders.env.XDG_DATA_HOME,
-        "ru.vellumark.desktop",
-        "settings.json",
+      assert.equal(
+        JSON.parse(fs.readFileSync(settingsFile(folders), "utf8")).e2e_last_words,
+        "сохранено",
       );
-      assert.equal(JSON.parse(fs.readFileSync(settings, "utf8")).e2e_last_words, "сохранено");
     } finally {
       await session.stop().catch(() => {});
     }
@@ -392,12 +383,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
     // On a client card: elsewhere the frame takes a drop's files out of the queue at once and
     // throws them away, while the card takes them only a moment later.
     await createClientOnBoard(driver, { name: "Лебедев Павел Ильич" });
-    await driver.findElement({ css: 'article[aria-label="Лебедев Павел Ильич"]' }).click();
-    await driver.wait(
-      () => driver.executeScript("return !!document.querySelector('[data-column=questionnaire]');"),
-      15_000,
-      "the card did not open",
-    );
+    await openFromBoard(driver, "Лебедев Павел Ильич");
     await loadPageModules(driver);
     // The interface's own registration of file drags.
     await driver.executeAsyncScript(`
@@ -428,17 +414,7 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
     try {
       // In over the page and back out to the source: released outside, nothing is handed over.
       await dragThrough(
-        [
-          [1600, 100],
-          [1590, 110],
-          [1400, 200],
-          [700, 400],
-          pageHeardDrag(driver),
-          [710, 410],
-          [1400, 150],
-          [1600, 120],
-          [1610, 120],
-        ],
+        [...intoThePage(driver), [1400, 150], [1600, 120], [1610, 120]],
         folders.env,
       );
       await driver.wait(
@@ -465,11 +441,8 @@ test("the page hears a drag of files enter, move and leave, then a drop; a drag 
       // A drag released outside any target first slides its icon back to the source; no new drag
       // starts before that has ended.
       await until(() => source.dragsEnded() === 1, "the drag released outside did not end");
-      await driver.executeScript("window.__heardDrags = [];");
-      await dragThrough(
-        [[1600, 100], [1590, 110], [1400, 200], [700, 400], pageHeardDrag(driver), [710, 410]],
-        folders.env,
-      );
+      await noteDragEvents(driver);
+      await dragThrough(intoThePage(driver), folders.env);
       await driver
         .wait(
           async () =>
@@ -513,12 +486,7 @@ test("a second start raises the running window instead of opening another", asyn
     const id = await programWindow(first, bus.env);
     const second = await startProgram(bus.env).exited;
     assert.equal(second.code, 0, second.stderr);
-    const { stdout } = await execFileAsync(
-      "xdotool",
-      ["search", "--onlyvisible", "--name", `^${title}$`],
-      { env: bus.env },
-    );
-    assert.deepEqual(stdout.trim().split("\n"), [id]);
+    assert.deepEqual(await visibleWindows(bus.env, mainWindowTitle), [id]);
     await closeWindow(id, bus.env);
     assert.equal((await first.exited).code, 0);
   } finally {

@@ -1,0 +1,66 @@
+// The window tests' time limits and the waits that apply them. Every module of the window tests
+// waits through these, so that one factor scales every limit.
+
+import fs from "node:fs";
+
+// The window tests' time limits guard against a hang; they are no speed check. Each limit written
+// in the tests is what the step needs on a quiet machine with room to spare; the harness waits that
+// times this factor, because on a machine kept busy by other builds (as beside eight busy
+// processes on eight cores, scripts/busy-machine) the program, its web process and Xvfb's software
+// rendering run several times slower, and a scenario must pass there too. driver.wait of a
+// session and the harness's own waits apply it; a test's own limit of another kind goes through
+// patience().
+export const busyMachineFactor = 4;
+export const patience = (ms) => ms * busyMachineFactor;
+
+/**
+ * Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` (a text,
+ * or a function that gives one at the moment of the failure) after `ms`.
+ */
+export async function until(check, what, ms = 15_000) {
+  const end = Date.now() + patience(ms);
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end)
+      throw new Error(`timed out: ${typeof what === "function" ? what() : what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Settles as `promise` does, or fails with `what` once `quietMs` (scaled) have passed. */
+export function withTimeout(promise, quietMs, what) {
+  const ms = patience(quietMs);
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${what} timed out after ${ms} ms`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+/** Waits until `file` exists, then gives its text. */
+export async function waitForFile(file, ms = 10_000) {
+  const end = Date.now() + patience(ms);
+  while (!fs.existsSync(file)) {
+    if (Date.now() > end) throw new Error(`${file} did not appear`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file, "utf8");
+}
+
+/** Waits until `file` holds a line of text and gives that line. */
+export async function waitForFileLine(file, ms = 20_000) {
+  const end = Date.now() + patience(ms);
+  while (Date.now() < end) {
+    try {
+      const text = fs.readFileSync(file, "utf8");
+      if (text.endsWith("\n")) return text.trim();
+    } catch {
+      // not there yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${file} was not written within ${patience(ms)} ms`);
+}
