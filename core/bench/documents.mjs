@@ -19,9 +19,9 @@ try {
   await loadPageModules(session.driver);
   await session.driver.manage().setTimeouts({ script: 600_000 });
   const result = await session.driver.executeScript(
-    `const { bankPacks, documents, domain } = window.__pageModules;
+    `const { bankCatalogue, bankPacks, documents } = window.__pageModules;
      const runs = arguments[0];
-     const banks = domain.bankCatalogue.filter((b) => bankPacks.getPack(b.id));
+     const banks = bankCatalogue.bankCatalogue.filter((b) => bankPacks.getPack(b.id));
      const participant = (id, role, name) => ({ id, role, name, values: { full_name: name, birth_date: "05.06.1990", inn: "667101234567" } });
      const card = {
        id: "c-1", stage: "documents", name: "Лебедев Павел Ильич", phone: "+7 (912) 000-11-22",

@@ -13,8 +13,8 @@ import { pageModulesInNode } from "./page_modules.mjs";
  * the bank library folds it into the group of large banks that take applications electronically.
  */
 export async function catalogueBanks() {
-  const { bankPacks, domain } = await pageModulesInNode();
-  return domain.bankCatalogue.map((bank) => ({
+  const { bankCatalogue, bankPacks } = await pageModulesInNode();
+  return bankCatalogue.bankCatalogue.map((bank) => ({
     id: bank.id,
     name: bank.name,
     connected: bankPacks.getPack(bank.id) !== undefined,
@@ -37,8 +37,8 @@ export async function builtInPack(bankId) {
 
 /** How many core fields the card counts as "поля filled/total". */
 export async function coreFieldCount() {
-  const { domain } = await pageModulesInNode();
-  return domain.coreFieldDefaults.length;
+  const { coreFields } = await pageModulesInNode();
+  return coreFields.coreFieldDefaults.length;
 }
 
 /** Every field of the card's catalogue in its order: { id, kind, options } (options of a list). */

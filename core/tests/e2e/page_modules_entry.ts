@@ -5,7 +5,8 @@
 import * as commandApi from "@/lib/bridge/commandApi";
 import * as fileDrags from "@/lib/bridge/fileDrags";
 import * as bankPacks from "@/lib/catalogue/bankPacks";
-import * as domain from "@/lib/catalogue/domain";
+import * as bankCatalogue from "@/lib/catalogue/bankCatalogue";
+import * as coreFields from "@/lib/catalogue/coreFieldDefaults";
 import * as fields from "@/lib/catalogue/fieldCatalogue";
 import * as readiness from "@/lib/clients/readiness";
 import * as folderExport from "@/lib/documents/folderExport";
@@ -13,10 +14,11 @@ import * as documents from "@/lib/documents/generator";
 import * as printing from "@/lib/documents/printing";
 
 export const pageModules = {
+  bankCatalogue,
   bankPacks,
   commandApi,
+  coreFields,
   documents,
-  domain,
   fields,
   fileDrags,
   folderExport,

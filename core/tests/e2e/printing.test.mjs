@@ -56,8 +56,8 @@ test("the bank documents show whole in the real window, as their preview frames 
     await waitForPage(driver);
     await loadPageModules(driver);
     const names = await driver.executeScript(
-      `const { documents, domain } = window.__pageModules;
-       const bank = (id) => domain.bankCatalogue.find((b) => b.id === id);
+      `const { bankCatalogue, documents } = window.__pageModules;
+       const bank = (id) => bankCatalogue.bankCatalogue.find((b) => b.id === id);
        const docs = documents.buildPackage(arguments[0], [bank("vtb"), bank("metinv")], true);
        const shelf = document.createElement("div");
        shelf.id = "doc-shelf";
@@ -212,8 +212,8 @@ test("a print leaves the window's look alone while its dialog is open, and its p
           "return getComputedStyle(document.body).fontFamily;",
         );
         await driver.executeScript(
-          `const { documents, domain, printing } = window.__pageModules;
-           const docs = documents.buildPackage(arguments[0], domain.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
+          `const { bankCatalogue, documents, printing } = window.__pageModules;
+           const docs = documents.buildPackage(arguments[0], bankCatalogue.bankCatalogue.filter((b) => ["tkb", "psb"].includes(b.id)), false);
            window.__printed = printing.printDocuments(docs).then(() => "ended", (e) => String(e));`,
           lebedev,
         );
