@@ -43,7 +43,7 @@ import {
 } from "./page_steps.mjs";
 import { dataFolder, execFileAsync, makeFolders } from "./program.mjs";
 import { runScenario } from "./session.mjs";
-import { until, waitForFile } from "./waiting.mjs";
+import { until, waitForLines } from "./waiting.mjs";
 
 const profile = (name, values) => ({
   name,
@@ -89,7 +89,7 @@ test("a package for two banks: two PDF forms, their toast, their folder shown, t
         assert.deepEqual(fs.readdirSync(outputs).sort(), ["blank-sber.pdf", "blank-vtb.pdf"]);
         // The folder of the forms, cut from the path the core answered, reaches the file manager.
         assert.equal(
-          await waitForFile(fileManagerCalls),
+          await waitForLines(fileManagerCalls),
           `ShowFolders ${pathToFileURL(outputs).href}\n`,
         );
         for (const [file, bank] of [

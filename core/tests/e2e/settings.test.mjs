@@ -42,7 +42,7 @@ import {
   makeClientsFolder,
 } from "./program.mjs";
 import { runScenario } from "./session.mjs";
-import { until, waitForFile } from "./waiting.mjs";
+import { until, waitForLines } from "./waiting.mjs";
 
 /**
  * Restores `copy` through the button `label` and the program's open dialog, answered as a person
@@ -539,7 +539,7 @@ test("the clients folder: the placeholder opens nothing, a folder chosen in the 
           clients,
         );
         await driver.findElement(openButton).click();
-        assert.equal(await waitForFile(calls), `ShowFolders ${pathToFileURL(clients).href}\n`);
+        assert.equal(await waitForLines(calls), `ShowFolders ${pathToFileURL(clients).href}\n`);
         await settledScreenshot(driver, "settings-clients-folder-chosen");
 
         // The next time it opens in the chosen folder, which "Выбрать" takes at once.

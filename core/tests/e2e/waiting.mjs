@@ -50,17 +50,26 @@ export async function waitForFile(file, ms = 10_000) {
   return fs.readFileSync(file, "utf8");
 }
 
-/** Waits until `file` holds a line of text and gives that line. */
-export async function waitForFileLine(file, ms = 20_000) {
+/**
+ * Waits until `file` holds whole lines, its text ending with a newline, and gives that text. A
+ * recorder that appends (the stand-in file manager) creates its file before it writes the line, so
+ * the file's being there says nothing yet.
+ */
+export async function waitForLines(file, ms = 20_000) {
   const end = Date.now() + patience(ms);
   while (Date.now() < end) {
     try {
       const text = fs.readFileSync(file, "utf8");
-      if (text.endsWith("\n")) return text.trim();
+      if (text.endsWith("\n")) return text;
     } catch {
       // not there yet
     }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error(`${file} was not written within ${patience(ms)} ms`);
+}
+
+/** Waits until `file` holds a line of text and gives that line. */
+export async function waitForFileLine(file, ms = 20_000) {
+  return (await waitForLines(file, ms)).trim();
 }
