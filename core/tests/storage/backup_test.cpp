@@ -385,7 +385,9 @@ const Case kCases[] = {
        return e.restore(e.backup_of_other_folder());
      },
      "",
-     [](Env& e, const Json&) {
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json("Прежняя, повреждённая база сохранена рядом как была: "
+                             "«vellumark-damaged-1700000000.db»."));
        expect_kept_as_noted(e);
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
        auto listed = e.runner.call("list_clients");
@@ -598,7 +600,8 @@ const Case kCases[] = {
      },
      "",
      [](Env& e, const Json& reply) {
-       EXPECT_EQ(reply, Json(nullptr));
+       EXPECT_EQ(reply,
+                 Json("Прежняя база сохранена рядом: «vellumark-pre-restore-1700000007.db»."));
        EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000007.db"), "a,b,c");
        auto listed = e.runner.call("list_clients");
        ASSERT_TRUE(listed.has_value());
@@ -691,7 +694,8 @@ const Case kCases[] = {
      "резервная копия базы не найдена"},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
      [](Env& e) { return e.restore(e.backup_of_other_folder()); }, "",
-     [](Env& e, const Json&) {
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json("Прежней базы не было."));
        EXPECT_EQ(clients_in(e.t.database()), "z");
        for (const auto& entry : fs::directory_iterator(e.t.data())) {
          EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-pre-restore"));
