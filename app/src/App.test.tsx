@@ -121,7 +121,8 @@ describe("a restore from the start screen", () => {
     const { bridge } = await startApp("/", {
       ...damaged(),
       pick_restore_file: () => "restore-token",
-      restore_database: () => null,
+      restore_database: () =>
+        "Прежняя, повреждённая база сохранена рядом как была: «vellumark-damaged-1765000000.db».",
     });
     const restore = await import("@/pages/settings/restore");
     const reload = vi.spyOn(restore.restorePage, "reload").mockImplementation(() => undefined);
@@ -132,7 +133,9 @@ describe("a restore from the start screen", () => {
     expect(bridge.calls.filter((c) => c.cmd === "restore_database")).toMatchObject([
       { args: { input: { source_token: "restore-token" } } },
     ]);
-    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe("1");
+    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe(
+      "Прежняя, повреждённая база сохранена рядом как была: «vellumark-damaged-1765000000.db».",
+    );
   });
 
   it("shows again after a copy replaced the database but failed its check, with what the core said", async () => {

@@ -12,12 +12,20 @@
 //   4. the backup with 1,000,000 tables in its schema (SQLite would parse them in hours);
 //   5. the backup followed by 3 GB of zeros; a copy in log form whose log is followed by 3 GB of
 //      zeros; 3 GB of zeros that are no database (the zeros are holes: they cost no disk here);
-//   6. for scale, the program's own backup of 10,000 cards of about 8 KB, which is restored.
+//   6. the backup followed by 3 GB of holes with a stale page count in its header, so that SQLite
+//      counts the whole file as pages (refused by the check for its unused pages); and the
+//      backup in rollback-journal form torn by an unfinished transaction, with its hot journal;
+//   7. for scale, the program's own backup of 10,000 cards of about 8 KB, which is restored.
+// Each case also reports how far the disk the data folder takes grew at most while it ran
+// (sampled every few milliseconds: the blocks of its files, holes left out).
 // The live base is one of 100 cards; each restore keeps it beside the restored one as usual.
 // Run by hand from the repository root: build/test/bench/restore_bench
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/app_storage.h"
 #include "base/text.h"
@@ -157,6 +166,36 @@ const Case kCases[] = {
        fs::resize_file(log, fs::file_size(log) + kZeros);
        return copy;
      }},
+    {"the backup and 3 GB of holes, a stale page count in its header",
+     [](Chosen& c) {
+       const fs::path copy = c.changed(c.small_backup, "stale.db", "");
+       {
+         std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+         // "Version valid for" no longer matches the change counter: the count is stale.
+         file.seekp(92);
+         file.write("\xff\xff\xff\xff", 4);
+       }
+       fs::resize_file(copy, fs::file_size(copy) + kZeros);
+       return copy;
+     }},
+    {"the backup torn by an unfinished transaction over every card, its hot journal beside it",
+     [](Chosen& c) {
+       const fs::path made = c.folder / "being-written" / "torn.db";
+       fs::create_directories(made.parent_path());
+       fs::copy_file(c.small_backup, made, fs::copy_options::overwrite_existing);
+       run_sql(made, "PRAGMA journal_mode = DELETE");
+       auto writer = Connection::open(made);
+       if (!writer || !writer->exec("PRAGMA cache_size = 2; BEGIN; UPDATE clients SET stage = "
+                                    "'deal', profile_json = '{}';")) {
+         throw std::runtime_error("cannot tear the copy");
+       }
+       const fs::path copy = c.folder / "torn.db";
+       for (std::string_view ending : {"", "-journal"}) {
+         fs::copy_file(made.string() + std::string(ending), copy.string() + std::string(ending),
+                       fs::copy_options::overwrite_existing);
+       }
+       return copy;
+     }},
     {"3 GB of zeros, no database",
      [](Chosen& c) {
        const fs::path zeros = c.folder / "zeros.db";
@@ -164,6 +203,45 @@ const Case kCases[] = {
        fs::resize_file(zeros, kZeros);
        return zeros;
      }},
+};
+
+// The bytes the files under `folder` take on disk: their blocks, holes left out.
+std::uint64_t disk_bytes_under(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      bytes += static_cast<std::uint64_t>(info.st_blocks) * 512;
+    }
+  }
+  return bytes;
+}
+
+// The most disk the files under a folder take while it lives, sampled every 2 ms on a thread of
+// its own.
+class DiskPeak {
+ public:
+  explicit DiskPeak(fs::path folder)
+      : folder_(std::move(folder)), peak_(disk_bytes_under(folder_)), sampler_([this] {
+          while (!stop_) {
+            peak_ = std::max(peak_.load(), disk_bytes_under(folder_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  // Stops sampling; the peak, the last sample included.
+  std::uint64_t stop() {
+    stop_ = true;
+    sampler_.join();
+    return std::max(peak_.load(), disk_bytes_under(folder_));
+  }
+
+ private:
+  fs::path folder_;
+  std::atomic<std::uint64_t> peak_;
+  std::atomic<bool> stop_ = false;
+  std::thread sampler_;
 };
 
 int run() {
@@ -192,23 +270,28 @@ int run() {
   for (const Case& c : cases) {
     const fs::path file = c.make(chosen);
     std::uintmax_t chosen_bytes = fs::file_size(file);
-    if (std::error_code none; fs::exists(file.string() + "-wal", none)) {
-      chosen_bytes += fs::file_size(file.string() + "-wal");
+    for (std::string_view ending : {"-wal", "-journal"}) {
+      const fs::path beside = file.string() + std::string(ending);
+      if (std::error_code none; fs::exists(beside, none)) chosen_bytes += fs::file_size(beside);
     }
     const std::string token = issue_token(TokenKind::restore, file, *live.app.clock);
     const double before = own_memory_mib("VmRSS:");
     restart_own_peak();
+    const std::uint64_t disk_before = disk_bytes_under(live.app.app_data_dir);
+    DiskPeak disk(live.app.app_data_dir);
     const auto start = Steady::now();
     Result<Reply> answer = live.answer("restore_database", {{"input", {{"source_token", token}}}});
     const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
     const double growth = own_memory_mib("VmHWM:") - before;
+    const double disk_growth = (static_cast<double>(disk.stop()) - disk_before) / 1e6;
     const auto database = database_file(live.app);
     std::printf(
-        "%s (%.1f MB chosen, its log included)\n  %s\n  answer in %.2f s; peak memory "
-        "+%.1f MiB; the base now %.1f MB\n",
+        "%s (%.1f MB chosen, its log and journal included)\n  %s\n  answer in %.2f s; peak memory "
+        "+%.1f MiB; disk of the data folder +%.1f MB at most; the base now %.1f MB\n",
         c.name.c_str(), chosen_bytes / 1e6,
-        answer ? "restored" : truncate_chars(answer.error().text, 160).c_str(), seconds, growth,
-        database ? fs::file_size(*database) / 1e6 : 0.0);
+        answer ? std::string(answer->text()).c_str()
+               : truncate_chars(answer.error().text, 160).c_str(),
+        seconds, growth, disk_growth, database ? fs::file_size(*database) / 1e6 : 0.0);
     std::fflush(stdout);
   }
   std::printf("restore_bench: load average %s\n", load_average().c_str());

@@ -9,6 +9,8 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fak
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
 const dbPath = "/home/b/.local/share/ru.vellumark.desktop/vellumark.db";
+/** What the core answers a restore: where the database it replaced was kept. */
+const keptText = "Прежняя база сохранена рядом: «vellumark-pre-restore-1765000000.db».";
 
 /** A healthy core with two printers, the laser being the default, and nothing stored. */
 const healthyCore = (): Handlers => ({
@@ -27,7 +29,7 @@ const healthyCore = (): Handlers => ({
   pick_backup_target: () => "backup-token",
   backup_database: () => "/home/b/Копии/vellumark-1.db",
   pick_restore_file: () => "restore-token",
-  restore_database: () => null,
+  restore_database: () => keptText,
   pick_clients_folder: () => "/home/b/Клиенты",
   open_in_explorer: () => null,
 });
@@ -165,7 +167,7 @@ describe("a restore", () => {
       bridge.calls.map((c) => c.cmd).filter((c) => /^(upsert_client|restore_database)$/.test(c)),
     ).toEqual(["upsert_client", "restore_database"]);
     expect(calls("restore_database")).toEqual([{ input: { source_token: "restore-token" } }]);
-    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe("1");
+    expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe(keptText);
 
     // Until the page is gone nothing of the old list reaches the restored database.
     store.updateCard("c1", { name: "после восстановления" });
@@ -242,10 +244,13 @@ describe("a restore", () => {
     expect(calls("restore_database")).toHaveLength(0);
   });
 
-  it("tells once, after the reload, that the database was restored", async () => {
-    sessionStorage.setItem("vellumark-restored", "1");
+  it("tells once, after the reload, that the database was restored and where the old one was kept", async () => {
+    sessionStorage.setItem("vellumark-restored", keptText);
     await showPage();
-    await expectToast("База восстановленаПоказаны данные из выбранной резервной копии.");
+    await expectToast(
+      `База восстановленаПоказаны данные из выбранной резервной копии. ${keptText}`,
+    );
+    expect(toastTexts()).toHaveLength(1);
     expect(sessionStorage.getItem("vellumark-restored")).toBeNull();
   });
 });

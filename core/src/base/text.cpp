@@ -1,5 +1,9 @@
 #include "base/text.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace vellumark {
@@ -68,6 +72,22 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 
 bool is_not_found_error(std::string_view message) {
   return message.find("не найден") != std::string_view::npos;
+}
+
+std::string byte_size_text(std::uint64_t bytes) {
+  constexpr std::string_view kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+  auto rounded_up = [](std::uint64_t value, std::uint64_t by) { return (value + by - 1) / by; };
+  std::uint64_t unit = 1024;
+  std::size_t index = 0;
+  while (index + 1 < std::size(kUnits) && rounded_up(bytes, unit) >= 1024) {
+    unit *= 1024;
+    ++index;
+  }
+  // In tenths of the unit below ten units, in whole units from there on.
+  std::uint64_t tenths = std::max<std::uint64_t>(rounded_up(bytes * 10, unit), 10);
+  if (tenths >= 100) tenths = rounded_up(bytes, unit) * 10;
+  if (tenths % 10 == 0) return fmt::format("{} {}", tenths / 10, kUnits[index]);
+  return fmt::format("{},{} {}", tenths / 10, tenths % 10, kUnits[index]);
 }
 
 }  // namespace vellumark

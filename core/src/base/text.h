@@ -4,6 +4,7 @@
 // one character (decoded as U+FFFD, see base/utf8.h), so no helper ever fails.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,10 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 // True when an error text says that something was not found: it holds the exact bytes of
 // "не найден" anywhere (case and letter forms matter).
 bool is_not_found_error(std::string_view message);
+
+// A size as the broker reads it: "512 КБ", "3,4 МБ", "2,9 ГБ" (units of 1024, a decimal comma,
+// one decimal below ten units), rounded up, so that a size that is needed is never understated;
+// "1 КБ" at least.
+std::string byte_size_text(std::uint64_t bytes);
 
 }  // namespace vellumark

@@ -139,10 +139,9 @@ Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args)
   if (!source) return fail(source.error());
   auto database = database_file(app);
   if (!database) return fail(database.error());
-  if (auto restored = restore_from_file(*source, *database, *app.clock); !restored) {
-    return fail(restored.error());
-  }
-  return Json(nullptr);
+  auto restored = restore_from_file(*source, *database, *app.clock);
+  if (!restored) return fail(restored.error());
+  return Json(kept_database_text(*restored));
 }
 
 }  // namespace vellumark

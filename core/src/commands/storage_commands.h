@@ -30,7 +30,8 @@ Result<Reply> set_setting_command(AppContext& app, const CommandArgs& args);
 // path of the copy.
 Result<Reply> backup_database_command(AppContext& app, const CommandArgs& args);
 // `restore_database` (`input`: {source_token}, a "restore" token): replaces the database by the
-// checked copy, keeping a safety copy of the old one. Replies null.
+// checked copy, keeping a safety copy of the old one. Replies what became of the old one, in the
+// broker's words (kept_database_text(): the name of the copy kept beside the new one).
 Result<Reply> restore_database_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -111,6 +112,59 @@ Result<std::uint64_t> copy_head_into_private_file(OpenedFile& source, const fs::
   return copied;
 }
 
+bool all_zero(std::span<const unsigned char> bytes) {
+  return bytes.empty() ||
+         (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+Result<void> write_all_at(int fd, std::span<const unsigned char> bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return os_fail(errno, "write");
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return {};
+}
+
+// Copies the first `limit` bytes of `in` (fewer when it ends sooner) into `out` at the same
+// places, writing only the chunks that hold something other than zeros, and gives `out` the
+// length copied: a hole or a run of zeros of `in` is a hole of `out`. Then flushes and closes
+// `out`.
+Result<void> copy_keeping_holes(int in, std::uint64_t limit, FileDescriptor& out) {
+  std::vector<unsigned char> buffer(kChunkSize);
+  auto copy_run = [&](std::uint64_t begin, std::uint64_t end) -> Result<void> {
+    for (std::uint64_t at = begin; at < end;) {
+      ssize_t got = ::pread(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), end - at),
+                            static_cast<off_t>(at));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return os_fail(errno, "read");
+      }
+      if (got == 0) return {};  // the file ended sooner than it said
+      const std::span<const unsigned char> chunk(buffer.data(), static_cast<std::size_t>(got));
+      if (!all_zero(chunk)) {
+        if (auto written = write_all_at(out.get(), chunk, at); !written) return written;
+      }
+      at += chunk.size();
+    }
+    return {};
+  };
+  struct stat info {};
+  if (::fstat(in, &info) != 0) return os_fail(errno, "look at the source");
+  const std::uint64_t end =
+      std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(info.st_size));
+  if (auto copied = for_each_data_run(in, end, copy_run); !copied) return copied;
+  // The length makes the holes that no write reached, the one at the end included.
+  if (::ftruncate(out.get(), static_cast<off_t>(end)) != 0) return os_fail(errno, "set the size");
+  if (::fsync(out.get()) != 0) return os_fail(errno, "flush to disk");
+  if (int err = out.close_now(); err != 0) return os_fail(err, "close");
+  return {};
+}
+
 Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destination,
                                   const ChunkObserver& observer, std::uint64_t limit = kWholeFile) {
   auto opened = open_for_reading(source);
@@ -204,7 +258,37 @@ Result<void> copy_file_private(const fs::path& source, const fs::path& destinati
 
 Result<void> copy_file_head_private(const fs::path& source, const fs::path& destination,
                                     std::uint64_t bytes) {
-  return copy_into_fresh_file(source, destination, {}, bytes);
+  auto opened = open_for_reading(source);
+  if (!opened) return fail(opened.error());
+  auto fd = create_fresh_file(destination);
+  if (!fd) return fail(fd.error());
+  FileDescriptor out(*fd);
+  if (auto copied = copy_keeping_holes(opened->descriptor.get(), bytes, out); !copied) {
+    ::unlink(destination.c_str());
+    return fail(copied.error().within(
+        fmt::format("copy {} into {}", private_name(source), private_name(destination))));
+  }
+  return {};
+}
+
+Result<void> for_each_data_run(int fd, std::uint64_t limit, const DataRunVisitor& visit) {
+  for (std::uint64_t at = 0; at < limit;) {
+    off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return {};  // nothing but a hole from here on
+      if (errno != EINVAL) return os_fail(errno, "look for data");
+      return visit(at, limit);  // a file system that keeps no holes
+    }
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    if (hole < 0) return os_fail(errno, "look for a hole");
+    const std::uint64_t begin = static_cast<std::uint64_t>(data);
+    if (begin >= limit) return {};
+    const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), limit);
+    if (end <= begin) return {};  // the file shrank meanwhile
+    if (auto visited = visit(begin, end); !visited) return visited;
+    at = end;
+  }
+  return {};
 }
 
 Result<void> write_file_atomically(const fs::path& temporary, const fs::path& target,

@@ -78,9 +78,18 @@ Result<void> copy_file_private(const std::filesystem::path& source,
                                const std::filesystem::path& destination);
 
 // copy_file_private() of the first `bytes` bytes of `source` only (all of it when it is
-// shorter): what lies past them is never read.
+// shorter): what lies past them is never read. Holes of the source, and runs of zeros, stay holes
+// in the copy, so that it takes no more of the disk than the data it holds.
 Result<void> copy_file_head_private(const std::filesystem::path& source,
                                     const std::filesystem::path& destination, std::uint64_t bytes);
+
+// Receives one run of a file's data: the bytes from `begin` up to `end`.
+using DataRunVisitor = std::function<Result<void>(std::uint64_t begin, std::uint64_t end)>;
+
+// Hands `visit` each run of data among the first `limit` bytes of the open file `fd`, in order,
+// the holes between them left out (SEEK_DATA, SEEK_HOLE); on a file system that cannot tell, the
+// whole range is one run. The first failure, the visitor's or the operating system's, ends it.
+Result<void> for_each_data_run(int fd, std::uint64_t limit, const DataRunVisitor& visit);
 
 // Writes `bytes` to `temporary` (made afresh, 0600, no link followed), flushes it and renames it
 // over `target`. On a failed write the temporary file is removed; on a failed rename it stays.

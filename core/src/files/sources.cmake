@@ -1,4 +1,5 @@
 target_sources(vellumark_core PRIVATE
+  src/files/disk_space.cpp
   src/files/file_descriptor.cpp
   src/files/file_ops.cpp
   src/files/file_rename.cpp

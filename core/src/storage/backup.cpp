@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "base/os_error.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "files/disk_space.h"
 #include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
@@ -201,57 +203,132 @@ void remove_with_companions(const fs::path& file) {
   }
 }
 
-// How much of the database file `source` and of its log `log` SQLite reads (the log counts only
-// when there is one): measured before anything is copied, so that a file padded past its pages or
-// a log past its frames is copied only as far as SQLite reads it. Refuses a file that is no
-// database before a byte of it is copied.
-Result<std::pair<std::uint64_t, LogExtent>> measure_chosen_copy(const fs::path& source,
-                                                                const fs::path& log) {
-  auto header = read_database_header(source);
-  if (!header) return fail(header.error().prefixed(kCheckNotRun));
-  LogExtent log_extent;
-  if (!nothing_at(log)) {
-    auto measured = measure_log(log, header->page_bytes);
-    if (!measured) {
-      return fail(measured.error().prefixed(
-          fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
-    }
-    log_extent = *measured;
+// The chosen file as SQLite finds it: the file its name leads to, and what SQLite reads of it and
+// of the files beside it.
+struct ChosenCopy {
+  fs::path database;                 // the chosen file, every link on the way resolved
+  std::uint64_t database_bytes = 0;  // how much of it SQLite reads
+  LogExtent log;                     // its "-wal", as far as SQLite reads it (0 bytes: none)
+  JournalExtent journal;             // its "-journal" (read whole when hot)
+  std::uint64_t disk_bytes = 0;      // what copies of all of it take on disk at most
+};
+
+Failure companion_unreadable(const fs::path& companion, Failure failure) {
+  return std::move(failure).prefixed(
+      fmt::format("журнал копии «{}» не читается: ", repair_utf8(companion.filename().string())));
+}
+
+// Measures the chosen file `source`, a link resolved first: SQLite reads the log and the journal
+// beside the file a link leads to, and nothing beside the link. Then how much of the file, of
+// its log and of a hot journal SQLite reads, so that a file padded past its pages or a log past
+// its frames is copied only as far as SQLite reads it, and what copies of that take on disk
+// (holes take none). Refuses a file that is no database, and one whose log or journal is there
+// but cannot be read (it would otherwise be taken without its newest changes, or with a
+// transaction that was never committed), before a byte of it is copied.
+Result<ChosenCopy> measure_chosen_copy(const fs::path& source) {
+  constexpr std::string_view kNotFound = "резервная копия базы не найдена";
+  ChosenCopy chosen;
+  std::error_code error;
+  chosen.database = fs::canonical(source, error);
+  if (error) {
+    return fail(
+        os_failure(error, "resolve " + private_name(source)).retold(std::string(kNotFound)));
   }
-  return std::pair(database_bytes_read(*header, log_extent), log_extent);
+  if (!regular_file_exists(chosen.database)) {
+    return fail(Failure(std::string(kNotFound),
+                        fmt::format("{}: not a regular file", private_name(chosen.database))));
+  }
+  auto header = read_database_header(chosen.database);
+  if (!header) return fail(header.error().prefixed(kCheckNotRun));
+  const fs::path log = companion_of(chosen.database, kLogEnding);
+  if (sqlite_finds_file(log)) {
+    auto measured = measure_log(log, header->page_bytes);
+    if (!measured) return fail(companion_unreadable(log, measured.error()));
+    chosen.log = *measured;
+  }
+  const fs::path journal = companion_of(chosen.database, kJournalEnding);
+  if (sqlite_finds_file(journal)) {
+    auto measured = measure_journal(journal, *header);
+    if (!measured) return fail(companion_unreadable(journal, measured.error()));
+    chosen.journal = *measured;
+  }
+  chosen.database_bytes = database_bytes_read(*header, chosen.log, chosen.journal);
+  const std::pair<fs::path, std::uint64_t> copied[] = {
+      {chosen.database, chosen.database_bytes},
+      {log, chosen.log.bytes},
+      {journal, chosen.journal.hot ? std::numeric_limits<std::uint64_t>::max() : 0}};
+  for (const auto& [file, bytes] : copied) {
+    if (bytes == 0) continue;
+    auto data = data_bytes_within(file, bytes);
+    if (!data) return fail(data.error());
+    chosen.disk_bytes += *data;
+  }
+  return chosen;
+}
+
+// The room a restore of `chosen` over `database` takes, checked before anything is written: the
+// copy of the chosen file and the copy of the live database kept beside it (as large as the live
+// database and its log, at most). Failure: "на диске не хватает места для восстановления: нужно
+// {}, свободно {} — освободите место и повторите".
+Result<void> check_room(const ChosenCopy& chosen, const fs::path& database) {
+  std::uint64_t needed = chosen.disk_bytes;
+  for (std::string_view ending : {std::string_view(), kLogEnding}) {
+    const fs::path live = companion_of(database, ending);
+    if (!regular_file_exists(live)) continue;
+    auto data = data_bytes_within(live, std::numeric_limits<std::uint64_t>::max());
+    if (!data) return fail(data.error());
+    needed += *data;
+  }
+  auto free = free_bytes_in(database.parent_path());
+  if (!free) return fail(free.error());
+  if (needed <= *free) return {};
+  return fail(Failure(fmt::format("на диске не хватает места для восстановления: нужно {}, "
+                                  "свободно {} — освободите место и повторите",
+                                  byte_size_text(needed), byte_size_text(*free)),
+                      fmt::format("{} bytes needed in {}, {} free", needed,
+                                  private_name(database.parent_path()), *free)));
 }
 
 // Takes the chosen copy into `staged`, the program's own file beside the live database, and
 // proves it, the cheap things first, so that nothing a file brings can hold the program:
-//   1. the file and its log ("-wal", when there is one) are measured and copied only as far as
-//      SQLite reads them; a log that is there but cannot be read refuses the file, which would
-//      otherwise be taken without its newest changes;
-//   2. the copied log is folded into the copy, which then stands alone, without reading its
-//      schema;
+//   1. the file, its log and a hot journal, as measure_chosen_copy() found them, are copied as
+//      far as SQLite reads them, holes kept as holes; a journal keeps no super-journal's name;
+//   2. the first read of the copy rolls a hot journal's transaction back, as SQLite does for the
+//      chosen file, and the copied log is folded into the copy, which then stands alone, without
+//      reading its schema;
 //   3. its schema is compared with the program's own (its size first, then each entry), before
 //      anything of it is evaluated: a foreign file's constraints, index expressions and generated
 //      columns are never run;
 //   4. only then does the integrity check run, on a connection with short lengths and a deadline.
 // The chosen file and everything beside it are only ever read, never opened by SQLite: they may
-// lie in a folder the broker cannot write, and SQLite would write there (fold the log in, remove
-// it). On failure nothing of the copy is left.
-Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
-  // An earlier run's log beside the copy would be read into it.
+// lie in a folder the broker cannot write, and SQLite would write there (roll the journal back,
+// fold the log in, remove them). On failure nothing of the copy is left.
+Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged) {
+  // An earlier run's log or journal beside the copy would be read into it.
   remove_with_companions(staged);
   auto proven = [&]() -> Result<void> {
-    const fs::path log = companion_of(source, kLogEnding);
-    auto extent = measure_chosen_copy(source, log);
-    if (!extent) return fail(extent.error());
-    const auto& [database_bytes, log_extent] = *extent;
-    if (auto copied = copy_file_head_private(source, staged, database_bytes); !copied) {
+    if (auto copied = copy_file_head_private(chosen.database, staged, chosen.database_bytes);
+        !copied) {
       return copied;
     }
-    if (log_extent.bytes > 0) {
+    const fs::path log = companion_of(chosen.database, kLogEnding);
+    if (chosen.log.bytes > 0) {
       if (auto copied =
-              copy_file_head_private(log, companion_of(staged, kLogEnding), log_extent.bytes);
+              copy_file_head_private(log, companion_of(staged, kLogEnding), chosen.log.bytes);
           !copied) {
-        return fail(copied.error().prefixed(
-            fmt::format("журнал копии «{}» не читается: ", repair_utf8(log.filename().string()))));
+        return fail(companion_unreadable(log, copied.error()));
+      }
+    }
+    const fs::path journal = companion_of(chosen.database, kJournalEnding);
+    if (chosen.journal.hot) {
+      const fs::path journal_copy = companion_of(staged, kJournalEnding);
+      if (auto copied = copy_file_head_private(journal, journal_copy,
+                                               std::numeric_limits<std::uint64_t>::max());
+          !copied) {
+        return fail(companion_unreadable(journal, copied.error()));
+      }
+      if (chosen.journal.names_super_journal) {
+        if (auto forgotten = forget_super_journal(journal_copy); !forgotten) return forgotten;
       }
     }
     auto connection = open_for_check(staged);
@@ -265,9 +342,10 @@ Result<void> stage_chosen_copy(const fs::path& source, const fs::path& staged) {
     if (auto own = check_own_schema(*connection); !own) return own;
     return check_integrity(*connection);
   }();
-  // The log is folded in and empty: neither it nor the index may follow the copy.
-  ::unlink(companion_of(staged, kLogEnding).c_str());
-  ::unlink(companion_of(staged, kIndexEnding).c_str());
+  // The journal is rolled back and the log folded in: none of them may follow the copy.
+  for (std::string_view ending : {kLogEnding, kIndexEnding, kJournalEnding}) {
+    ::unlink(companion_of(staged, ending).c_str());
+  }
   if (!proven) remove_with_companions(staged);
   return proven;
 }
@@ -375,12 +453,6 @@ Result<fs::path> keep_damaged_aside(const fs::path& database, std::string_view t
   return *aside;
 }
 
-// The live database as a restore kept it before replacing it.
-struct KeptDatabase {
-  fs::path path;         // the copy's name beside it
-  bool damaged = false;  // kept aside as found, not as a safety copy
-};
-
 // Keeps the live database before a restore replaces it: a sound one as a safety copy, a damaged
 // one aside exactly as found. Fails with kDatabaseBusyMessage while another connection uses it
 // (nothing kept then), or with the system's text.
@@ -407,14 +479,8 @@ Result<KeptDatabase> keep_live_database(const fs::path& database, std::string_vi
 // What a restore that failed after the copy took the database's name tells the broker: that
 // the database was replaced, why the check failed, and where the database it replaced is.
 Failure replaced_but_unchecked(Failure check, const std::optional<KeptDatabase>& kept) {
-  std::string before = "Прежней базы не было.";
-  if (kept) {
-    const std::string name = repair_utf8(kept->path.filename().string());
-    before = kept->damaged
-                 ? fmt::format("Прежняя, повреждённая база сохранена рядом как была: «{}».", name)
-                 : fmt::format("Прежняя база сохранена рядом: «{}».", name);
-  }
-  std::string text = fmt::format("{}{}. {}", kReplacedButUncheckedLead, check.text, before);
+  std::string text =
+      fmt::format("{}{}. {}", kReplacedButUncheckedLead, check.text, kept_database_text(kept));
   return std::move(check).retold(std::move(text));
 }
 
@@ -524,23 +590,34 @@ Result<fs::path> backup_to_file(const fs::path& database, const fs::path& target
                      });
 }
 
-Result<void> restore_from_file(const fs::path& source, const fs::path& database, const Clock& clock,
-                               const DatabaseCheck& check_restored) {
+std::string kept_database_text(const std::optional<KeptDatabase>& kept) {
+  if (!kept) return "Прежней базы не было.";
+  const std::string name = repair_utf8(kept->path.filename().string());
+  return kept->damaged
+             ? fmt::format("Прежняя, повреждённая база сохранена рядом как была: «{}».", name)
+             : fmt::format("Прежняя база сохранена рядом: «{}».", name);
+}
+
+Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
+                                                      const fs::path& database, const Clock& clock,
+                                                      const DatabaseCheck& check_restored) {
   return within_step(
       fmt::format("restore {} over {}", private_name(source), private_name(database)),
-      [&]() -> Result<void> {
-        if (!regular_file_exists(source)) return fail("резервная копия базы не найдена");
+      [&]() -> Result<std::optional<KeptDatabase>> {
+        auto chosen = measure_chosen_copy(source);
+        if (!chosen) return fail(chosen.error());
         if (database.has_parent_path()) {
           if (auto made = create_private_folders(database.parent_path()); !made) {
             return fail(made.error());
           }
         }
+        if (auto room = check_room(*chosen, database); !room) return fail(room.error());
         // The chosen file is judged first, through the program's own copy of it, so a bad
         // choice is told as such even when the live database is busy or damaged. That copy is
         // what gets installed: a source that changes after its check can never slip in
         // unchecked.
         const fs::path staged = staged_restore_path(database);
-        if (auto staged_ok = stage_chosen_copy(source, staged); !staged_ok) {
+        if (auto staged_ok = stage_chosen_copy(*chosen, staged); !staged_ok) {
           return fail(staged_ok.error().within("check a copy of the chosen file"));
         }
 
@@ -569,14 +646,14 @@ Result<void> restore_from_file(const fs::path& source, const fs::path& database,
         }
         if (auto moved = rename_file(staged, database); !moved) {
           remove_with_companions(staged);
-          return moved;
+          return fail(moved.error());
         }
         // From here on the copy is the live database, whatever the check finds.
         if (auto checked = check_restored(database); !checked) {
           return fail(replaced_but_unchecked(std::move(checked.error()), kept)
                           .within("check the restored database"));
         }
-        return {};
+        return kept;
       });
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -66,16 +67,35 @@ Result<std::filesystem::path> backup_to_file(const std::filesystem::path& databa
 // A check of a database file, as check_database_file() is.
 using DatabaseCheck = std::function<Result<void>(const std::filesystem::path&)>;
 
+// The live database as a restore kept it before replacing it.
+struct KeptDatabase {
+  std::filesystem::path path;  // the copy's name beside it
+  bool damaged = false;        // kept aside as found, not as a safety copy
+};
+
+// What became of the database a restore replaced, in the broker's words: "Прежняя база сохранена
+// рядом: «{name}».", "Прежняя, повреждённая база сохранена рядом как была: «{name}»." or, when
+// there was none, "Прежней базы не было.".
+std::string kept_database_text(const std::optional<KeptDatabase>& kept);
+
 // Replaces the live database by the copy at `source`, which is only ever read: it and the files
-// beside it may lie where the user cannot write, and are left byte for byte as they were.
-//   - The source (with its "-wal" log, when it has one) is measured first: nothing of a file
-//     that does not begin as a database is copied, and of one padded past its pages, or a log
-//     past its last whole transaction, only what SQLite reads is. The copy ("vellumark.restore-
-//     tmp" beside the database) gets its log folded in and must hold the program's own schema
-//     (check_own_schema(): its size read from the file, then each entry, with nothing of the
-//     schema trusted or evaluated) before the integrity check runs on it, with short lengths and
-//     the deadline kCheckTime, and all of it before anything else changes. Failures: "не
-//     открывается: {}", the checks' messages, "журнал копии «{name}-wal» не читается: {}".
+// beside it may lie where the user cannot write, and are left byte for byte as they were. The
+// broker gets exactly what SQLite reads from the chosen file, or a refusal and no change.
+//   - A link is resolved first: the files SQLite reads beside the chosen file are those beside
+//     the file the link leads to, and nothing beside the link is taken. The source (with its
+//     "-wal" log and its hot "-journal", when SQLite finds them) is measured before anything is
+//     written: nothing of a file that does not begin as a database is copied, and of one padded
+//     past its pages, or a log past its last whole transaction, only what SQLite reads is; holes
+//     stay holes. What the copies take on disk, with the copy of the live database kept beside
+//     it, must fit in the room left ("на диске не хватает места для восстановления: нужно {},
+//     свободно {} — освободите место и повторите").
+//   - The copy ("vellumark.restore-tmp" beside the database) gets a hot journal's transaction
+//     rolled back and its log folded in, as SQLite does for the chosen file, and must hold the
+//     program's own schema (check_own_schema(): its size read from the file, then each entry,
+//     with nothing of the schema trusted or evaluated) before the integrity check runs on it,
+//     with short lengths and the deadline kCheckTime, and all of it before anything else
+//     changes. Failures: "резервная копия базы не найдена", "не открывается: {}", the checks'
+//     messages, "журнал копии «{name}-wal» не читается: {}" (or "-journal").
 //   - The live database is then kept, never replacing another file: its log and index are copied
 //     as found, and it is checked without writing to it.
 //       - sound: its log is folded into its main file (a log in use by another connection gives
@@ -90,10 +110,11 @@ using DatabaseCheck = std::function<Result<void>(const std::filesystem::path&)>;
 //     name, ends the restore with "база не заменена: ..."), the copy is renamed over the database
 //     and the result is checked once more by `check_restored`. That check's failure comes after
 //     the replacement: its text begins with kReplacedButUncheckedLead and names what became of
-//     the replaced database.
-Result<void> restore_from_file(const std::filesystem::path& source,
-                               const std::filesystem::path& database, const Clock& clock,
-                               const DatabaseCheck& check_restored = check_database_file);
+//     the replaced database (kept_database_text()).
+// Gives the live database as it was kept, nullopt when there was none.
+Result<std::optional<KeptDatabase>> restore_from_file(
+    const std::filesystem::path& source, const std::filesystem::path& database, const Clock& clock,
+    const DatabaseCheck& check_restored = check_database_file);
 
 // Removes what a backup or restore killed midway left beside the live database `database`: the
 // temporary restored copy ("vellumark.restore-tmp", with the chosen file's log copied beside it),

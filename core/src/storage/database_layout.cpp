@@ -1,7 +1,9 @@
 #include "storage/database_layout.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 #include "base/log_names.h"
 #include "base/os_error.h"
+#include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "storage/connection.h"
 
@@ -39,6 +42,17 @@ constexpr std::uint32_t kLogMagic = 0x377f0682;
 constexpr std::uint32_t kLogVersion = 3007000;
 constexpr std::size_t kLogHeaderBytes = 32;
 constexpr std::size_t kFrameHeaderBytes = 24;
+
+// The rollback journal: its header begins with a magic number, then the count of its page
+// records, the checksum's seed, the database's page count before the transaction, the sector
+// size and the page size. Its last record may name a super-journal: the name, its length, the
+// sum of its bytes, and the magic number again.
+constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9,
+                                                        0x20, 0xa1, 0x63, 0xd7};
+constexpr std::size_t kJournalHeaderBytes = 28;
+constexpr std::size_t kSuperRecordTail = 16;  // the length, the sum and the magic number
+// The longest super-journal name SQLite reads: one byte less than its longest path and a NUL.
+constexpr std::uint32_t kLongestSuperName = 512;
 
 // The kinds of the pages of a table's tree: an inner page points at others, a leaf holds rows.
 constexpr unsigned char kInnerTablePage = 0x05;
@@ -198,10 +212,96 @@ Result<LogExtent> measure_log(const fs::path& path, std::uint32_t page_bytes) {
   return extent;
 }
 
-std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log) {
+std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log,
+                                  const JournalExtent& journal) {
   std::uint64_t pages = log.database_pages != 0 ? log.database_pages : header.header_pages;
-  if (pages == 0) return header.file_bytes;
-  return std::min(header.file_bytes, pages * header.page_bytes);
+  std::uint64_t bytes = pages == 0 ? header.file_bytes : pages * header.page_bytes;
+  if (journal.hot) bytes = std::max(bytes, journal.database_bytes);
+  return std::min(header.file_bytes, bytes);
+}
+
+namespace {
+
+// Where the super-journal record of a journal of `size` bytes begins, as SQLite reads it from the
+// end, and the name it holds (up to its first NUL); nullopt when the journal names none (no
+// record, a length out of bounds, a sum that does not check out, or an empty name).
+struct SuperRecord {
+  std::uint64_t magic_at = 0;
+  std::string name;
+};
+Result<std::optional<SuperRecord>> read_super_record(int fd, std::uint64_t size,
+                                                     const fs::path& path) {
+  if (size < kSuperRecordTail) return std::nullopt;
+  std::array<unsigned char, kSuperRecordTail> tail{};
+  auto got = read_at(fd, size - kSuperRecordTail, tail, path);
+  if (!got) return fail(got.error());
+  if (*got < tail.size()) return std::nullopt;
+  const std::uint32_t length = big_endian_32(tail, 0);
+  if (length == 0 || length >= kLongestSuperName + 1 || length > size - kSuperRecordTail ||
+      std::memcmp(&tail[8], kJournalMagic.data(), kJournalMagic.size()) != 0) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> name(length);
+  got = read_at(fd, size - kSuperRecordTail - length, name, path);
+  if (!got) return fail(got.error());
+  if (*got < name.size()) return std::nullopt;
+  // The sum takes each byte as a signed char, as SQLite's own sum does on this platform.
+  std::uint32_t sum = big_endian_32(tail, 4);
+  for (unsigned char byte : name) sum -= static_cast<std::uint32_t>(static_cast<signed char>(byte));
+  if (sum != 0 || name[0] == 0) return std::nullopt;
+  std::string text(name.begin(), std::find(name.begin(), name.end(), 0));
+  return SuperRecord{size - kJournalMagic.size(), std::move(text)};
+}
+
+}  // namespace
+
+bool sqlite_finds_file(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0);
+}
+
+Result<JournalExtent> measure_journal(const fs::path& path, const DatabaseHeader& header) {
+  auto file = open_for_reading(path);
+  if (!file) return fail(file.error());
+  const int fd = file->descriptor.get();
+  JournalExtent extent;
+  if (header.file_bytes == 0) return extent;  // SQLite deletes it
+  std::array<unsigned char, kJournalHeaderBytes> bytes{};
+  auto got = read_at(fd, 0, bytes, path);
+  if (!got) return fail(got.error());
+  if (*got == 0 || bytes[0] == 0) return extent;
+  auto super = read_super_record(fd, file->size, path);
+  if (!super) return fail(super.error());
+  if (*super && !sqlite_finds_file((*super)->name)) return extent;
+  extent.hot = true;
+  extent.names_super_journal = super->has_value();
+  const std::uint32_t page_bytes = big_endian_32(bytes, 24);
+  if (*got == bytes.size() &&
+      std::memcmp(bytes.data(), kJournalMagic.data(), kJournalMagic.size()) == 0 &&
+      is_page_size(page_bytes)) {
+    extent.database_bytes = std::uint64_t{big_endian_32(bytes, 16)} * page_bytes;
+  }
+  return extent;
+}
+
+Result<void> forget_super_journal(const fs::path& journal) {
+  FileDescriptor fd(::open(journal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_failure(errno, "open " + private_name(journal)));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    return fail(os_failure(errno, "look at " + private_name(journal)));
+  }
+  auto super = read_super_record(fd.get(), static_cast<std::uint64_t>(info.st_size), journal);
+  if (!super) return fail(super.error());
+  if (!*super) return {};
+  const std::array<unsigned char, kJournalMagic.size()> cleared{};
+  const ssize_t written =
+      ::pwrite(fd.get(), cleared.data(), cleared.size(), static_cast<off_t>((*super)->magic_at));
+  if (written != static_cast<ssize_t>(cleared.size())) {
+    return fail(os_failure(written < 0 ? errno : EIO,
+                           "unname the super-journal in " + private_name(journal)));
+  }
+  return {};
 }
 
 Result<SchemaTableSize> measure_schema_table(const fs::path& path, const SchemaTableSize& limit) {

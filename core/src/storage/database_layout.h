@@ -1,6 +1,7 @@
 #pragma once
-// A database file and its write-ahead log read as SQLite lays them out on disk, without SQLite:
-// how much of each SQLite would ever read, and how large the schema table is. A file the broker
+// A database file, its write-ahead log and its rollback journal read as SQLite lays them out on
+// disk, without SQLite: how much of each SQLite would ever read, whether it rolls a journal back,
+// and how large the schema table is. A file the broker
 // picks may come from anywhere, and SQLite trusts what it finds: it reads only the pages its
 // header (or the log's last transaction) counts, whatever follows them, stops reading a log at its
 // first frame that does not check out, and parses every statement of the schema table before it
@@ -41,10 +42,45 @@ Result<DatabaseHeader> read_database_header(const std::filesystem::path& path);
 // SQLite: its extent is 0 bytes. Failure: otherwise the operating system's text.
 Result<LogExtent> measure_log(const std::filesystem::path& path, std::uint32_t page_bytes);
 
+// What SQLite does with the rollback journal beside a database file when it opens the file: the
+// transaction of a hot journal was never committed, and is rolled back on the file (the pages
+// the journal keeps written back, the file cut to its size before the transaction) before
+// anything of the file is read.
+struct JournalExtent {
+  bool hot = false;  // SQLite rolls it back
+  // The database's size before the transaction, which the rollback gives it back: the page count
+  // of the journal's header times the journal's page size; 0 when the header names none.
+  std::uint64_t database_bytes = 0;
+  // The journal's last record names a super-journal (the file that ties together a transaction
+  // over several databases), and a file is there: SQLite rolls back, then reads that file and
+  // deletes it unless it names another journal that points back.
+  bool names_super_journal = false;
+};
+
+// Whether SQLite finds a file at `path` beside a database (a log, a journal) or named in a
+// journal: anything there, links followed, but an empty regular file.
+bool sqlite_finds_file(const std::filesystem::path& path);
+
+// Judges the rollback journal `path` as SQLite does when it opens the database file whose header
+// is `header`: hot when the database file is not empty, the journal's first byte is not zero, and
+// the super-journal it names, if any, is there (a journal whose super-journal is gone belongs to a
+// committed transaction and is ignored). A super-journal is there, to SQLite, when its name
+// leads to anything but an empty regular file. Failure: the operating system's text when the
+// journal cannot be read (a folder, a device).
+Result<JournalExtent> measure_journal(const std::filesystem::path& path,
+                                      const DatabaseHeader& header);
+
+// Takes the super-journal's name out of the copy `journal` of a hot journal (the magic number that
+// marks its record is cleared): SQLite then rolls the transaction back all the same, but neither
+// reads nor deletes the file the name leads to, which a copy picked from anywhere may point
+// anywhere. Failure: the operating system's text.
+Result<void> forget_super_journal(const std::filesystem::path& journal);
+
 // How many bytes of the database file SQLite reads, given its header and its log: the pages of
 // the log's last transaction, else those the header counts, else the whole file; never more than
-// the file holds.
-std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log);
+// the file holds. A hot `journal` adds the pages its rollback gives back.
+std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log,
+                                  const JournalExtent& journal = {});
 
 // The size of the schema table (sqlite_schema) of a database file that needs no log.
 struct SchemaTableSize {

@@ -78,5 +78,27 @@ TEST(TruncateChars, CountsABrokenSequenceAsOneCharacter) {
             "\xFF\xFE");
 }
 
+// A size the broker must make room for is never shown smaller than it is.
+TEST(ByteSizeText, RoundsUpInTheLargestUnitThatKeepsItBelow1024) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "1 КБ"},
+      {1, "1 КБ"},
+      {1024, "1 КБ"},
+      {1025, "1,1 КБ"},
+      {10 * 1024, "10 КБ"},
+      {10 * 1024 + 1, "11 КБ"},
+      {1023 * 1024, "1023 КБ"},
+      {1023 * 1024 + 1, "1 МБ"},
+      {(std::uint64_t{3} << 20) + (std::uint64_t{2} << 20) / 5, "3,4 МБ"},
+      {(std::uint64_t{3} << 30) - 1, "3 ГБ"},
+      {(std::uint64_t{3} << 30) + 1, "3,1 ГБ"},
+      {std::uint64_t{5000} << 30, "4,9 ТБ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(byte_size_text(c.bytes), c.text) << c.bytes;
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -94,9 +94,9 @@ inline bool become(uid_t uid) {
   return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
 }
 
-// Mounts `folder` over itself read-only in a mount namespace of this process; an unprivileged
-// process first takes a user namespace in which it is root.
-inline bool mount_read_only(const std::filesystem::path& folder) {
+// Gives this process mounts of its own, which no other process sees; an unprivileged process
+// first takes a user namespace in which it is root.
+inline bool enter_own_mounts() {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
   if (uid == 0) {
@@ -109,12 +109,31 @@ inline bool mount_read_only(const std::filesystem::path& folder) {
       return false;
     }
   }
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Mounts `folder` over itself read-only in a mount namespace of this process.
+inline bool mount_read_only(const std::filesystem::path& folder) {
+  return enter_own_mounts() &&
          ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
          ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 }  // namespace unwritable_detail
+
+// Puts an empty disk of `bytes` bytes (a memory file system, private to this process) at
+// `folder`, so that what the process writes there runs out of room at that size. Gives 0, or
+// kSettingFailed after saying why on the standard error stream.
+inline int mount_small_disk(std::string_view probe, const std::filesystem::path& folder,
+                            unsigned long long bytes) {
+  using namespace unwritable_detail;
+  const std::string options = "mode=0700,size=" + std::to_string(bytes);
+  if (!enter_own_mounts() ||
+      ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    return setting_failed(probe, "cannot mount a small disk at " + folder.string());
+  }
+  return 0;
+}
 
 // Makes `folder` one this process cannot write, by `mode`: "unwritable-folder" (becoming the user
 // `uid` when one is given) or "read-only-mount", and proves it: no file can be made there, for

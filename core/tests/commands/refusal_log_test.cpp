@@ -145,9 +145,9 @@ TEST_F(RefusalLog, RefusedCommandsNameNoClientAndKeepTheSystemsWords) {
       {"restore_database",
        {{"input", {{"source_token", gone_backup}}}},
        "резервная копия базы не найдена",
-       fmt::format("vellumark: restore_database refused: restore … over {}: резервная копия базы "
-                   "не найдена — the page reads: резервная копия базы не найдена\n",
-                   t_.database().string())},
+       fmt::format("vellumark: restore_database refused: restore … over {}: resolve …: {} — the "
+                   "page reads: резервная копия базы не найдена\n",
+                   t_.database().string(), gone)},
       {"write_export_file",
        {{"folderId", export_id},
         {"path", {"Клиенты_Петровой", "анкета паспорт 4512 654321.html"}},

@@ -20,7 +20,6 @@ import {
   css,
   invokeFromPage,
   reloadPage,
-  screenshot,
   settledScreenshot,
   toastScreenshot,
   waitForPage,
@@ -115,9 +114,15 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           "the card did not move",
         );
         await openFromSidebar(driver, "Настройки", "Локальная база");
-        // The page reloads itself onto the restored database and says so.
+        // The page reloads itself onto the restored database and says so, naming the copy of the
+        // database it replaced.
         await restoreFrom(driver, folders.env, "Выбрать файл копии и восстановить…", backup);
-        await settledScreenshot(driver, "settings-after-restore");
+        const safety = fs
+          .readdirSync(path.dirname(database))
+          .filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
+        assert.equal(safety.length, 1, "the live database was kept aside before the restore");
+        await waitForText(driver, `Прежняя база сохранена рядом: «${safety[0]}».`);
+        await toastScreenshot(driver, "settings-after-restore");
         await openFromSidebar(driver, "Канбан", lebedev);
         assert.equal(await boardColumnOf(driver, lebedev), "documents");
         // Nothing of the page before the reload arrives later over the restored data. The core
@@ -129,10 +134,6 @@ test("a backup into a file chosen in the GTK dialog, and a restore from it that 
           clients.ok.map((c) => [c.id, c.stage]),
           [["c1", "documents"]],
         );
-        const safety = fs
-          .readdirSync(path.dirname(database))
-          .filter((f) => /^vellumark-pre-restore-\d+\.db$/.test(f));
-        assert.equal(safety.length, 1, "the live database was kept aside before the restore");
         assert.equal(
           await sqlite(
             path.join(path.dirname(database), safety[0]),
@@ -394,18 +395,21 @@ test("a database that cannot be opened is replaced from the start screen by a ba
         await settledScreenshot(driver, "start-restore-offered");
         // The page reloads onto the settings page, which shows the restored database.
         await restoreFrom(driver, folders.env, "Восстановить из резервной копии…", backup);
-        await screenshot(driver, "start-restore-settings");
-        await waitForText(driver, database);
-        assert.equal(await driver.executeScript("return location.hash;"), "#/settings");
-        await openFromSidebar(driver, "Канбан", lebedev);
-        assert.equal(await boardColumnOf(driver, lebedev), "documents");
-
-        // The damaged file was kept aside exactly as it was.
+        // The damaged file was kept aside exactly as it was, and the notice names it.
         const aside = fs
           .readdirSync(dataDir)
           .filter((name) => /^vellumark-damaged-\d+\.db$/.test(name));
         assert.equal(aside.length, 1, fs.readdirSync(dataDir).join(", "));
         assert.deepEqual(fs.readFileSync(path.join(dataDir, aside[0])), damaged);
+        await waitForText(
+          driver,
+          `Прежняя, повреждённая база сохранена рядом как была: «${aside[0]}».`,
+        );
+        await toastScreenshot(driver, "start-restore-settings");
+        await waitForText(driver, database);
+        assert.equal(await driver.executeScript("return location.hash;"), "#/settings");
+        await openFromSidebar(driver, "Канбан", lebedev);
+        assert.equal(await boardColumnOf(driver, lebedev), "documents");
       },
       folders,
     );

@@ -21,6 +21,7 @@
 #include "base/failure_checks.h"
 #include "base/process.h"
 #include "base/sha256.h"
+#include "base/temp_dir.h"
 #include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -64,7 +65,7 @@ std::optional<std::string> bytes_at(const fs::path& path) {
 }
 
 // The files SQLite keeps beside a database, by the endings of their names.
-const std::string_view kCompanionEndings[] = {"", "-wal", "-shm"};
+const std::string_view kCompanionEndings[] = {"", "-wal", "-shm", "-journal"};
 
 bool mode_is_private(const fs::path& file) {
   struct stat info {};
@@ -91,12 +92,15 @@ struct Env {
   Result<Json> backup(Json token) {
     return runner.call("backup_database", {{"targetToken", token}});
   }
-  // Restores `source`, noting it and the files beside it for the check that they stay as they
-  // were.
+  // Restores `source`, noting it and the files beside it (and beside the file a link leads to)
+  // for the check that they stay as they were.
   Result<Json> restore(const fs::path& source) {
-    for (std::string_view ending : kCompanionEndings) {
-      fs::path file = source.string() + std::string(ending);
-      chosen.emplace_back(file, bytes_at(file));
+    std::error_code none;
+    for (const fs::path& file : {source, fs::weakly_canonical(source, none)}) {
+      for (std::string_view ending : kCompanionEndings) {
+        fs::path companion = file.string() + std::string(ending);
+        chosen.emplace_back(companion, bytes_at(companion));
+      }
     }
     return runner.call("restore_database",
                        {{"input", {{"source_token", token(TokenKind::restore, source)}}}});
@@ -166,6 +170,68 @@ fs::path copy_at_version(Env& e, int version) {
   EXPECT_GT(fs::file_size(copy.string() + "-wal"), 0u);
   EXPECT_TRUE(fs::exists(copy.string() + "-shm"));
   return copy;
+}
+
+// The clients a torn copy holds once its transaction is rolled back, all at "new": "a", "b"
+// and these.
+constexpr int kTornClients = 300;
+
+// A copy of the program's database in rollback-journal form, torn as a writer killed
+// mid-transaction leaves it, as files of the user's: "{name}" holds part of a transaction that
+// moved every client to "deal" and emptied its card, written there before the transaction was
+// committed, and "{name}-journal" the pages as they were. Read without its journal, the file shows
+// clients at "deal".
+fs::path torn_copy(Env& e, const std::string& name) {
+  const fs::path made = e.t.temp.path() / "being-written" / name;
+  fs::create_directories(made.parent_path());
+  fs::copy_file(e.backup(nullptr)->get<std::string>(), made);
+  {
+    auto db = Connection::open(made);
+    EXPECT_TRUE(db->exec(fmt::format(
+        "PRAGMA journal_mode = DELETE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < {}) INSERT INTO clients (id, stage, created_at, updated_at, "
+        "profile_json) SELECT 'k' || i, 'new', '1', '1', json_object('name', "
+        "hex(randomblob(800))) FROM n;",
+        kTornClients)));
+  }
+  // A cache of a few pages makes the writer put changed pages into the file before it commits.
+  auto writer = Connection::open(made);
+  EXPECT_TRUE(writer->exec(
+      "PRAGMA cache_size = 2; BEGIN; UPDATE clients SET stage = 'deal', profile_json = '{}';"));
+  const fs::path copy = e.outside / name;
+  for (std::string_view ending : {"", "-journal"}) {
+    fs::copy_file(made.string() + std::string(ending), copy.string() + std::string(ending));
+  }
+  TempDir alone;
+  fs::copy_file(copy, alone.path() / "alone.db");
+  auto torn = Connection::open(alone.path() / "alone.db");
+  EXPECT_GT(*torn->query_int("SELECT count(*) FROM clients WHERE stage = 'deal'"), 0)
+      << "the file holds none of the unfinished transaction";
+  return copy;
+}
+
+// The clients of the live database that a rolled-back torn copy gives: all of them at "new".
+void expect_torn_copy_rolled_back(Env& e) {
+  auto db = Connection::open(e.t.database());
+  EXPECT_EQ(*db->query_int("SELECT count(*) FROM clients WHERE stage = 'new' AND profile_json <> "
+                           "'{}' OR id IN ('a', 'b')"),
+            kTornClients + 2);
+  EXPECT_EQ(*db->query_int("SELECT count(*) FROM clients"), kTornClients + 2);
+  EXPECT_FALSE(fs::exists(e.t.database().string() + "-journal"));
+}
+
+// Appends to the journal `journal` the record of a transaction over several databases that names
+// `super` as its super-journal, as SQLite writes it: the name, its length, the sum of its bytes
+// and the journal's magic number.
+void name_super_journal(const fs::path& journal, const std::string& super) {
+  std::string record = super;
+  std::uint32_t sum = 0;
+  for (char c : super) sum += static_cast<std::uint32_t>(static_cast<signed char>(c));
+  for (std::uint32_t word : {static_cast<std::uint32_t>(super.size()), sum}) {
+    for (int shift : {24, 16, 8, 0}) record.push_back(static_cast<char>((word >> shift) & 0xFF));
+  }
+  record += std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  write_file(journal, read_file(journal) + record);
 }
 
 // The program's tables, in the order its first schema step makes them.
@@ -319,7 +385,9 @@ const Case kCases[] = {
        return e.restore(e.backup_of_other_folder());
      },
      "",
-     [](Env& e, const Json&) {
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json("Прежняя, повреждённая база сохранена рядом как была: "
+                             "«vellumark-damaged-1700000000.db»."));
        expect_kept_as_noted(e);
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
        auto listed = e.runner.call("list_clients");
@@ -532,7 +600,8 @@ const Case kCases[] = {
      },
      "",
      [](Env& e, const Json& reply) {
-       EXPECT_EQ(reply, Json(nullptr));
+       EXPECT_EQ(reply,
+                 Json("Прежняя база сохранена рядом: «vellumark-pre-restore-1700000007.db»."));
        EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000007.db"), "a,b,c");
        auto listed = e.runner.call("list_clients");
        ASSERT_TRUE(listed.has_value());
@@ -578,9 +647,55 @@ const Case kCases[] = {
        write_file(e.t.data() / "vellumark-pre-restore-1699999999.db", "finished");
        write_file(e.t.data() / "vellumark-damaged-1699999999.db", "finished");
      }},
+    // A copy taken while a writer was in the middle of a transaction: SQLite rolls the
+    // unfinished transaction back before it reads the file, and so does the restore.
+    {"RestoreRollsBackTheTransactionOfAHotJournal", true,
+     [](Env& e) { return e.restore(torn_copy(e, "torn.db")); }, "",
+     [](Env& e, const Json&) { expect_torn_copy_rolled_back(e); }},
+    // SQLite would read the file a journal names as the super-journal of a transaction over
+    // several databases and delete it: the rollback on the copy touches no such file.
+    {"RestoreRollsBackAJournalThatNamesASuperJournalAndLeavesThatFile", true,
+     [](Env& e) {
+       const fs::path copy = torn_copy(e, "super.db");
+       write_file(e.outside / "notes.txt", "the broker's notes");
+       name_super_journal(copy.string() + "-journal", (e.outside / "notes.txt").string());
+       return e.restore(copy);
+     },
+     "",
+     [](Env& e, const Json&) {
+       expect_torn_copy_rolled_back(e);
+       EXPECT_EQ(read_file(e.outside / "notes.txt"), "the broker's notes");
+     }},
+    // A link is read as SQLite reads it: the log beside the file it leads to is the copy's.
+    {"RestoreOfALinkTakesTheLogBesideItsTarget", true,
+     [](Env& e) {
+       const fs::path copy = copy_at_version(e, kSchemaVersion);
+       fs::create_directories(e.outside / "desktop");
+       fs::create_symlink(copy, e.outside / "desktop" / "link.db");
+       return e.restore(e.outside / "desktop" / "link.db");
+     },
+     "", [](Env& e, const Json&) { EXPECT_EQ(clients_in(e.t.database()), "new,old"); }},
+    // ... and nothing beside the link: a log there is not the copy's.
+    {"RestoreOfALinkLeavesALogBesideTheLink", true,
+     [](Env& e) {
+       const fs::path copy = copy_at_version(e, kSchemaVersion);
+       fs::create_directories(e.outside / "target");
+       fs::copy_file(copy, e.outside / "target" / "main-only.db");
+       fs::create_symlink(e.outside / "target" / "main-only.db", e.outside / "link.db");
+       fs::copy_file(copy.string() + "-wal", e.outside / "link.db-wal");
+       return e.restore(e.outside / "link.db");
+     },
+     "", [](Env& e, const Json&) { EXPECT_EQ(clients_in(e.t.database()), "old"); }},
+    {"RestoreOfALinkThatLeadsNowhere", true,
+     [](Env& e) {
+       fs::create_symlink(e.outside / "gone.db", e.outside / "link.db");
+       return e.restore(e.outside / "link.db");
+     },
+     "резервная копия базы не найдена"},
     {"RestoreWithoutALiveDatabaseInstallsTheCopy", false,
      [](Env& e) { return e.restore(e.backup_of_other_folder()); }, "",
-     [](Env& e, const Json&) {
+     [](Env& e, const Json& reply) {
+       EXPECT_EQ(reply, Json("Прежней базы не было."));
        EXPECT_EQ(clients_in(e.t.database()), "z");
        for (const auto& entry : fs::directory_iterator(e.t.data())) {
          EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-pre-restore"));
@@ -795,6 +910,101 @@ TEST(RestoreFromWhereTheUserCannotWrite, TheProgramsOwnCopiesRestoreAndStayAsThe
   }
 }
 
+// What SQLite makes of a database file with the files beside it, read where it may change them:
+// "{n} clients, {m} at deal", or "refused" when its integrity check does not pass.
+std::string as_sqlite_reads(const fs::path& database) {
+  auto db = Connection::open(database);
+  if (!db) return "refused";
+  auto check = db->prepare("PRAGMA integrity_check");
+  if (!check || !*check->step() || *check->column_text(0) != "ok") return "refused";
+  auto stmt = db->prepare(
+      "SELECT count(*) || ' clients, ' || sum(stage = 'deal') || ' at deal' FROM clients");
+  if (!stmt || !*stmt->step()) return "refused";
+  return *stmt->column_text(0);
+}
+
+// A chosen copy with a rollback journal beside it gives exactly what SQLite reads of the whole
+// files, whatever state the journal is in: SQLite rolls the transaction back for some, ignores
+// the journal for others, and the restore must do the same, or refuse where SQLite's reading of
+// them fails its check. A super-journal the journal names, when there, stays there.
+TEST(RestoreWithARollbackJournal, GivesWhatSqliteReadsOfTheWholeFiles) {
+  const std::string kRolledBack = fmt::format("{} clients, 0 at deal", kTornClients + 2);
+  // The journal's bytes changed by `edit`.
+  auto edit_journal = [](std::function<void(std::string&)> edit) {
+    return [edit](const fs::path& copy, const fs::path&) {
+      std::string journal = read_file(copy.string() + "-journal");
+      edit(journal);
+      write_file(copy.string() + "-journal", journal);
+    };
+  };
+  // The journal naming as its super-journal the file `super` with `ending` appended.
+  auto naming = [](std::string ending) {
+    return [ending](const fs::path& copy, const fs::path& super) {
+      name_super_journal(copy.string() + "-journal", super.string() + ending);
+    };
+  };
+  const struct {
+    std::string name;
+    std::function<void(const fs::path& copy, const fs::path& super)> change;
+    bool rolled_back;  // what SQLite does with the journal
+  } cases[] = {
+      {"as written", [](const fs::path&, const fs::path&) {}, true},
+      {"a journal whose first byte is zero", edit_journal([](std::string& j) { j[0] = '\0'; }),
+       false},
+      {"an empty journal", edit_journal([](std::string& j) { j.clear(); }), false},
+      {"a journal whose header is broken", edit_journal([](std::string& j) { j[3] = 'x'; }), false},
+      {"a journal shorter than its header's sector",
+       edit_journal([](std::string& j) { j.resize(300); }), false},
+      {"a journal naming a super-journal that is there", naming(""), true},
+      {"a journal naming a super-journal that is gone", naming("-gone"), false},
+      {"a journal naming a super-journal that is an empty file",
+       [&](const fs::path& copy, const fs::path& super) {
+         write_file(super.string() + "-empty", "");
+         naming("-empty")(copy, super);
+       },
+       false},
+      {"a journal whose super-journal record does not add up",
+       [&](const fs::path& copy, const fs::path& super) {
+         naming("-gone")(copy, super);
+         edit_journal([](std::string& j) { j[j.size() - 9] ^= 1; })(copy, super);  // the sum
+       },
+       true},
+      {"a file padded past its pages",
+       [](const fs::path& copy, const fs::path&) {
+         fs::resize_file(copy, fs::file_size(copy) + (16u << 20));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env e;
+    e.add_client("a");
+    e.add_client("b");
+    const fs::path copy = torn_copy(e, "torn.db");
+    const fs::path super = e.outside / "super-journal";
+    c.change(copy, super);
+    // SQLite reads the whole files where it may change them; it deletes the super-journal.
+    TempDir whole;
+    for (std::string_view ending : {"", "-journal"}) {
+      fs::copy_file(copy.string() + std::string(ending),
+                    (whole.path() / "whole.db").string() + std::string(ending));
+    }
+    write_file(super, "a transaction over several databases");
+    const std::string read_by_sqlite = as_sqlite_reads(whole.path() / "whole.db");
+    EXPECT_EQ(read_by_sqlite == kRolledBack, c.rolled_back) << read_by_sqlite;
+
+    write_file(super, "a transaction over several databases");
+    auto restored = e.restore(copy);
+    EXPECT_EQ(restored ? as_sqlite_reads(e.t.database()) : "refused", read_by_sqlite)
+        << (restored ? "" : restored.error().text);
+    if (!restored) {
+      EXPECT_EQ(clients_in(e.t.database()), "a,b");
+    }
+    EXPECT_EQ(read_file(super), "a transaction over several databases");
+    for (const auto& [file, bytes] : e.chosen) EXPECT_EQ(bytes_at(file), bytes) << file;
+  }
+}
+
 // When the check after the replacement fails, the copy is the live database already: the answer
 // begins so that the page knows to show the database as it is, and names what became of the
 // database it replaced. The failing check is a fault put in by the test: a copy checked before
@@ -834,6 +1044,18 @@ TEST(RestoreCheckedAfterTheReplacement, AFailureSaysTheCopyIsInPlaceAndWhereTheO
   }
 }
 
+// The restore probe's restore of `chosen` into the fresh data folder `data`, in `mode` with its
+// size `bytes`; a probe that could not make its setting fails the test.
+ProcessOutcome probe_restore(std::string mode, const fs::path& chosen, const fs::path& data,
+                             std::uint64_t bytes) {
+  auto run = run_process(
+      {VELLUMARK_RESTORE_PROBE, {mode, chosen.string(), data.string(), std::to_string(bytes)}});
+  EXPECT_TRUE(run.has_value()) << run.error();
+  if (!run) return {};
+  EXPECT_NE(run->exit_code, test_support::kSettingFailed) << run->err;
+  return *run;
+}
+
 // Nothing past what SQLite reads is ever copied: with every file the restore writes held to 8 MB,
 // a copy padded by 256 MB of zeros, a copy whose log is, and a file of 256 MB that is no database
 // are each answered as they are without the padding. The restore runs in a process of its own.
@@ -862,14 +1084,47 @@ TEST(RestoreWithFilesHeldSmall, NothingPastWhatSqliteReadsIsCopied) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.filename().string());
     TempDir data;
-    auto run = run_process(
-        {VELLUMARK_RESTORE_PROBE,
-         {"file-size-limit", c.chosen.string(), data.path().string(), std::to_string(8u << 20)}});
-    ASSERT_TRUE(run.has_value()) << run.error();
-    EXPECT_EQ(run->out, c.out) << run->err;
+    const ProcessOutcome run = probe_restore("file-size-limit", c.chosen, data.path(), 8u << 20);
+    EXPECT_EQ(run.out, c.out) << run.err;
     if (!c.clients.empty()) {
       EXPECT_EQ(clients_in(database_file_in(data.path())), c.clients);
     }
+  }
+}
+
+// A restore takes no more of the disk than the pages SQLite reads hold, and asks for the room
+// first. On a disk of 16 MB of its own: a copy followed by 3 GB of holes whose header's page
+// count is stale, so that SQLite counts the whole file as pages, is judged as it is (its unused
+// pages fail the check) without filling the disk; a copy of 24 MB of cards is refused before
+// anything is written, with how much it needs. The restore runs in a process of its own.
+TEST(RestoreOnASmallDisk, HolesStayHolesAndTheRoomIsAskedForFirst) {
+  Env e;
+  e.add_client("a");
+  const fs::path stale = e.outside / "stale.db";
+  fs::copy_file(e.backup(nullptr)->get<std::string>(), stale);
+  {
+    std::string bytes = read_file(stale);
+    bytes[95] ^= 1;  // "version valid for" no longer matches the change counter
+    write_file(stale, bytes);
+  }
+  fs::resize_file(stale, fs::file_size(stale) + (std::uint64_t{3} << 30));
+  const fs::path large = e.changed_backup(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 24) INSERT INTO "
+      "clients (id, created_at, updated_at, profile_json) SELECT 'big' || i, '1', '1', "
+      "json_object('scan', hex(randomblob(500000))) FROM n;");
+  const struct {
+    fs::path chosen;
+    std::string begins, ends;  // the answer's beginning and end
+  } cases[] = {
+      {stale, "база повреждена: проверка целостности нашла ошибки", ""},
+      {large, "на диске не хватает места для восстановления: нужно 2",
+       " МБ, свободно 16 МБ — освободите место и повторите"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    TempDir data;
+    const ProcessOutcome run = probe_restore("small-disk", c.chosen, data.path(), 16u << 20);
+    EXPECT_TRUE(run.out.starts_with(c.begins) && run.out.ends_with(c.ends)) << run.out << run.err;
   }
 }
 

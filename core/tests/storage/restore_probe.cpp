@@ -6,10 +6,12 @@
 //
 // With the mode "file-size-limit" it holds every file it writes to the given number of bytes
 // instead (RLIMIT_FSIZE: a write past it fails with EFBIG), so that a restore which copied more
-// of the chosen file than SQLite reads fails.
+// of the chosen file than SQLite reads fails. With the mode "small-disk" the data folder is an
+// empty disk of that many bytes of its own, so that a restore which took more of the disk than
+// its copies hold runs out of room.
 //
 // Usage: restore_probe unwritable-folder|read-only-mount <chosen file> <data folder> [<uid>]
-//        restore_probe file-size-limit <chosen file> <data folder> <bytes>
+//        restore_probe file-size-limit|small-disk <chosen file> <data folder> <bytes>
 // Prints "restored" or the restore's failure text. Exit status: 0 restored, 1 refused, 2 wrong
 // usage, 3 the setting could not be made (its reason on the standard error stream).
 
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
     if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       std::perror("restore_probe: cannot limit the size of files");
       return vellumark::test_support::kSettingFailed;
+    }
+  } else if (mode == "small-disk") {
+    if (argc != 5) return 2;
+    if (int made = vellumark::test_support::mount_small_disk("restore_probe", data,
+                                                             std::strtoull(argv[4], nullptr, 10));
+        made != 0) {
+      return made;
     }
   } else if (int made = vellumark::test_support::make_unwritable("restore_probe", mode, folder,
                                                                  argc == 5 ? argv[4] : nullptr);

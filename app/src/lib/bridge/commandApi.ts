@@ -180,8 +180,9 @@ export const backupDatabase = (targetToken?: string | null) =>
 
 export const pickBackupTarget = () => orNothing(invokeCommand<string>("pick_backup_target"));
 
+/** Restores the database from the chosen copy; resolves with what became of the old one. */
 export const restoreDatabase = (sourceToken: string) =>
-  invokeCommand<null>("restore_database", { input: { source_token: sourceToken } });
+  invokeCommand<string>("restore_database", { input: { source_token: sourceToken } });
 
 export const pickRestoreFile = () => orNothing(invokeCommand<string>("pick_restore_file"));
 

@@ -14,7 +14,12 @@ import {
   type AppInfo,
   type StorageStatus,
 } from "@/lib/bridge/commandApi";
-import { pickAndRestore, takeRestoreOutcome, uncheckedTitle } from "./restore";
+import {
+  pickAndRestore,
+  restoreNoticeDuration,
+  takeRestoreOutcome,
+  uncheckedTitle,
+} from "./restore";
 import { SettingsSection } from "./SettingsSection";
 
 export function StorageSection() {
@@ -36,11 +41,11 @@ export function StorageSection() {
     const outcome = takeRestoreOutcome();
     if (outcome?.restored) {
       toast.success("База восстановлена", {
-        description: "Показаны данные из выбранной резервной копии.",
+        description: `Показаны данные из выбранной резервной копии. ${outcome.kept}`,
+        duration: restoreNoticeDuration,
       });
     } else if (outcome) {
-      // A long answer that names a file: time to read it.
-      toast.error(uncheckedTitle, { description: outcome.answer, duration: 20_000 });
+      toast.error(uncheckedTitle, { description: outcome.answer, duration: restoreNoticeDuration });
     }
     return () => {
       alive = false;

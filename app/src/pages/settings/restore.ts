@@ -7,7 +7,10 @@
 import { errorText, pickRestoreFile, restoreDatabase } from "@/lib/bridge/commandApi";
 import { holdSaves, releaseSaves } from "@/lib/clients/saveQueue";
 
-/** Session storage key: set just before the reload that follows a restore. */
+/**
+ * Session storage key: set just before the reload that follows a restore, to the core's answer,
+ * which says where the replaced database was kept.
+ */
 export const restoredMarkKey = "vellumark-restored";
 /**
  * Session storage key: the core's answer, set just before the reload that follows a restore whose
@@ -56,8 +59,8 @@ export async function restoreAndReload(sourceToken: string, route?: string): Pro
     throw `изменения карточек не сохранены, база не тронута: ${String(reason)}`;
   }
   try {
-    await restoreDatabase(sourceToken);
-    markForReload(restoredMarkKey, "1");
+    const kept = await restoreDatabase(sourceToken);
+    markForReload(restoredMarkKey, kept);
   } catch (reason) {
     const text = errorText(reason);
     if (!text.startsWith(replacedButUncheckedLead)) {
@@ -81,18 +84,21 @@ export async function pickAndRestore(route?: string): Promise<boolean> {
   return true;
 }
 
-/** How the restore before the reload ended: restored, or replaced but unchecked with the core's answer. */
-export type RestoreOutcome = { restored: true } | { restored: false; answer: string };
+/**
+ * How the restore before the reload ended: restored, with what became of the replaced database
+ * ("Прежняя база сохранена рядом: «…»."), or replaced but unchecked with the core's answer.
+ */
+export type RestoreOutcome = { restored: true; kept: string } | { restored: false; answer: string };
 
 /** The outcome of the restore before this page's reload, once: the mark is taken away. */
 export function takeRestoreOutcome(): RestoreOutcome | null {
   try {
-    const restored = sessionStorage.getItem(restoredMarkKey) !== null;
+    const kept = sessionStorage.getItem(restoredMarkKey);
     const answer = sessionStorage.getItem(uncheckedMarkKey);
     sessionStorage.removeItem(restoredMarkKey);
     sessionStorage.removeItem(uncheckedMarkKey);
     if (answer !== null) return { restored: false, answer };
-    return restored ? { restored: true } : null;
+    return kept !== null ? { restored: true, kept } : null;
   } catch {
     return null;
   }
@@ -100,3 +106,6 @@ export function takeRestoreOutcome(): RestoreOutcome | null {
 
 /** The title of the notice after a restore that replaced the database and failed its check. */
 export const uncheckedTitle = "Восстановление завершилось с ошибкой";
+
+/** How long a notice after a restore stays: it names a file, which takes time to read. */
+export const restoreNoticeDuration = 20_000;
