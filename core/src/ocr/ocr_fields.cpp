@@ -218,8 +218,10 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::birth_place, find_birth_place(input));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
-  put(key::employer, labelled_value(input, {"место работы", "работодатель",
-                                            "наименование организации", "organization"}));
+  put(key::employer,
+      labelled_value(input,
+                     {"место работы", "работодатель", "наименование организации", "organization"},
+                     ValueReach::organisation));
   put(key::position, labelled_value(input, {"должность", "занимаемая должность", "position"}));
   put(key::income, find_income(input));
   put(key::marital_status, find_marital_status(lower));

@@ -334,6 +334,73 @@ TEST(OcrFields, LabelledValuesTakeTheRestOfTheirLine) {
   EXPECT_EQ(extract_labelled_value({"должность"}, "Должность: -"), std::nullopt);
 }
 
+// A label in a table's heading row names a column: what follows it on its line is the next
+// column's name, never a value. An organisation's name ends before its tax and registration
+// numbers.
+TEST(OcrFields, AColumnNameIsNoValueAndAnEmployerEndsBeforeItsNumbers) {
+  const FieldsCase cases[] = {
+      {"Должность Основание", "{}"},
+      {"Должность: Основание (наименование, дата, номер документа)", "{}"},
+      {"ДОЛЖНОСТЬ ДАТА", "{}"},
+      {"Должность № п/п", "{}"},
+      {"Должность Сведения о приеме, переводе, увольнении", "{}"},
+      {"Должность Наименование документа", "{}"},
+      {"Должность Код выполняемой функции", "{}"},
+      {"Должность Структурное подразделение", "{}"},
+      {"Место работы Наименование организации", "{}"},
+      {"Место рождения Дата регистрации", "{}"},
+      // Words that only begin like a column's name, and a settlement's "п.", are values.
+      {"Должность: кодировщик", R"({"position":"кодировщик"})"},
+      {"Должность: видеооператор", R"({"position":"видеооператор"})"},
+      {"Должность: специалист по кадрам", R"({"position":"специалист по кадрам"})"},
+      {"Место рождения: п. Первомайский", R"({"birth_place":"п. Первомайский"})"},
+      // The employer's numbers after its name.
+      {"Работодатель: ООО «Ромашка-Сервис» ИНН 7728012340 КПП 772801001",
+       R"({"employer":"ООО «Ромашка-Сервис»"})"},
+      {"Место работы: АО «Вектор», ИНН/КПП 7707083893/770701001", R"({"employer":"АО «Вектор»"})"},
+      {"Работодатель: ИП Соколов Андрей Петрович (ОГРНИП 318774600123456)",
+       R"({"employer":"ИП Соколов Андрей Петрович"})"},
+      {"Наименование организации: ПАО «Северсталь»; огрн 1023501236901",
+       R"({"employer":"ПАО «Северсталь»"})"},
+      // A name too long with its numbers fits without them.
+      {"Работодатель: Общество с ограниченной ответственностью «Ромашка-Сервис» ИНН 7728012340 "
+       "КПП 772801001",
+       R"({"employer":"Общество с ограниченной ответственностью «Ромашка-Сервис»"})"},
+      // "ИНН" inside a word is part of the name; numbers alone are no name.
+      {"Работодатель: ООО «Инновационные системы»",
+       R"({"employer":"ООО «Инновационные системы»"})"},
+      {"Работодатель: ИНН 7728012340 КПП 772801001", "{}"},
+      // Only an organisation's name is cut.
+      {"Должность: инспектор ИНН", R"({"position":"инспектор ИНН"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// An employment record extract as recognised, its table's heading row read across the page or
+// column by column: the employer without its numbers, no column name for the position.
+TEST(OcrFields, AnEmploymentRecordGivesItsEmployerAndNoColumnName) {
+  const std::string top =
+      "СВЕДЕНИЯ О ТРУДОВОЙ ДЕЯТЕЛЬНОСТИ,\n"
+      "предоставляемые работнику работодателем (СТД-Р)\n"
+      "Соколова Анна Андреевна, 12.05.1990\n\n"
+      "СНИЛС 112-233-445 95\n\n"
+      "Работодатель: ООО «Ромашка-Сервис» ИНН 7728012340 КПП 772801001\n\n"
+      "Регистрационный номер в СФР 087-105-012345\n\n";
+  const std::string rows =
+      "1 01.02.2020 Принята на работу бухгалтер Приказ от 01.02.2020 № 15-к\n"
+      "2 01.03.2022 Переведена главный бухгалтер Приказ от 01.03.2022 № 42-к\n";
+  const std::string headings[] = {
+      "№ п/п Дата Сведения о приеме, переводе, увольнении Должность Основание\n\n",
+      "№\nп/п\nДата\nСведения о приеме,\nпереводе, увольнении\nДолжность\nОснование\n\n",
+      "№ п/п Дата Сведения о приеме, переводе, увольнении Должность\n"
+      "Основание (наименование, дата, номер документа)\n\n",
+  };
+  for (const std::string& heading : headings) {
+    expect_fields({(top + heading + rows).c_str(),
+                   R"({"snils":"112-233-445 95","employer":"ООО «Ромашка-Сервис»"})"});
+  }
+}
+
 TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
   const FieldsCase cases[] = {
       {"Средний доход: 85 000 руб.", R"({"income":"85 000 ₽/мес"})"},
