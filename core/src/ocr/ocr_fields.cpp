@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ocr/birth_place.h"
+#include "ocr/birth_record.h"
 #include "ocr/labelled_values.h"
 #include "ocr/passport_fields.h"
 #include "ocr/recognised_fields.h"
@@ -203,7 +204,10 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string text = repair_utf8(raw);
   const std::string lower = lower_case(text);
   const std::string_view input(text);
-  PassportValues passport = find_passport_values(input, lower);
+  // A record of a child's birth gives the child's place of birth and names its parents'
+  // passports: none of them is the card's person's own.
+  const bool of_a_birth = records_a_birth(lower);
+  PassportValues passport = of_a_birth ? PassportValues{} : find_passport_values(input, lower);
 
   namespace key = recognised_field;
   std::vector<ExtractedField> fields;
@@ -215,7 +219,7 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_series, std::move(passport.series));
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
-  put(key::birth_place, find_birth_place(input));
+  put(key::birth_place, of_a_birth ? std::nullopt : find_birth_place(input));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
   put(key::employer,

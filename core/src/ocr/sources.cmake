@@ -1,5 +1,6 @@
 target_sources(vellumark_core PRIVATE
   src/ocr/birth_place.cpp
+  src/ocr/birth_record.cpp
   src/ocr/labelled_values.cpp
   src/ocr/machine_zone.cpp
   src/ocr/ocr_fields.cpp

@@ -291,6 +291,38 @@ TEST(OcrFields, ADateIsNeverAPlaceOfBirth) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
+// A child's birth certificate, or an extract of a birth's registration naming the mother's
+// passport: the child's place of birth and the parent's passport are not the card's person's.
+TEST(OcrFields, ARecordOfABirthGivesNoPlaceOfBirthAndNoPassport) {
+  const FieldsCase cases[] = {
+      {"РОССИЙСКАЯ ФЕДЕРАЦИЯ\n\nСВИДЕТЕЛЬСТВО О РОЖДЕНИИ\n\nСоколов\n\nфамилия\n\n"
+       "Иван Андреевич\n\nимя, отчество\n\nродился(лась) 15.04.2015\n\n"
+       "пятнадцатого апреля две тысячи пятнадцатого года\n"
+       "место рождения г. Тверь, Тверская область\n"
+       "о чем 2015 года апреля месяца 20 числа\n"
+       "составлена запись акта о рождении Ne 123\nОтец Соколов Андрей Петрович\n\n"
+       "Мать Соколова Анна Андреевна\n\nДата выдачи 22.04.2015\n\n|-ОН № 123456",
+       "{}"},
+      // The certificate's lower half lost: its own wording still tells it.
+      {"Соколов\nфамилия\nИван Андреевич\nимя, отчество\nродился (лась) 15.04.2015\n"
+       "место рождения г. Тверь, Тверская область",
+       "{}"},
+      {"ВЫПИСКА ИЗ ЕДИНОГО ГОСУДАРСТВЕННОГО РЕЕСТРА ЗАПИСЕЙ АКТОВ ГРАЖДАНСКОГО СОСТОЯНИЯ\n"
+       "о государственной регистрации рождения\n"
+       "Сведения о ребенке: Соколов Иван Андреевич, дата рождения 15.04.2015\n"
+       "Место рождения: г. Тверь, Тверская область\n"
+       "Сведения о матери: Соколова Анна Андреевна, паспорт гражданина Российской Федерации "
+       "серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
+       "{}"},
+      // The same person's own passport line in an extract of another kind gives the passport.
+      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина "
+       "Российской Федерации серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
+       R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+       R"("passport_issue_date":"14.06.2018"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
 TEST(OcrFields, IssueDateFollowsItsLabel) {
   const FieldsCase cases[] = {
       {"Паспорт. Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
