@@ -10,6 +10,7 @@
 #include "ocr/birth_place.h"
 #include "ocr/birth_record.h"
 #include "ocr/labelled_values.h"
+#include "ocr/marital_status.h"
 #include "ocr/passport_fields.h"
 #include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
@@ -175,20 +176,6 @@ std::optional<std::string> find_income(std::string_view t) {
     std::uint64_t amount = std::stoull(digits);
     if (amount < 10'000 || amount > 10'000'000) continue;
     return grouped_by_thousands(std::to_string(amount)) + " ₽/мес";
-  }
-  return std::nullopt;
-}
-
-// The phrases of marital status, as found and given; a longer one before any it holds. The page
-// turns each into the option of its select that means the same (maritalOptions in
-// app/src/lib/clients/documentValues.ts); the `shared_facts` test
-// (core/tools/check_shared_facts.cmake) finds every phrase here among those the page knows.
-constexpr std::string_view kMaritalPhrases[] = {
-    "не состоит в браке", "состоит в браке", "разведена", "разведен", "вдовец", "вдова"};
-
-std::optional<std::string> find_marital_status(std::string_view lower) {
-  for (std::string_view phrase : kMaritalPhrases) {
-    if (lower.find(phrase) != std::string_view::npos) return std::string(phrase);
   }
   return std::nullopt;
 }

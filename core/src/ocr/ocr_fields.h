@@ -24,7 +24,8 @@ namespace vellumark {
 // and its parents'. `employer`, `position` and `birth_place` are never a table's column names, and
 // `employer` stops before the organisation's ИНН, КПП or ОГРН (ocr/labelled_values.h). `income` is
 // the first amount in whole roubles after "среднемесячный доход", "средний доход", "доход",
-// "заработная плата", "з/п" or "сумма дохода". Memory is a small multiple of the text's length
+// "заработная плата", "з/п" or "сумма дохода". `marital_status` is the status named alone or
+// ticked with certainty (ocr/marital_status.h). Memory is a small multiple of the text's length
 // (the text and its lower-cased copy).
 std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 

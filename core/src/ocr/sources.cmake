@@ -3,6 +3,7 @@ target_sources(vellumark_core PRIVATE
   src/ocr/birth_record.cpp
   src/ocr/labelled_values.cpp
   src/ocr/machine_zone.cpp
+  src/ocr/marital_status.cpp
   src/ocr/ocr_fields.cpp
   src/ocr/ocr_file.cpp
   src/ocr/ocr_runners.cpp

@@ -467,14 +467,68 @@ TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
-TEST(OcrFields, MaritalStatusIsTheFirstPhraseThatOccurs) {
+TEST(OcrFields, MaritalStatusIsThePhraseOfTheOneStatusNamed) {
   const FieldsCase cases[] = {
       {"Семейное положение: Не состоит в браке", R"({"marital_status":"не состоит в браке"})"},
       {"РАЗВЕДЕНА", R"({"marital_status":"разведена"})"},
       {"разведен", R"({"marital_status":"разведен"})"},
-      {"вдова, состоит в браке", R"({"marital_status":"состоит в браке"})"},
+      {"Семейное положение: разведен(а)", R"({"marital_status":"разведен"})"},
+      {"Семейное положение: вдовец/вдова", R"({"marital_status":"вдовец"})"},
+      {"Женат, состоит в браке", R"({"marital_status":"состоит в браке"})"},
+      // Two statuses: which is the person's is unsure.
+      {"вдова, состоит в браке", "{}"},
+      {"Семейное положение: холост, разведен", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A bank's questionnaire prints every status and ticks one. The tick is taken only where it reads
+// with certainty: a mark known as a tick before the options, every mark standing before its
+// option, one status ticked. Anything else (no tick read, a tick misread, marks that may go with
+// either neighbour, two statuses ticked) gives nothing.
+TEST(OcrFields, AQuestionnaireGivesOnlyAStatusTickedWithCertainty) {
+  const std::string form =
+      "АНКЕТА-ЗАЯВЛЕНИЕ НА ПОЛУЧЕНИЕ ИПОТЕЧНОГО КРЕДИТА\n"
+      "Раздел 2. Сведения о заемщике\nСемейное положение:\n";
+  const struct {
+    const char* options;
+    const char* fields;
+  } cases[] = {
+      {"[ ] состоит в браке\n[x] не состоит в браке\n[ ] разведен(а)\n[ ] вдовец/вдова",
+       R"({"marital_status":"не состоит в браке"})"},
+      {"☐ состоит в браке\n☐ не состоит в браке\n☑ разведен(а)\n☐ вдовец/вдова",
+       R"({"marital_status":"разведен"})"},
+      {"[ ] состоит в браке [X] не состоит в браке [ ] разведен(а) [ ] вдовец/вдова",
+       R"({"marital_status":"не состоит в браке"})"},
+      // The empty boxes lost in the scan, the tick read as a letter.
+      {"состоит в браке\nне состоит в браке\nразведен(а)\nV вдовец/вдова",
+       R"({"marital_status":"вдовец"})"},
+      {"Х состоит в браке\nне состоит в браке\nразведен(а)\nвдовец/вдова",
+       R"({"marital_status":"состоит в браке"})"},
+      // The statuses in the form's own words: only a ticked one of the phrases is given.
+      {"☐ Женат/Замужем\n☐ Холост/Не замужем\n☑ Разведен(а)\n☐ Вдовец/Вдова",
+       R"({"marital_status":"разведен"})"},
+      {"☐ Женат/Замужем ☑ Холост/Не замужем ☐ Разведен(а) ☐ Вдовец/Вдова", "{}"},
+      // A borrower's and a co-borrower's part ticking the same status.
+      {"Заемщик: [x] состоит в браке [ ] не состоит в браке\n"
+       "Созаемщик: [x] состоит в браке [ ] не состоит в браке",
+       R"({"marital_status":"состоит в браке"})"},
+      // No tick read: the boxes lost, or the tick read as something no tick is.
+      {"состоит в браке\nне состоит в браке\nразведен(а)\nвдовец/вдова", "{}"},
+      {"Женат/Замужем\nХолост/Не замужем\nРазведен(а)\nВдовец/Вдова", "{}"},
+      {"состоит в браке\n¥] не состоит в браке\nразведен(а)\nвдовец/вдова", "{}"},
+      {"П состоит в браке М разведен(а)", "{}"},
+      // The one status the form names in the text's words is boxed, not ticked.
+      {"☐ Разведен(а)", "{}"},
+      // Two statuses ticked.
+      {"[x] состоит в браке\n[ ] не состоит в браке\n[x] разведен(а)", "{}"},
+      // Marks after their options, or between two options with nothing before the first: the
+      // tick may be either neighbour's.
+      {"состоит в браке [x]\nне состоит в браке [ ]", "{}"},
+      {"состоит в браке [x] не состоит в браке", "{}"},
+      {"☐ состоит в браке ☑ не состоит в браке ☐", "{}"},
+  };
+  for (const auto& c : cases) expect_fields({(form + c.options).c_str(), c.fields});
 }
 
 TEST(OcrFields, CharactersThatGrowWhenLowerCasedShiftNoPosition) {
