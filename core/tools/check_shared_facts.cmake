@@ -206,7 +206,7 @@ check_names("the shell's drag events" BOTH_WAYS
                  "\"([a-z]+-[a-z-]+)\""
             KNOWN core/src/shell/main_window.cpp "" "emit\\(\"([a-z-]+)\"")
 check_names("the phrases of marital status the recognition gives"
-            USED core/src/ocr/ocr_fields.cpp "kMaritalPhrases\\[\\] = {([^}]*)}" "\"([^\"]+)\""
+            USED core/src/ocr/marital_status.cpp "kMaritalPhrases\\[\\] = {([^}]*)}" "\"([^\"]+)\""
             KNOWN app/src/lib/clients/documentValues.ts "maritalOptions[^{]*{([^}]*)}"
                   "\n  \"?([^\":\n]+)\"?:")
 

@@ -43,10 +43,7 @@ bool is_a_date_alone(std::string_view value) {
     const std::size_t start = pos;
     const char32_t c = next_char(value, pos);
     if (is_alphabetic(c)) {
-      std::size_t end = pos;
-      for (std::size_t next = end; end < value.size() && is_alphabetic(next_char(value, next));) {
-        end = next;
-      }
+      const std::size_t end = run_end_from(value, pos, is_alphabetic);
       if (!is_date_word(value.substr(start, end - start))) return false;
       pos = end;
     } else if (!(c < 0x80 && is_ascii_digit(static_cast<char>(c))) && !is_unicode_space(c) &&
@@ -59,18 +56,8 @@ bool is_a_date_alone(std::string_view value) {
 
 // True when the lower-case `line` starts with a label of its own.
 bool starts_with_a_label(std::string_view line) {
-  std::size_t end = 0;
-  for (std::size_t next = 0; end < line.size() && is_alphabetic(next_char(line, next));) {
-    end = next;
-  }
-  const std::string_view word = line.substr(0, end);
-  for (std::string_view label : kLabelWords) {
-    if (word == label) return true;
-  }
-  for (std::string_view stem : kLabelStems) {
-    if (word.starts_with(stem)) return true;
-  }
-  return false;
+  const std::string_view word = leading_word(line);
+  return equals_any(word, kLabelWords) || starts_with_any(word, kLabelStems);
 }
 
 // The place on the first line after the one holding byte `pos` that is not blank.

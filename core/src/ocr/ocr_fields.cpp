@@ -8,7 +8,9 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ocr/birth_place.h"
+#include "ocr/birth_record.h"
 #include "ocr/labelled_values.h"
+#include "ocr/marital_status.h"
 #include "ocr/passport_fields.h"
 #include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
@@ -178,20 +180,6 @@ std::optional<std::string> find_income(std::string_view t) {
   return std::nullopt;
 }
 
-// The phrases of marital status, as found and given; a longer one before any it holds. The page
-// turns each into the option of its select that means the same (maritalOptions in
-// app/src/lib/clients/documentValues.ts); the `shared_facts` test
-// (core/tools/check_shared_facts.cmake) finds every phrase here among those the page knows.
-constexpr std::string_view kMaritalPhrases[] = {
-    "не состоит в браке", "состоит в браке", "разведена", "разведен", "вдовец", "вдова"};
-
-std::optional<std::string> find_marital_status(std::string_view lower) {
-  for (std::string_view phrase : kMaritalPhrases) {
-    if (lower.find(phrase) != std::string_view::npos) return std::string(phrase);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
@@ -203,7 +191,10 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string text = repair_utf8(raw);
   const std::string lower = lower_case(text);
   const std::string_view input(text);
-  PassportValues passport = find_passport_values(input, lower);
+  // A record of a child's birth gives the child's place of birth and names its parents'
+  // passports: none of them is the card's person's own.
+  const bool of_a_birth = records_a_birth(lower);
+  PassportValues passport = of_a_birth ? PassportValues{} : find_passport_values(input, lower);
 
   namespace key = recognised_field;
   std::vector<ExtractedField> fields;
@@ -215,11 +206,13 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_series, std::move(passport.series));
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
-  put(key::birth_place, find_birth_place(input));
+  put(key::birth_place, of_a_birth ? std::nullopt : find_birth_place(input));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
-  put(key::employer, labelled_value(input, {"место работы", "работодатель",
-                                            "наименование организации", "organization"}));
+  put(key::employer,
+      labelled_value(input,
+                     {"место работы", "работодатель", "наименование организации", "organization"},
+                     ValueReach::organisation));
   put(key::position, labelled_value(input, {"должность", "занимаемая должность", "position"}));
   put(key::income, find_income(input));
   put(key::marital_status, find_marital_status(lower));

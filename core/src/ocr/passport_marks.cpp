@@ -39,12 +39,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 // The end of the letters that start at byte `pos`.
 std::size_t letters_end(std::string_view t, std::size_t pos) {
-  while (pos < t.size()) {
-    std::size_t next = pos;
-    if (!is_alphabetic(next_char(t, next))) break;
-    pos = next;
-  }
-  return pos;
+  return run_end_from(t, pos, is_alphabetic);
 }
 
 // The word apart only by white space after byte `end`; empty when something else stands there.
@@ -56,30 +51,8 @@ std::string_view word_after(std::string_view lower, std::size_t end) {
 // The word apart only by white space before byte `begin`.
 std::string_view word_before(std::string_view lower, std::size_t begin) {
   while (begin > 0 && is_blank(lower[begin - 1])) --begin;
-  std::size_t start = begin;
-  while (start > 0) {
-    std::size_t previous = char_start_before(lower, start);
-    std::size_t pos = previous;
-    if (!is_alphabetic(next_char(lower, pos))) break;
-    start = previous;
-  }
+  const std::size_t start = run_start_before(lower, begin, is_alphabetic);
   return lower.substr(start, begin - start);
-}
-
-template <std::size_t N>
-bool starts_with_any(std::string_view word, const std::string_view (&stems)[N]) {
-  for (std::string_view stem : stems) {
-    if (word.starts_with(stem)) return true;
-  }
-  return false;
-}
-
-template <std::size_t N>
-bool equals_any(std::string_view word, const std::string_view (&words)[N]) {
-  for (std::string_view candidate : words) {
-    if (word == candidate) return true;
-  }
-  return false;
 }
 
 template <std::size_t N>

@@ -80,6 +80,19 @@ bool is_alphabetic(char32_t c) {
   return is_latin_letter(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
+std::string_view leading_word(std::string_view text) {
+  return text.substr(0, run_end_from(text, 0, is_alphabetic));
+}
+
+bool starts_with_any(std::string_view word, std::span<const std::string_view> stems) {
+  return std::any_of(stems.begin(), stems.end(),
+                     [&](std::string_view stem) { return word.starts_with(stem); });
+}
+
+bool equals_any(std::string_view word, std::span<const std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
 std::string lower_case(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace vellumark {
 
@@ -51,9 +53,43 @@ std::size_t char_start_before(std::string_view t, std::size_t pos);
 // True for an ASCII letter or a character with the Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);
 
+// The end of the run of characters for which `in_run` holds that starts at byte `pos`; `pos`
+// itself when the character there is none.
+template <class InRun>
+std::size_t run_end_from(std::string_view t, std::size_t pos, InRun in_run) {
+  while (pos < t.size()) {
+    std::size_t next = pos;
+    if (!in_run(next_char(t, next))) break;
+    pos = next;
+  }
+  return pos;
+}
+
+// The start of the run of characters for which `in_run` holds that ends at byte `pos`; `pos`
+// itself when the character before it is none.
+template <class InRun>
+std::size_t run_start_before(std::string_view t, std::size_t pos, InRun in_run) {
+  while (pos > 0) {
+    const std::size_t previous = char_start_before(t, pos);
+    std::size_t at = previous;
+    if (!in_run(next_char(t, at))) break;
+    pos = previous;
+  }
+  return pos;
+}
+
 // `text` lower-cased by the full Unicode rules (final sigma included). Its positions are not the
 // text's: a character may change its length.
 std::string lower_case(std::string_view text);
+
+// The letters at the start of `text`; empty when it starts with anything else.
+std::string_view leading_word(std::string_view text);
+
+// True when `word` begins with one of `stems`.
+bool starts_with_any(std::string_view word, std::span<const std::string_view> stems);
+
+// True when `word` is one of `words`.
+bool equals_any(std::string_view word, std::span<const std::string_view> words);
 
 // The byte just past the first place where the text's characters, each lower-cased on its own,
 // spell `label` (lower-case UTF-8); nullopt when there is none. Positions stay positions of the

@@ -291,6 +291,38 @@ TEST(OcrFields, ADateIsNeverAPlaceOfBirth) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
+// A child's birth certificate, or an extract of a birth's registration naming the mother's
+// passport: the child's place of birth and the parent's passport are not the card's person's.
+TEST(OcrFields, ARecordOfABirthGivesNoPlaceOfBirthAndNoPassport) {
+  const FieldsCase cases[] = {
+      {"РОССИЙСКАЯ ФЕДЕРАЦИЯ\n\nСВИДЕТЕЛЬСТВО О РОЖДЕНИИ\n\nСоколов\n\nфамилия\n\n"
+       "Иван Андреевич\n\nимя, отчество\n\nродился(лась) 15.04.2015\n\n"
+       "пятнадцатого апреля две тысячи пятнадцатого года\n"
+       "место рождения г. Тверь, Тверская область\n"
+       "о чем 2015 года апреля месяца 20 числа\n"
+       "составлена запись акта о рождении Ne 123\nОтец Соколов Андрей Петрович\n\n"
+       "Мать Соколова Анна Андреевна\n\nДата выдачи 22.04.2015\n\n|-ОН № 123456",
+       "{}"},
+      // The certificate's lower half lost: its own wording still tells it.
+      {"Соколов\nфамилия\nИван Андреевич\nимя, отчество\nродился (лась) 15.04.2015\n"
+       "место рождения г. Тверь, Тверская область",
+       "{}"},
+      {"ВЫПИСКА ИЗ ЕДИНОГО ГОСУДАРСТВЕННОГО РЕЕСТРА ЗАПИСЕЙ АКТОВ ГРАЖДАНСКОГО СОСТОЯНИЯ\n"
+       "о государственной регистрации рождения\n"
+       "Сведения о ребенке: Соколов Иван Андреевич, дата рождения 15.04.2015\n"
+       "Место рождения: г. Тверь, Тверская область\n"
+       "Сведения о матери: Соколова Анна Андреевна, паспорт гражданина Российской Федерации "
+       "серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
+       "{}"},
+      // The same person's own passport line in an extract of another kind gives the passport.
+      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина "
+       "Российской Федерации серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
+       R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+       R"("passport_issue_date":"14.06.2018"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
 TEST(OcrFields, IssueDateFollowsItsLabel) {
   const FieldsCase cases[] = {
       {"Паспорт. Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
@@ -334,6 +366,73 @@ TEST(OcrFields, LabelledValuesTakeTheRestOfTheirLine) {
   EXPECT_EQ(extract_labelled_value({"должность"}, "Должность: -"), std::nullopt);
 }
 
+// A label in a table's heading row names a column: what follows it on its line is the next
+// column's name, never a value. An organisation's name ends before its tax and registration
+// numbers.
+TEST(OcrFields, AColumnNameIsNoValueAndAnEmployerEndsBeforeItsNumbers) {
+  const FieldsCase cases[] = {
+      {"Должность Основание", "{}"},
+      {"Должность: Основание (наименование, дата, номер документа)", "{}"},
+      {"ДОЛЖНОСТЬ ДАТА", "{}"},
+      {"Должность № п/п", "{}"},
+      {"Должность Сведения о приеме, переводе, увольнении", "{}"},
+      {"Должность Наименование документа", "{}"},
+      {"Должность Код выполняемой функции", "{}"},
+      {"Должность Структурное подразделение", "{}"},
+      {"Место работы Наименование организации", "{}"},
+      {"Место рождения Дата регистрации", "{}"},
+      // Words that only begin like a column's name, and a settlement's "п.", are values.
+      {"Должность: кодировщик", R"({"position":"кодировщик"})"},
+      {"Должность: видеооператор", R"({"position":"видеооператор"})"},
+      {"Должность: специалист по кадрам", R"({"position":"специалист по кадрам"})"},
+      {"Место рождения: п. Первомайский", R"({"birth_place":"п. Первомайский"})"},
+      // The employer's numbers after its name.
+      {"Работодатель: ООО «Ромашка-Сервис» ИНН 7728012340 КПП 772801001",
+       R"({"employer":"ООО «Ромашка-Сервис»"})"},
+      {"Место работы: АО «Вектор», ИНН/КПП 7707083893/770701001", R"({"employer":"АО «Вектор»"})"},
+      {"Работодатель: ИП Соколов Андрей Петрович (ОГРНИП 318774600123456)",
+       R"({"employer":"ИП Соколов Андрей Петрович"})"},
+      {"Наименование организации: ПАО «Северсталь»; огрн 1023501236901",
+       R"({"employer":"ПАО «Северсталь»"})"},
+      // A name too long with its numbers fits without them.
+      {"Работодатель: Общество с ограниченной ответственностью «Ромашка-Сервис» ИНН 7728012340 "
+       "КПП 772801001",
+       R"({"employer":"Общество с ограниченной ответственностью «Ромашка-Сервис»"})"},
+      // "ИНН" inside a word is part of the name; numbers alone are no name.
+      {"Работодатель: ООО «Инновационные системы»",
+       R"({"employer":"ООО «Инновационные системы»"})"},
+      {"Работодатель: ИНН 7728012340 КПП 772801001", "{}"},
+      // Only an organisation's name is cut.
+      {"Должность: инспектор ИНН", R"({"position":"инспектор ИНН"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// An employment record extract as recognised, its table's heading row read across the page or
+// column by column: the employer without its numbers, no column name for the position.
+TEST(OcrFields, AnEmploymentRecordGivesItsEmployerAndNoColumnName) {
+  const std::string top =
+      "СВЕДЕНИЯ О ТРУДОВОЙ ДЕЯТЕЛЬНОСТИ,\n"
+      "предоставляемые работнику работодателем (СТД-Р)\n"
+      "Соколова Анна Андреевна, 12.05.1990\n\n"
+      "СНИЛС 112-233-445 95\n\n"
+      "Работодатель: ООО «Ромашка-Сервис» ИНН 7728012340 КПП 772801001\n\n"
+      "Регистрационный номер в СФР 087-105-012345\n\n";
+  const std::string rows =
+      "1 01.02.2020 Принята на работу бухгалтер Приказ от 01.02.2020 № 15-к\n"
+      "2 01.03.2022 Переведена главный бухгалтер Приказ от 01.03.2022 № 42-к\n";
+  const std::string headings[] = {
+      "№ п/п Дата Сведения о приеме, переводе, увольнении Должность Основание\n\n",
+      "№\nп/п\nДата\nСведения о приеме,\nпереводе, увольнении\nДолжность\nОснование\n\n",
+      "№ п/п Дата Сведения о приеме, переводе, увольнении Должность\n"
+      "Основание (наименование, дата, номер документа)\n\n",
+  };
+  for (const std::string& heading : headings) {
+    expect_fields({(top + heading + rows).c_str(),
+                   R"({"snils":"112-233-445 95","employer":"ООО «Ромашка-Сервис»"})"});
+  }
+}
+
 TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
   const FieldsCase cases[] = {
       {"Средний доход: 85 000 руб.", R"({"income":"85 000 ₽/мес"})"},
@@ -368,14 +467,68 @@ TEST(OcrFields, IncomeIsTheFirstAmountAfterItsLabel) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
-TEST(OcrFields, MaritalStatusIsTheFirstPhraseThatOccurs) {
+TEST(OcrFields, MaritalStatusIsThePhraseOfTheOneStatusNamed) {
   const FieldsCase cases[] = {
       {"Семейное положение: Не состоит в браке", R"({"marital_status":"не состоит в браке"})"},
       {"РАЗВЕДЕНА", R"({"marital_status":"разведена"})"},
       {"разведен", R"({"marital_status":"разведен"})"},
-      {"вдова, состоит в браке", R"({"marital_status":"состоит в браке"})"},
+      {"Семейное положение: разведен(а)", R"({"marital_status":"разведен"})"},
+      {"Семейное положение: вдовец/вдова", R"({"marital_status":"вдовец"})"},
+      {"Женат, состоит в браке", R"({"marital_status":"состоит в браке"})"},
+      // Two statuses: which is the person's is unsure.
+      {"вдова, состоит в браке", "{}"},
+      {"Семейное положение: холост, разведен", "{}"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A bank's questionnaire prints every status and ticks one. The tick is taken only where it reads
+// with certainty: a mark known as a tick before the options, every mark standing before its
+// option, one status ticked. Anything else (no tick read, a tick misread, marks that may go with
+// either neighbour, two statuses ticked) gives nothing.
+TEST(OcrFields, AQuestionnaireGivesOnlyAStatusTickedWithCertainty) {
+  const std::string form =
+      "АНКЕТА-ЗАЯВЛЕНИЕ НА ПОЛУЧЕНИЕ ИПОТЕЧНОГО КРЕДИТА\n"
+      "Раздел 2. Сведения о заемщике\nСемейное положение:\n";
+  const struct {
+    const char* options;
+    const char* fields;
+  } cases[] = {
+      {"[ ] состоит в браке\n[x] не состоит в браке\n[ ] разведен(а)\n[ ] вдовец/вдова",
+       R"({"marital_status":"не состоит в браке"})"},
+      {"☐ состоит в браке\n☐ не состоит в браке\n☑ разведен(а)\n☐ вдовец/вдова",
+       R"({"marital_status":"разведен"})"},
+      {"[ ] состоит в браке [X] не состоит в браке [ ] разведен(а) [ ] вдовец/вдова",
+       R"({"marital_status":"не состоит в браке"})"},
+      // The empty boxes lost in the scan, the tick read as a letter.
+      {"состоит в браке\nне состоит в браке\nразведен(а)\nV вдовец/вдова",
+       R"({"marital_status":"вдовец"})"},
+      {"Х состоит в браке\nне состоит в браке\nразведен(а)\nвдовец/вдова",
+       R"({"marital_status":"состоит в браке"})"},
+      // The statuses in the form's own words: only a ticked one of the phrases is given.
+      {"☐ Женат/Замужем\n☐ Холост/Не замужем\n☑ Разведен(а)\n☐ Вдовец/Вдова",
+       R"({"marital_status":"разведен"})"},
+      {"☐ Женат/Замужем ☑ Холост/Не замужем ☐ Разведен(а) ☐ Вдовец/Вдова", "{}"},
+      // A borrower's and a co-borrower's part ticking the same status.
+      {"Заемщик: [x] состоит в браке [ ] не состоит в браке\n"
+       "Созаемщик: [x] состоит в браке [ ] не состоит в браке",
+       R"({"marital_status":"состоит в браке"})"},
+      // No tick read: the boxes lost, or the tick read as something no tick is.
+      {"состоит в браке\nне состоит в браке\nразведен(а)\nвдовец/вдова", "{}"},
+      {"Женат/Замужем\nХолост/Не замужем\nРазведен(а)\nВдовец/Вдова", "{}"},
+      {"состоит в браке\n¥] не состоит в браке\nразведен(а)\nвдовец/вдова", "{}"},
+      {"П состоит в браке М разведен(а)", "{}"},
+      // The one status the form names in the text's words is boxed, not ticked.
+      {"☐ Разведен(а)", "{}"},
+      // Two statuses ticked.
+      {"[x] состоит в браке\n[ ] не состоит в браке\n[x] разведен(а)", "{}"},
+      // Marks after their options, or between two options with nothing before the first: the
+      // tick may be either neighbour's.
+      {"состоит в браке [x]\nне состоит в браке [ ]", "{}"},
+      {"состоит в браке [x] не состоит в браке", "{}"},
+      {"☐ состоит в браке ☑ не состоит в браке ☐", "{}"},
+  };
+  for (const auto& c : cases) expect_fields({(form + c.options).c_str(), c.fields});
 }
 
 TEST(OcrFields, CharactersThatGrowWhenLowerCasedShiftNoPosition) {

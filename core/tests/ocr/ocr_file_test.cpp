@@ -425,6 +425,35 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
             R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})");
 }
 
+// Scans of an employment record, a questionnaire and a child's birth certificate give their
+// person's values only: the employer without its numbers, no column name as the position, the
+// ticked status, nothing of the child.
+TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsValuesOnly) {
+  using namespace test_support;
+  const struct {
+    const char* name;
+    PageLines page;
+    const char* fields;
+  } cases[] = {
+      {"СТД-Р.png", employment_record_page(), R"({"employer":"ООО «Ромашка-Сервис»"})"},
+      {"Анкета.png", questionnaire_page(),
+       R"({"employer":"ООО «Ромашка-Сервис»","position":"главный бухгалтер",)"
+       R"("marital_status":"не состоит в браке"})"},
+      {"Свидетельство о рождении.png", birth_certificate_page(), "{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path png = dir.path() / c.name;
+    write_png_page(png, c.page);
+    auto outcome = recognise(png);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(
+        dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))))),
+        c.fields)
+        << outcome->text;
+  }
+}
+
 // A passport's main page gives the series, the date of issue and the department code from its
 // machine-readable lines, as their check digits confirm them.
 TEST_F(OcrWithRealPrograms, APassportsMachineReadableLinesGiveItsNumbers) {

@@ -31,6 +31,17 @@ std::vector<PageLines> income_statement_pages();
 // employer, the position and the average monthly income; no INN, SNILS or passport.
 PageLines bank_form_statement_page();
 
+// An employment record extract: the employer with its INN on its line, the KPP on the next, and
+// a table whose heading row ends "Должность Основание".
+PageLines employment_record_page();
+
+// A bank's questionnaire listing every marital status, "не состоит в браке" ticked as "[x]", the
+// others "[ ]"; the employer with its INN, the position.
+PageLines questionnaire_page();
+
+// A child's birth certificate: the child's name, date and place of birth, the parents' names.
+PageLines birth_certificate_page();
+
 // `lines` drawn as an A4 page at 200 dots per inch (1654 x 2339 pixels), one grey byte a pixel,
 // row after row. Throws on failure.
 std::vector<std::uint8_t> grey_page(const PageLines& lines);

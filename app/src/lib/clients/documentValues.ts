@@ -17,8 +17,8 @@ import {
 
 /**
  * The select option a recognised marital phrase stands for. The core gives the phrases of
- * kMaritalPhrases in core/src/ocr/ocr_fields.cpp; its `shared_facts` test finds every one of them
- * here.
+ * kMaritalPhrases in core/src/ocr/marital_status.cpp; its `shared_facts` test finds every one of
+ * them here.
  */
 const maritalOptions: Readonly<Record<string, string>> = {
   "не состоит в браке": "Холост/Не замужем",
