@@ -7,12 +7,12 @@
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "files/regular_file.h"
+#include "files/scratch_folder.h"
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_codecs.h"
 #include "ocr/picture_scaling.h"
-#include "ocr/scratch_folder.h"
 
 namespace vellumark {
 
@@ -33,7 +33,7 @@ Result<void> render_page_preview(const fs::path& pdf, const fs::path& target,
                                  const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
-  auto scratch = ScratchFolder::create(env.scratch_root);
+  auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const fs::path root = scratch->path() / "page";
   // -scale-to bounds the picture, and pdftoppm's memory, whatever size the page claims.
