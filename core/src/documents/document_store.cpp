@@ -1,5 +1,6 @@
 #include "documents/document_store.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "base/log_names.h"
+#include "base/os_error.h"
 #include "base/sha256.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
@@ -62,22 +65,23 @@ class DigestBuilder {
 
 constexpr std::string_view kNoDigest = "SHA-256 недоступен";
 
-// Copies the rest of `source` into a fresh `temporary` file and gives the digest of what it read.
-Result<Digest> copy_and_digest(OpenedFile& source, const fs::path& temporary) {
+// Copies the rest of `source` into a fresh file `temporary` of the open folder `folder` and gives
+// the digest of what it read.
+Result<Digest> copy_and_digest(OpenedFile& source, int folder, const std::string& temporary) {
   DigestBuilder digest;
   if (!digest.ready()) return fail(std::string(kNoDigest));
-  auto copied = copy_into_private_file(
-      source, temporary, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  auto copied = copy_into_private_file_at(
+      source, folder, temporary, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
   if (!copied) return fail(copied.error());
   return digest.finish();
 }
 
-// The digest of the file at `path` as it now reads back.
-Result<Digest> digest_file(const fs::path& path) {
+// The digest of the file `name` of the open folder `folder` as it now reads back.
+Result<Digest> digest_file(int folder, const std::string& name) {
   DigestBuilder digest;
   if (!digest.ready()) return fail(std::string(kNoDigest));
-  auto read =
-      read_file_chunks(path, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  auto read = read_file_chunks_at(folder, name,
+                                  [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
   if (!read) return fail(read.error());
   return digest.finish();
 }
@@ -226,6 +230,30 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   return store_document(connection, root, client_id, document_id, file_name, *opened);
 }
 
+Result<DocumentFolder> open_document_folder(const fs::path& root, std::string_view client_id,
+                                            MissingFolder missing) {
+  const fs::path folder = root / std::string(client_id);
+  if (missing == MissingFolder::create) {
+    if (auto made = create_private_folders(root.parent_path()); !made) return fail(made.error());
+  }
+  auto parent = open_folder(root.parent_path(), LinkRule::follow);
+  if (!parent) {
+    return fail(os_failure(parent.error(), "open folder " + private_name(root.parent_path())));
+  }
+  // Each by its one name from the folder above it: a link at either is refused, never followed.
+  auto opened = [&](int above, const fs::path& path) -> Result<FileDescriptor> {
+    auto held = open_folder_at(above, path.filename().string(), missing);
+    if (held) return std::move(*held);
+    if (held.error() == ELOOP) return fail(naming(kLinkedDocumentsText, path));
+    return fail(os_failure(held.error(), "open folder " + private_name(path)));
+  };
+  auto store = opened(parent->get(), root);
+  if (!store) return fail(store.error());
+  auto client = opened(store->get(), folder);
+  if (!client) return fail(client.error());
+  return DocumentFolder{std::move(*store), std::move(*client)};
+}
+
 Result<Document> store_document(Connection& connection, const fs::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 std::string_view file_name, OpenedFile& source) {
@@ -234,32 +262,36 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   std::string extension(*file_extension(file_name));
   if (source.size == 0) return fail("пустой файл нельзя импортировать");
 
-  fs::path folder = root / std::string(client_id);
-  if (auto made = create_private_folders(folder); !made) return fail(made.error());
-  fs::path copy = folder / fmt::format("{}.{}", document_id, extension);
-  fs::path temporary = folder / fmt::format("{}.{}{}", document_id, extension, kCopySuffix);
+  auto folder = open_document_folder(root, client_id, MissingFolder::create);
+  if (!folder) return fail(folder.error());
+  const int client = folder->client.get();
+  const std::string copy = fmt::format("{}.{}", document_id, extension);
+  const std::string temporary = copy + std::string(kCopySuffix);
   // What was made for this import and nothing else: the temporary copy, and the client's folder
   // when that copy was all it held.
   auto take_back_copy = [&] {
-    ::unlink(temporary.c_str());
-    ::rmdir(folder.c_str());
+    ::unlinkat(client, temporary.c_str(), 0);
+    ::unlinkat(folder->store.get(), std::string(client_id).c_str(), AT_REMOVEDIR);
   };
 
-  auto copied = copy_and_digest(source, temporary);
-  if (!copied) return fail(copied.error());
+  auto copied = copy_and_digest(source, client, temporary);
+  if (!copied) {
+    take_back_copy();
+    return fail(copied.error());
+  }
   // The temporary copy must hold exactly the file as it was when opened: a file emptied or
   // rewritten meanwhile, or a copy that reads back otherwise, never takes the place of a copy
   // stored before.
   std::optional<Failure> refusal;
   if (copied->size != source.size) {
     refusal = "файл изменился во время копирования — повторите импорт";
-  } else if (auto written = digest_file(temporary); !written) {
+  } else if (auto written = digest_file(client, temporary); !written) {
     refusal = written.error();
   } else if (written->size != copied->size || written->sha256 != copied->sha256) {
     refusal = "копия не совпала с исходным файлом — повторите импорт";
   }
   if (refusal) {
-    ::unlink(temporary.c_str());
+    take_back_copy();
     return fail(*refusal);
   }
 
@@ -267,7 +299,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.id = std::string(document_id);
   document.client_id = std::string(client_id);
   document.document_type = *type;
-  document.file_path = copy.string();
+  document.file_path = (root / document.client_id / copy).string();
   document.file_hash = copied->sha256;
   document.ocr_status = "pending";
 
@@ -283,7 +315,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     take_back_copy();
     return fail(written.error());
   }
-  if (auto moved = rename_file(temporary, copy); !moved) {
+  if (auto moved = rename_file_at(client, temporary, copy); !moved) {
     take_back_copy();
     // A row may not name a copy that is not there; a failure here leaves it "pending", and the
     // next start takes it back.

@@ -13,6 +13,8 @@
 #include "base/text.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
+#include "documents/document_store.h"
+#include "files/scratch_folder.h"
 #include "net/test_signer.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_fixtures.h"
@@ -526,6 +528,32 @@ TEST_F(ImportCommand, AnImportAnswersWithinItsDeadline) {
   EXPECT_EQ(reply["ocr_message"],
             "OCR не прошёл: распознавание не уложилось в 1 с и было остановлено");
   EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
+}
+
+// The client's folder of the document store is a real folder of the data folder: a link there is
+// refused with the broker's text and nothing of the scan lands behind it; a link at the scratch
+// folder is set aside, kept, and the page images of a scan are made in a real one.
+TEST_F(ImportCommand, NoCopyOrPageImageIsWrittenBehindALink) {
+  const fs::path outside = t.temp.path() / "outside";
+  fs::create_directories(outside / "documents");
+  fs::create_directories(outside / "scratch");
+  fs::create_directories(documents());
+  fs::create_directory_symlink(outside / "documents", documents() / "c1");
+  fs::create_directory_symlink(outside / "scratch", t.data() / "scratch");
+  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
+  EXPECT_EQ(refused(import_args(token_for(in() / "выписка.pdf"))),
+            std::string(kLinkedDocumentsText) + (documents() / "c1").string());
+  EXPECT_TRUE(fs::is_empty(outside / "documents"));
+
+  fs::remove(documents() / "c1");
+  fake_tesseract_naming_its_picture();
+  Json reply = imported(in() / "выписка.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  EXPECT_NE(read_file(t.temp.path() / "calls.log").find((t.data() / "scratch").string() + "/ocr-"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(t.data() / "scratch")));
+  EXPECT_EQ(fs::read_symlink(t.data() / kSetAsideScratchLink), outside / "scratch");
+  EXPECT_TRUE(fs::is_empty(outside / "scratch"));
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {

@@ -115,6 +115,33 @@ TEST_F(DocumentStore, ImportingAgainUnderOneIdResetsTheRow) {
   EXPECT_TRUE(fs::exists(root() / "c1" / "d.pdf"));  // copies are never deleted
 }
 
+// The document store and a client's folder in it are real folders of the data folder: a link at
+// either (to another disk, to a shared folder) is refused, and nothing is written behind it.
+TEST_F(DocumentStore, ALinkInPlaceOfTheStoreOrAClientsFolderIsRefused) {
+  const fs::path outside = t.temp.path() / "outside";
+  fs::create_directories(outside / "c1");
+  const struct {
+    const char* what;
+    fs::path link;
+    fs::path target;
+  } cases[] = {
+      {"the client's folder", root() / "c1", outside / "c1"},
+      {"the store", root(), outside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root());
+    fs::create_directories(root());
+    fs::remove_all(c.link);
+    fs::create_directory_symlink(c.target, c.link);
+    auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error().text, std::string(kLinkedDocumentsText) + c.link.string());
+    EXPECT_TRUE(fs::is_empty(outside / "c1"));
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+  }
+}
+
 TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
   auto empty = store_document(*db, root(), "c1", "d", source("empty.pdf", ""));
   ASSERT_FALSE(empty.has_value());
