@@ -26,17 +26,11 @@ namespace {
 // Appended to a copy's name while it is written; the copy gets its own name once it is checked.
 constexpr std::string_view kCopySuffix = ".part";
 
-constexpr std::string_view kUpsertDocument =
+// A plain insert: a document id that is taken fails here too, never replacing the row.
+constexpr std::string_view kInsertDocument =
     "INSERT INTO documents (id, client_id, document_type, file_path, file_hash, ocr_status, "
     "ocr_text)\n"
-    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '')\n"
-    "ON CONFLICT(id) DO UPDATE SET\n"
-    "client_id = excluded.client_id,\n"
-    "document_type = excluded.document_type,\n"
-    "file_path = excluded.file_path,\n"
-    "file_hash = excluded.file_hash,\n"
-    "ocr_status = 'pending',\n"
-    "ocr_text = ''";
+    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '')";
 
 constexpr std::string_view kDocumentColumns =
     "SELECT id, client_id, document_type, file_path, file_hash, ocr_status, expires_at, "
@@ -118,28 +112,13 @@ Result<std::optional<Document>> find_document(Connection& connection,
   return std::optional<Document>(std::move(*document));
 }
 
-// Writes `document` as a "pending" row with an empty text, over any row of its id.
+// Writes `document` as a new "pending" row with an empty text.
 Result<void> write_pending_row(Connection& connection, const Document& document) {
-  auto stmt = connection.prepare(kUpsertDocument);
+  auto stmt = connection.prepare(kInsertDocument);
   if (!stmt) return fail(stmt.error());
   for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
                   stmt->bind_text(3, document.document_type),
                   stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
-    if (!ok) return fail(ok.error());
-  }
-  return stmt->run();
-}
-
-// Writes back into its row every column of `document` that write_pending_row() changes.
-Result<void> put_back_row(Connection& connection, const Document& document) {
-  auto stmt = connection.prepare(
-      "UPDATE documents SET client_id = ?2, document_type = ?3, file_path = ?4, file_hash = ?5, "
-      "ocr_status = ?6, ocr_text = ?7 WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
-                  stmt->bind_text(3, document.document_type),
-                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash),
-                  stmt->bind_text(6, document.ocr_status), stmt->bind_text(7, document.ocr_text)}) {
     if (!ok) return fail(ok.error());
   }
   return stmt->run();
@@ -261,6 +240,15 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   if (!type) return fail(type.error());
   std::string extension(*file_extension(file_name));
   if (source.size == 0) return fail("пустой файл нельзя импортировать");
+  // Another document's id is refused before anything is made: its row, copy and picture stay.
+  auto earlier = find_document(connection, document_id);
+  if (!earlier) return fail(earlier.error());
+  if (*earlier) {
+    return fail(fmt::format(
+        "документ «{}» уже есть — импорт под этим идентификатором не выполнен, прежний документ "
+        "не изменён",
+        document_id));
+  }
 
   auto folder = open_document_folder(root, client_id, MissingFolder::create);
   if (!folder) return fail(folder.error());
@@ -280,8 +268,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     return fail(copied.error());
   }
   // The temporary copy must hold exactly the file as it was when opened: a file emptied or
-  // rewritten meanwhile, or a copy that reads back otherwise, never takes the place of a copy
-  // stored before.
+  // rewritten meanwhile, or a copy that reads back otherwise, is never kept.
   std::optional<Failure> refusal;
   if (copied->size != source.size) {
     refusal = "файл изменился во время копирования — повторите импорт";
@@ -303,13 +290,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.file_hash = copied->sha256;
   document.ocr_status = "pending";
 
-  // The row comes before the copy's own name, so that no copy is ever under it without a row;
-  // the row it replaces, if any, is kept here in case the rename fails.
-  auto earlier = find_document(connection, document_id);
-  if (!earlier) {
-    take_back_copy();
-    return fail(earlier.error());
-  }
+  // The row comes before the copy's own name, so that no copy is ever under it without a row.
   if (auto written = write_pending_row(connection, document); !written) {
     // An unknown client (or one whose card was never saved) violates the foreign key.
     take_back_copy();
@@ -317,13 +298,9 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   }
   if (auto moved = rename_file_at(client, temporary, copy); !moved) {
     take_back_copy();
-    // A row may not name a copy that is not there; a failure here leaves it "pending", and the
-    // next start takes it back.
-    if (*earlier) {
-      (void)put_back_row(connection, **earlier);
-    } else {
-      (void)delete_pending_row(connection, document_id);
-    }
+    // A row may not name a copy that is not there; should this fail, the row stays "pending",
+    // and the next start takes it back.
+    (void)delete_pending_row(connection, document_id);
     return fail(moved.error());
   }
   return document;
