@@ -10,10 +10,10 @@
 #include "base/log_line.h"
 #include "documents/client_folders.h"
 #include "documents/document_store.h"
+#include "files/scratch_folder.h"
 #include "files/stale_files.h"
 #include "formwriter/application_pdf.h"
 #include "net/http_client.h"
-#include "ocr/scratch_folder.h"
 #include "storage/database.h"
 
 namespace vellumark {

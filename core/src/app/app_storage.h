@@ -28,7 +28,7 @@ Result<std::filesystem::path> documents_folder(const AppContext& app);
 Result<std::filesystem::path> forms_folder(const AppContext& app);
 
 // The program's own scratch folder: "scratch" in the application-data folder, where recognition
-// makes a private folder for each run's page images (ocr/scratch_folder.h). Inside the data
+// makes a private folder for each run's page images (files/scratch_folder.h). Inside the data
 // folder, which one program at a time holds (single_instance.h), so that clearing it at a start
 // never takes the files of a recognition under way in another program on another data folder.
 // Nothing is created.

@@ -9,6 +9,7 @@
 #include "bankpack/original_store.h"
 #include "bankpack/pack_files.h"
 #include "bankpack/pack_header.h"
+#include "base/log_address.h"
 #include "base/utf8.h"
 #include "base/version.h"
 #include "files/file_ops.h"
@@ -155,7 +156,7 @@ Result<std::vector<SyncedPack>> sync_from_shelf(const ShelfSyncRequest& request)
   Result<PublicKey> key = decode_pack_key(request.key_hex);
   if (!key) return fail(key.error());
   if (Result<void> verified = verify_envelope(*index_envelope, *key); !verified) {
-    return fail(verified.error().within("verify the index " + request.index_url));
+    return fail(verified.error().within("verify the index " + address_for_log(request.index_url)));
   }
   Result<ShelfIndex> index = parse_shelf_index(index_envelope->payload);
   if (!index) return fail(index.error().prefixed("index payload: ").within("index payload"));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +129,9 @@ struct ChildPlan {
   int streams[3] = {-1, -1, -1};      // the descriptors that become 0, 1 and 2
   bool own_session = false;           // a session of its own, else a process group of its own
   std::optional<rlim_t> memory_limit;
+  // The process that starts it, for a program that ends with it (one without a session of its
+  // own); 0 for one that outlives it.
+  pid_t ends_with = 0;
 };
 
 ChildPlan plan_for(const ProcessRequest& request) {
@@ -152,6 +156,13 @@ ChildPlan plan_for(const ProcessRequest& request) {
 // and ends; on success `report` (close-on-exec) just closes.
 [[noreturn]] void become_program(const ProcessRequest& request, const ChildPlan& plan, int report) {
   auto failed = [report](int error) { report_and_end(report, error); };
+  if (plan.ends_with != 0) {
+    // The kernel kills the program when the thread that started it ends, and that thread waits
+    // for it (run_process): so it ends with this process, killed included. Should the process
+    // have ended before this line, the program's parent is already another one, and it stops.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failed(errno);
+    if (::getppid() != plan.ends_with) ::_exit(127);
+  }
   if (plan.own_session ? ::setsid() < 0 : ::setpgid(0, 0) != 0) failed(errno);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -238,6 +249,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   plan.streams[0] = null_input.get();
   plan.streams[1] = out_write.get();
   plan.streams[2] = err_write.get();
+  plan.ends_with = ::getpid();
 
   // A group of its own, led by the program.
   pid_t pid = -1;

@@ -3,7 +3,10 @@
 // an argument vector (never through a shell), with its standard input on /dev/null, no file
 // descriptor of ours beyond the two output pipes, default signal handling, a process group of its
 // own, so that a time limit or a stray grandchild can be ended as a whole, and, when asked, a
-// limit on its memory.
+// limit on its memory. It ends with this program: should the program be killed while it runs,
+// the kernel kills it too (the signal on its parent's death, which the kernel sends when the
+// thread that started it ends; run_process keeps that thread waiting until the program has
+// ended). Programs meant to outlive this one (start_detached) carry no such signal.
 //
 // THREAD SAFETY: run_process() may be called from any thread; it keeps no state between calls. It
 // reads the process environment, which the program does not change once threads exist.

@@ -83,23 +83,24 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
 }
 
 // The picture the page shows for a stored document: a PNG or JPEG copy itself when the web view
-// can hold it, else a smaller copy of it made beside it; the first page of a PDF rendered beside
-// it. A failed rendering, or a picture whose header cannot be read, leaves none, and the page
-// shows the text. A TIFF has none: the web view cannot draw one.
-std::string preview_file(const Document& document, const OcrEnvironment& env) {
+// can hold it, else a smaller copy of it made beside it in the client's folder `folder`; the first
+// page of a PDF rendered beside it. A failed rendering, or a picture whose header cannot be read,
+// leaves none, and the page shows the text. A TIFF has none: the web view cannot draw one.
+std::string preview_file(const Document& document, const DocumentFolder& folder,
+                         const OcrEnvironment& env) {
   const fs::path copy(document.file_path);
   const std::string extension = ascii_lower(copy.extension().string());
-  const std::string name = document_preview_name(document.id);
+  const PreviewTarget target{folder.client.get(), document_preview_name(document.id)};
   if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
     auto size = read_picture_size(copy);
     if (!size) return "";
     if (fits(*size, kShownBound)) return copy.filename().string();
-    if (!render_picture_preview(copy, copy.parent_path() / name, env)) return "";
-    return name;
+    if (!render_picture_preview(copy, target, env)) return "";
+    return target.name;
   }
   if (document.document_type != "pdf") return "";
-  if (!render_page_preview(copy, copy.parent_path() / name, env)) return "";
-  return name;
+  if (!render_page_preview(copy, target, env)) return "";
+  return target.name;
 }
 
 // The source behind the token, opened once: without blocking and only when it is a regular file
@@ -164,8 +165,10 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
                    log_folders(app));
   }
   // The picture is made while the row still says "pending": an import killed before its outcome
-  // is recorded is taken back whole at the next start, picture included.
-  std::string shown = preview_file(*stored, env);
+  // is recorded is taken back whole at the next start, picture included. It goes into the
+  // client's folder as a real folder of the data folder, or nowhere.
+  auto folder = open_document_folder(*documents_root, input->client_id, MissingFolder::fail);
+  std::string shown = folder ? preview_file(*stored, *folder, env) : "";
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {

@@ -1,5 +1,6 @@
 #include "documents/document_store.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "base/log_names.h"
+#include "base/os_error.h"
 #include "base/sha256.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
@@ -23,17 +26,11 @@ namespace {
 // Appended to a copy's name while it is written; the copy gets its own name once it is checked.
 constexpr std::string_view kCopySuffix = ".part";
 
-constexpr std::string_view kUpsertDocument =
+// A plain insert: a document id that is taken fails here too, never replacing the row.
+constexpr std::string_view kInsertDocument =
     "INSERT INTO documents (id, client_id, document_type, file_path, file_hash, ocr_status, "
     "ocr_text)\n"
-    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '')\n"
-    "ON CONFLICT(id) DO UPDATE SET\n"
-    "client_id = excluded.client_id,\n"
-    "document_type = excluded.document_type,\n"
-    "file_path = excluded.file_path,\n"
-    "file_hash = excluded.file_hash,\n"
-    "ocr_status = 'pending',\n"
-    "ocr_text = ''";
+    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '')";
 
 constexpr std::string_view kDocumentColumns =
     "SELECT id, client_id, document_type, file_path, file_hash, ocr_status, expires_at, "
@@ -62,22 +59,23 @@ class DigestBuilder {
 
 constexpr std::string_view kNoDigest = "SHA-256 недоступен";
 
-// Copies the rest of `source` into a fresh `temporary` file and gives the digest of what it read.
-Result<Digest> copy_and_digest(OpenedFile& source, const fs::path& temporary) {
+// Copies the rest of `source` into a fresh file `temporary` of the open folder `folder` and gives
+// the digest of what it read.
+Result<Digest> copy_and_digest(OpenedFile& source, int folder, const std::string& temporary) {
   DigestBuilder digest;
   if (!digest.ready()) return fail(std::string(kNoDigest));
-  auto copied = copy_into_private_file(
-      source, temporary, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  auto copied = copy_into_private_file_at(
+      source, folder, temporary, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
   if (!copied) return fail(copied.error());
   return digest.finish();
 }
 
-// The digest of the file at `path` as it now reads back.
-Result<Digest> digest_file(const fs::path& path) {
+// The digest of the file `name` of the open folder `folder` as it now reads back.
+Result<Digest> digest_file(int folder, const std::string& name) {
   DigestBuilder digest;
   if (!digest.ready()) return fail(std::string(kNoDigest));
-  auto read =
-      read_file_chunks(path, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  auto read = read_file_chunks_at(folder, name,
+                                  [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
   if (!read) return fail(read.error());
   return digest.finish();
 }
@@ -114,28 +112,13 @@ Result<std::optional<Document>> find_document(Connection& connection,
   return std::optional<Document>(std::move(*document));
 }
 
-// Writes `document` as a "pending" row with an empty text, over any row of its id.
+// Writes `document` as a new "pending" row with an empty text.
 Result<void> write_pending_row(Connection& connection, const Document& document) {
-  auto stmt = connection.prepare(kUpsertDocument);
+  auto stmt = connection.prepare(kInsertDocument);
   if (!stmt) return fail(stmt.error());
   for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
                   stmt->bind_text(3, document.document_type),
                   stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
-    if (!ok) return fail(ok.error());
-  }
-  return stmt->run();
-}
-
-// Writes back into its row every column of `document` that write_pending_row() changes.
-Result<void> put_back_row(Connection& connection, const Document& document) {
-  auto stmt = connection.prepare(
-      "UPDATE documents SET client_id = ?2, document_type = ?3, file_path = ?4, file_hash = ?5, "
-      "ocr_status = ?6, ocr_text = ?7 WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
-                  stmt->bind_text(3, document.document_type),
-                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash),
-                  stmt->bind_text(6, document.ocr_status), stmt->bind_text(7, document.ocr_text)}) {
     if (!ok) return fail(ok.error());
   }
   return stmt->run();
@@ -226,6 +209,30 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   return store_document(connection, root, client_id, document_id, file_name, *opened);
 }
 
+Result<DocumentFolder> open_document_folder(const fs::path& root, std::string_view client_id,
+                                            MissingFolder missing) {
+  const fs::path folder = root / std::string(client_id);
+  if (missing == MissingFolder::create) {
+    if (auto made = create_private_folders(root.parent_path()); !made) return fail(made.error());
+  }
+  auto parent = open_folder(root.parent_path(), LinkRule::follow);
+  if (!parent) {
+    return fail(os_failure(parent.error(), "open folder " + private_name(root.parent_path())));
+  }
+  // Each by its one name from the folder above it: a link at either is refused, never followed.
+  auto opened = [&](int above, const fs::path& path) -> Result<FileDescriptor> {
+    auto held = open_folder_at(above, path.filename().string(), missing);
+    if (held) return std::move(*held);
+    if (held.error() == ELOOP) return fail(naming(kLinkedDocumentsText, path));
+    return fail(os_failure(held.error(), "open folder " + private_name(path)));
+  };
+  auto store = opened(parent->get(), root);
+  if (!store) return fail(store.error());
+  auto client = opened(store->get(), folder);
+  if (!client) return fail(client.error());
+  return DocumentFolder{std::move(*store), std::move(*client)};
+}
+
 Result<Document> store_document(Connection& connection, const fs::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 std::string_view file_name, OpenedFile& source) {
@@ -233,33 +240,45 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   if (!type) return fail(type.error());
   std::string extension(*file_extension(file_name));
   if (source.size == 0) return fail("пустой файл нельзя импортировать");
+  // Another document's id is refused before anything is made: its row, copy and picture stay.
+  auto earlier = find_document(connection, document_id);
+  if (!earlier) return fail(earlier.error());
+  if (*earlier) {
+    return fail(fmt::format(
+        "документ «{}» уже есть — импорт под этим идентификатором не выполнен, прежний документ "
+        "не изменён",
+        document_id));
+  }
 
-  fs::path folder = root / std::string(client_id);
-  if (auto made = create_private_folders(folder); !made) return fail(made.error());
-  fs::path copy = folder / fmt::format("{}.{}", document_id, extension);
-  fs::path temporary = folder / fmt::format("{}.{}{}", document_id, extension, kCopySuffix);
+  auto folder = open_document_folder(root, client_id, MissingFolder::create);
+  if (!folder) return fail(folder.error());
+  const int client = folder->client.get();
+  const std::string copy = fmt::format("{}.{}", document_id, extension);
+  const std::string temporary = copy + std::string(kCopySuffix);
   // What was made for this import and nothing else: the temporary copy, and the client's folder
   // when that copy was all it held.
   auto take_back_copy = [&] {
-    ::unlink(temporary.c_str());
-    ::rmdir(folder.c_str());
+    ::unlinkat(client, temporary.c_str(), 0);
+    ::unlinkat(folder->store.get(), std::string(client_id).c_str(), AT_REMOVEDIR);
   };
 
-  auto copied = copy_and_digest(source, temporary);
-  if (!copied) return fail(copied.error());
+  auto copied = copy_and_digest(source, client, temporary);
+  if (!copied) {
+    take_back_copy();
+    return fail(copied.error());
+  }
   // The temporary copy must hold exactly the file as it was when opened: a file emptied or
-  // rewritten meanwhile, or a copy that reads back otherwise, never takes the place of a copy
-  // stored before.
+  // rewritten meanwhile, or a copy that reads back otherwise, is never kept.
   std::optional<Failure> refusal;
   if (copied->size != source.size) {
     refusal = "файл изменился во время копирования — повторите импорт";
-  } else if (auto written = digest_file(temporary); !written) {
+  } else if (auto written = digest_file(client, temporary); !written) {
     refusal = written.error();
   } else if (written->size != copied->size || written->sha256 != copied->sha256) {
     refusal = "копия не совпала с исходным файлом — повторите импорт";
   }
   if (refusal) {
-    ::unlink(temporary.c_str());
+    take_back_copy();
     return fail(*refusal);
   }
 
@@ -267,31 +286,21 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.id = std::string(document_id);
   document.client_id = std::string(client_id);
   document.document_type = *type;
-  document.file_path = copy.string();
+  document.file_path = (root / document.client_id / copy).string();
   document.file_hash = copied->sha256;
   document.ocr_status = "pending";
 
-  // The row comes before the copy's own name, so that no copy is ever under it without a row;
-  // the row it replaces, if any, is kept here in case the rename fails.
-  auto earlier = find_document(connection, document_id);
-  if (!earlier) {
-    take_back_copy();
-    return fail(earlier.error());
-  }
+  // The row comes before the copy's own name, so that no copy is ever under it without a row.
   if (auto written = write_pending_row(connection, document); !written) {
     // An unknown client (or one whose card was never saved) violates the foreign key.
     take_back_copy();
     return fail(written.error());
   }
-  if (auto moved = rename_file(temporary, copy); !moved) {
+  if (auto moved = rename_file_at(client, temporary, copy); !moved) {
     take_back_copy();
-    // A row may not name a copy that is not there; a failure here leaves it "pending", and the
-    // next start takes it back.
-    if (*earlier) {
-      (void)put_back_row(connection, **earlier);
-    } else {
-      (void)delete_pending_row(connection, document_id);
-    }
+    // A row may not name a copy that is not there; should this fail, the row stays "pending",
+    // and the next start takes it back.
+    (void)delete_pending_row(connection, document_id);
     return fail(moved.error());
   }
   return document;

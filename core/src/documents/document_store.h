@@ -10,23 +10,50 @@
 #include "base/result.h"
 #include "documents/document_types.h"
 #include "files/file_ops.h"
+#include "files/folder_descriptor.h"
 #include "model/records.h"
 #include "storage/connection.h"
 
 namespace vellumark {
 
-// Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending",
-// replacing an existing row of the same document id. The source is opened before anything is
-// made for the client. The copy is streamed and hashed on the way under a temporary name,
-// flushed, read back and checked (its length equal to the file's size when opened, its digest
-// equal to what was read); then its row is written, and only then is it renamed over any earlier
-// copy: a copy under its own name always has a row that names it, so that one a killed import
-// left is found by its row (remove_unfinished_imports). The ids must already satisfy the
-// identifier rule. Fails with the extension or empty-file message (nothing written), "файл
-// изменился во время копирования — повторите импорт" or "копия не совпала с исходным файлом —
-// повторите импорт" (an earlier copy stays as it was), SQLite's message (the temporary copy, and
-// a client folder it alone filled, are removed again) or the operating system's error text (a
-// failed rename also takes the row back: removed, or as it was before).
+// The document store's folder of one client, held by descriptors: the store (`documents` in the
+// data folder) and the client's folder in it.
+struct DocumentFolder {
+  FileDescriptor store;
+  FileDescriptor client;
+};
+
+// Opens the folder of `client_id` in the document store `root` as a real folder of the data
+// folder: `root` from its parent and the client's folder from `root`, each by its name and never
+// through a link, so that no copy, picture or page of a client is written or shown anywhere
+// else. With MissingFolder::create a missing one is made (0700). The id must satisfy the
+// identifier rule. Fails with kLinkedDocumentsText and the folder's path when a link stands at
+// either name (the stored copies its rows name may lie behind it: it is left as it is), and with
+// the operating system's error text otherwise.
+Result<DocumentFolder> open_document_folder(const std::filesystem::path& root,
+                                            std::string_view client_id, MissingFolder missing);
+
+// What the broker reads when a link stands in place of the document store or a client's folder
+// in it, before the folder's path.
+inline constexpr std::string_view kLinkedDocumentsText =
+    "папка документов — ссылка на другое место, а программа хранит документы клиентов только в "
+    "своей папке данных; замените ссылку обычной папкой с теми же файлами: ";
+
+// Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending". An id
+// that already names a document is refused before anything is written ("документ «{id}» уже есть —
+// импорт под этим идентификатором не выполнен, прежний документ не изменён"): an import never takes
+// the place of another document, of this client or of another one.
+// The source is opened before anything is made for the client, and the client's folder is
+// entered as open_document_folder() does. The copy is streamed and hashed on the way under a
+// temporary name, flushed, read back and checked (its length equal to the file's size when
+// opened, its digest equal to what was read); then its row is written, and only then is it
+// renamed to its own name: a copy under its own name always has a row that names it, so that one
+// a killed import left is found by its row (remove_unfinished_imports). The ids must already
+// satisfy the identifier rule. Fails with the extension or empty-file message (nothing written),
+// the taken-id text, open_document_folder()'s texts, "файл изменился во время копирования —
+// повторите импорт" or "копия не совпала с исходным файлом — повторите импорт", SQLite's message
+// (the temporary copy, and a client folder it alone filled, are removed again) or the operating
+// system's error text (a failed rename also takes the row back).
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);

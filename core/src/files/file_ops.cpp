@@ -44,7 +44,12 @@ Result<int> create_fresh_file_at(int folder, const fs::path& path) {
   return fd;
 }
 
-Result<int> create_fresh_file(const fs::path& path) { return create_fresh_file_at(AT_FDCWD, path); }
+// open_refusing_link() with `path` relative to the open folder `folder` (or AT_FDCWD).
+Result<FileDescriptor> open_refusing_link_at(int folder, const fs::path& path) {
+  tl::expected<OpenedFile, int> opened = open_regular_file_at(folder, path);
+  if (!opened) return os_fail(opened.error(), "open", path);
+  return std::move(opened->descriptor);
+}
 
 Result<void> write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
@@ -97,16 +102,17 @@ Result<std::uint64_t> stream_into(int in, FileDescriptor& out, const ChunkObserv
   return copied;
 }
 
-// copy_into_private_file() of at most `limit` bytes.
-Result<std::uint64_t> copy_head_into_private_file(OpenedFile& source, const fs::path& destination,
+// copy_into_private_file_at() of at most `limit` bytes.
+Result<std::uint64_t> copy_head_into_private_file(OpenedFile& source, int folder,
+                                                  const fs::path& destination,
                                                   const ChunkObserver& observer,
                                                   std::uint64_t limit) {
-  auto fd = create_fresh_file(destination);
+  auto fd = create_fresh_file_at(folder, destination);
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
   auto copied = stream_into(source.descriptor.get(), out, observer, limit);
   if (!copied) {
-    ::unlink(destination.c_str());
+    ::unlinkat(folder, destination.c_str(), 0);
     return fail(copied.error().within("copy into " + private_name(destination)));
   }
   return copied;
@@ -165,11 +171,13 @@ Result<void> copy_keeping_holes(int in, std::uint64_t limit, FileDescriptor& out
   return {};
 }
 
-Result<void> copy_into_fresh_file(const fs::path& source, const fs::path& destination,
-                                  const ChunkObserver& observer, std::uint64_t limit = kWholeFile) {
+// Copies the file at `source` (links followed) into `destination`, relative to the open folder
+// `folder`, as copy_into_private_file_at() does.
+Result<void> copy_into_fresh_file(const fs::path& source, int folder, const fs::path& destination,
+                                  const ChunkObserver& observer) {
   auto opened = open_for_reading(source);
   if (!opened) return fail(opened.error());
-  auto copied = copy_head_into_private_file(*opened, destination, observer, limit);
+  auto copied = copy_head_into_private_file(*opened, folder, destination, observer, kWholeFile);
   if (!copied) return fail(copied.error());
   return {};
 }
@@ -184,13 +192,17 @@ Result<OpenedFile> open_for_reading(const fs::path& path) {
 
 Result<std::uint64_t> copy_into_private_file(OpenedFile& source, const fs::path& destination,
                                              const ChunkObserver& observer) {
-  return copy_head_into_private_file(source, destination, observer, kWholeFile);
+  return copy_into_private_file_at(source, AT_FDCWD, destination, observer);
+}
+
+Result<std::uint64_t> copy_into_private_file_at(OpenedFile& source, int folder,
+                                                const fs::path& destination,
+                                                const ChunkObserver& observer) {
+  return copy_head_into_private_file(source, folder, destination, observer, kWholeFile);
 }
 
 Result<FileDescriptor> open_refusing_link(const fs::path& path) {
-  tl::expected<OpenedFile, int> opened = open_regular_file(path);
-  if (!opened) return os_fail(opened.error(), "open", path);
-  return std::move(opened->descriptor);
+  return open_refusing_link_at(AT_FDCWD, path);
 }
 
 Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observer) {
@@ -201,7 +213,11 @@ Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observ
 }
 
 Result<void> read_file_chunks(const fs::path& path, const ChunkObserver& observer) {
-  Result<FileDescriptor> in = open_refusing_link(path);
+  return read_file_chunks_at(AT_FDCWD, path, observer);
+}
+
+Result<void> read_file_chunks_at(int folder, const fs::path& path, const ChunkObserver& observer) {
+  Result<FileDescriptor> in = open_refusing_link_at(folder, path);
   if (!in) return fail(in.error());
   if (auto read = read_chunks(*in, observer); !read) {
     return fail(read.error().within(private_name(path)));
@@ -244,23 +260,30 @@ Result<void> create_private_file_if_missing(const fs::path& path) {
 
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& temporary,
                                   const fs::path& target, const ChunkObserver& observer) {
-  if (auto copied = copy_into_fresh_file(source, temporary, observer); !copied) return copied;
-  if (auto moved = rename_file(temporary, target); !moved) {
-    ::unlink(temporary.c_str());
+  return copy_file_atomically_at(source, AT_FDCWD, temporary, target, observer);
+}
+
+Result<void> copy_file_atomically_at(const fs::path& source, int folder, const fs::path& temporary,
+                                     const fs::path& target, const ChunkObserver& observer) {
+  if (auto copied = copy_into_fresh_file(source, folder, temporary, observer); !copied) {
+    return copied;
+  }
+  if (auto moved = rename_file_at(folder, temporary, target); !moved) {
+    ::unlinkat(folder, temporary.c_str(), 0);
     return moved;
   }
   return {};
 }
 
 Result<void> copy_file_private(const fs::path& source, const fs::path& destination) {
-  return copy_into_fresh_file(source, destination, {});
+  return copy_into_fresh_file(source, AT_FDCWD, destination, {});
 }
 
 Result<void> copy_file_head_private(const fs::path& source, const fs::path& destination,
                                     std::uint64_t bytes) {
   auto opened = open_for_reading(source);
   if (!opened) return fail(opened.error());
-  auto fd = create_fresh_file(destination);
+  auto fd = create_fresh_file_at(AT_FDCWD, destination);
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
   if (auto copied = copy_keeping_holes(opened->descriptor.get(), bytes, out); !copied) {

@@ -49,6 +49,12 @@ Result<std::uint64_t> copy_into_private_file(OpenedFile& source,
                                              const std::filesystem::path& destination,
                                              const ChunkObserver& observer = {});
 
+// The same with `destination` taken relative to the open folder `folder`
+// (files/folder_descriptor.h).
+Result<std::uint64_t> copy_into_private_file_at(OpenedFile& source, int folder,
+                                                const std::filesystem::path& destination,
+                                                const ChunkObserver& observer = {});
+
 // Opens the regular file at `path` for reading as open_regular_file() does: without blocking,
 // a link at that name refused. Failure: the operating system's error text.
 Result<FileDescriptor> open_refusing_link(const std::filesystem::path& path);
@@ -60,6 +66,10 @@ Result<void> read_chunks(const FileDescriptor& file, const ChunkObserver& observ
 // open_refusing_link(), then read_chunks() from the start to the end.
 Result<void> read_file_chunks(const std::filesystem::path& path, const ChunkObserver& observer);
 
+// The same with `path` taken relative to the open folder `folder`.
+Result<void> read_file_chunks_at(int folder, const std::filesystem::path& path,
+                                 const ChunkObserver& observer);
+
 // Copies the regular file `source` (links followed) to `temporary` and renames that over `target`.
 // The temporary file is made afresh with mode 0600 and never through a symbolic link: whatever is
 // at its name is removed first, and the open refuses links. The data is streamed in bounded chunks,
@@ -70,6 +80,13 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
                                   const std::filesystem::path& temporary,
                                   const std::filesystem::path& target,
                                   const ChunkObserver& observer = {});
+
+// The same with `temporary` and `target` taken relative to the open folder `folder`, so that
+// every step stays in that folder whatever happens to the path that led to it.
+Result<void> copy_file_atomically_at(const std::filesystem::path& source, int folder,
+                                     const std::filesystem::path& temporary,
+                                     const std::filesystem::path& target,
+                                     const ChunkObserver& observer = {});
 
 // Copies `source` to `destination` through a freshly made file (mode 0600, never through a
 // link), flushed to disk, without renaming. On failure the destination is removed and the

@@ -14,9 +14,14 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 tl::expected<OpenedFile, int> open_regular_file(const fs::path& path, LinkRule links) {
+  return open_regular_file_at(AT_FDCWD, path, links);
+}
+
+tl::expected<OpenedFile, int> open_regular_file_at(int folder, const fs::path& path,
+                                                   LinkRule links) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   if (links == LinkRule::refuse) flags |= O_NOFOLLOW;
-  FileDescriptor fd(::open(path.c_str(), flags));
+  FileDescriptor fd(::openat(folder, path.c_str(), flags));
   if (fd.get() < 0) return tl::unexpected(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return tl::unexpected(errno);
@@ -30,7 +35,12 @@ tl::expected<OpenedFile, int> open_regular_file(const fs::path& path, LinkRule l
 }
 
 tl::expected<std::string, int> read_capped_file(const fs::path& path, std::uint64_t cap) {
-  tl::expected<OpenedFile, int> opened = open_regular_file(path);
+  return read_capped_file_at(AT_FDCWD, path, cap);
+}
+
+tl::expected<std::string, int> read_capped_file_at(int folder, const fs::path& path,
+                                                   std::uint64_t cap) {
+  tl::expected<OpenedFile, int> opened = open_regular_file_at(folder, path);
   if (!opened) return tl::unexpected(opened.error());
   if (opened->size > cap) return tl::unexpected(EFBIG);
   std::string bytes;

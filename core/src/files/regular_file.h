@@ -33,11 +33,19 @@ enum class LinkRule {
 tl::expected<OpenedFile, int> open_regular_file(const std::filesystem::path& path,
                                                 LinkRule links = LinkRule::refuse);
 
+// The same with `path` taken relative to the open folder `folder` (files/folder_descriptor.h).
+tl::expected<OpenedFile, int> open_regular_file_at(int folder, const std::filesystem::path& path,
+                                                   LinkRule links = LinkRule::refuse);
+
 // The whole content of the regular file at `path` (opened as above, a link refused), at most
 // `cap` bytes: a file that is longer when opened, or grows past the cap while it is read, fails
 // with EFBIG. Failure: an error number, as for open_regular_file, or the read's own.
 tl::expected<std::string, int> read_capped_file(const std::filesystem::path& path,
                                                 std::uint64_t cap);
+
+// The same with `path` taken relative to the open folder `folder`.
+tl::expected<std::string, int> read_capped_file_at(int folder, const std::filesystem::path& path,
+                                                   std::uint64_t cap);
 
 // The first `size` bytes of the regular file at `path` (fewer when it is shorter), opened as
 // above; a file that cannot be opened or read, or is no regular file, gives an empty text.

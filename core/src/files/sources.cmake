@@ -8,5 +8,6 @@ target_sources(vellumark_core PRIVATE
   src/files/folder_entries.cpp
   src/files/mapped_file.cpp
   src/files/regular_file.cpp
+  src/files/scratch_folder.cpp
   src/files/stale_files.cpp
 )

@@ -64,6 +64,8 @@ void remove_tree_at(int parent, const std::string& name, int depth) {
 
 }  // namespace
 
+void remove_folder_tree_at(int parent, const std::string& name) { remove_tree_at(parent, name, 0); }
+
 void remove_temporaries_at(int folder, const TemporaryName& is_ours) {
   // Names are gathered first: removing entries while the folder is read may skip others.
   for (const std::string& name : names_at(folder, is_ours)) {

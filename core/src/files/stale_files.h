@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vellumark {
@@ -24,6 +25,11 @@ void remove_temporaries_in(const std::filesystem::path& folder, const TemporaryN
 
 // The same in every folder directly inside `folder` (one per client), links never entered.
 void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours);
+
+// Removes the folder `name` in the open folder `parent` with everything in it, never following a
+// link (a link inside is removed itself; what it points to is never touched). Failures are
+// ignored.
+void remove_folder_tree_at(int parent, const std::string& name);
 
 // Removes the folders directly in `folder` whose names `is_ours` accepts, each with everything in
 // it: folders of this user, each entered from its parent's descriptor and never through a link

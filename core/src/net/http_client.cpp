@@ -14,6 +14,7 @@
 #include <span>
 #include <utility>
 
+#include "base/log_address.h"
 #include "base/os_error.h"
 #include "base/sha256.h"
 #include "base/text.h"
@@ -223,12 +224,12 @@ class CurlHttpClient final : public HttpClient {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (sink.over_limit || code == CURLE_FILESIZE_EXCEEDED) {
-      return fail(Failure(too_large_message(sink.limit)).within("GET " + address));
+      return fail(Failure(too_large_message(sink.limit)).within("GET " + address_for_log(address)));
     }
     if (code != CURLE_OK) {
       return fail(
           Failure(http_cause_text(code), error[0] != '\0' ? error : curl_easy_strerror(code))
-              .within("GET " + address));
+              .within("GET " + address_for_log(address)));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -311,7 +312,7 @@ Result<std::string> checked_get(HttpClient& client, const std::string& url,
   Result<HttpResponse> response = client.get(url);
   if (!response) return fail(response.error());
   if (Result<void> success = check_success_status(response->status, label); !success) {
-    return fail(success.error().within("GET " + address_of(url)));
+    return fail(success.error().within("GET " + address_for_log(url)));
   }
   return std::move(response->body);
 }

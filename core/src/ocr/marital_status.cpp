@@ -88,7 +88,7 @@ std::vector<Option> wordings_in(std::string_view lower) {
   return apart;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // The end of an ending in brackets glued to a wording at `end` ("разведен(а)", "(-а)"), or `end`.
 std::size_t after_glued_ending(std::string_view lower, std::size_t end) {
@@ -110,7 +110,7 @@ bool joined_by_slash(std::string_view lower, std::size_t from, std::size_t to) {
   for (std::size_t pos = from; pos < to; ++pos) {
     if (lower[pos] == '/') {
       ++slashes;
-    } else if (!is_blank(lower[pos])) {
+    } else if (!is_space_or_tab(lower[pos])) {
       return false;
     }
   }
@@ -177,7 +177,7 @@ Mark mark_of(std::string_view token) {
 }
 
 // True for the characters that part tokens: blanks and line breaks.
-bool parts_tokens(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
+bool parts_tokens(char c) { return is_space_or_tab(c) || c == '\n' || c == '\r'; }
 
 enum class Side { before, after };
 
@@ -193,7 +193,7 @@ std::pair<std::size_t, std::size_t> token_beside(std::string_view lower, std::si
   auto more = [&](std::size_t pos) { return back ? pos > 0 : pos < lower.size(); };
   auto next_to = [&](std::size_t pos) { return lower[back ? pos - 1 : pos]; };
   auto step = [&](std::size_t& pos) { pos = back ? pos - 1 : pos + 1; };
-  while (more(at) && is_blank(next_to(at))) step(at);
+  while (more(at) && is_space_or_tab(next_to(at))) step(at);
   std::size_t far = at;
   for (std::size_t length = 0; more(far) && !parts_tokens(next_to(far)); ++length) {
     if (length == kLongestMark) return {at, at};

@@ -15,11 +15,11 @@
 #include "base/utf8.h"
 #include "documents/document_store.h"
 #include "files/regular_file.h"
+#include "files/scratch_folder.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_scaling.h"
 #include "ocr/picture_size.h"
-#include "ocr/scratch_folder.h"
 
 namespace vellumark {
 
@@ -81,7 +81,7 @@ Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::pat
   auto size = read_picture_size(picture);
   if (!size) return fail(size.error().within("read the size of " + private_name(picture)));
   if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
-  auto scratch = ScratchFolder::create(env.scratch_root);
+  auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const fs::path scaled = scratch->path() / "picture.png";
   auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
@@ -145,7 +145,7 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
                                           const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
-  auto scratch = ScratchFolder::create(env.scratch_root);
+  auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const std::string crop = std::to_string(kLargestPagePixels);
   auto rendered = run_external(*pdftoppm,

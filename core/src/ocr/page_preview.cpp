@@ -7,12 +7,12 @@
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "files/regular_file.h"
+#include "files/scratch_folder.h"
 #include "ocr/ocr_file.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_codecs.h"
 #include "ocr/picture_scaling.h"
-#include "ocr/scratch_folder.h"
 
 namespace vellumark {
 
@@ -21,19 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // The name beside `target` under which it is written before it is renamed into place.
-fs::path part_of(const fs::path& target) {
-  fs::path part = target;
-  part += ".part";
-  return part;
-}
+std::string part_of(const PreviewTarget& target) { return target.name + ".part"; }
 
 }  // namespace
 
-Result<void> render_page_preview(const fs::path& pdf, const fs::path& target,
+Result<void> render_page_preview(const fs::path& pdf, const PreviewTarget& target,
                                  const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
-  auto scratch = ScratchFolder::create(env.scratch_root);
+  auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const fs::path root = scratch->path() / "page";
   // -scale-to bounds the picture, and pdftoppm's memory, whatever size the page claims.
@@ -46,10 +42,10 @@ Result<void> render_page_preview(const fs::path& pdf, const fs::path& target,
   const fs::path picture = root.string() + ".png";
   if (!looks_like_picture(read_file_head(picture, 8)))
     return fail("pdftoppm не нарисовал страницу");
-  return copy_file_atomically(picture, part_of(target), target);
+  return copy_file_atomically_at(picture, target.folder, part_of(target), target.name);
 }
 
-Result<void> render_picture_preview(const fs::path& picture, const fs::path& target,
+Result<void> render_picture_preview(const fs::path& picture, const PreviewTarget& target,
                                     const OcrEnvironment& env) {
   auto source = open_picture_stream(picture);
   if (!source) return fail(source.error());
@@ -65,7 +61,7 @@ Result<void> render_picture_preview(const fs::path& picture, const fs::path& tar
   const std::string png(bytes, size);
   std::free(bytes);
   if (!scaled) return fail(scaled.error());
-  return write_file_atomically(part_of(target), target, png);
+  return write_file_atomically_at(target.folder, part_of(target), target.name, png);
 }
 
 }  // namespace vellumark

@@ -5,6 +5,7 @@
 // it without running anything in the page and without rendering on the window's thread.
 
 #include <filesystem>
+#include <string>
 
 #include "base/result.h"
 #include "ocr/ocr_environment.h"
@@ -15,19 +16,26 @@ namespace vellumark {
 // screen, and the same bound for a page of any size.
 inline constexpr int kPreviewPixels = 1400;
 
+// Where a picture is put: the file `name` of the open folder `folder` (the client's folder of the
+// document store, held by its descriptor: documents/document_store.h).
+struct PreviewTarget {
+  int folder = -1;
+  std::string name;
+};
+
 // Renders the first page of `pdf` with pdftoppm (found as recognition finds it) to a PNG picture
 // of at most kPreviewPixels on its longest side, within the environment's deadline, and puts it
 // in place at `target` (written beside it under a ".part" name, then renamed). Fails with
 // "pdftoppm не найден для PDF", a runner's text, "pdftoppm не нарисовал страницу" when no picture
 // came, or the operating system's text; `target` is then unchanged.
-Result<void> render_page_preview(const std::filesystem::path& pdf,
-                                 const std::filesystem::path& target, const OcrEnvironment& env);
+Result<void> render_page_preview(const std::filesystem::path& pdf, const PreviewTarget& target,
+                                 const OcrEnvironment& env);
 
 // Writes the picture `picture` (a PNG or JPEG) scaled down to at most kPreviewPixels on its
 // longest side, in colour, as a PNG at `target` (written beside it under a ".part" name, then
 // renamed), within the environment's deadline and in the memory of a few of its rows. Fails with
 // write_scaled_picture()'s texts or the operating system's; `target` is then unchanged.
 Result<void> render_picture_preview(const std::filesystem::path& picture,
-                                    const std::filesystem::path& target, const OcrEnvironment& env);
+                                    const PreviewTarget& target, const OcrEnvironment& env);
 
 }  // namespace vellumark

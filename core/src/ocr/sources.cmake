@@ -15,6 +15,5 @@ target_sources(vellumark_core PRIVATE
   src/ocr/picture_rows.cpp
   src/ocr/picture_scaling.cpp
   src/ocr/picture_size.cpp
-  src/ocr/scratch_folder.cpp
   src/ocr/text_patterns.cpp
 )

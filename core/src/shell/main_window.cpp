@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "app/app_storage.h"
 #include "dispatch/window_events.h"
 #include "json/json.h"
 #include "shell/app_address.h"
@@ -74,7 +75,9 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   context_.reset(new_app_web_context(app.local_data_dir));
   pages_.serve_in(context_.get());
 
-  downloads_ = std::make_unique<PageDownloads>(context_.get(), app.pickers);
+  // Without a data folder (the benchmarks' floor window) every download fails to find a folder.
+  downloads_ = std::make_unique<PageDownloads>(
+      context_.get(), app.pickers, scratch_folder(app).value_or(std::filesystem::path()));
 
   content_manager_.reset(webkit_user_content_manager_new());
   tell_page_its_server(content_manager_.get(), app.server_origin);

@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "base/log_line.h"
+#include "files/scratch_folder.h"
 #include "shell/app_address.h"
 #include "shell/callback_guard.h"
 #include "shell/gobject_ptr.h"
@@ -18,19 +20,15 @@ namespace vellumark {
 // One download from the page's start to its end.
 struct PageDownloads::Job {
   std::weak_ptr<PageDownloads*> owner;  // expired once the downloads' handler is gone
-  std::filesystem::path folder;         // private temporary folder, made once the user chose
-  std::filesystem::path target;         // the file the user chose
-  bool failed = false;                  // the web view reported a failure or a cancel
+  // The private folder in the data folder's scratch folder, made once the user chose; removed
+  // with everything in it when reset.
+  std::optional<ScratchFolder> folder;
+  std::filesystem::path target;  // the file the user chose
+  bool failed = false;           // the web view reported a failure or a cancel
 
   // The file the web view writes.
-  std::filesystem::path downloaded() const { return folder / "download"; }
-  void remove_folder() {
-    if (folder.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    folder.clear();
-  }
-  ~Job() { remove_folder(); }
+  std::filesystem::path downloaded() const { return folder->path() / "download"; }
+  void remove_folder() { folder.reset(); }
 };
 
 namespace {
@@ -49,8 +47,12 @@ PageDownloads::Job& job_of(gpointer data) { return **static_cast<JobPtr*>(data);
 
 }  // namespace
 
-PageDownloads::PageDownloads(WebKitWebContext* context, PickerService* pickers)
-    : context_(context), pickers_(pickers), alive_(std::make_shared<PageDownloads*>(this)) {
+PageDownloads::PageDownloads(WebKitWebContext* context, PickerService* pickers,
+                             std::filesystem::path scratch_root)
+    : context_(context),
+      pickers_(pickers),
+      scratch_root_(std::move(scratch_root)),
+      alive_(std::make_shared<PageDownloads*>(this)) {
   started_handler_ =
       g_signal_connect(context_, "download-started", G_CALLBACK(PageDownloads::started), this);
 }
@@ -114,18 +116,17 @@ void PageDownloads::put_destination(Job& job, WebKitDownload* download,
     webkit_download_cancel(download);
     return;
   }
-  GError* error = nullptr;
-  GCharPtr folder(g_dir_make_tmp("vellumark-download-XXXXXX", &error));
+  Result<ScratchFolder> folder = ScratchFolder::create((*owner)->scratch_root_, kDownloadScratch);
   if (!folder) {
     (*owner)->report_failure(
-        Failure("не удалось создать временную папку для файла — проверьте место на диске и "
-                "повторите",
-                fmt::format("make a temporary folder: {}", error ? error->message : "no reason")));
-    if (error) g_error_free(error);
+        folder.error()
+            .retold("не удалось создать временную папку для файла — проверьте место на диске и "
+                    "повторите")
+            .within("make a temporary folder"));
     webkit_download_cancel(download);
     return;
   }
-  job.folder = folder.get();
+  job.folder.emplace(std::move(*folder));
   job.target = **answer;
   GCharPtr uri(g_filename_to_uri(job.downloaded().c_str(), nullptr, nullptr));
   webkit_download_set_allow_overwrite(download, TRUE);

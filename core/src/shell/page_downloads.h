@@ -1,8 +1,10 @@
 #pragma once
 // Downloads the page starts (a link with `download` to a blob the page made, such as a calendar
 // file): each opens the native save dialog with the name the page suggested. A cancelled dialog
-// saves nothing and says nothing; a chosen file is written by the web view into a private
-// temporary folder and then put in place without following links (web/download_target.h). A
+// saves nothing and says nothing; a chosen file is written by the web view into a private folder
+// of the data folder's scratch folder (files/scratch_folder.h; never the system's temporary
+// folder, where a client's file could outlive a crash for anyone to read) and then put in place
+// without following links (web/download_target.h). A
 // download that fails after the choice is reported in a message window. Downloads from any other
 // address, or of another view, are cancelled.
 //
@@ -10,6 +12,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/pickers.h"
@@ -19,8 +22,10 @@ namespace vellumark {
 class PageDownloads {
  public:
   // Handles the downloads of `context`; dialogs come from `pickers` (none: every download is
-  // cancelled). Both outlive this object.
-  PageDownloads(WebKitWebContext* context, PickerService* pickers);
+  // cancelled), each download is written in a private folder made in `scratch_root` (the data
+  // folder's scratch folder). Context and pickers outlive this object.
+  PageDownloads(WebKitWebContext* context, PickerService* pickers,
+                std::filesystem::path scratch_root);
   ~PageDownloads();
   PageDownloads(const PageDownloads&) = delete;
   PageDownloads& operator=(const PageDownloads&) = delete;
@@ -46,6 +51,7 @@ class PageDownloads {
 
   WebKitWebContext* context_;
   PickerService* pickers_;
+  std::filesystem::path scratch_root_;
   WebKitWebView* view_ = nullptr;
   gulong started_handler_ = 0;
   // Held by this object only; a dialog that answers after it is gone finds it expired.

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/app_storage.h"
 #include "commands/command_table.h"
 #include "shell/bridge.h"
+#include "shell/ending_signals.h"
 #include "shell/gobject_ptr.h"
 #include "shell/instance_bus.h"
 #include "shell/main_window.h"
@@ -103,14 +105,20 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
   GObjectPtr<GtkApplication> application(
       gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE));
   std::unique_ptr<Shell> shell;
-  // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
-  WindowExit ending([&shell, &application] {
+  // The window's own close, which lets the page send its waiting edits first; with no window
+  // left, the end of the application's loop.
+  const std::function<void()> close = [&shell, &application] {
     if (shell && shell->window && shell->window->window()) {
       shell->window->close_for_exit();
     } else {
       g_application_quit(G_APPLICATION(application.get()));
     }
-  });
+  };
+  // Outlives the shell, so that commands still finishing when the loop has ended may ask too.
+  WindowExit ending(close);
+  // A logout, a shutdown, a closed terminal or Ctrl+C end the program as the close button does;
+  // held until the dispatcher has answered the page's last requests.
+  const EndingSignals signals(close);
   // The page's prints go through the window's own print operation, which knows when they end.
   WindowPrinting printing([&shell]() -> std::pair<GtkWindow*, WebKitWebView*> {
     if (!shell || !shell->window) return {nullptr, nullptr};

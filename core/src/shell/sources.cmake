@@ -5,6 +5,7 @@ add_library(vellumark_shell STATIC
   src/shell/app_icon.cpp
   src/shell/app_view.cpp
   src/shell/bridge.cpp
+  src/shell/ending_signals.cpp
   src/shell/instance_bus.cpp
   src/shell/main_window.cpp
   src/shell/page_downloads.cpp

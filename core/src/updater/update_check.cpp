@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/log_address.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "json/records_json.h"
@@ -20,8 +21,9 @@ constexpr std::size_t kQuotedChars = 60;
 
 Result<void> check_offered_installer(const UpdateManifest& manifest) {
   if (!is_https_address(manifest.url)) {
+    // Told without a login, query or fragment: the text reaches the window and the log.
     return fail(fmt::format("манифест: адрес установщика не https: {}",
-                            truncate_chars(manifest.url, kQuotedChars)));
+                            truncate_chars(address_for_log(manifest.url), kQuotedChars)));
   }
   if (manifest.version.size() > kMaxVersionBytes) {
     return fail(fmt::format("манифест: версия длиннее {} байт", kMaxVersionBytes));

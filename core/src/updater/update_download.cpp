@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/log_address.h"
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "net/http_status.h"
@@ -40,13 +41,14 @@ Result<fs::path> download_into_folder(const UpdateManifest& manifest,
   if (!body) return fail(body.error());
   if (Result<void> success = check_success_status(body->status(), "установщик недоступен");
       !success) {
-    return fail(success.error().within("GET " + manifest.url));
+    return fail(success.error().within("GET " + address_for_log(manifest.url)));
   }
   // The bytes on disk are what will run, so they are what is checked.
   if (Result<void> verified =
           verify_artifact_file(body->path(), manifest.sha256, manifest.signature, settings.key);
       !verified) {
-    return fail(verified.error().within("verify the installer from " + manifest.url));
+    return fail(
+        verified.error().within("verify the installer from " + address_for_log(manifest.url)));
   }
   if (::chmod(body->path().c_str(), 0700) != 0) {
     return fail(os_failure(errno, "make executable " + body->path().string()));

@@ -8,7 +8,6 @@
 #include "files/regular_file.h"
 #include "ocr/picture_size.h"
 #include "paths/identifier.h"
-#include "paths/path_rules.h"
 
 namespace vellumark {
 
@@ -65,10 +64,12 @@ AssetResponse serve_document_file(const fs::path& documents_root, std::string_vi
   const std::string_view name = rest.substr(slash + 1);
   if (!check_identifier(client) || !is_picture_name(name)) return not_found(origin);
 
-  const fs::path folder = documents_root / std::string(client);
-  Result<fs::path> confined = confine_to_root(folder, folder / std::string(name));
-  if (!confined) return not_found(origin);
-  Result<std::string> bytes = read_own_file(*confined, kLargestServedPicture);
+  // The store and the client's folder as real folders of the data folder, and the picture as a
+  // file in it: a link at any of them is never followed.
+  Result<DocumentFolder> folder = open_document_folder(documents_root, client, MissingFolder::fail);
+  if (!folder) return not_found(origin);
+  tl::expected<std::string, int> bytes =
+      read_capped_file_at(folder->client.get(), std::string(name), kLargestServedPicture);
   if (!bytes) return not_found(origin);
   std::optional<std::string> type = shown_picture_type(*bytes);
   if (!type) return not_found(origin);

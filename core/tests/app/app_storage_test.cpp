@@ -85,6 +85,7 @@ struct Leftovers {
                                         documents / "d7.preview.png.part",
                                         forms / ".blank-sber.pdf.a1B2c3",
                                         scratch / "ocr-a1B2c3" / "page-1.png",
+                                        scratch / "download-Q9w8E7" / "download",
                                         updates / ".download-Xy12Zq"};
   // Finished files, and names that no writer of the program uses.
   const std::vector<fs::path> kept = {documents / "doc-doc-1700000000000.png",

@@ -257,6 +257,25 @@ TEST_F(Process, ADetachedProgramLeadsItsOwnSessionWithNothingOfOursOpen) {
   EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
 }
 
+// A program run and waited for ends with the process that started it, also when that process is
+// killed; one started to outlive it does (the update launcher, a viewer the broker opened).
+TEST_F(Process, AProgramWaitedForEndsWithItsStarterAndADetachedOneOutlivesIt) {
+  const struct {
+    const char* mode;
+    std::string ended_by;
+  } cases[] = {
+      {"wait", std::to_string(SIGKILL) + "\n"},
+      {"detach", std::to_string(SIGTERM) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const fs::path pid_file = dir.path() / (std::string(c.mode) + ".pid");
+    ProcessOutcome probe = run({VELLUMARK_PROCESS_END_PROBE, {c.mode, pid_file.string()}});
+    EXPECT_EQ(probe.exit_code, 0) << probe.err;
+    EXPECT_EQ(probe.out, c.ended_by);
+  }
+}
+
 TEST_F(Process, PathSearchTakesTheFirstExecutableFileOfAnAbsoluteEntry) {
   const fs::path a = dir.path() / "a";
   const fs::path b = dir.path() / "b";

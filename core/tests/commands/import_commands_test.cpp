@@ -13,6 +13,8 @@
 #include "base/text.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
+#include "documents/document_store.h"
+#include "files/scratch_folder.h"
 #include "net/test_signer.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_fixtures.h"
@@ -526,6 +528,61 @@ TEST_F(ImportCommand, AnImportAnswersWithinItsDeadline) {
   EXPECT_EQ(reply["ocr_message"],
             "OCR не прошёл: распознавание не уложилось в 1 с и было остановлено");
   EXPECT_EQ(stored_documents()[0]["ocr_status"], "failed");
+}
+
+// An import under the id of a document already stored, the client's own or another client's, is
+// refused before anything is written: the document keeps its card, its copy and its text, and the
+// file is to be chosen again (its token is spent).
+TEST_F(ImportCommand, AnImportUnderAnIdThatNamesADocumentIsRefused) {
+  ASSERT_TRUE(runner.call("create_client", {{"input", {{"id", "c2"}}}}).has_value());
+  test_support::write_png_page(in() / "паспорт.png", test_support::passport_page());
+  auto first = runner.call("import_and_ocr",
+                           import_args(token_for(in() / "паспорт.png"), "c1", "passport-1"));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  write_file(in() / "другой.png", tiny_png());
+  for (const char* client : {"c1", "c2"}) {
+    SCOPED_TRACE(client);
+    const std::string token = token_for(in() / "другой.png");
+    EXPECT_EQ(refused(import_args(token, client, "passport-1")),
+              "документ «passport-1» уже есть — импорт под этим идентификатором не выполнен, "
+              "прежний документ не изменён");
+    EXPECT_EQ(refused(import_args(token, client, "passport-1")),
+              "токен недействителен или уже использован");
+  }
+  EXPECT_EQ(stored_documents(), Json::array({(*first)["document"]}));
+  EXPECT_EQ(read_file(documents() / "c1" / "passport-1.png"), read_file(in() / "паспорт.png"));
+  EXPECT_FALSE(fs::exists(documents() / "c2"));
+  for (const auto& entry : fs::directory_iterator(documents() / "c1")) {
+    EXPECT_TRUE(entry.path().stem() == "passport-1" ||
+                entry.path().filename() == "passport-1.preview.png")
+        << entry.path();
+  }
+}
+
+// The client's folder of the document store is a real folder of the data folder: a link there is
+// refused with the broker's text and nothing of the scan lands behind it; a link at the scratch
+// folder is set aside, kept, and the page images of a scan are made in a real one.
+TEST_F(ImportCommand, NoCopyOrPageImageIsWrittenBehindALink) {
+  const fs::path outside = t.temp.path() / "outside";
+  fs::create_directories(outside / "documents");
+  fs::create_directories(outside / "scratch");
+  fs::create_directories(documents());
+  fs::create_directory_symlink(outside / "documents", documents() / "c1");
+  fs::create_directory_symlink(outside / "scratch", t.data() / "scratch");
+  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
+  EXPECT_EQ(refused(import_args(token_for(in() / "выписка.pdf"))),
+            std::string(kLinkedDocumentsText) + (documents() / "c1").string());
+  EXPECT_TRUE(fs::is_empty(outside / "documents"));
+
+  fs::remove(documents() / "c1");
+  fake_tesseract_naming_its_picture();
+  Json reply = imported(in() / "выписка.pdf");
+  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  EXPECT_NE(read_file(t.temp.path() / "calls.log").find((t.data() / "scratch").string() + "/ocr-"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(t.data() / "scratch")));
+  EXPECT_EQ(fs::read_symlink(t.data() / kSetAsideScratchLink), outside / "scratch");
+  EXPECT_TRUE(fs::is_empty(outside / "scratch"));
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {

@@ -199,6 +199,58 @@ TEST_F(RefusalLog, RefusedCommandsNameNoClientAndKeepTheSystemsWords) {
   EXPECT_EQ(opener_.calls(), std::vector<FakeOpener::Call>{});
 }
 
+// The update check, the pack sync and the installer's download name the address they fetched as
+// far as it says where the request went: an address typed with a login and password, or with a
+// query or fragment naming the client, leaves neither in the log nor in what the page reads.
+TEST_F(RefusalLog, AddressesAreLoggedWithoutLoginPasswordQueryOrFragment) {
+  // Nothing listens on port 1: every request is refused by the machine itself.
+  const std::string secret = "anna:secret-654321@";
+  const std::string query = "?client=Петрова_Анна&phone=79120001122#Сергеевна";
+  const std::string sha256(64, '0');
+  const struct {
+    std::string command;
+    Json payload;
+    std::string logged;  // what its log line begins with
+  } cases[] = {
+      {"check_for_update",
+       {{"currentVersion", "0.2.10"},
+        {"manifestUrl", "https://" + secret + "127.0.0.1:1/promo/update-manifest.json" + query}},
+       "vellumark: check_for_update refused: check for an update: GET "
+       "https://127.0.0.1:1/promo/update-manifest.json: "},
+      {"sync_bankpacks",
+       {{"known", Json::object()},
+        {"indexUrl", "https://" + secret + "127.0.0.1:1/promo/bankpack/index.signed.json" + query}},
+       "vellumark: sync_bankpacks refused: GET "
+       "https://127.0.0.1:1/promo/bankpack/index.signed.json: "},
+      {"download_update",
+       {{"manifest",
+         {{"version", "9.0.0"},
+          {"url", "https://" + secret + "127.0.0.1:1/setup.run" + query},
+          {"sha256", sha256},
+          {"signature", "x"}}}},
+       "vellumark: download_update refused: GET https://127.0.0.1:1/setup.run: "},
+      {"download_update",
+       {{"manifest",
+         {{"version", "9.0.0"},
+          {"url", "http://" + secret + "127.0.0.1:1/setup.run" + query},
+          {"sha256", sha256},
+          {"signature", "x"}}}},
+       "vellumark: download_update refused: манифест: адрес установщика не https: "
+       "http://127.0.0.1:1/setup.run — the page reads: манифест: адрес установщика не https: "
+       "http://127.0.0.1:1/setup.run\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + dump_compact(c.payload));
+    const Refusal refusal = refused(c.command, c.payload);
+    EXPECT_TRUE(one_line_naming_no_client(refusal.log));
+    EXPECT_TRUE(refusal.log.starts_with(c.logged)) << refusal.log;
+    for (const char* hidden : {"anna", "secret", "79120001122", "client=", "#"}) {
+      EXPECT_EQ(refusal.log.find(hidden), std::string::npos) << hidden << " in " << refusal.log;
+      EXPECT_EQ(refusal.text.find(hidden), std::string::npos) << hidden << " in " << refusal.text;
+    }
+  }
+}
+
 // A document kept unrecognised has its line in the log with what Tesseract said about the file,
 // which quotes its path; and a Tesseract that fails having printed only what it read of the
 // passport leaves the log nothing of that text.

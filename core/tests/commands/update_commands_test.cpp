@@ -171,7 +171,7 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
                                                                                  // not leave https
       // A newer version whose installer could never be fetched or stored is not offered.
       {"/http-installer", "манифест: адрес установщика не https: http://x.invalid/setup.run"},
-      {"/no-installer", "манифест: адрес установщика не https: u"},
+      {"/no-installer", "манифест: адрес установщика не https: …"},
       {"/long-version", "манифест: версия длиннее 64 байт"},
   };
   for (const auto& [path, error] : cases) {

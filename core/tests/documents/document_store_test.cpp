@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,22 +47,23 @@ class DocumentStore : public ::testing::Test {
 TEST_F(DocumentStore, ExtensionDecidesTypeAndCopyName) {
   const struct {
     const char* name;
+    const char* id;
     const char* type_or_error;
     const char* copy;
   } cases[] = {
-      {"scan.PDF", "pdf", "d.PDF"},
-      {"photo.JPEG", "image", "d.JPEG"},
-      {"a.b.tiff", "image", "d.tiff"},
-      {"x.Png", "image", "d.Png"},
-      {"photo.docx", "неподдерживаемое расширение: .docx", nullptr},
-      {"name.", "неподдерживаемое расширение: .", nullptr},
-      {".pdf", "у файла отсутствует расширение", nullptr},
-      {"README", "у файла отсутствует расширение", nullptr},
-      {"bad.\xFF\xFE", "у файла отсутствует расширение", nullptr},
+      {"scan.PDF", "d1", "pdf", "d1.PDF"},
+      {"photo.JPEG", "d2", "image", "d2.JPEG"},
+      {"a.b.tiff", "d3", "image", "d3.tiff"},
+      {"x.Png", "d4", "image", "d4.Png"},
+      {"photo.docx", "d5", "неподдерживаемое расширение: .docx", nullptr},
+      {"name.", "d5", "неподдерживаемое расширение: .", nullptr},
+      {".pdf", "d5", "у файла отсутствует расширение", nullptr},
+      {"README", "d5", "у файла отсутствует расширение", nullptr},
+      {"bad.\xFF\xFE", "d5", "у файла отсутствует расширение", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto stored = store_document(*db, root(), "c1", "d", source(c.name, "%PDF-1.4"));
+    auto stored = store_document(*db, root(), "c1", c.id, source(c.name, "%PDF-1.4"));
     if (c.copy == nullptr) {
       ASSERT_FALSE(stored.has_value());
       EXPECT_EQ(stored.error().text, c.type_or_error);
@@ -75,7 +76,7 @@ TEST_F(DocumentStore, ExtensionDecidesTypeAndCopyName) {
   }
   // Refused names wrote nothing; accepted ones left no temporary file.
   for (const auto& entry : fs::directory_iterator(root() / "c1")) {
-    EXPECT_EQ(entry.path().stem(), "d") << entry.path();
+    EXPECT_NE(entry.path().stem(), "d5") << entry.path();
     EXPECT_NE(entry.path().extension(), ".part");
   }
 }
@@ -99,20 +100,56 @@ TEST_F(DocumentStore, CopyIsStreamedHashedAndRecordedPending) {
   EXPECT_EQ(read->expires_at, std::nullopt);
 }
 
-TEST_F(DocumentStore, ImportingAgainUnderOneIdResetsTheRow) {
+// An id that names a document already, of the same client or another, is refused before anything
+// is written: the document keeps its row, its copy and its text.
+TEST_F(DocumentStore, AnIdThatNamesADocumentIsRefusedAndTheDocumentStaysAsItWas) {
   ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.pdf", "abc")));
   ASSERT_TRUE(update_document_ocr(*db, "d", "done", "текст"));
-  EXPECT_EQ(select_document(*db, "d")->ocr_status, "done");
+  for (const char* client : {"c1", "c2"}) {
+    SCOPED_TRACE(client);
+    auto again = store_document(*db, root(), client, "d", source("b.png", "xyz"));
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().text,
+              "документ «d» уже есть — импорт под этим идентификатором не выполнен, прежний "
+              "документ не изменён");
+    auto read = select_document(*db, "d");
+    EXPECT_EQ(read->client_id, "c1");
+    EXPECT_EQ(read->ocr_status, "done");
+    EXPECT_EQ(read->ocr_text, "текст");
+    EXPECT_EQ(read->file_path, (root() / "c1" / "d.pdf").string());
+  }
+  EXPECT_EQ(read_file(root() / "c1" / "d.pdf"), "abc");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<fs::path>{root() / "c1", root() / "c1" / "d.pdf"}));
+}
 
-  auto again = store_document(*db, root(), "c2", "d", source("b.png", "xyz"));
-  ASSERT_TRUE(again.has_value()) << again.error();
-  auto read = select_document(*db, "d");
-  EXPECT_EQ(read->client_id, "c2");
-  EXPECT_EQ(read->document_type, "image");
-  EXPECT_EQ(read->ocr_status, "pending");
-  EXPECT_EQ(read->ocr_text, "");
-  EXPECT_EQ(read->file_path, (root() / "c2" / "d.png").string());
-  EXPECT_TRUE(fs::exists(root() / "c1" / "d.pdf"));  // copies are never deleted
+// The document store and a client's folder in it are real folders of the data folder: a link at
+// either (to another disk, to a shared folder) is refused, and nothing is written behind it.
+TEST_F(DocumentStore, ALinkInPlaceOfTheStoreOrAClientsFolderIsRefused) {
+  const fs::path outside = t.temp.path() / "outside";
+  fs::create_directories(outside / "c1");
+  const struct {
+    const char* what;
+    fs::path link;
+    fs::path target;
+  } cases[] = {
+      {"the client's folder", root() / "c1", outside / "c1"},
+      {"the store", root(), outside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root());
+    fs::create_directories(root());
+    fs::remove_all(c.link);
+    fs::create_directory_symlink(c.target, c.link);
+    auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error().text, std::string(kLinkedDocumentsText) + c.link.string());
+    EXPECT_TRUE(fs::is_empty(outside / "c1"));
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+  }
 }
 
 TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
@@ -146,10 +183,9 @@ TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
 }
 
 // The copy is checked on its temporary file: one that does not hold the file as it was when
-// opened never takes the place of the copy stored before.
-TEST_F(DocumentStore, AFileChangedAfterItWasOpenedNeverReplacesTheStoredCopy) {
+// opened is never kept, and the documents stored before stay as they were.
+TEST_F(DocumentStore, AFileChangedAfterItWasOpenedIsNotKept) {
   ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.pdf", "first version")));
-  const std::string first_hash = select_document(*db, "d")->file_hash;
   const std::pair<const char*, std::function<void(const fs::path&)>> changes[] = {
       {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }},
       {"cut short", [](const fs::path& file) { fs::resize_file(file, 3); }},
@@ -161,11 +197,11 @@ TEST_F(DocumentStore, AFileChangedAfterItWasOpenedNeverReplacesTheStoredCopy) {
     Result<OpenedFile> opened = open_for_reading(later);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     change(later);
-    auto stored = store_document(*db, root(), "c1", "d", "b.pdf", *opened);
+    auto stored = store_document(*db, root(), "c1", "e", "b.pdf", *opened);
     ASSERT_FALSE(stored.has_value());
     EXPECT_EQ(stored.error().text, "файл изменился во время копирования — повторите импорт");
     EXPECT_EQ(read_file(root() / "c1" / "d.pdf"), "first version");
-    EXPECT_EQ(select_document(*db, "d")->file_hash, first_hash);
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(root() / "c1")) left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<fs::path>{root() / "c1" / "d.pdf"});
@@ -201,28 +237,16 @@ TEST_F(DocumentStore, MadeUpIdsNeverReplaceAnExistingDocument) {
 }
 
 // A copy takes its own name only after its row is written, so that none is ever there without a
-// row; a rename that fails takes that row back, to nothing or to what it was.
-TEST_F(DocumentStore, ACopyThatCannotTakeItsNameLeavesTheRowsAsTheyWere) {
+// row; a rename that fails takes that row back.
+TEST_F(DocumentStore, ACopyThatCannotTakeItsNameLeavesNoRow) {
   ASSERT_TRUE(store_document(*db, root(), "c1", "d", source("a.png", "first")));
-  ASSERT_TRUE(update_document_ocr(*db, "d", "done", "текст"));
-  const Document before = *select_document(*db, "d");
   // A folder at the copy's name: the rename over it fails.
-  fs::create_directories(root() / "c1" / "d.pdf" / "inside");
   fs::create_directories(root() / "c1" / "e.pdf" / "inside");
-  for (const char* id : {"d", "e"}) {
-    SCOPED_TRACE(id);
-    auto stored = store_document(*db, root(), "c1", id, source("b.pdf", "second"));
-    ASSERT_FALSE(stored.has_value());
-    EXPECT_TRUE(tells_system_cause(stored.error(), "", EISDIR));
-  }
-  const Document after = *select_document(*db, "d");
-  EXPECT_EQ(
-      std::tie(after.client_id, after.file_path, after.file_hash, after.ocr_status, after.ocr_text),
-      std::tie(before.client_id, before.file_path, before.file_hash, before.ocr_status,
-               before.ocr_text));
+  auto stored = store_document(*db, root(), "c1", "e", source("b.pdf", "second"));
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_TRUE(tells_system_cause(stored.error(), "", EISDIR));
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
   EXPECT_EQ(read_file(root() / "c1" / "d.png"), "first");
-  EXPECT_FALSE(fs::exists(root() / "c1" / "d.pdf.part"));
   EXPECT_FALSE(fs::exists(root() / "c1" / "e.pdf.part"));
 }
 

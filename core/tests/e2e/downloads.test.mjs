@@ -11,7 +11,7 @@ import { answerDialog, dialogTitles, saveInDialog } from "./dialogs.mjs";
 import { findWindow, visibleWindows } from "./display.mjs";
 import { button, css, invokeFromPage, waitFor, waitForPage } from "./page.mjs";
 import { createClientOnBoard, openFromBoard } from "./page_steps.mjs";
-import { makeFolders } from "./program.mjs";
+import { dataFolder, makeFolders } from "./program.mjs";
 import { runScenario } from "./session.mjs";
 import { waitForFile } from "./waiting.mjs";
 
@@ -99,6 +99,40 @@ test("a file offered by the page is saved where the save dialog says; a cancel s
       folders,
     );
   } finally {
+    folders.remove();
+  }
+});
+
+// The web view writes a download into a private folder of the data folder's scratch folder before
+// it is put in place: the system's temporary folder, here one the program may not write, is
+// never used, and the scratch folder is left empty.
+test("a download is staged in the data folder, never in the system's temporary folder", async () => {
+  const folders = makeFolders();
+  const downloads = withDownloadFolder(folders);
+  const temporary = path.join(folders.root, "tmp");
+  fs.mkdirSync(temporary, { mode: 0o500 });
+  folders.env.TMPDIR = temporary;
+  try {
+    await runScenario(
+      "page-download-staged",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await offerFromPage(driver, calendar, "напоминание.ics");
+        await saveInDialog(folders.env);
+        const saved = path.join(downloads, "напоминание.ics");
+        await waitForFile(saved);
+        assert.equal(fs.readFileSync(saved, "utf8"), calendar);
+        // The reply comes from the main loop after the download's end has been handled there.
+        await invokeFromPage(driver, "get_app_info");
+        const scratch = path.join(dataFolder(folders), "scratch");
+        assert.equal(fs.lstatSync(scratch).mode & 0o777, 0o700);
+        assert.deepEqual(fs.readdirSync(scratch), []);
+        assert.deepEqual(fs.readdirSync(temporary), []);
+      },
+      folders,
+    );
+  } finally {
+    fs.chmodSync(temporary, 0o700);
     folders.remove();
   }
 });

@@ -311,24 +311,59 @@ test("a new client still waiting for its autosave is kept when the window closes
   }
 });
 
-test("a requested exit saves the edit still waiting for its autosave and ends with the asked code", async () => {
+// Starts a session whose exit code is noted, leaves the new client `name` waiting for its
+// autosave, has `end(driver, folders)` end the program, and checks that it ended with `code` and
+// that a new session finds the client.
+async function endWithPendingEdit({ name, scenario, end, code }) {
   const folders = makeFolders();
-  const name = "Выходов Семён Ильич";
   const exitFile = path.join(folders.root, "exit-code");
   try {
     const first = await startSession(folders, { binary: exitRecordingBinary(folders, exitFile) });
     try {
-      const { driver } = first;
-      await createUnsavedClient(driver, name);
-      // The reply may or may not reach the page before it goes.
-      await invokeFromPage(driver, "automation_request_exit", { code: 42 }).catch(() => {});
-      assert.equal(await waitForFileLine(exitFile), "42");
+      await createUnsavedClient(first.driver, name);
+      await end(first.driver, folders);
+      assert.equal(await waitForFileLine(exitFile), code, `${scenario}: another exit code`);
     } finally {
       await first.stop().catch(() => {});
     }
-    await keptAfterRestart(folders, "exited-with-pending-edit", name);
+    await keptAfterRestart(folders, scenario, name);
   } finally {
     folders.remove();
+  }
+}
+
+test("a requested exit saves the edit still waiting for its autosave and ends with the asked code", () =>
+  endWithPendingEdit({
+    name: "Выходов Семён Ильич",
+    scenario: "exited-with-pending-edit",
+    // The reply may or may not reach the page before it goes.
+    end: (driver) =>
+      invokeFromPage(driver, "automation_request_exit", { code: 42 }).catch(() => {}),
+    code: "42",
+  }));
+
+// A logout or shutdown (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) take the close
+// button's path: the page sends the edit still in its save delay, and the program ends with 0
+// (not ended by the signal itself).
+test("an ending signal saves the edit still waiting for its autosave, as the close button does", async () => {
+  const cases = [
+    ["SIGTERM", "Завершаев Пётр Ильич"],
+    ["SIGHUP", "Обрывов Семён Ильич"],
+    ["SIGINT", "Прерывин Лев Ильич"],
+  ];
+  for (const [signal, name] of cases) {
+    await endWithPendingEdit({
+      name,
+      scenario: `ended-by-${signal}`,
+      end: async (driver, folders) => {
+        const id = await findWindow(mainWindowTitle, folders.env);
+        const { stdout } = await execFileAsync("xdotool", ["getwindowpid", id], {
+          env: folders.env,
+        });
+        process.kill(Number(stdout), signal);
+      },
+      code: "0",
+    });
   }
 });
 

@@ -4,4 +4,5 @@ target_sources(core_tests PRIVATE
   files/file_safety_test.cpp
   files/mapped_file_test.cpp
   files/regular_file_test.cpp
+  files/scratch_folder_test.cpp
 )

@@ -13,7 +13,11 @@
 //   - after the program's next opening of its storage, no temporary file is left, in the data
 //     folder, its backups, its document and form folders, its scratch folder (page images
 //     included) or the updates folder, and the document store holds no copy that no record
-//     names (the record of an import that never finished goes with its copy).
+//     names (the record of an import that never finished goes with its copy);
+//   - no recogniser (Tesseract, pdftoppm) the driver started outlived it: the test takes in the
+//     driver's orphans (a child subreaper) and finds each one killed with the driver;
+//   - no page image lies outside the data folder: every trial begins with a link in place of the
+//     scratch folder, to a folder beside the data folder, which must stay empty.
 // The data folder carries over from trial to trial, like a broker's folder across crashes.
 //
 // Usage: kill_test [--trials N] [--seed S]. Ends with 0 when every trial held, 1 otherwise
@@ -24,6 +28,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,12 +45,14 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "files/scratch_folder.h"
 #include "json/json.h"
 #include "kill/kill_steps.h"
 #include "net/test_signer.h"
@@ -179,11 +186,62 @@ Result<void> apply(World& world, const Step& step, const fs::path& data,
 
 // The driver's output, as far as it came before the kill.
 struct Transcript {
-  std::vector<Step> done;            // acknowledged, in order
-  std::optional<Step> under_way;     // announced and not acknowledged
-  std::optional<std::string> fault;  // the driver's own failure
-  bool ended_by_itself = false;      // it exited before the kill
+  std::vector<Step> done;                      // acknowledged, in order
+  std::optional<Step> under_way;               // announced and not acknowledged
+  std::optional<std::string> fault;            // the driver's own failure
+  bool ended_by_itself = false;                // it exited before the kill
+  unsigned programs_ended = 0;                 // programs of the driver killed with it
+  std::vector<std::string> programs_outlived;  // names of those that ran on after it
 };
+
+// A process whose parent is this test: a program the killed driver left, taken in.
+struct Orphan {
+  pid_t pid = 0;
+  std::string name;
+  bool ended = false;  // a zombie when found: it had ended by then
+};
+
+// The processes whose parent is this one, from /proc.
+std::vector<Orphan> own_orphans() {
+  std::vector<Orphan> found;
+  const pid_t self = ::getpid();
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) {
+      continue;
+    }
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent) || parent != self) continue;
+    found.push_back({std::stoi(pid), line.substr(open + 1, close - open - 1), state == 'Z'});
+  }
+  return found;
+}
+
+// Collects the programs the killed driver left: one killed with it (SIGKILL, sent by the kernel
+// as the driver ended, before it could be collected), or one that had ended before, is fine; one
+// still running gets SIGTERM now and counts as having outlived it.
+void collect_orphans(Transcript& transcript) {
+  for (const Orphan& orphan : own_orphans()) {
+    ::kill(orphan.pid, SIGTERM);
+    int status = 0;
+    if (::waitpid(orphan.pid, &status, 0) != orphan.pid) continue;
+    const bool killed_with_driver = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (killed_with_driver) {
+      ++transcript.programs_ended;
+    } else if (!(orphan.ended && WIFEXITED(status))) {
+      transcript.programs_outlived.push_back(orphan.name);
+    }
+  }
+}
 
 // Reads the lines of the driver's output that are complete.
 void read_lines(std::string& buffer, Transcript& transcript, std::vector<std::string>& faults) {
@@ -290,7 +348,7 @@ std::optional<Settings> read_settings_file(const fs::path& path) {
 // The names a data folder may hold between runs of the program.
 bool final_data_name(const std::string& name) {
   static const std::regex allowed(
-      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|scratch|vellumark-pre-restore-\d+(-\d+)?\.db)");
+      R"(vellumark\.db|vellumark\.db-wal|vellumark\.db-shm|settings\.json|backups|documents|outputs|scratch|scratch-link|vellumark-pre-restore-\d+(-\d+)?\.db)");
   return std::regex_match(name, allowed);
 }
 bool final_backup_name(const std::string& name) {
@@ -369,6 +427,9 @@ struct Tally {
   unsigned unnamed_copies = 0;        // document copies no record names after it (must stay 0)
   unsigned unfinished_imports = 0;    // documents still "pending" after it (must stay 0)
   unsigned kills_in_recognition = 0;  // kills while a scan's page images were being read
+  unsigned programs_ended = 0;        // recognisers killed with the driver
+  unsigned programs_outlived = 0;     // recognisers that ran on after it (must stay 0)
+  unsigned pages_outside = 0;         // files behind the link at the scratch folder (must stay 0)
   unsigned user_parts = 0;  // ".part" files beside user-chosen targets (outside the data folder)
   unsigned copies_checked = 0;
   unsigned files_checked = 0;  // document copies, forms and installers
@@ -378,6 +439,7 @@ class KillTest {
  public:
   KillTest(fs::path root, std::uint64_t seed) : root_(std::move(root)), random_(seed) {
     fs::create_directories(data());
+    fs::create_directories(outside());
     fs::create_directories(user());
     fs::create_directories(certs());
     test_support::make_test_certificates(certs());
@@ -386,6 +448,8 @@ class KillTest {
   }
 
   fs::path data() const { return root_ / "data"; }
+  // Where the link planted in place of the scratch folder points: beside the data folder.
+  fs::path outside() const { return root_ / "outside"; }
   fs::path user() const { return root_ / "user"; }
   fs::path certs() const { return root_ / "certs"; }
   // The client's two-page income statement as a scan: pictures only, no text layer.
@@ -396,7 +460,13 @@ class KillTest {
   // One run of the driver, its kill and the checks. False once a check failed.
   bool trial(unsigned number) {
     ++tally_.trials;
+    plant_scratch_link();
     Transcript transcript = run_and_kill(number);
+    tally_.programs_ended += transcript.programs_ended;
+    for (const std::string& name : transcript.programs_outlived) {
+      ++tally_.programs_outlived;
+      failed(name + " ran on after the driver was killed");
+    }
     if (transcript.fault) return failed("the driver failed: " + *transcript.fault);
     if (transcript.ended_by_itself) return failed("the driver ended before the kill");
     tally_.acknowledged += static_cast<unsigned>(transcript.done.size());
@@ -421,6 +491,18 @@ class KillTest {
   }
 
  private:
+  // A link in place of the scratch folder, to a folder outside the data folder: the program sets
+  // it aside and makes a real folder, so nothing may ever land behind it. The link the program
+  // set aside in the last trial goes first, as a broker may clear it.
+  void plant_scratch_link() {
+    const fs::path scratch = scratch_of(data());
+    std::error_code error;
+    fs::remove(data() / kSetAsideScratchLink, error);
+    if (fs::is_symlink(scratch, error)) return;
+    fs::remove_all(scratch, error);  // cleared by the last check's opening
+    fs::create_directory_symlink(outside(), scratch);
+  }
+
   bool failed(std::string what) {
     faults_.push_back("trial " + std::to_string(tally_.trials) + ": " + std::move(what));
     return false;
@@ -501,6 +583,7 @@ class KillTest {
     int status = 0;
     ::waitpid(pid, &status, 0);
     transcript.ended_by_itself = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    collect_orphans(transcript);
     while (read_some(out[0], buffer)) {
     }
     ::close(out[0]);
@@ -528,6 +611,14 @@ class KillTest {
     if (step && step->kind == StepKind::scan && page_images_in(scratch_of(data()))) {
       ++tally_.kills_in_recognition;
     }
+
+    // Nothing behind the link that stood in place of the scratch folder.
+    std::error_code listing;
+    for (const auto& entry : fs::recursive_directory_iterator(outside(), listing)) {
+      ++tally_.pages_outside;
+      ok = failed(entry.path().string() + " was written outside the data folder");
+    }
+    for (const auto& entry : fs::directory_iterator(outside(), listing)) fs::remove_all(entry);
 
     // The settings read, and hold the acknowledged values or those of the step under way.
     std::optional<Settings> settings = read_settings_file(data() / "settings.json");
@@ -776,6 +867,12 @@ class KillTest {
 
 int main(int argc, char** argv) {
   using namespace vellumark::kill_test;
+  // The programs the driver starts are taken in here when it is killed, so that the test can see
+  // whether any ran on.
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    fprintf(stderr, "the kill test cannot take in the driver's programs\n");
+    return 2;
+  }
   unsigned trials = 100;
   std::uint64_t seed = std::random_device()();
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -824,10 +921,18 @@ int main(int argc, char** argv) {
       t.lost, t.leftovers_before_open, t.leftovers_after_open, t.unnamed_copies,
       t.unfinished_imports, t.user_parts);
   printf("kills while a scan's page images were read: %u\n", t.kills_in_recognition);
+  printf(
+      "recognisers killed with the driver: %u; recognisers that ran on after it: %u; files written "
+      "behind the link at the scratch folder: %u\n",
+      t.programs_ended, t.programs_outlived, t.pages_outside);
   // Every tenth trial aims there: a run of ten or more that never hit it has not tested it.
   const bool recognition_missed = trials >= 10 && t.kills_in_recognition == 0;
   if (recognition_missed) printf("FAULT no kill landed while a scan was being recognised\n");
-  if (!test.faults().empty() || recognition_missed) {
+  // Such kills land while Tesseract reads the pages: a run that never found one to check has not
+  // tested that the recognisers end with the program.
+  const bool recognisers_unchecked = trials >= 10 && t.programs_ended == 0;
+  if (recognisers_unchecked) printf("FAULT no kill left a recogniser to check\n");
+  if (!test.faults().empty() || recognition_missed || recognisers_unchecked) {
     printf("the data folder is kept: %s\n", root.c_str());
     return 1;
   }

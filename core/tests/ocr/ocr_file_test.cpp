@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "files/regular_file.h"
+#include "files/scratch_folder.h"
 #include "json/records_json.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_runners.h"
@@ -17,7 +18,6 @@
 #include "ocr/ocr_tools.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
-#include "ocr/scratch_folder.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {

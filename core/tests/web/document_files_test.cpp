@@ -46,6 +46,9 @@ class DocumentFiles : public ::testing::Test {
     ::mkfifo((root() / "c1" / "d8.png").c_str(), 0600);
     write_file(root() / "c1" / "big.png", kStoredPng + std::string(kLargestServedPicture, 'x'));
     write_file(dir_.path() / "outside.png", kStoredPng);
+    // A client's folder that is a link to a folder elsewhere, which holds a picture.
+    write_file(dir_.path() / "elsewhere" / "d13.png", kStoredPng);
+    fs::create_directory_symlink(dir_.path() / "elsewhere", root() / "c3");
   }
   fs::path root() const { return dir_.path() / "documents"; }
   AssetResponse get(std::string_view path) {
@@ -91,6 +94,7 @@ TEST_F(DocumentFiles, AnswersNothingElse) {
            "/document-files/c1/d6.png",   // a link to another client's file
            "/document-files/c1/d7.png",   // a link to a device
            "/document-files/c1/d8.png",   // a FIFO
+           "/document-files/c3/d13.png",  // in a client's folder that is a link
            "/document-files/c1/big.png",  // past the size cap
            "/document-files/c1/d11.png",  // past the shown bound
            "/document-files/c1/d12.jpeg",
@@ -112,6 +116,13 @@ TEST_F(DocumentFiles, AnswersNothingElse) {
     EXPECT_EQ(answer.content_type, "text/plain");
     EXPECT_EQ(answer.body, "not found");
   }
+}
+
+// The store itself is a real folder of the data folder: behind a link nothing is shown.
+TEST_F(DocumentFiles, ShowsNothingWhenTheStoreIsALink) {
+  fs::rename(root(), dir_.path() / "moved");
+  fs::create_directory_symlink(dir_.path() / "moved", root());
+  EXPECT_EQ(get("/document-files/c1/d1.png").status, 404);
 }
 
 TEST(DocumentFilePaths, AreKnownByTheirPrefixAfterDecoding) {
