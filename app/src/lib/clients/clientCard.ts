@@ -105,6 +105,27 @@ export interface ClientCard extends ClientProfile {
   stage: ClientStage;
 }
 
+/** The object of a card whose deal's property nobody has named yet; the board and card show it. */
+export const objectPlaceholder = "объект не указан";
+
+/** The phone of a card made without one; the board and card show it. */
+export const phonePlaceholder = "телефон не указан";
+
+const placeholders = { name: undefined, phone: phonePlaceholder, object: objectPlaceholder };
+
+/**
+ * A text of the card as client data, for what goes to a bank: the card's own text, the empty
+ * text for its placeholder, which stands for data nobody gave.
+ */
+export function cardDataText(
+  card: Partial<Pick<ClientProfile, "name" | "phone" | "object">>,
+  key: "name" | "phone" | "object",
+): string {
+  const text = card[key];
+  if (typeof text !== "string") return "";
+  return text === placeholders[key] ? "" : text;
+}
+
 /** One client as `list_clients` replies it, before any of it is trusted. */
 export interface StoredClient {
   id: string;
@@ -215,7 +236,7 @@ export function cardFromClient(client: StoredClient): ClientCard {
     updated_at: client.updated_at,
     name: text("name", String(client.id)),
     phone: text("phone", ""),
-    object: text("object", "объект не указан"),
+    object: text("object", objectPlaceholder),
     updated: text("updated", "только что"),
     updatedTs,
     docs: documentsOf(profile.docs),

@@ -4,6 +4,7 @@
 // in place, so a caller may keep a card or a list it was given.
 import {
   cardFromClient,
+  objectPlaceholder,
   type CardDocument,
   type ClientCard,
   type ClientProfile,
@@ -125,7 +126,7 @@ export function createCard(name: string, phone: string): ClientCard {
     stage: "new",
     name,
     phone,
-    object: "объект не указан",
+    object: objectPlaceholder,
     updated: "только что",
     updatedTs: now,
     docs: [],

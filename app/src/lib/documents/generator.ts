@@ -5,7 +5,12 @@
 // from a card, a pack or a table is escaped before it enters the HTML.
 import { clientPseudoFields, sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
 import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
-import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import {
+  cardDataText,
+  firstWord,
+  type ClientCard,
+  type Participant,
+} from "@/lib/clients/clientCard";
 import { isToCheck } from "@/lib/clients/valueMarks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
@@ -157,11 +162,14 @@ function cardValue(card: ClientCard, fieldId: string): string {
   return textOf(card.values?.[fieldId]);
 }
 
-/** A card text a pack row may name in place of a field. */
+/**
+ * A card text a pack row may name in place of a field. A placeholder of the card ("объект не
+ * указан") is no data: the row prints empty.
+ */
 function cardText(card: ClientCard, pseudoField: string): string {
-  if (pseudoField === "client.name") return textOf(card.name);
-  if (pseudoField === "client.phone") return textOf(card.phone);
-  if (pseudoField === "client.object") return textOf(card.object);
+  if (pseudoField === "client.name") return cardDataText(card, "name");
+  if (pseudoField === "client.phone") return cardDataText(card, "phone");
+  if (pseudoField === "client.object") return cardDataText(card, "object");
   return "";
 }
 
@@ -232,9 +240,9 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
     {
       title: "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ",
       rows: [
-        { label: "ФИО", value: textOf(card.name) },
-        { label: "Телефон", value: textOf(card.phone) },
-        { label: "Объект кредитования", value: textOf(card.object) },
+        { label: "ФИО", value: cardDataText(card, "name") },
+        { label: "Телефон", value: cardDataText(card, "phone") },
+        { label: "Объект кредитования", value: cardDataText(card, "object") },
       ],
     },
   ];
@@ -301,6 +309,16 @@ export function signatureTable(): string {
 
 const numberedTitle = /^\s*(\d+|[IVX]+)\./;
 
+/**
+ * A document's file name from its stem. The marked copy's name says it is for checking, so a
+ * check round written into the folder the broker sends from never replaces the bank's files.
+ */
+function docFileName(stem: string, marked: boolean): string {
+  return marked
+    ? `${stem.replace(/_+$/, "")}_${translitName("для проверки")}.html`
+    : `${stem}.html`;
+}
+
 function legend(chips: string): string {
   return `<div class="legend">${chips}</div>`;
 }
@@ -341,7 +359,10 @@ export function buildAnketa(
   }
   parts.push(signatureTable(), `<div class="foot">${docFooter}</div>`);
   return {
-    fileName: `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}.html`,
+    fileName: docFileName(
+      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}`,
+      marked,
+    ),
     title: `${bank.name} — ${title}`,
     bankName: bank.name,
     marked,
@@ -363,7 +384,7 @@ export function buildConsent(
   const meta = getBankDocMeta(bank);
   const bankName = escapeHtml(bank.name);
   const paragraphs = [
-    `<p class="para para-noindent">1. Я, <b>${escapeHtml(textOf(card.name))}</b>, дата рождения «___» ________ 20___ г., паспорт: серия и номер __________, код подразделения _____-_____,\n` +
+    `<p class="para para-noindent">1. Я, <b>${escapeHtml(textOf(card.name))}</b>, дата рождения «___» ________ ______ г., паспорт: серия и номер __________, код подразделения _____-_____,\n` +
       "зарегистрированный(ая) по адресу: ________________________________________________,</p>",
     `<p class="para">2. даю согласие ${bankName} на обработку моих персональных данных (включая сбор, запись, систематизацию,\n` +
       "накопление, хранение, уточнение, извлечение, использование, передачу, обезличивание, блокирование, удаление,\n" +
@@ -388,9 +409,11 @@ export function buildConsent(
   parts.push(signatureTable(), `<div class="foot">${docFooter} · стр. 1 из 1</div>`);
   const suffix = number > 1 ? `_${number}` : "";
   return {
-    fileName:
+    fileName: docFileName(
       `${translitName(firstWord(card.name))}_${translitName(bank.name)}_` +
-      `${translitName(meta.consentTitle)}${suffix}.html`,
+        `${translitName(meta.consentTitle)}${suffix}`,
+      marked,
+    ),
     title: `${bank.name} — ${meta.consentTitle}`,
     bankName: bank.name,
     marked,
@@ -487,7 +510,7 @@ export function buildCardSummary(
       `<div class="doc-form">этап: ${escapeHtml(stage)}<br>${formatDateRu(todayKey(now))}</div></div>`,
     `<div class="doc-title">СВОДКА ПО КАРТОЧКЕ</div>`,
     `<div class="doc-sub">${escapeHtml(textOf(card.name))}</div>`,
-    `<table class="fields">${plainRow("Телефон", textOf(card.phone))}${plainRow("Объект", textOf(card.object))}</table>`,
+    `<table class="fields">${plainRow("Телефон", cardDataText(card, "phone"))}${plainRow("Объект", cardDataText(card, "object"))}</table>`,
     ...sections,
     `<p class="mark-note para-noindent">Печатаются только заполненные поля: core ${coreCount} из ${coreFields.length},<br>` +
       `расширенных ${extendedCount}${participantsNote}.</p>`,
