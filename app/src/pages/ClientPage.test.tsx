@@ -476,7 +476,12 @@ describe("readiness and the request", () => {
     expect(
       screen.getByText(/Все поля заполнены — часть значений подставлена автоматически/),
     ).toBeTruthy();
-    act(() => store.setCardValues("c1", { credit_term: "180" }));
+    // Typed by the broker, the same term is the broker's: nothing is left to check.
+    const term = inputOf("credit_term");
+    fireEvent.change(term, { target: { value: "24" } });
+    fireEvent.change(term, { target: { value: "240" } });
+    expect(card().confirmedSamples).toEqual({ credit_term: "240" });
+    expect(term.className).not.toMatch(/hl-/);
     expect(screen.getByText("По ПСБ всё заполнено — можно формировать.")).toBeTruthy();
   });
 });
@@ -527,27 +532,21 @@ describe("document dialog", () => {
     expect(line(dialog, "passport_code").textContent).toContain("совпадает с карточкой");
     expect(line(dialog, "passport_code").querySelector("button")).toBeNull();
     expect(line(dialog, "passport_series").textContent).toContain("в карточке: 45 01 445566");
-    // A value put in from the document is marked, to be checked against the scan; the dialog
-    // says so at once, and the confirmation there is the check.
+    // A value the broker takes in beside the scan is checked by that very click: it is the
+    // broker's at once, with no second click to confirm it.
     fireEvent.click(button("Подставить в карточку", line(dialog, "birth_place")));
     expect(card().values.birth_place).toBe("гор. Тула");
-    expect(card().fromDocuments?.birth_place).toEqual({ docId: "d1", value: "гор. Тула" });
-    expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
-    await waitFor(() =>
-      expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("unchecked"),
-    );
-    expect(inputOf("birth_place").className).toContain("hl-blue");
-    fireEvent.click(button("Подтвердить", line(dialog, "birth_place")));
-    await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
     expect(card().fromDocuments).toBeUndefined();
+    expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
+    await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
     expect(inputOf("birth_place").className).not.toMatch(/hl-/);
     fireEvent.click(button("Принять из документа", line(dialog, "passport_series")));
     expect(card().values.passport_series).toBe("45 09 123456");
     await waitFor(() =>
       expect(toastTexts().join()).toContain("«Серия и номер» обновлено из документа"),
     );
-    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("unchecked");
-    expect(button("Подтвердить", line(dialog, "passport_series"))).toBeTruthy();
+    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("ok");
+    expect(card().fromDocuments).toBeUndefined();
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
   });

@@ -4,7 +4,7 @@
 import { isClientStage, type ClientStage } from "@/lib/catalogue/dealStages";
 import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
-import { marksOf, type ValueMarks } from "./valueMarks";
+import { confirmedSamplesOf, marksOf, type ConfirmedSamples, type ValueMarks } from "./valueMarks";
 
 /**
  * One imported document of a card. A document lives twice: as this entry of the card's profile,
@@ -56,6 +56,8 @@ export interface Participant {
   values: Record<string, string>;
   /** The values taken from documents and not yet checked, by field id; absent when none. */
   fromDocuments?: ValueMarks;
+  /** The values equal to their field's sample that the broker gave; absent when none. */
+  confirmedSamples?: ConfirmedSamples;
 }
 
 /** One line of a card's history. Entries are only appended. */
@@ -92,6 +94,11 @@ export interface ClientProfile {
   values: Record<string, string>;
   /** The borrower's values taken from documents and not yet checked; absent when none. */
   fromDocuments?: ValueMarks;
+  /**
+   * The borrower's values equal to their field's sample that the broker typed or confirmed, by
+   * field id: the broker's data, not a stand-in. Absent when none (and on cards stored before).
+   */
+  confirmedSamples?: ConfirmedSamples;
   instances?: Participant[];
   /** Path of the client's folder. */
   folderLink?: string;
@@ -195,8 +202,10 @@ function participantsOf(value: unknown): Participant[] {
         name: typeof p.name === "string" ? p.name : "",
         values: valuesOf(p.values),
         fromDocuments: marksOf(p.fromDocuments),
+        confirmedSamples: confirmedSamplesOf(p.confirmedSamples),
       };
       if (!participant.fromDocuments) delete participant.fromDocuments;
+      if (!participant.confirmedSamples) delete participant.confirmedSamples;
       return participant;
     });
 }
@@ -250,6 +259,8 @@ export function cardFromClient(client: StoredClient): ClientCard {
   if (typeof profile.folderLink === "string") card.folderLink = profile.folderLink;
   const marks = marksOf(profile.fromDocuments);
   if (marks) card.fromDocuments = marks;
+  const confirmed = confirmedSamplesOf(profile.confirmedSamples);
+  if (confirmed) card.confirmedSamples = confirmed;
   return card;
 }
 

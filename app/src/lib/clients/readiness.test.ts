@@ -59,6 +59,14 @@ describe("readiness", () => {
         everyBank((id) => (asks(id, field) ? "check" : "ready")),
       );
       expect(cardCounters(withSample)).toEqual({ filled: 29, total: 29, yellow: 0, blue: 1 });
+
+      // Typed or confirmed by the broker, it is the broker's and holds nothing back.
+      const typed = { ...withSample, confirmedSamples: { [field]: sample } };
+      expect(statesOf(typed), field).toEqual(everyBank(() => "ready"));
+      expect(cardCounters(typed).blue).toBe(0);
+      // A record of another value does not make this one the broker's.
+      const stale = { ...withSample, confirmedSamples: { [field]: `${sample}0` } };
+      expect(statesOf(stale), field).toEqual(statesOf(withSample));
     }
     // Both kinds of bank are there to be told apart: every pack asks for the term, not every one
     // for the down payment.

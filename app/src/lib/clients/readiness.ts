@@ -1,7 +1,8 @@
 // How ready a card is: the counters over the core fields shown on the board and in the client
 // table, and the state of the card for each bank's form as its pack asks for it. A value still to
-// be checked (its sample, or one taken from a document and not confirmed) counts as "проверить"
-// wherever it is: never as ready, and never as missing either, so no stage move waits for it.
+// be checked (its sample as a stand-in, or one taken from a document and not confirmed) counts as
+// "проверить" wherever it is: never as ready, and never as missing either, so no stage move waits
+// for it.
 import { hasPack, packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import type { ClientCard, Participant } from "./clientCard";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
@@ -10,7 +11,10 @@ import { fieldById, personFields } from "@/lib/catalogue/fieldCatalogue";
 import { isMarked, isToCheck } from "./valueMarks";
 
 /** What readiness reads of a card: the borrower's values and marks, and the participants. */
-export type ReadinessCard = Pick<ClientCard, "values" | "fromDocuments" | "instances">;
+export type ReadinessCard = Pick<
+  ClientCard,
+  "values" | "fromDocuments" | "confirmedSamples" | "instances"
+>;
 
 /** Counters over the 29 core fields. */
 export interface CardCounters {
@@ -36,9 +40,7 @@ const coreIds: ReadonlySet<string> = new Set(coreFieldDefaults.map((field) => fi
 
 /** The number of a participant's fields, among `fieldIds`, whose value waits for a check. */
 function participantToCheck(participant: Participant, fieldIds: readonly string[]): number {
-  return fieldIds.filter((id) =>
-    isToCheck(participant.fromDocuments, id, textOf(participant.values, id)),
-  ).length;
+  return fieldIds.filter((id) => isToCheck(participant, id, textOf(participant.values, id))).length;
 }
 
 const personFieldIds = personFields.map((field) => field.id);
@@ -56,7 +58,7 @@ export function cardCounters(card: Partial<ReadinessCard>): CardCounters {
     const value = textOf(card.values, field.id);
     if (value !== "") filled += 1;
     else yellow += 1;
-    if (isToCheck(card.fromDocuments, field.id, value)) blue += 1;
+    if (isToCheck(card, field.id, value)) blue += 1;
   }
   for (const fieldId of Object.keys(card.fromDocuments ?? {})) {
     if (
@@ -85,7 +87,7 @@ export function bankReadiness(card: Partial<ReadinessCard>, bank: { id: string }
   const mode = packInstanceMode(bank.id);
   const printed = mode === "full" ? personFieldIds : mode === "name" ? ["full_name"] : [];
   const check =
-    fieldSet.some((id) => isToCheck(card.fromDocuments, id, textOf(card.values, id))) ||
+    fieldSet.some((id) => isToCheck(card, id, textOf(card.values, id))) ||
     (card.instances ?? []).some((participant) => participantToCheck(participant, printed) > 0);
   return { state: check ? "check" : "ready", missing: [] };
 }

@@ -233,6 +233,19 @@ describe("document rules", () => {
     expect(marked(scanned)).toContain("5. Доход | 185 000 ₽/мес\n");
   });
 
+  it("never prints a value the broker gave as put in, even one equal to its sample", () => {
+    const sample = "7 200 000 ₽";
+    const text = (patch: Partial<ClientCard>) =>
+      docText(buildAnketa(card(patch), testBank("numbered"), true, "Анкета").bodyHtml);
+    expect(text({ values: { object_price: sample } })).toContain("подставлено — проверить");
+    const typed = text({
+      values: { object_price: sample },
+      confirmedSamples: { object_price: sample },
+    });
+    expect(typed).toContain(`6. Стоимость | ${sample}\n`);
+    expect(typed).not.toContain("подставлено — проверить");
+  });
+
   it("prints a card's placeholders as no data, never as the client's", () => {
     const fresh = card({ phone: "телефон не указан", object: "объект не указан" });
     const applicant = buildAnketaSections(fresh, bank("psb"))[0].rows;

@@ -205,7 +205,7 @@ export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): Doc
   return rows.map((row) => {
     const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
     const { field, value } = rowSource(card, row);
-    if (field !== undefined && isToCheck(card.fromDocuments, field, value)) docRow.toCheck = true;
+    if (field !== undefined && isToCheck(card, field, value)) docRow.toCheck = true;
     return docRow;
   });
 }
@@ -226,7 +226,7 @@ export function participantRows(participant: Participant, mode: string): DocRow[
   if (mode === "name") return [{ label: "ФИО", value: participantName(participant) }];
   return personFields.map((field) => {
     const row: DocRow = { label: field.label, value: textOf(participant.values?.[field.id]) };
-    if (isToCheck(participant.fromDocuments, field.id, row.value)) row.toCheck = true;
+    if (isToCheck(participant, field.id, row.value)) row.toCheck = true;
     return row;
   });
 }
@@ -270,7 +270,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
         .filter((field) => field.section === sectionName)
         .map((field) => {
           const row: DocRow = { label: field.label, value: cardValue(card, field.id) };
-          if (isToCheck(card.fromDocuments, field.id, row.value)) row.toCheck = true;
+          if (isToCheck(card, field.id, row.value)) row.toCheck = true;
           return row;
         }),
     });

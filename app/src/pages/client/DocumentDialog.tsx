@@ -113,10 +113,11 @@ export interface DocumentDialogProps {
   /** What the frame shows of the document. */
   page: PreviewPageParts;
   /**
-   * Writes a value recognised in document `docId` into the field of the borrower, or of the
-   * participant named; a value the field already holds is thereby confirmed.
+   * Writes a value recognised in the document, checked by the broker beside its scan, into the
+   * field of the borrower, or of the participant named; a value the field already holds is
+   * thereby confirmed.
    */
-  onAccept(docId: string, fieldId: string, value: string, participantId?: string): void;
+  onAccept(fieldId: string, value: string, participantId?: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
@@ -214,7 +215,6 @@ export function DocumentDialog({ doc, card, page, onAccept, onRoleChange }: Docu
                       // Confirming keeps the card's value as it stands.
                       onClick={() =>
                         onAccept(
-                          doc.id,
                           check.fieldId,
                           state === "unchecked" ? cardValue : check.docValue,
                           owner.participantId,

@@ -91,6 +91,8 @@ export interface ReadinessColumnProps {
   values: ReadinessCard["values"];
   /** The borrower's values taken from documents and not yet checked. */
   marks: ReadinessCard["fromDocuments"];
+  /** The borrower's sample-equal values that the broker gave. */
+  confirmed: ReadinessCard["confirmedSamples"];
   participants: ReadinessCard["instances"];
   selectedBank: string;
   /** Changes with every reload of the bank packs, which readiness follows. */
@@ -103,12 +105,18 @@ export const ReadinessColumn = memo(function ReadinessColumn({
   clientName,
   values,
   marks,
+  confirmed,
   participants,
   selectedBank,
   onSelectBank,
 }: ReadinessColumnProps) {
   const [requestOpen, setRequestOpen] = useState(false);
-  const card: ReadinessCard = { values, fromDocuments: marks, instances: participants };
+  const card: ReadinessCard = {
+    values,
+    fromDocuments: marks,
+    confirmedSamples: confirmed,
+    instances: participants,
+  };
   const readiness = bankCatalogue.map((bank) => ({ bank, result: bankReadiness(card, bank) }));
   const selected = readiness.find((r) => r.bank.id === selectedBank) ?? readiness[0];
   const { bank, result } = selected;
