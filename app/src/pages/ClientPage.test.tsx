@@ -4,6 +4,7 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 const events = vi.hoisted(() => [] as string[]);
@@ -467,15 +468,21 @@ describe("readiness and the request", () => {
     expect(events).toContain("request-missing-send:email");
   });
 
-  it("says 'check' when every field is filled and one holds its sample value", async () => {
+  /** A card that fills every field the bank asks, `term` its credit term, with the bank chosen. */
+  const showFilledFor = async (bankId: string, term: string) => {
     const { packFieldSet } = await import("@/lib/catalogue/bankPacks");
-    const values = Object.fromEntries(packFieldSet("psb")!.map((id) => [id, "значение"]));
-    await showCard({ values: { ...values, credit_term: "240" } });
-    fireEvent.click(document.querySelector('[data-bank="psb"]')!);
-    expect(document.querySelector('[data-bank="psb"]')!.getAttribute("data-state")).toBe("check");
+    const values = Object.fromEntries(packFieldSet(bankId)!.map((id) => [id, "значение"]));
+    await showCard({ values: { ...values, credit_term: term } });
+    fireEvent.click(document.querySelector(`[data-bank="${bankId}"]`)!);
+    return document.querySelector(`[data-bank="${bankId}"]`)!.getAttribute("data-state");
+  };
+
+  it("says 'check' when every field is filled and one holds its sample value", async () => {
+    expect(await showFilledFor("psb", "240")).toBe("check");
     expect(
       screen.getByText(/Все поля заполнены — часть значений подставлена автоматически/),
     ).toBeTruthy();
+    expect(screen.getByTestId("check-list").textContent).toBe(fieldById("credit_term")!.label);
     // Typed by the broker, the same term is the broker's: nothing is left to check.
     const term = inputOf("credit_term");
     fireEvent.change(term, { target: { value: "24" } });
@@ -483,6 +490,14 @@ describe("readiness and the request", () => {
     expect(card().confirmedSamples).toEqual({ credit_term: "240" });
     expect(term.className).not.toMatch(/hl-/);
     expect(screen.getByText("По ПСБ всё заполнено — можно формировать.")).toBeTruthy();
+  });
+
+  it("names a row of the form that prints a value as the card holds it", async () => {
+    expect(await showFilledFor("vtb", "двадцать лет")).toBe("check");
+    expect(screen.getByText(/не в том виде, который просит графа бланка/)).toBeTruthy();
+    expect([...screen.getByTestId("check-list").children].map((li) => li.textContent)).toContain(
+      "Срок кредита: «двадцать лет» — как в карточке (поле «Срок кредита, мес.»)",
+    );
   });
 });
 

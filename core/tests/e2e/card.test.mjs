@@ -150,7 +150,7 @@ async function waitForBankState(driver, bank, state) {
     .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
 }
 
-test("the readiness of two banks follows their fields, and a stored sample value asks for a check until the broker types it", async () => {
+test("the readiness of two banks follows their fields: a stored sample value asks for a check until the broker types it, and a value a row cannot read is named", async () => {
   // Everything both banks ask for, but the INN, the payment date and the loan amount; the term
   // stored as the catalogue's sample, as a card saved before could hold it.
   const values = {
@@ -215,6 +215,22 @@ test("the readiness of two banks follows their fields, and a stored sample value
       "the typed term was not stored as the broker's",
     );
 
+    // An income the БСПБ form cannot read in thousands prints as the card holds it, to be checked;
+    // the ПСБ form prints the income whole and stays ready.
+    const income = await fieldInput(driver, "income");
+    await income.clear();
+    await income.sendKeys("около 85 000");
+    await waitForBankState(driver, "bspb", "check");
+    await waitForBankState(driver, "psb", "ready");
+    await driver.findElement(css('[data-bank="bspb"]')).click();
+    await waitFor(driver, '[data-bank="bspb"][aria-pressed="true"]', "the bank was not selected");
+    assert.match(await column(), /не в том виде, который просит графа бланка/);
+    assert.match(
+      await column(),
+      /По основному месту работы: «около 85 000» — как в карточке \(поле «Средний доход»\)/,
+    );
+    await showInMiddle(driver, "[data-testid=check-list]");
+    await screenshot(driver, "card-readiness-check");
     await waitForSaved(driver);
   });
 });

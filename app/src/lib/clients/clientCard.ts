@@ -60,6 +60,19 @@ export interface Participant {
   confirmedSamples?: ConfirmedSamples;
 }
 
+/** The capitalised label of a participant's role: "Созаёмщик", else "Залогодатель". */
+export function roleLabel(role: ParticipantRole): string {
+  return role === "co_borrower" ? "Созаёмщик" : "Залогодатель";
+}
+
+/** The participant's own name: its trimmed full name field, else its stored name, else "". */
+export function participantName(participant: Participant): string {
+  const fullName = participant.values?.full_name;
+  const trimmed = typeof fullName === "string" ? fullName.trim() : "";
+  if (trimmed !== "") return trimmed;
+  return typeof participant.name === "string" ? participant.name : "";
+}
+
 /** One line of a card's history. Entries are only appended. */
 export interface HistoryEntry {
   /** Moment, Unix milliseconds. */

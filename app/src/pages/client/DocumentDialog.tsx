@@ -21,8 +21,14 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
-import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import { positionInRole } from "@/lib/documents/cardDocuments";
+import {
+  participantName,
+  roleLabel,
+  type CardDocument,
+  type ClientCard,
+  type Participant,
+} from "@/lib/clients/clientCard";
 import {
   documentChecks,
   documentOwnerValues,

@@ -5,8 +5,13 @@ import { memo, startTransition, useCallback, useEffect, useMemo, useState } from
 import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
-import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
+import { positionInRole } from "@/lib/documents/cardDocuments";
+import {
+  participantName,
+  roleLabel,
+  type Participant,
+  type ParticipantRole,
+} from "@/lib/clients/clientCard";
 import { isMarked, type ConfirmedSamples, type ValueMarks } from "@/lib/clients/valueMarks";
 import {
   coreFields,
