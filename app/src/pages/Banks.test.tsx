@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 
-import { banksWithPack, hasPack } from "@/lib/catalogue/bankPacks";
+import { banksWithPack, getPack, hasPack } from "@/lib/catalogue/bankPacks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { aBank } from "@/test/banks";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
@@ -106,14 +106,18 @@ describe("bank library", () => {
     await renderPage();
     const tkb = unfold("tkb");
     expect(within(tkb).getByRole("button", { expanded: true })).toBeTruthy();
-    expect(tkb.textContent).toContain("пакет 2026.11.29.1");
+    expect(tkb.textContent).toContain(`пакет ${getPack("tkb")!.version}`);
     expect(within(tkb).getByRole("button", { name: "Открыть оригинал" })).toBeTruthy();
     expect(tkb.textContent).toContain(
       "откроется локальная копия бланка; если она не скачана — зеркало на полке",
     );
+    // Of the form's 10 rows without a card field, the two whole addresses are filled by joining
+    // the card's parts: they are no blanks, and show as filled.
     expect(within(tkb).getByTestId("pack-row-counts").textContent).toMatch(
-      /осталось бланковых граф: 10 из 52$/,
+      /осталось бланковых граф: 8 из 52$/,
     );
+    const address = within(tkb).getByText("Адрес регистрации по месту жительства");
+    expect(address.previousElementSibling!.textContent).toBe("✓");
 
     // sber: no blank anywhere, the bank's note instead, no structure.
     fireEvent.click(within(screen.getByTestId("electronic-group")).getAllByRole("button")[0]);

@@ -4,6 +4,7 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
+import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 
 const events = vi.hoisted(() => [] as string[]);
@@ -467,17 +468,36 @@ describe("readiness and the request", () => {
     expect(events).toContain("request-missing-send:email");
   });
 
-  it("says 'check' when every field is filled and one holds its sample value", async () => {
+  /** A card that fills every field the bank asks, `term` its credit term, with the bank chosen. */
+  const showFilledFor = async (bankId: string, term: string) => {
     const { packFieldSet } = await import("@/lib/catalogue/bankPacks");
-    const values = Object.fromEntries(packFieldSet("psb")!.map((id) => [id, "значение"]));
-    await showCard({ values: { ...values, credit_term: "240" } });
-    fireEvent.click(document.querySelector('[data-bank="psb"]')!);
-    expect(document.querySelector('[data-bank="psb"]')!.getAttribute("data-state")).toBe("check");
+    const values = Object.fromEntries(packFieldSet(bankId)!.map((id) => [id, "значение"]));
+    await showCard({ values: { ...values, credit_term: term } });
+    fireEvent.click(document.querySelector(`[data-bank="${bankId}"]`)!);
+    return document.querySelector(`[data-bank="${bankId}"]`)!.getAttribute("data-state");
+  };
+
+  it("says 'check' when every field is filled and one holds its sample value", async () => {
+    expect(await showFilledFor("psb", "240")).toBe("check");
     expect(
       screen.getByText(/Все поля заполнены — часть значений подставлена автоматически/),
     ).toBeTruthy();
-    act(() => store.setCardValues("c1", { credit_term: "180" }));
+    expect(screen.getByTestId("check-list").textContent).toBe(fieldById("credit_term")!.label);
+    // Typed by the broker, the same term is the broker's: nothing is left to check.
+    const term = inputOf("credit_term");
+    fireEvent.change(term, { target: { value: "24" } });
+    fireEvent.change(term, { target: { value: "240" } });
+    expect(card().confirmedSamples).toEqual({ credit_term: "240" });
+    expect(term.className).not.toMatch(/hl-/);
     expect(screen.getByText("По ПСБ всё заполнено — можно формировать.")).toBeTruthy();
+  });
+
+  it("names a row of the form that prints a value as the card holds it", async () => {
+    expect(await showFilledFor("vtb", "двадцать лет")).toBe("check");
+    expect(screen.getByText(/не в том виде, который просит графа бланка/)).toBeTruthy();
+    expect([...screen.getByTestId("check-list").children].map((li) => li.textContent)).toContain(
+      "Срок кредита: «двадцать лет» — как в карточке (поле «Срок кредита, мес.»)",
+    );
   });
 });
 
@@ -527,27 +547,21 @@ describe("document dialog", () => {
     expect(line(dialog, "passport_code").textContent).toContain("совпадает с карточкой");
     expect(line(dialog, "passport_code").querySelector("button")).toBeNull();
     expect(line(dialog, "passport_series").textContent).toContain("в карточке: 45 01 445566");
-    // A value put in from the document is marked, to be checked against the scan; the dialog
-    // says so at once, and the confirmation there is the check.
+    // A value the broker takes in beside the scan is checked by that very click: it is the
+    // broker's at once, with no second click to confirm it.
     fireEvent.click(button("Подставить в карточку", line(dialog, "birth_place")));
     expect(card().values.birth_place).toBe("гор. Тула");
-    expect(card().fromDocuments?.birth_place).toEqual({ docId: "d1", value: "гор. Тула" });
-    expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
-    await waitFor(() =>
-      expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("unchecked"),
-    );
-    expect(inputOf("birth_place").className).toContain("hl-blue");
-    fireEvent.click(button("Подтвердить", line(dialog, "birth_place")));
-    await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
     expect(card().fromDocuments).toBeUndefined();
+    expect(card().history.at(-1)?.text).toBe("Поле «Место рождения» принято из документа");
+    await waitFor(() => expect(line(dialog, "birth_place").getAttribute("data-state")).toBe("ok"));
     expect(inputOf("birth_place").className).not.toMatch(/hl-/);
     fireEvent.click(button("Принять из документа", line(dialog, "passport_series")));
     expect(card().values.passport_series).toBe("45 09 123456");
     await waitFor(() =>
       expect(toastTexts().join()).toContain("«Серия и номер» обновлено из документа"),
     );
-    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("unchecked");
-    expect(button("Подтвердить", line(dialog, "passport_series"))).toBeTruthy();
+    expect(line(dialog, "passport_series").getAttribute("data-state")).toBe("ok");
+    expect(card().fromDocuments).toBeUndefined();
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
   });

@@ -18,7 +18,6 @@ import {
   addParticipant,
   appendHistory,
   changeDocumentOwner,
-  fillFromDocument,
   findCard,
   removeParticipant,
   setCardValues,
@@ -132,15 +131,10 @@ function ClientCardView({ card }: { card: ClientCard }) {
     [id],
   );
 
-  // A value recognised in a document goes into the field of the document's owner, marked as
-  // taken from that document: the broker has still to check it against the scan. Accepting the
-  // value the field already holds is that check: its mark goes.
-  const acceptFromDocument = (
-    docId: string,
-    fieldId: string,
-    value: string,
-    participantId?: string,
-  ) => {
+  // A value the broker accepts beside its scan, one at a time in the document dialog, is the
+  // broker's own: checked against the document as it is written in. Only bulk filling (the
+  // import, "Принять из OCR") leaves values marked for checking.
+  const acceptFromDocument = (fieldId: string, value: string, participantId?: string) => {
     const label = fieldById(fieldId)?.label ?? fieldId;
     const current = findCard(id);
     const owner =
@@ -148,24 +142,16 @@ function ClientCardView({ card }: { card: ClientCard }) {
         ? current?.values
         : current?.instances?.find((p) => p.id === participantId)?.values;
     if (!owner) return;
-    if (owner[fieldId] === value) {
-      if (participantId === undefined) setCardValues(id, { [fieldId]: value });
-      else setParticipantValues(id, participantId, { [fieldId]: value });
+    const confirming = owner[fieldId] === value;
+    if (participantId === undefined) setCardValues(id, { [fieldId]: value });
+    else setParticipantValues(id, participantId, { [fieldId]: value });
+    if (confirming) {
       appendHistory(id, `Поле «${label}» проверено по документу`);
       toast.success(`«${label}» проверено по документу`);
       return;
     }
-    fillFromDocument(
-      id,
-      participantId,
-      { ...owner, [fieldId]: value },
-      { [fieldId]: value },
-      docId,
-    );
     appendHistory(id, `Поле «${label}» принято из документа`);
-    toast.success(`«${label}» обновлено из документа`, {
-      description: "Значение подсвечено голубым — сверьте его со сканом и подтвердите.",
-    });
+    toast.success(`«${label}» обновлено из документа`);
   };
 
   // The document goes to another owner, and the values it put on the card go with it.
@@ -300,6 +286,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
             <Questionnaire
               values={card.values}
               marks={card.fromDocuments}
+              confirmed={card.confirmedSamples}
               participants={card.instances ?? noParticipants}
               bankFields={bankFields}
               bankName={bank.name}
@@ -322,6 +309,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
               clientName={card.name}
               values={card.values}
               marks={card.fromDocuments}
+              confirmed={card.confirmedSamples}
               participants={card.instances}
               selectedBank={bank.id}
               packReloads={packReloads}

@@ -8,6 +8,7 @@ import { banksWithPack, packFieldSet } from "@/lib/catalogue/bankPacks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { fullValues } from "@/test/fullCard";
 import { selectionKey } from "./generate/generateRules";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
@@ -17,11 +18,11 @@ const outputs = "/home/b/.local/share/ru.vellumark.desktop/outputs";
 /** "выбрано {n} из {every bank with a pack}", as the page counts its choice. */
 const chosenOf = (n: number) => `выбрано ${n} из ${banksWithPack().length}`;
 
-/** Every field any pack asks for, filled with a value that is no sample value. */
+/** Every field any pack asks for, filled as a broker fills it, with no value left at its sample. */
 function filledValues(): Record<string, string> {
   const values: Record<string, string> = {};
   for (const bank of bankCatalogue) {
-    for (const id of packFieldSet(bank.id) ?? []) values[id] = `значение ${id}`;
+    for (const id of packFieldSet(bank.id) ?? []) values[id] = fullValues[id];
   }
   return values;
 }

@@ -10,7 +10,7 @@ import { toast } from "sonner";
 import { SearchField, SortButtons } from "@/components/ListControls";
 import { Button } from "@/components/ui/button";
 import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
-import { firstWord, type ClientCard } from "@/lib/clients/clientCard";
+import { firstWord, phonePlaceholder, type ClientCard } from "@/lib/clients/clientCard";
 import {
   appendHistory,
   changeStage,
@@ -150,7 +150,7 @@ export default function KanbanPage() {
 
   const create = useCallback((name: string, phone: string) => {
     const typed = formatTypedPhone(phone);
-    const card = createCard(name, typed === "" ? "телефон не указан" : typed);
+    const card = createCard(name, typed === "" ? phonePlaceholder : typed);
     setDialogOpen(false);
     rerender();
     toast.success("Клиент создан — колонка «Новый»", {

@@ -154,6 +154,15 @@ test("the start-up sync brings packs and a blank that the library shows and open
           await tkb.getText(),
           new RegExp(`от 15\\.12\\.2026[\\s\\S]*пакет ${newTkbVersion.replaceAll(".", "\\.")}`),
         );
+        // The whole registration address is one box that the card fills by joining its parts: a
+        // row the card fills, not a blank.
+        const joined = await tkb.findElement({
+          xpath: ".//li[span[normalize-space()='Адрес регистрации по месту жительства']]",
+        });
+        assert.equal(await joined.findElement(css("span")).getText(), "✓");
+        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", joined);
+        await settle(driver);
+        await screenshot(driver, "bankpacks-library-tkb-rows");
         const gpbRow = await unfoldBank(driver, "gpb");
         const gpbText = await gpbRow.getText();
         assert.match(gpbText, /редакция 01\.12\.2026/);

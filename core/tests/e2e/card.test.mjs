@@ -150,8 +150,9 @@ async function waitForBankState(driver, bank, state) {
     .catch(() => assert.fail(`${bank} is ${seen}, not ${state}`));
 }
 
-test("the readiness of two banks follows their fields, and a sample value asks for a check", async () => {
-  // Everything both banks ask for, but the INN, the payment date and the loan amount.
+test("the readiness of two banks follows their fields: a stored sample value asks for a check until the broker types it, and a value a row cannot read is named", async () => {
+  // Everything both banks ask for, but the INN, the payment date and the loan amount; the term
+  // stored as the catalogue's sample, as a card saved before could hold it.
   const values = {
     passport_series: "45 01 445566",
     passport_code: "500-001",
@@ -172,7 +173,7 @@ test("the readiness of two banks follows their fields, and a sample value asks f
     income: "85 000",
     object_price: "6 500 000",
     down_payment: "1 500 000",
-    credit_term: "180",
+    credit_term: "240",
     credit_purpose: "Покупка",
     property_type: "Квартира",
     market_type: "Вторичный",
@@ -189,21 +190,47 @@ test("the readiness of two banks follows their fields, and a sample value asks f
     await fieldInput(driver, "inn").sendKeys("770123456789");
     await driver.findElement(css('[data-block="credit_extra"] button')).click();
     await fieldInput(driver, "payment_date").sendKeys("15");
-    await waitForBankState(driver, "bspb", "ready");
+    await waitForBankState(driver, "bspb", "check");
     await waitForBankState(driver, "psb", "missing");
     await fieldInput(driver, "loan_amount").sendKeys("5000000", TAB);
-    await waitForBankState(driver, "psb", "ready");
+    await waitForBankState(driver, "psb", "check");
 
-    // The sample term of the catalogue: filled, but to be checked.
+    // The stored sample term: filled, but a stand-in nobody gave, to be checked.
     const term = await fieldInput(driver, "credit_term");
-    await term.clear();
-    await term.sendKeys("240");
-    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "check");
     assert.match(await term.getAttribute("class"), /hl-blue/);
     await driver.findElement(css('[data-bank="psb"]')).click();
     await waitFor(driver, '[data-bank="psb"][aria-pressed="true"]', "the bank was not selected");
-    const panel = await driver.findElement(css("[data-column=readiness]")).getText();
-    assert.match(panel, /Все поля заполнены — часть значений подставлена автоматически/);
+    const column = () => driver.findElement(css("[data-column=readiness]")).getText();
+    assert.match(await column(), /Все поля заполнены — часть значений подставлена автоматически/);
+    assert.match(await column(), /Срок кредита, мес\./);
+
+    // Typed by the broker, the same term is the broker's: no bank waits for it, nothing is blue.
+    await term.clear();
+    await term.sendKeys("240");
+    for (const bank of ["bspb", "psb"]) await waitForBankState(driver, bank, "ready");
+    assert.doesNotMatch(await term.getAttribute("class"), /hl-/);
+    await until(
+      async () =>
+        (await storedProfile(driver, lebedev.name))?.confirmedSamples?.credit_term === "240",
+      "the typed term was not stored as the broker's",
+    );
+
+    // An income the БСПБ form cannot read in thousands prints as the card holds it, to be checked;
+    // the ПСБ form prints the income whole and stays ready.
+    const income = await fieldInput(driver, "income");
+    await income.clear();
+    await income.sendKeys("около 85 000");
+    await waitForBankState(driver, "bspb", "check");
+    await waitForBankState(driver, "psb", "ready");
+    await driver.findElement(css('[data-bank="bspb"]')).click();
+    await waitFor(driver, '[data-bank="bspb"][aria-pressed="true"]', "the bank was not selected");
+    assert.match(await column(), /не в том виде, который просит графа бланка/);
+    assert.match(
+      await column(),
+      /По основному месту работы: «около 85 000» — как в карточке \(поле «Средний доход»\)/,
+    );
+    await showInMiddle(driver, "[data-testid=check-list]");
+    await screenshot(driver, "card-readiness-check");
     await waitForSaved(driver);
   });
 });

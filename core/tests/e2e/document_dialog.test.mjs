@@ -1,8 +1,9 @@
 // The document dialog in the real window: a passport scan imported into a card from its folder
 // (real pdftoppm and Tesseract) shows itself, the picture of its first page served by the
 // program; its recognised values are reconciled with the card, and one the card lacks is taken
-// from the document and is still in the card after a restart. A scan far larger than the screen
-// is recognised and shown through smaller copies: the web view never gets the original.
+// from the document, the broker's own by that click, and is still in the card after a restart. A
+// scan far larger than the screen is recognised and shown through smaller copies: the web view
+// never gets the original.
 
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -19,7 +20,7 @@ import {
   storedProfile,
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
-import { css, screenshot, settle } from "./page.mjs";
+import { css, screenshot, settle, showInMiddle } from "./page.mjs";
 import { openFromBoard, storedClients } from "./page_steps.mjs";
 import { makeFoldersWithClientsRoot } from "./program.mjs";
 import { runScenario } from "./session.mjs";
@@ -143,19 +144,16 @@ test("a passport scan shows itself in the document dialog, and a value the card 
         await screenshot(driver, "document-dialog-offer");
 
         await offer.click();
-        // Put in from the document, the value is still to be checked against the scan.
-        await driver.wait(
-          async () => (await checkStates(driver)).passport_code === "unchecked",
-          15_000,
-          "the value put in did not turn its line to one to check",
-        );
-        assert.equal((await fieldMarks(driver, ["passport_code"])).passport_code, "document");
-        await driver.findElement(css('[role=dialog] [data-check="passport_code"] button')).click();
+        // Taken in by the broker beside the scan, the value is checked by that click: its line
+        // is a match at once, and the card shows it as the broker's, not blue.
         await driver.wait(
           async () => (await checkStates(driver)).passport_code === "ok",
           15_000,
-          "the confirmed value did not turn its line to a match",
+          "the value taken in did not turn its line to a match",
         );
+        assert.equal((await fieldMarks(driver, ["passport_code"])).passport_code, "");
+        await showInMiddle(driver, '[role=dialog] [data-check="passport_code"]');
+        await screenshot(driver, "document-dialog-accepted");
         await driver.wait(
           async () => {
             const stored = await storedProfile(driver, name);
@@ -164,7 +162,7 @@ test("a passport scan shows itself in the document dialog, and a value the card 
             );
           },
           20_000,
-          "the accepted and confirmed value was not saved",
+          "the value taken in was not saved as the broker's",
         );
         await settle(driver);
       },

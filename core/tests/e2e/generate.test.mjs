@@ -8,7 +8,9 @@
 // rows ask. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
 // through the window's print dialog. The package is exported into a folder chosen in the
 // program's folder dialog, again over the same files, and after a restart into the same folder
-// once the broker confirms it.
+// once the broker confirms it. Built in both formats into one folder, the package for the bank
+// keeps its files beside the marked copy's, and the forms print the values as brokers type them
+// in the part, unit or one line each row asks.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -16,6 +18,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
+import { seedInput } from "./card_page.mjs";
 import { connectedBanks } from "./catalogue.mjs";
 import { defaultPrinter, startCupsServer } from "./cups.mjs";
 import { withoutDesktopPrograms, withPrivateDesktop } from "./desktop.mjs";
@@ -25,6 +28,7 @@ import {
   button,
   css,
   frameText,
+  inFrame,
   invokeFromPage,
   settledScreenshot,
   toastScreenshot,
@@ -61,6 +65,29 @@ async function storedClient(driver, id) {
 
 const historyOf = async (driver, id) =>
   ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
+
+/**
+ * The files of a folder by name, each with its inode, which tells a file written anew from one
+ * left alone.
+ */
+const filesIn = (folder) =>
+  Object.fromEntries(
+    fs
+      .readdirSync(folder)
+      .sort()
+      .map((name) => [name, fs.statSync(path.join(folder, name)).ino]),
+  );
+
+/**
+ * Binds the folder `chosen` (named "broker-docs") through the page's button and the program's
+ * folder dialog, with "Открыть папку" off: the forms' folder is not what these scenarios are about.
+ */
+async function bindFolder(driver, folders, chosen) {
+  await driver.findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" }).click();
+  await driver.findElement(button("Привязать папку…")).click();
+  await chooseFolderInDialog(folders.env, chosen);
+  await waitForText(driver, "Папка привязана: broker-docs");
+}
 
 async function pdfText(file) {
   return (await execFileAsync("pdftotext", ["-layout", file, "-"])).stdout.replace(/[ \t]+/g, " ");
@@ -325,14 +352,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
   const chosen = path.join(folders.root, "broker-docs");
   const exported = path.join(chosen, "Клиенты_Лебедев");
   fs.mkdirSync(chosen);
-  // Each written file by its name: its inode tells a file written anew from one left alone.
-  const files = () =>
-    Object.fromEntries(
-      fs
-        .readdirSync(exported)
-        .sort()
-        .map((name) => [name, fs.statSync(path.join(exported, name)).ino]),
-    );
+  const files = () => filesIn(exported);
   // Waits for every one of these files to be written anew; gives the files then.
   const written = (before) => () => {
     const now = files();
@@ -351,13 +371,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
           { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
         ]);
         await openGenerationPage(driver, "Лебедев Павел Ильич", ["ВТБ"]);
-        // The forms' folder is not what this scenario is about.
-        await driver
-          .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
-          .click();
-        await driver.findElement(button("Привязать папку…")).click();
-        await chooseFolderInDialog(folders.env, chosen);
-        await waitForText(driver, "Папка привязана: broker-docs");
+        await bindFolder(driver, folders, chosen);
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Пакет записан в папку: 2 файлов");
         await waitForText(driver, "broker-docs/Клиенты_Лебедев — 2 файлов");
@@ -402,6 +416,150 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await driver.findElement(css("button.stamp")).click();
         await until(written(before), "the export after the restart did not write the files again");
         await waitForText(driver, "Пакет записан в папку: 2 файлов");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+/** Opens the bank's document titled `title` in the preview and keeps a screenshot at each text. */
+async function lookAtDocument(driver, bankId, title, shots) {
+  await driver
+    .findElement({
+      xpath: `//li[@data-bank-id='${bankId}']//button[contains(., '${title}')]`,
+    })
+    .click();
+  await waitFor(driver, "[role=dialog] iframe", "the preview did not open");
+  for (const [name, text] of shots) {
+    await until(
+      async () => (await frameText(driver, "[role=dialog] iframe")).includes(text),
+      `the preview of ${title} does not show ${text}`,
+    );
+    await inFrame(
+      driver,
+      "[role=dialog] iframe",
+      `[...document.querySelectorAll("h3, td, p")]
+         .find((e) => e.textContent.includes(${JSON.stringify(text)}))
+         .scrollIntoView({ block: "start" });`,
+    );
+    await settledScreenshot(driver, name);
+  }
+  await closeDialog(driver);
+}
+
+test("both formats built into one bound folder: the bank's files keep their names beside the marked copy's, and every row prints what the card holds", async () => {
+  const folders = makeFolders();
+  const chosen = path.join(folders.root, "broker-docs");
+  const exported = path.join(chosen, "Клиенты_Соколов");
+  const outputs = path.join(dataFolder(folders), "outputs", "c1");
+  fs.mkdirSync(chosen);
+  // A new card, its object still the placeholder, with values the broker typed in the forms
+  // brokers type: the passport with "№", the term in years, the income with its word.
+  const values = {
+    ...filledValues,
+    passport_series: "45 18 № 123456",
+    credit_term: "20 лет",
+    income: "185 000 рублей",
+    reg_index: "620014",
+  };
+  const registration = "620014, Свердловская область, Екатеринбург, ул. Малышева, д. 51, кв. 17";
+  const files = () => filesIn(exported);
+  const tkbRow = { xpath: "//li[@data-bank-id='tkb']//span[normalize-space()='ТКБ']" };
+  const expandTkb = (driver) => driver.findElement(tkbRow).click();
+  try {
+    await runScenario(
+      "generate-both-formats",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          seedInput("c1", {
+            ...profile("Соколов Андрей Викторович", values),
+            object: "объект не указан",
+          }),
+        ]);
+        await openGenerationPage(driver, "Соколов Андрей Викторович", ["ТКБ", "БСПБ"]);
+        // Every row reads what the broker typed: nothing to check, both banks ready.
+        for (const bank of ["tkb", "bspb"])
+          await waitFor(driver, `li[data-bank-id=${bank}] .badge-green`, `${bank} is not ready`);
+        await bindFolder(driver, folders, chosen);
+
+        // The package for the bank.
+        await driver.findElement(css("button.stamp")).click();
+        await waitForText(driver, "broker-docs/Клиенты_Соколов — 4 файлов");
+        const forBank = files();
+        const bankNames = Object.keys(forBank);
+        assert.equal(bankNames.length, 4, bankNames.join(", "));
+        for (const name of bankNames) {
+          assert.match(name, /^Sokolov_(TKB|BSPB)_.*\.html$/);
+          assert.doesNotMatch(name, /dlya_proverki/);
+          const html = fs.readFileSync(path.join(exported, name), "utf8");
+          assert.doesNotMatch(
+            html,
+            /class="mark-note"|class="legend"|объект не указан|20___/,
+            name,
+          );
+        }
+        const tkbForm = fs.readFileSync(
+          path.join(exported, "Sokolov_TKB_Anketa_zaemschika_polnaya_.html"),
+          "utf8",
+        );
+        for (const [label, value] of [
+          ["Объект кредитования", ""],
+          ["Адрес регистрации по месту жительства", registration],
+          ["Срок кредита", "20 лет"],
+          ["СЕРИЯ", "45 18"],
+          ["НОМЕР", "123456"],
+        ])
+          assert.ok(tkbForm.includes(`${label}</td><td class="fvalue">${value}</td>`), label);
+
+        // The forms as PDF files say the same, as pdftotext reads them.
+        await waitForText(driver, "PDF-бланков сохранено: 2");
+        const tkbPdf = await pdfText(path.join(outputs, "blank-tkb.pdf"));
+        assert.match(tkbPdf, /СЕРИЯ 45 18\n/);
+        assert.match(tkbPdf, /НОМЕР 123456\n/);
+        assert.match(tkbPdf, /Срок кредита 20 лет\n/);
+        const bspbPdf = await pdfText(path.join(outputs, "blank-bspb.pdf"));
+        assert.match(bspbPdf, /Паспорт: серия 45 18\n/);
+        assert.match(bspbPdf, /По основному месту работы 185\n/);
+        assert.doesNotMatch(bspbPdf, /185 000/);
+        for (const text of [tkbPdf, bspbPdf]) {
+          assert.match(text, /Адрес регистрации[^\n]* 620014, Свердловская/);
+          assert.match(text, /Объект кредитования *\n/);
+          assert.doesNotMatch(text, /объект не указан|№ 123456/);
+        }
+
+        await expandTkb(driver);
+        await lookAtDocument(driver, "tkb", "Анкета заёмщика", [
+          ["generate-form-tkb-applicant", "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ"],
+          ["generate-form-tkb-address", "Адрес регистрации по месту жительства"],
+          ["generate-form-tkb-credit", "ПАРАМЕТРЫ ЗАПРАШИВАЕМОГО КРЕДИТА"],
+          ["generate-form-tkb-consent-part", "СОГЛАСИЕ КЛИЕНТА"],
+        ]);
+        await lookAtDocument(driver, "tkb", "Согласие", [["generate-consent-tkb", "Я,"]]);
+
+        // The marked copy, built into the same folder: files of its own beside the bank's, which
+        // stay as they were written.
+        await driver.findElement(button("С пометками — для проверки")).click();
+        await driver.findElement(css("button.stamp")).click();
+        const both = await until(() => {
+          const now = files();
+          return Object.keys(now).length === 8 && now;
+        }, "the marked copy did not add files of its own");
+        for (const name of bankNames)
+          assert.equal(both[name], forBank[name], `${name} was written again`);
+        const marked = Object.keys(both).filter((name) => !bankNames.includes(name));
+        assert.deepEqual(
+          marked,
+          bankNames.map((name) => name.replace(/_*\.html$/, "_dlya_proverki.html")).sort(),
+        );
+        for (const name of marked)
+          assert.match(fs.readFileSync(path.join(exported, name), "utf8"), /class="legend"/);
+        await expandTkb(driver);
+        await lookAtDocument(driver, "tkb", "Анкета заёмщика", [
+          ["generate-form-tkb-marked", "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ"],
+        ]);
       },
       folders,
     );

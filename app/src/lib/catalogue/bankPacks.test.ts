@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreFields, fieldIds } from "./fieldCatalogue";
 import { bankCatalogue, findBank } from "./bankCatalogue";
@@ -16,9 +17,13 @@ describe("carried packs", () => {
     original: string | null;
     fieldSet: string[];
     sections: [string, number][];
+    /** Rows with `field` null; `joined` of them are filled by joining card fields. */
     blank: number;
+    joined: number;
     pseudo: number;
     fallback: number;
+    /** The pack's version: a pack whose printing changed carries a new one. */
+    version: string;
   }[] = [
     {
       bank: "sber",
@@ -26,8 +31,10 @@ describe("carried packs", () => {
       fieldSet: core,
       sections: [],
       blank: 0,
+      joined: 0,
       pseudo: 0,
       fallback: 0,
+      version: "2026.11.29.1",
     },
     {
       bank: "vtb",
@@ -44,8 +51,10 @@ describe("carried packs", () => {
         ["Дополнительная информация", 4],
       ],
       blank: 18,
+      joined: 1,
       pseudo: 4,
       fallback: 0,
+      version: "2026.12.14.1",
     },
     {
       bank: "bspb",
@@ -75,8 +84,10 @@ describe("carried packs", () => {
         ],
       ],
       blank: 30,
+      joined: 1,
       pseudo: 3,
       fallback: 1,
+      version: "2026.12.14.1",
     },
     {
       bank: "vbrr",
@@ -110,8 +121,10 @@ describe("carried packs", () => {
         ["ДОПОЛНИТЕЛЬНАЯ ИНФОРМАЦИЯ", 11],
       ],
       blank: 26,
+      joined: 1,
       pseudo: 4,
       fallback: 1,
+      version: "2026.12.14.1",
     },
     {
       bank: "sovcom",
@@ -132,8 +145,10 @@ describe("carried packs", () => {
         ["4. ИНФОРМАЦИЯ О ЗАНЯТОСТИ, ДОХОДАХ И РАСХОДАХ", 18],
       ],
       blank: 12,
+      joined: 0,
       pseudo: 2,
       fallback: 1,
+      version: "2026.11.29.1",
     },
     {
       bank: "tkb",
@@ -148,8 +163,10 @@ describe("carried packs", () => {
         ["СОГЛАСИЕ КЛИЕНТА", 10],
       ],
       blank: 10,
+      joined: 2,
       pseudo: 4,
       fallback: 1,
+      version: "2026.12.14.1",
     },
     {
       bank: "psb",
@@ -164,8 +181,10 @@ describe("carried packs", () => {
         ["5. Информация о финансовом положении Заемщика", 4],
       ],
       blank: 12,
+      joined: 0,
       pseudo: 4,
       fallback: 0,
+      version: "2026.11.29.1",
     },
   ];
 
@@ -188,13 +207,14 @@ describe("carried packs", () => {
     const pack = packs.find((p) => p.bank_id === t.bank);
     if (!pack) throw new Error(`no carried pack of ${t.bank}`);
     const rows = pack.sections.flatMap(sectionRows);
-    expect(pack.version).toBe("2026.11.29.1");
+    expect(pack.version).toBe(t.version);
     expect(pack.sig).toBeNull();
     expect(pack.instance).toBe(t.instance);
     expect(pack.original).toBe(t.original);
     expect(pack.field_set).toEqual(t.fieldSet);
     expect(pack.sections.map((s) => [s.title, sectionRows(s).length])).toEqual(t.sections);
     expect(rows.filter((r) => r.field === null)).toHaveLength(t.blank);
+    expect(rows.filter((r) => r.join !== undefined)).toHaveLength(t.joined);
     expect(rows.filter((r) => clientPseudoFields.includes(r.field ?? ""))).toHaveLength(t.pseudo);
     const fallbacks = rows.filter((r) => r.fallback !== undefined);
     expect(fallbacks).toHaveLength(t.fallback);
@@ -220,6 +240,64 @@ describe("carried packs", () => {
         "sig",
       ].filter((k) => k !== "instance" || t.instance !== undefined),
     );
+  });
+
+  // What of a carried pack decides what its forms print and what readiness asks of a card, as a
+  // digest recorded beside the pack's version. The shelf and the bank library tell packs apart
+  // by their version alone, so a change of any of it must come with a new version: the digest
+  // changing while the version stays fails here.
+  const printing = (pack: BankPack) =>
+    createHash("sha256")
+      .update(
+        JSON.stringify([
+          pack.form_code ?? null,
+          pack.edition ?? null,
+          pack.field_set,
+          pack.instance ?? null,
+          pack.sections.map((section) => [
+            section.title,
+            sectionRows(section).map((row) => [
+              row.label,
+              row.field ?? null,
+              row.fallback ?? null,
+              row.part ?? null,
+              row.unit ?? null,
+              row.join ?? null,
+              row.card ?? null,
+            ]),
+          ]),
+        ]),
+      )
+      .digest("hex")
+      .slice(0, 16);
+  const printedAs: Readonly<Record<string, string>> = {
+    sber: "2026.11.29.1 a7f4d7960eea89ef",
+    vtb: "2026.12.14.1 1092dd49517133f1",
+    bspb: "2026.12.14.1 98eaf8aa72591b48",
+    vbrr: "2026.12.14.1 317893a61d1c48f5",
+    sovcom: "2026.11.29.1 cdc58d1f33de5f23",
+    tkb: "2026.12.14.1 70ad72b28958afa8",
+    psb: "2026.11.29.1 9bca2eaa19541671",
+  };
+
+  it("carry a new version whenever what they print changes", () => {
+    expect(Object.keys(printedAs).sort()).toEqual(carriedPacks.map(({ folder }) => folder).sort());
+    for (const { folder, pack } of carriedPacks) {
+      const { version } = pack as BankPack;
+      const [recordedVersion, recordedDigest] = printedAs[folder].split(" ");
+      const digest = printing(pack as BankPack);
+      if (version === recordedVersion) {
+        expect(
+          digest,
+          `the pack of ${folder} prints otherwise than its version ${version} did: give it a new version and record it here with its digest`,
+        ).toBe(recordedDigest);
+      } else {
+        expect(
+          `${version} ${digest}`,
+          `the pack of ${folder} has a new version: record it here with its digest`,
+        ).toBe(printedAs[folder]);
+      }
+    }
   });
 
   it("carry the tkb form as published, one card value filling several rows", () => {
@@ -269,6 +347,9 @@ describe("pack registry", () => {
     sha256: "0".repeat(64),
     original,
   });
+  /** The version of the pack the program carries for the bank. */
+  const carriedVersion = (bankId: string) =>
+    (carriedPacks.find(({ folder }) => folder === bankId)!.pack as BankPack).version;
   const tkbPack = (version: string, extra: object = {}) => ({
     bank_id: "tkb",
     version,
@@ -292,7 +373,7 @@ describe("pack registry", () => {
   });
 
   it("answers from the carried packs before any reload", () => {
-    expect(registry.getPack("tkb")?.version).toBe("2026.11.29.1");
+    expect(registry.getPack("tkb")?.version).toBe(carriedVersion("tkb"));
     expect(registry.knownVersions()).toEqual(
       Object.fromEntries(
         carriedPacks.map(({ folder, pack }) => [folder, (pack as BankPack).version]),
@@ -368,7 +449,7 @@ describe("pack registry", () => {
     expect(registry.packOriginal("tkb")).toBe("originals/tkb-new.pdf");
     expect(registry.localOriginal("tkb")).toBe("/cache/tkb/original/tkb.pdf");
     expect(registry.knownVersions().tkb).toBe("2020.01.01.1");
-    expect(registry.knownVersions().psb).toBe("2026.11.29.1");
+    expect(registry.knownVersions().psb).toBe(carriedVersion("psb"));
   });
 
   it("registers a pack under its own bank id whatever folder it lies in", async () => {
@@ -376,7 +457,7 @@ describe("pack registry", () => {
       Promise.resolve([envelope("/cache/vtb/pack.json", { ...tkbPack("9"), bank_id: "psb" })]);
     await registry.reloadPacks();
     expect(registry.getPack("psb")?.version).toBe("9");
-    expect(registry.getPack("vtb")?.version).toBe("2026.11.29.1");
+    expect(registry.getPack("vtb")?.version).toBe(carriedVersion("vtb"));
   });
 
   it("ignores payloads that are not JSON or fail validation and keeps the earlier good pack", async () => {

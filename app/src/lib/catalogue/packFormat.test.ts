@@ -44,6 +44,16 @@ describe("validatePack", () => {
         ),
       ),
     ).toEqual([]);
+    // A row that joins the card's parts into one line.
+    expect(
+      validatePack(
+        withRows(
+          { label: "Адрес", field: null, join: ["reg_index", "reg_region", "reg_house"] },
+          { label: "Адрес", join: ["fact_city"], part: null, unit: null },
+          { label: "Вручную", field: null, join: null },
+        ),
+      ),
+    ).toEqual([]);
   });
 
   it.each<[string, unknown, string[]]>([
@@ -145,6 +155,25 @@ describe("validatePack", () => {
         "«Срок»: поле «credit_term» не печатается в «thousand_rub»",
         "«Сумма»: поле «loan_amount» не печатается в «years»",
         "«Доход»: поле «income_other_source» не печатается в «thousand_rub»",
+      ],
+    ],
+    [
+      "a join that is no list of catalogue fields, or that a field or fallback stands beside",
+      withRows(
+        { label: "Пусто", field: null, join: [] },
+        { label: "Строка", join: "reg_city" },
+        { label: "Чужие", join: ["reg_city", "client.object", "nope", 7] },
+        { label: "С полем", field: "reg_city", join: ["reg_index"] },
+        { label: "С запасным", field: null, fallback: "reg_city", join: ["reg_index"] },
+      ),
+      [
+        "«Пусто»: join должен быть непустым списком полей",
+        "«Строка»: join должен быть непустым списком полей",
+        "«Чужие»: неизвестное поле склейки «client.object»",
+        "«Чужие»: неизвестное поле склейки «nope»",
+        "«Чужие»: неизвестное поле склейки «7»",
+        "«С полем»: графа со склейкой не берёт field и fallback",
+        "«С запасным»: графа со склейкой не берёт field и fallback",
       ],
     ],
     [

@@ -51,6 +51,11 @@ export interface PackRow {
    * amount in thousands of roubles, "years" for the credit term; absent: as the card keeps it.
    */
   unit?: string | null;
+  /**
+   * The catalogue fields whose values the row prints joined in one line, in this order, where the
+   * form asks in one box what the card keeps in parts (an address); the row names no `field`.
+   */
+  join?: string[] | null;
 }
 
 /** One section of a bank's form. */
@@ -196,6 +201,23 @@ export function validatePack(value: unknown): string[] {
         !(typeof fallback === "string" && fieldIds.has(fallback))
       ) {
         messages.push(`«${label}»: неизвестный fallback «${shown(fallback)}»`);
+      }
+      const join = row.join;
+      if (join !== undefined && join !== null) {
+        if (!Array.isArray(join) || join.length === 0) {
+          messages.push(`«${label}»: join должен быть непустым списком полей`);
+        } else {
+          for (const id of join) {
+            if (typeof id !== "string" || !fieldIds.has(id))
+              messages.push(`«${label}»: неизвестное поле склейки «${shown(id)}»`);
+          }
+        }
+        // One source per row: a joined row that also named a field would print one of the two.
+        if (
+          (field !== undefined && field !== null) ||
+          (fallback !== undefined && fallback !== null)
+        )
+          messages.push(`«${label}»: графа со склейкой не берёт field и fallback`);
       }
       // A part or a unit fits the row's field, and its fallback, whose value may print instead.
       const sources = fallback === undefined || fallback === null ? [field] : [field, fallback];

@@ -1,26 +1,36 @@
 import { describe, expect, it } from "vitest";
 
-import { printedValue } from "./rowValues";
+import { joinedParts, printedValue } from "./rowValues";
 
 describe("printedValue", () => {
-  it.each<[string, string, string]>([
-    // As the card keeps a passport: the recognition's form, the typed form, digits alone.
+  it.each<[string, string, string | undefined]>([
+    // As the card keeps a passport: the recognition's form, the typed forms, digits alone.
     ["series", "4518 123456", "45 18"],
     ["number", "4518 123456", "123456"],
     ["series", "45 18 123456", "45 18"],
     ["number", "4518123456", "123456"],
-    // Anything that is not ten digits of a passport gives neither part.
-    ["series", "4518-123456", ""],
-    ["number", "45 18 № 123456", ""],
-    ["number", "II-АГ 123456", ""],
-    ["series", "4518 12345", ""],
+    ["series", "45 18 № 123456", "45 18"],
+    ["number", "45 18 № 123456", "123456"],
+    ["number", "4518 №123456", "123456"],
+    ["series", "серия 4518 номер 123456", "45 18"],
+    ["number", "Серия 45 18 № 123456", "123456"],
+    // Anything that is not ten digits of a passport is told apart, for the row to print it whole.
+    ["series", "4518-123456", undefined],
+    ["number", "II-АГ 123456", undefined],
+    ["series", "4518 12345", undefined],
+    ["number", "4518 № 123456 от 2019", undefined],
     ["series", "", ""],
   ])("the %s of the passport «%s» is «%s»", (part, text, printed) => {
     expect(printedValue({ part }, "passport_series", text)).toBe(printed);
   });
 
-  it.each<[string, string]>([
+  it.each<[string, string | undefined]>([
     ["185 000 ₽/мес", "185"],
+    ["185 000 рублей", "185"],
+    ["185 000 руб.", "185"],
+    ["185 000 руб./мес.", "185"],
+    ["185\u00a0000\u00a0₽", "185"],
+    ["185000р", "185"],
     ["185 500", "185,5"],
     ["185 550 ₽", "185,55"],
     ["630 381 ₽", "630,381"],
@@ -31,38 +41,62 @@ describe("printedValue", () => {
     ["185 000,50 руб.", "185,001"],
     ["185 000,49 руб.", "185"],
     ["185 тыс. руб.", "185"],
+    ["185 тысяч рублей", "185"],
     ["185,5 тыс. ₽", "185,5"],
     ["142 000 р. в месяц", "142"],
+    ["142 000 ₽ ежемесячно", "142"],
     ["98 700 ₽/мес — расчёт из 2-НДФЛ", "98,7"],
-    // Texts that are no monthly amount in roubles print nothing rather than a wrong number.
-    ["2 220 000 ₽/год", ""],
-    ["185 000 ₽/мес — за 2024 год", ""],
-    ["около 185 000", ""],
-    ["$2 000", ""],
-    ["185 000 000 000 000 ₽", ""],
-    ["185 000,505", ""],
+    // Texts that are no monthly amount in roubles are not read as one.
+    ["2 220 000 ₽/год", undefined],
+    ["185 000 ₽/мес — за 2024 год", undefined],
+    ["около 185 000", undefined],
+    ["$2 000", undefined],
+    ["185 000 000 000 000 ₽", undefined],
+    ["185 000,505", undefined],
     ["", ""],
   ])("«%s» in thousands of roubles is «%s»", (text, printed) => {
     expect(printedValue({ unit: "thousand_rub" }, "income", text)).toBe(printed);
   });
 
-  it.each<[string, string]>([
+  it.each<[string, string | undefined]>([
     ["240", "20 лет"],
     ["246", "20 лет 6 мес."],
     ["12", "1 год"],
     ["26", "2 года 2 мес."],
     ["7", "7 мес."],
     ["246 мес.", "20 лет 6 мес."],
-    ["0", ""],
-    ["20 лет", ""],
-  ])("a term of «%s» months in years is «%s»", (text, printed) => {
+    ["240 месяцев", "20 лет"],
+    ["20 лет", "20 лет"],
+    ["20лет", "20 лет"],
+    ["1 год", "1 год"],
+    ["2 года", "2 года"],
+    ["20 лет 6 мес.", "20 лет 6 мес."],
+    ["20 лет 6 месяцев", "20 лет 6 мес."],
+    ["0", undefined],
+    ["0 лет", undefined],
+    ["двадцать лет", undefined],
+    ["20,5 лет", undefined],
+  ])("a term of «%s» in years is «%s»", (text, printed) => {
     expect(printedValue({ unit: "years" }, "credit_term", text)).toBe(printed);
   });
 
-  it("prints a value whole for a row that asks neither, and nothing for a part or unit unknown", () => {
+  it("prints a value whole for a row that asks neither, and reads none for a part or unit unknown", () => {
     expect(printedValue({}, "passport_series", "4518 123456")).toBe("4518 123456");
     expect(printedValue({ part: null, unit: null }, "income", "185 000")).toBe("185 000");
-    expect(printedValue({ part: "series" }, "passport_code", "780-012")).toBe("");
-    expect(printedValue({ unit: "usd" }, "income", "185 000")).toBe("");
+    expect(printedValue({ part: "series" }, "passport_code", "780-012")).toBeUndefined();
+    expect(printedValue({ unit: "usd" }, "income", "185 000")).toBeUndefined();
+  });
+});
+
+describe("joinedParts", () => {
+  it.each<[string[], string]>([
+    [
+      ["191025", "г. Санкт-Петербург", "ул. Марата", "д. 25"],
+      "191025, г. Санкт-Петербург, ул. Марата, д. 25",
+    ],
+    [["", "Ленинградская область", "  ", " Всеволожск "], "Ленинградская область, Всеволожск"],
+    [["", ""], ""],
+  ])("joins %j as «%s»", (parts, joined) => {
+    expect(joinedParts(parts)).toBe(joined);
   });
 });

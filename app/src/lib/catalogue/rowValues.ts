@@ -1,9 +1,11 @@
 // What a row of a bank's form prints of a card value. The card keeps some values whole where a
 // bank's form asks for a piece of them (the passport's series and its number in two rows), and
 // keeps amounts in roubles and terms in months where a form may ask thousands of roubles or
-// years. A pack row says so with `part` or `unit`; the pack validator holds both to the fields
-// they fit. A value that cannot be read the way its row asks prints nothing: a row left empty is
-// filled in by hand, a row printed in the wrong unit is read by the bank as it stands.
+// years; and it keeps an address in parts where a form asks it in one line. A pack row says so
+// with `part`, `unit` or `join`; the pack validator holds them to the fields they fit. The
+// readers take the forms brokers type ("45 18 № 123456", "20 лет", "185 000 рублей"); a value
+// none of them reads is told apart (undefined), for the row to print it as the card holds it and
+// to ask the broker to check it: a row left empty reads to a bank as "not provided".
 import { pluralRu } from "@/lib/format/plural";
 import { fieldById, type FieldDef } from "./fieldCatalogue";
 import { groupThousands, passportSeriesAndNumber } from "./fieldFormat";
@@ -14,10 +16,19 @@ type Piece = (text: string) => string | undefined;
 /** The parts a row may ask of a field's value, by field id, then by part name. */
 export const fieldParts: Readonly<Record<string, Readonly<Record<string, Piece>>>> = {
   passport_series: {
-    series: (text) => passportSeriesAndNumber(text)?.series,
-    number: (text) => passportSeriesAndNumber(text)?.number,
+    series: (text) => passportParts(text)?.series,
+    number: (text) => passportParts(text)?.number,
   },
 };
+
+/**
+ * A passport's series and number from the forms brokers type: ten digits in any grouping, with
+ * or without "№" before the number and the words "серия" and "номер" ("45 18 № 123456",
+ * "4518 №123456", "серия 4518 номер 123456"); undefined for any other text.
+ */
+export function passportParts(text: string): { series: string; number: string } | undefined {
+  return passportSeriesAndNumber(text.replace(/серия|номер|№/gi, " "));
+}
 
 /** A unit a bank's form asks a value in: which fields it fits and how their value reads in it. */
 interface RowUnit {
@@ -27,20 +38,26 @@ interface RowUnit {
 
 const maxRubleDigits = 12;
 
+/** A currency after an amount: "₽", "руб.", "рублей", "р.". */
+const currency = String.raw`(?:₽|руб(?:\.|лей|ля|ль)?|р\.?)`;
+/** A month's sum: "/мес", "в месяц", "ежемесячно". */
+const perMonth = String.raw`(?:(?:\/|в)\s*мес(?:\.|яц)?|ежемесячно)`;
+const amountPattern = new RegExp(
+  String.raw`^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(тыс(?:\.|яч[аи]?)?)?\s*${currency}?\s*${perMonth}?$`,
+  "i",
+);
+
 /**
- * The whole roubles of an amount as the card writes it ("185 000", "185 000 ₽/мес",
- * "185 000,50 руб.", "185 тыс. ₽", "98 700 ₽/мес — расчёт из 2-НДФЛ"), kopecks rounded;
- * undefined for any other text. A text that speaks of a year gives nothing: the card's amounts
- * are prices and monthly sums, and a yearly sum read as either is wrong twelve times over.
+ * The whole roubles of an amount as brokers write it ("185 000", "185 000 ₽/мес",
+ * "185 000 рублей", "185 000,50 руб.", "185 тыс. ₽", "98 700 ₽/мес — расчёт из 2-НДФЛ"), kopecks
+ * rounded; undefined for any other text. A text that speaks of a year gives nothing: the card's
+ * amounts are prices and monthly sums, and a yearly sum read as either is wrong twelve times over.
  */
 export function roublesOf(text: string): number | undefined {
   if (/год/i.test(text)) return undefined;
   // A remark after a dash is the broker's note on the amount before it.
   const amount = text.split(/\s[—–-]\s/)[0].trim();
-  const match =
-    /^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(тыс\.?)?\s*(?:₽|руб\.?|р\.)?\s*(?:\/\s*мес\.?|в\s+мес\.?|в\s+месяц)?$/i.exec(
-      amount,
-    );
+  const match = amountPattern.exec(amount);
   if (!match) return undefined;
   const whole = match[1].replace(/\s/g, "");
   const fraction = match[2] ?? "";
@@ -63,12 +80,25 @@ export function roublesInThousands(roubles: number): string {
   return rest === "" ? thousands : `${thousands},${rest}`;
 }
 
-/** A term in months as years and months: 240 → "20 лет", 246 → "20 лет 6 мес.". */
+const termPattern =
+  /^(?:(\d{1,3})\s*(?:лет|года|год|г\.?|л\.?)\s*)?(?:(\d{1,4})\s*(?:мес(?:\.|яц(?:а|ев)?)?)?)?$/i;
+
+/**
+ * The months of a term as brokers write it: months alone or with their word ("246",
+ * "246 мес.", "246 месяцев"), years ("20 лет", "1 год", "2 года"), or both ("20 лет 6 мес.");
+ * undefined for any other text and for a term of no months.
+ */
+export function termMonths(text: string): number | undefined {
+  const match = termPattern.exec(text.trim());
+  if (!match || (match[1] === undefined && match[2] === undefined)) return undefined;
+  const months = Number(match[1] ?? 0) * 12 + Number(match[2] ?? 0);
+  return months > 0 ? months : undefined;
+}
+
+/** A term as years and months: 240 → "20 лет", 246 → "20 лет 6 мес.", "20 лет" → "20 лет". */
 export function monthsAsYears(text: string): string | undefined {
-  const match = /^(\d{1,4})\s*(?:мес\.?|месяц\S*)?$/i.exec(text.trim());
-  if (!match) return undefined;
-  const months = Number(match[1]);
-  if (months === 0) return undefined;
+  const months = termMonths(text);
+  if (months === undefined) return undefined;
   const years = Math.trunc(months / 12);
   const rest = months % 12;
   const parts: string[] = [];
@@ -123,10 +153,10 @@ export interface RowAsk {
 
 /**
  * What a row prints of `text`, the card's value of the field `fieldId`: the part the row asks,
- * in the unit it names; the text as it stands when it asks neither; the empty text when the
- * value has no such part or does not read as an amount of that unit (and for the empty text).
+ * in the unit it names; the text as it stands when it asks neither; the empty text for the empty
+ * text. Undefined when the value has no such part or does not read as an amount of that unit.
  */
-export function printedValue(row: RowAsk, fieldId: string, text: string): string {
+export function printedValue(row: RowAsk, fieldId: string, text: string): string | undefined {
   if (text === "") return "";
   let value: string | undefined = text;
   if (row.part !== undefined && row.part !== null) {
@@ -135,5 +165,17 @@ export function printedValue(row: RowAsk, fieldId: string, text: string): string
   if (value !== undefined && row.unit !== undefined && row.unit !== null) {
     value = isRowUnit(row.unit) ? rowUnits[row.unit].print(value) : undefined;
   }
-  return value ?? "";
+  return value;
+}
+
+/**
+ * The parts of a value the card keeps apart (an address: index, region, city, street, house),
+ * joined in the order given into the one line a form asks: ", " between them, blank parts left
+ * out.
+ */
+export function joinedParts(parts: readonly string[]): string {
+  return parts
+    .map((part) => part.trim())
+    .filter((part) => part !== "")
+    .join(", ");
 }

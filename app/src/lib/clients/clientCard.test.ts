@@ -157,6 +157,27 @@ describe("a stored client as a card", () => {
     expect(profileOfCard(older)).not.toHaveProperty("fromDocuments");
   });
 
+  it("reads the samples the broker gave, and none where a card has none", () => {
+    const card = cardFromClient(
+      storedClient("c1", {
+        values: { credit_term: "240" },
+        confirmedSamples: { credit_term: "240", income: 98700, position: null },
+        instances: [
+          { id: "p1", role: "co_borrower", values: {}, confirmedSamples: { position: "x" } },
+          { id: "p2", role: "mortgagor", values: {}, confirmedSamples: "240" },
+        ],
+      }),
+    );
+    expect(card.confirmedSamples).toEqual({ credit_term: "240" });
+    expect(card.instances![0].confirmedSamples).toEqual({ position: "x" });
+    expect(card.instances![1]).not.toHaveProperty("confirmedSamples");
+    expect(profileOfCard(card).confirmedSamples).toEqual({ credit_term: "240" });
+    // A card stored before keeps its sample values as stand-ins: nothing is made the broker's.
+    const older = cardFromClient(storedClient("c2", { values: { credit_term: "240" } }));
+    expect(older).not.toHaveProperty("confirmedSamples");
+    expect(profileOfCard(older)).not.toHaveProperty("confirmedSamples");
+  });
+
   it("sends everything but id and stage as the profile, leaving out absent members", () => {
     const card = cardFromClient(storedClient("c1", { name: "Пётр", folderLink: "/x" }));
     const profile = profileOfCard({ ...card, folderLink: undefined } as ClientCard);

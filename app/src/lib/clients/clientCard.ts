@@ -4,7 +4,7 @@
 import { isClientStage, type ClientStage } from "@/lib/catalogue/dealStages";
 import { isObject, type JsonObject } from "@/lib/bridge/json";
 import type { Reminder } from "./reminders";
-import { marksOf, type ValueMarks } from "./valueMarks";
+import { confirmedSamplesOf, marksOf, type ConfirmedSamples, type ValueMarks } from "./valueMarks";
 
 /**
  * One imported document of a card. A document lives twice: as this entry of the card's profile,
@@ -56,6 +56,21 @@ export interface Participant {
   values: Record<string, string>;
   /** The values taken from documents and not yet checked, by field id; absent when none. */
   fromDocuments?: ValueMarks;
+  /** The values equal to their field's sample that the broker gave; absent when none. */
+  confirmedSamples?: ConfirmedSamples;
+}
+
+/** The capitalised label of a participant's role: "Созаёмщик", else "Залогодатель". */
+export function roleLabel(role: ParticipantRole): string {
+  return role === "co_borrower" ? "Созаёмщик" : "Залогодатель";
+}
+
+/** The participant's own name: its trimmed full name field, else its stored name, else "". */
+export function participantName(participant: Participant): string {
+  const fullName = participant.values?.full_name;
+  const trimmed = typeof fullName === "string" ? fullName.trim() : "";
+  if (trimmed !== "") return trimmed;
+  return typeof participant.name === "string" ? participant.name : "";
 }
 
 /** One line of a card's history. Entries are only appended. */
@@ -92,6 +107,11 @@ export interface ClientProfile {
   values: Record<string, string>;
   /** The borrower's values taken from documents and not yet checked; absent when none. */
   fromDocuments?: ValueMarks;
+  /**
+   * The borrower's values equal to their field's sample that the broker typed or confirmed, by
+   * field id: the broker's data, not a stand-in. Absent when none (and on cards stored before).
+   */
+  confirmedSamples?: ConfirmedSamples;
   instances?: Participant[];
   /** Path of the client's folder. */
   folderLink?: string;
@@ -103,6 +123,27 @@ export interface ClientProfile {
 export interface ClientCard extends ClientProfile {
   id: string;
   stage: ClientStage;
+}
+
+/** The object of a card whose deal's property nobody has named yet; the board and card show it. */
+export const objectPlaceholder = "объект не указан";
+
+/** The phone of a card made without one; the board and card show it. */
+export const phonePlaceholder = "телефон не указан";
+
+const placeholders = { name: undefined, phone: phonePlaceholder, object: objectPlaceholder };
+
+/**
+ * A text of the card as client data, for what goes to a bank: the card's own text, the empty
+ * text for its placeholder, which stands for data nobody gave.
+ */
+export function cardDataText(
+  card: Partial<Pick<ClientProfile, "name" | "phone" | "object">>,
+  key: "name" | "phone" | "object",
+): string {
+  const text = card[key];
+  if (typeof text !== "string") return "";
+  return text === placeholders[key] ? "" : text;
 }
 
 /** One client as `list_clients` replies it, before any of it is trusted. */
@@ -174,8 +215,10 @@ function participantsOf(value: unknown): Participant[] {
         name: typeof p.name === "string" ? p.name : "",
         values: valuesOf(p.values),
         fromDocuments: marksOf(p.fromDocuments),
+        confirmedSamples: confirmedSamplesOf(p.confirmedSamples),
       };
       if (!participant.fromDocuments) delete participant.fromDocuments;
+      if (!participant.confirmedSamples) delete participant.confirmedSamples;
       return participant;
     });
 }
@@ -215,7 +258,7 @@ export function cardFromClient(client: StoredClient): ClientCard {
     updated_at: client.updated_at,
     name: text("name", String(client.id)),
     phone: text("phone", ""),
-    object: text("object", "объект не указан"),
+    object: text("object", objectPlaceholder),
     updated: text("updated", "только что"),
     updatedTs,
     docs: documentsOf(profile.docs),
@@ -229,6 +272,8 @@ export function cardFromClient(client: StoredClient): ClientCard {
   if (typeof profile.folderLink === "string") card.folderLink = profile.folderLink;
   const marks = marksOf(profile.fromDocuments);
   if (marks) card.fromDocuments = marks;
+  const confirmed = confirmedSamplesOf(profile.confirmedSamples);
+  if (confirmed) card.confirmedSamples = confirmed;
   return card;
 }
 

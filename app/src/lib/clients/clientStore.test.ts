@@ -144,6 +144,32 @@ describe("writing field values", () => {
     expect(store.findCard("nope")).toBeUndefined();
   });
 
+  it("keeps a value the broker typed equal to its sample as the broker's, till a fill writes it", () => {
+    const p = store.addParticipant("c1", "co_borrower")!;
+    store.setCardValues("c1", { credit_term: "240", employer: "ООО Ладога" });
+    store.setParticipantValues("c1", p.id, { position: "инженер ПТО" });
+    expect(store.findCard("c1")!.confirmedSamples).toEqual({ credit_term: "240" });
+    expect(store.findCard("c1")!.instances![0].confirmedSamples).toEqual({
+      position: "инженер ПТО",
+    });
+    // Typed over with another value, the record goes with it.
+    store.setCardValues("c1", { credit_term: "300" });
+    expect(store.findCard("c1")!.confirmedSamples).toBeUndefined();
+    store.setCardValues("c1", { credit_term: "240" });
+    // A fill from a document writes for the broker to check: its fields are no longer the broker's.
+    store.fillFromDocument(
+      "c1",
+      undefined,
+      { ...store.findCard("c1")!.values, credit_term: "240" },
+      { credit_term: "240" },
+      "d1",
+    );
+    expect(store.findCard("c1")!.confirmedSamples).toBeUndefined();
+    expect(store.findCard("c1")!.fromDocuments).toEqual({
+      credit_term: { docId: "d1", value: "240" },
+    });
+  });
+
   it("names a participant by its trimmed full name, else keeps the name it had", () => {
     const p = store.addParticipant("c1", "co_borrower")!;
     store.setParticipantValues("c1", p.id, { full_name: "  Пётр Петров " });

@@ -4,6 +4,7 @@
 // in place, so a caller may keep a card or a list it was given.
 import {
   cardFromClient,
+  objectPlaceholder,
   type CardDocument,
   type ClientCard,
   type ClientProfile,
@@ -21,7 +22,7 @@ import {
 import { isObject } from "@/lib/bridge/json";
 import { formatDateRu } from "@/lib/format/dates";
 import type { Reminder, ReminderKind } from "./reminders";
-import { withMarks, withoutMarks } from "./valueMarks";
+import { withBrokerValues, withMarks, withoutFields } from "./valueMarks";
 import { moveDocumentOwner, type OwnerMove } from "./documentValues";
 import {
   expectFirstSave,
@@ -125,7 +126,7 @@ export function createCard(name: string, phone: string): ClientCard {
     stage: "new",
     name,
     phone,
-    object: "объект не указан",
+    object: objectPlaceholder,
     updated: "только что",
     updatedTs: now,
     docs: [],
@@ -143,25 +144,38 @@ export function updateCard(id: string, patch: Partial<ClientProfile>): ClientCar
   return commit({ ...card, ...patch, updated: "только что", updatedTs: Date.now() });
 }
 
+/** A person's values and what tells whether they wait for a check, as one write leaves them. */
+type PersonValues = Pick<Participant, "values" | "fromDocuments" | "confirmedSamples">;
+
+/**
+ * What the broker giving these values leaves of a person's values: the values written, no longer
+ * marked as taken from a document, and a value equal to its field's sample recorded as the
+ * broker's.
+ */
+function brokerGave(person: PersonValues, changes: Readonly<Record<string, string>>): PersonValues {
+  return {
+    values: { ...person.values, ...changes },
+    fromDocuments: withoutFields(person.fromDocuments, Object.keys(changes)),
+    confirmedSamples: withBrokerValues(person.confirmedSamples, changes),
+  };
+}
+
 /**
  * Writes the given field values into the card's CURRENT values, keeping every other value as the
  * store holds it now. Pages write what the broker changed this way, never a copy of all values,
  * so a value filled meanwhile by a recognised scan is not overwritten. A value written so is the
- * broker's own: it is no longer marked as taken from a document.
+ * broker's own: it is no longer marked as taken from a document, and one equal to its field's
+ * sample is not a stand-in.
  */
 export function setCardValues(id: string, changes: Readonly<Record<string, string>>): void {
   const card = findCard(id);
   if (!card) return;
-  updateCard(id, {
-    values: { ...card.values, ...changes },
-    fromDocuments: withoutMarks(card.fromDocuments, Object.keys(changes)),
-  });
+  updateCard(id, brokerGave(card, changes));
 }
 
 /**
- * Writes field values into one participant's current values; its name follows its trimmed full
- * name, else keeps the name it had. The written values are no longer marked as taken from a
- * document.
+ * Writes field values into one participant's current values, as the broker's own (see
+ * `setCardValues`); its name follows its trimmed full name, else keeps the name it had.
  */
 export function setParticipantValues(
   id: string,
@@ -170,24 +184,13 @@ export function setParticipantValues(
 ): void {
   const participant = findCard(id)?.instances?.find((p) => p.id === participantId);
   if (!participant) return;
-  writeParticipantValues(
-    id,
-    participant,
-    { ...participant.values, ...changes },
-    withoutMarks(participant.fromDocuments, Object.keys(changes)),
-  );
+  writeParticipantValues(id, participant, brokerGave(participant, changes));
 }
 
-function writeParticipantValues(
-  id: string,
-  participant: Participant,
-  values: Record<string, string>,
-  fromDocuments: Participant["fromDocuments"],
-): void {
-  const fullName = typeof values.full_name === "string" ? values.full_name.trim() : "";
+function writeParticipantValues(id: string, participant: Participant, next: PersonValues): void {
+  const fullName = typeof next.values.full_name === "string" ? next.values.full_name.trim() : "";
   updateParticipant(id, participant.id, {
-    values,
-    fromDocuments,
+    ...next,
     name: fullName !== "" ? fullName : (participant.name ?? ""),
   });
 }
@@ -206,18 +209,18 @@ export function fillFromDocument(
 ): void {
   const card = findCard(id);
   if (!card) return;
+  const filled = (person: PersonValues): PersonValues => ({
+    values,
+    fromDocuments: withMarks(person.fromDocuments, docId, written),
+    confirmedSamples: withoutFields(person.confirmedSamples, Object.keys(written)),
+  });
   if (participantId === undefined) {
-    updateCard(id, { values, fromDocuments: withMarks(card.fromDocuments, docId, written) });
+    updateCard(id, filled(card));
     return;
   }
   const participant = card.instances?.find((p) => p.id === participantId);
   if (!participant) return;
-  writeParticipantValues(
-    id,
-    participant,
-    values,
-    withMarks(participant.fromDocuments, docId, written),
-  );
+  writeParticipantValues(id, participant, filled(participant));
 }
 
 /**

@@ -41,6 +41,17 @@ describe("fillFromRecognised", () => {
     });
   });
 
+  it("leaves a sample value the broker gave as the broker's, filling only a stand-in", () => {
+    const current = { passport_code: "770-102", credit_term: "240" };
+    const result = fillFromRecognised(
+      current,
+      { passport_code: "500-001", credit_term: "300" },
+      { credit_term: "240", passport_code: "770-000" },
+    );
+    expect(result.values).toEqual({ passport_code: "500-001", credit_term: "240" });
+    expect(result.written).toEqual({ passport_code: "500-001" });
+  });
+
   it("changes nothing when every found field is filled", () => {
     const current = { employer: "ООО Ромашка", inn: "7701234567" };
     const result = fillFromRecognised(current, { employer: "ООО Вектор", phone_hint: "+7" });

@@ -11,7 +11,8 @@ import {
   isSampleValue,
   isToCheck,
   withMarks,
-  withoutMarks,
+  withoutFields,
+  type ConfirmedSamples,
   type ValueMarks,
 } from "./valueMarks";
 
@@ -51,13 +52,14 @@ export interface FillResult {
 }
 
 /**
- * Fills the empty fields, and those still holding their sample value, with the recognised values
- * of catalogue fields (never the phone hint); when anything was written, every filled catalogue
- * field is brought into its usual form.
+ * Fills the empty fields, and those still holding their sample value as a stand-in (not one the
+ * broker gave, `confirmed`), with the recognised values of catalogue fields (never the phone
+ * hint); when anything was written, every filled catalogue field is brought into its usual form.
  */
 export function fillFromRecognised(
   current: Readonly<Record<string, string>>,
   extracted: Readonly<Record<string, string>>,
+  confirmed?: Readonly<ConfirmedSamples>,
 ): FillResult {
   const values: Record<string, string> = { ...current };
   const labels: string[] = [];
@@ -66,7 +68,7 @@ export function fillFromRecognised(
     const field = fieldById(key);
     if (!field || isRecognitionHint(key) || typeof raw !== "string" || raw === "") continue;
     const now = values[key] ?? "";
-    if (now !== "" && !isSampleValue(key, now)) continue;
+    if (now !== "" && !isSampleValue(confirmed, key, now)) continue;
     values[key] = recognisedValue(key, raw);
     labels.push(field.label);
     keys.push(key);
@@ -109,10 +111,11 @@ export function valueHolderOf(
 const sameHolder = (a: ValueHolder, b: ValueHolder): boolean =>
   a.fills === b.fills && a.participantId === b.participantId;
 
-/** One person's values and marks, as a holder of a card has them. */
+/** One person's values, marks and confirmed samples, as a holder of a card has them. */
 interface HolderValues {
   values: Record<string, string>;
   marks: ValueMarks | undefined;
+  confirmed: ConfirmedSamples | undefined;
 }
 
 function holderValues(card: ClientCard, holder: ValueHolder): HolderValues {
@@ -120,27 +123,33 @@ function holderValues(card: ClientCard, holder: ValueHolder): HolderValues {
     holder.participantId === undefined
       ? card
       : (card.instances ?? []).find((p) => p.id === holder.participantId)!;
-  return { values: person.values ?? {}, marks: person.fromDocuments };
+  return {
+    values: person.values ?? {},
+    marks: person.fromDocuments,
+    confirmed: person.confirmedSamples,
+  };
 }
 
-/** The card with one holder's values and marks put in place; a participant's name follows its full name. */
+/** A person with `next` put in place; a mark or record with nothing in it is left out. */
+function withPersonValues<T extends ClientCard | Participant>(person: T, next: HolderValues): T {
+  const updated: T = {
+    ...person,
+    values: next.values,
+    fromDocuments: next.marks,
+    confirmedSamples: next.confirmed,
+  };
+  if (!next.marks) delete updated.fromDocuments;
+  if (!next.confirmed) delete updated.confirmedSamples;
+  return updated;
+}
+
+/** The card with one holder's values put in place; a participant's name follows its full name. */
 function withHolderValues(card: ClientCard, holder: ValueHolder, next: HolderValues): ClientCard {
-  if (holder.participantId === undefined) {
-    const updated: ClientCard = { ...card, values: next.values, fromDocuments: next.marks };
-    if (!next.marks) delete updated.fromDocuments;
-    return updated;
-  }
+  if (holder.participantId === undefined) return withPersonValues(card, next);
   const instances = (card.instances ?? []).map((p) => {
     if (p.id !== holder.participantId) return p;
     const fullName = typeof next.values.full_name === "string" ? next.values.full_name.trim() : "";
-    const updated: Participant = {
-      ...p,
-      values: next.values,
-      fromDocuments: next.marks,
-      name: fullName !== "" ? fullName : (p.name ?? ""),
-    };
-    if (!next.marks) delete updated.fromDocuments;
-    return updated;
+    return { ...withPersonValues(p, next), name: fullName !== "" ? fullName : (p.name ?? "") };
   });
   return { ...card, instances };
 }
@@ -185,7 +194,7 @@ export function moveDocumentOwner(
   if (sameHolder(from, to)) return { card: next, taken, given };
 
   if (from.fills) {
-    const { values, marks } = holderValues(next, from);
+    const { values, marks, confirmed } = holderValues(next, from);
     const left = { ...values };
     for (const [fieldId, mark] of Object.entries(marks ?? {})) {
       const value = values[fieldId] ?? "";
@@ -196,18 +205,20 @@ export function moveDocumentOwner(
     if (Object.keys(taken).length > 0) {
       next = withHolderValues(next, from, {
         values: left,
-        marks: withoutMarks(marks, Object.keys(taken)),
+        marks: withoutFields(marks, Object.keys(taken)),
+        confirmed,
       });
     }
   }
   if (to.fills) {
-    const { values, marks } = holderValues(next, to);
-    const fill = fillFromRecognised(values, doc.extracted ?? {});
+    const { values, marks, confirmed } = holderValues(next, to);
+    const fill = fillFromRecognised(values, doc.extracted ?? {}, confirmed);
     given = fill.written;
     if (fill.applied > 0) {
       next = withHolderValues(next, to, {
         values: fill.values,
         marks: withMarks(marks, docId, given),
+        confirmed: withoutFields(confirmed, Object.keys(given)),
       });
     }
   }
@@ -227,10 +238,12 @@ export function unconfirmedKeys(
   const doc = card.docs.find((d) => d.id === docId);
   const holder: ValueHolder = doc ? valueHolderOf(doc, card.instances ?? []) : { fills: true };
   if (!holder.fills) return [];
-  const { values, marks } = holderValues(card, holder);
+  const { values, marks, confirmed } = holderValues(card, holder);
   return Object.keys(extracted).filter((key) => {
     if (!fieldById(key) || isRecognitionHint(key) || extracted[key] === "") return false;
     const value = values[key] ?? "";
-    return value === "" || isToCheck(marks, key, value);
+    return (
+      value === "" || isToCheck({ fromDocuments: marks, confirmedSamples: confirmed }, key, value)
+    );
   });
 }

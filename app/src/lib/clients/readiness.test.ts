@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 
-import { banksWithPack, packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
+import { banksWithPack, getPack, packFieldSet, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { sectionRows } from "@/lib/catalogue/packFormat";
+import { fullValues } from "@/test/fullCard";
 import {
   allSelectedOk,
   bankReadiness,
@@ -13,15 +15,25 @@ import {
 } from "./readiness";
 
 describe("readiness", () => {
-  // The banks with a pack, and a card that fills every field their packs ask for.
+  // The banks with a pack, and a card that fills every field as brokers type it.
   const packed = banksWithPack().map((bank) => bank.id);
   const asks = (id: string, field: string) => packFieldSet(id)!.includes(field);
   const printsInFull = (id: string) => packInstanceMode(id) === "full";
-  const full: Record<string, string> = Object.fromEntries(
-    [...coreFieldDefaults.map((f) => f.id), ...packed.flatMap((id) => packFieldSet(id)!)].map(
-      (id) => [id, `значение ${id}`],
-    ),
-  );
+  const full: Record<string, string> = { ...fullValues };
+  /**
+   * True when the bank's form asks for the field or prints its value for the full card: a row
+   * of the field, of the parts it joins, or of its fallback while the row's own field is empty.
+   */
+  const reads = (id: string, field: string) =>
+    asks(id, field) ||
+    getPack(id)!
+      .sections.flatMap(sectionRows)
+      .some(
+        (row) =>
+          row.field === field ||
+          (row.join ?? []).includes(field) ||
+          (row.fallback === field && !full[row.field ?? ""]),
+      );
   /** The state of every bank with a pack, as `state` gives it for the bank's id. */
   const everyBank = (state: (id: string) => string) =>
     Object.fromEntries(packed.map((id) => [id, state(id)]));
@@ -48,22 +60,64 @@ describe("readiness", () => {
 
   it("is ready for every bank with a pack on a full card, and check while a sample value stays", () => {
     for (const id of packed)
-      expect(bankReadiness({ values: full }, { id }), id).toEqual({ state: "ready", missing: [] });
+      expect(bankReadiness({ values: full }, { id }), id).toEqual({
+        state: "ready",
+        missing: [],
+        toCheck: [],
+      });
     expect(banksReadyCount({ values: full })).toBe(packed.length);
 
-    // A sample value holds back the banks whose forms ask for its field, and no other.
+    // A sample value holds back the banks whose forms ask for or print its field, and no other,
+    // and they name it; typed or confirmed by the broker, it is the broker's and holds nothing.
     for (const field of ["credit_term", "down_payment"]) {
       const sample = coreFieldDefaults.find((f) => f.id === field)!.defaultValue!;
       const withSample = { values: { ...full, [field]: sample } };
       expect(statesOf(withSample), field).toEqual(
-        everyBank((id) => (asks(id, field) ? "check" : "ready")),
+        everyBank((id) => (reads(id, field) ? "check" : "ready")),
       );
+      for (const id of packed.filter((id) => reads(id, field)))
+        expect(bankReadiness(withSample, { id }).toCheck, id).toEqual([
+          { label: fieldById(field)!.label },
+        ]);
       expect(cardCounters(withSample)).toEqual({ filled: 29, total: 29, yellow: 0, blue: 1 });
+
+      const typed = { ...withSample, confirmedSamples: { [field]: sample } };
+      expect(statesOf(typed), field).toEqual(everyBank(() => "ready"));
+      expect(cardCounters(typed).blue).toBe(0);
+      // A record of another value does not make this one the broker's.
+      const stale = { ...withSample, confirmedSamples: { [field]: `${sample}0` } };
+      expect(statesOf(stale), field).toEqual(statesOf(withSample));
     }
     // Both kinds of bank are there to be told apart: every pack asks for the term, not every one
     // for the down payment.
     expect(packed.filter((id) => asks(id, "credit_term"))).toEqual(packed);
-    expect(packed.filter((id) => asks(id, "down_payment")).length).toBeLessThan(packed.length);
+    expect(packed.filter((id) => reads(id, "down_payment")).length).toBeLessThan(packed.length);
+  });
+
+  it("holds a bank at check for a row that prints a value as the card holds it, and names it", () => {
+    // Read by every form that asks the term in years; the others print it whole, as ever.
+    const unread = { values: { ...full, credit_term: "двадцать лет" } };
+    const inYears = packed.filter((id) =>
+      getPack(id)!
+        .sections.flatMap(sectionRows)
+        .some((row) => row.field === "credit_term" && row.unit === "years"),
+    );
+    expect(inYears.length).toBeGreaterThan(0);
+    expect(statesOf(unread)).toEqual(everyBank((id) => (inYears.includes(id) ? "check" : "ready")));
+    for (const id of inYears) {
+      const rows = getPack(id)!
+        .sections.flatMap(sectionRows)
+        .filter((row) => row.field === "credit_term");
+      expect(bankReadiness(unread, { id }).toCheck, id).toEqual(
+        rows.map((row) => ({
+          label: row.label,
+          asOnCard: "двадцать лет",
+          field: fieldById("credit_term")!.label,
+        })),
+      );
+    }
+    // Nothing of the kind on the card's own counters: the card holds what the broker typed.
+    expect(cardCounters(unread).blue).toBe(0);
   });
 
   // A value taken from a document and not confirmed is "проверить" wherever the card shows its
@@ -89,12 +143,12 @@ describe("readiness", () => {
     [
       "the borrower's value as the document gave it",
       { values: full, fromDocuments: { income: mark(full.income) } },
-      (id) => (asks(id, "income") ? "check" : "ready"),
+      (id) => (reads(id, "income") ? "check" : "ready"),
       1,
     ],
     [
       "the borrower's value changed since",
-      { values: full, fromDocuments: { income: mark("185 000 ₽/мес") } },
+      { values: full, fromDocuments: { income: mark("96 000 ₽/мес") } },
       () => "ready",
       0,
     ],
@@ -147,6 +201,8 @@ describe("readiness", () => {
     ["check and off", ["check", "off"], true],
     ["a missing entry", ["ready", "missing"], false],
   ])("allSelectedOk of %s", (_name, states, expected) => {
-    expect(allSelectedOk(states.map((state) => ({ state, missing: [] })))).toBe(expected);
+    expect(allSelectedOk(states.map((state) => ({ state, missing: [], toCheck: [] })))).toBe(
+      expected,
+    );
   });
 });

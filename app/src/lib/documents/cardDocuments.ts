@@ -1,7 +1,12 @@
 // The documents of a client card without the page: whose document a file is, the card document
 // made from an import's reply, the labels that name a document's owner and the history line of
 // an owner change. Pure functions of the card's data.
-import type { CardDocument, Participant, ParticipantRole } from "@/lib/clients/clientCard";
+import {
+  participantName,
+  type CardDocument,
+  type Participant,
+  type ParticipantRole,
+} from "@/lib/clients/clientCard";
 import type { ImportResult } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { samePassportNumber } from "@/lib/catalogue/fieldFormat";
@@ -16,19 +21,6 @@ export interface DocumentOwner {
 /** The lower-case word for a participant's role, as history lines and badges write it. */
 export function roleWord(role: ParticipantRole): string {
   return role === "co_borrower" ? "созаёмщик" : "залогодатель";
-}
-
-/** The capitalised label of a participant's role. */
-export function roleLabel(role: ParticipantRole): string {
-  return role === "co_borrower" ? "Созаёмщик" : "Залогодатель";
-}
-
-/** The participant's own name: its trimmed full name field, else its stored name, else "". */
-export function participantName(participant: Participant): string {
-  const fullName = participant.values?.full_name;
-  const trimmed = typeof fullName === "string" ? fullName.trim() : "";
-  if (trimmed !== "") return trimmed;
-  return typeof participant.name === "string" ? participant.name : "";
 }
 
 /** The 1-based position of the participant among those of its role; 0 when it is not listed. */

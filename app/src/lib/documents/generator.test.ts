@@ -119,8 +119,8 @@ describe("printed documents, as text", () => {
     });
     const docs = buildPackage(filled, [bank("vtb")], true);
     expect(docs.map((d) => d.fileName)).toEqual([
-      "Lebedev_VTB_Anketa_zaemschika.html",
-      "Lebedev_VTB_Soglasie_na_obrabotku_personalnyh_dannyh_i_poluchenie_kreditnogo_otcheta_iz_byuro_kreditnyh_istoriy.html",
+      "Lebedev_VTB_Anketa_zaemschika_dlya_proverki.html",
+      "Lebedev_VTB_Soglasie_na_obrabotku_personalnyh_dannyh_i_poluchenie_kreditnogo_otcheta_iz_byuro_kreditnyh_istoriy_dlya_proverki.html",
     ]);
     expect(docs.map((d) => d.title)).toMatchSnapshot();
     for (const doc of docs) expect(docText(doc.bodyHtml)).toMatchSnapshot(doc.fileName);
@@ -174,6 +174,19 @@ describe("document rules", () => {
     expect(buildCardSummary(card(), [], now).fileName).toBe("Lebedev_svodka_kartochki.html");
   });
 
+  it("names the marked copy's files apart from the package for the bank, which keeps its names", () => {
+    const banks = bankCatalogue.filter((b) => b.consents === 2).concat(bank("tkb"), bank("vtb"));
+    const forBank = buildPackage(card(), banks, false).map((d) => d.fileName);
+    const forCheck = buildPackage(card(), banks, true).map((d) => d.fileName);
+    expect(new Set(forBank).size).toBe(forBank.length);
+    expect(forCheck.filter((name) => forBank.includes(name))).toEqual([]);
+    expect(forCheck).toEqual(
+      forBank.map((name) => name.replace(/_*\.html$/, "_dlya_proverki.html")),
+    );
+    expect(forBank).toContain("Lebedev_TKB_Anketa_zaemschika_polnaya_.html");
+    expect(forCheck).toContain("Lebedev_TKB_Anketa_zaemschika_polnaya_dlya_proverki.html");
+  });
+
   it("keeps a pack section's own number and numbers the others by position", () => {
     const text = docText(buildAnketa(card(), testBank("numbered"), false, "Анкета").bodyHtml);
     const headings = text.split("\n").filter((line) => line.startsWith("## "));
@@ -218,6 +231,47 @@ describe("document rules", () => {
     expect(text).toContain("5. Доход | 185 000 ₽/месподставлено — проверить {f-default}");
     expect(text).toContain("6. Стоимость | 7 500 000 ₽\n");
     expect(marked(scanned)).toContain("5. Доход | 185 000 ₽/мес\n");
+  });
+
+  it("never prints a value the broker gave as put in, even one equal to its sample", () => {
+    const sample = "7 200 000 ₽";
+    const text = (patch: Partial<ClientCard>) =>
+      docText(buildAnketa(card(patch), testBank("numbered"), true, "Анкета").bodyHtml);
+    expect(text({ values: { object_price: sample } })).toContain("подставлено — проверить");
+    const typed = text({
+      values: { object_price: sample },
+      confirmedSamples: { object_price: sample },
+    });
+    expect(typed).toContain(`6. Стоимость | ${sample}\n`);
+    expect(typed).not.toContain("подставлено — проверить");
+  });
+
+  it("prints a card's placeholders as no data, never as the client's", () => {
+    const fresh = card({ phone: "телефон не указан", object: "объект не указан" });
+    const applicant = buildAnketaSections(fresh, bank("psb"))[0].rows;
+    expect(applicant).toEqual([
+      { label: "ФИО", value: "Лебедев Павел Ильич" },
+      { label: "Телефон", value: "" },
+      { label: "Объект кредитования", value: "" },
+    ]);
+    const objectRows = buildAnketaSections(fresh, bank("psb"))
+      .slice(1)
+      .flatMap((section) => section.rows)
+      .filter((row) => /объект/i.test(row.label) && /адрес/i.test(row.label));
+    expect(objectRows.length).toBeGreaterThan(0);
+    for (const row of objectRows) expect(row.value).toBe("");
+    const marked = docText(buildAnketa(fresh, bank("psb"), true, "Анкета").bodyHtml);
+    expect(marked).toContain("3. Объект кредитования | нет данных — уточнить у клиента {f-empty}");
+    expect(marked).not.toMatch(/не указан/);
+    const summary = docText(buildCardSummary(fresh, [], now).bodyHtml);
+    expect(summary).toContain("Телефон | \nОбъект | \n");
+    expect(summary).not.toMatch(/не указан/);
+  });
+
+  it("leaves the consent's birth date a blank that takes any year", () => {
+    const text = docText(buildConsent(card(), bank("vtb"), false, 1).bodyHtml);
+    expect(text).toContain("дата рождения «___» ________ ______ г.,");
+    expect(text).not.toMatch(/рождения[^,]*20_/);
   });
 
   it("marks a participant's unchecked values from documents in a form that prints them", () => {

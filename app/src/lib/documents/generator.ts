@@ -3,9 +3,17 @@
 // consents; for a client the card summary. Everything here is pure text building; printing and
 // the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
 // from a card, a pack or a table is escaped before it enters the HTML.
-import { clientPseudoFields, sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
+import { sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
 import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
-import { firstWord, type ClientCard, type Participant } from "@/lib/clients/clientCard";
+import {
+  cardDataText,
+  firstWord,
+  participantName,
+  roleLabel,
+  type ClientCard,
+  type Participant,
+} from "@/lib/clients/clientCard";
+import { readRow, type RowSource } from "@/lib/clients/rowReading";
 import { isToCheck } from "@/lib/clients/valueMarks";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
@@ -19,7 +27,6 @@ import {
   personFields,
   type FieldDef,
 } from "@/lib/catalogue/fieldCatalogue";
-import { printedValue } from "@/lib/catalogue/rowValues";
 import { formatDateRu, todayKey } from "@/lib/format/dates";
 import { translitName } from "@/lib/format/fileNames";
 import { escapeHtml } from "@/lib/format/html";
@@ -43,11 +50,13 @@ export interface DocRow {
   label: string;
   value: string;
   /**
-   * True while the card's value behind the row waits for the broker's check (its sample, or a
-   * value taken from a document and not confirmed); for the marks of the HTML only, never sent
-   * to the core.
+   * True while the row waits for the broker's check (a value still its sample, one taken from a
+   * document and not confirmed, or one printed as the card holds it); for the marks of the HTML
+   * only, never sent to the core.
    */
   toCheck?: boolean;
+  /** True when the row prints the card's value as it stands, not in the part or unit it asks. */
+  asOnCard?: boolean;
 }
 
 /** One section of an anketa as built for a bank. */
@@ -127,6 +136,13 @@ export function valueMarkClass(value: string, toCheck: boolean, marked: boolean)
   return toCheck ? "f-default" : "";
 }
 
+/** What the marked format notes under a row's value. */
+const markNotes = {
+  empty: "нет данных — уточнить у клиента",
+  toCheck: "подставлено — проверить",
+  asOnCard: "как в карточке, не в виде графы — проверить",
+} as const;
+
 /** One numbered table row of a label and a value, with its marks in the marked format. */
 export function renderFieldRow(
   label: string,
@@ -134,13 +150,13 @@ export function renderFieldRow(
   marked: boolean,
   number: number,
   toCheck = false,
+  asOnCard = false,
 ): string {
-  const mark = valueMarkClass(value, toCheck, marked);
+  const mark = valueMarkClass(value, toCheck || asOnCard, marked);
   let note = "";
-  if (marked && value === "")
-    note = `<span class="mark-note">нет данных — уточнить у клиента</span>`;
+  if (marked && value === "") note = `<span class="mark-note">${markNotes.empty}</span>`;
   else if (marked && mark === "f-default")
-    note = `<span class="mark-note">подставлено — проверить</span>`;
+    note = `<span class="mark-note">${asOnCard ? markNotes.asOnCard : markNotes.toCheck}</span>`;
   return (
     `<tr><td class="flabel">${number}. ${escapeHtml(label)}</td>` +
     `<td class="fvalue${mark ? ` ${mark}` : ""}">${escapeHtml(value)}${note}</td></tr>`
@@ -153,74 +169,43 @@ function textOf(value: unknown): string {
   return value === undefined || value === null ? "" : String(value);
 }
 
-function cardValue(card: ClientCard, fieldId: string): string {
-  return textOf(card.values?.[fieldId]);
+/** A row as printed from its reading: the value and, for the marks, whether to check it. */
+function docRow(label: string, person: RowSource, row: PackRow): DocRow {
+  const reading = readRow(person, row);
+  const printed: DocRow = { label, value: reading.value };
+  if (reading.toCheck) printed.toCheck = true;
+  if (reading.asOnCard) printed.asOnCard = true;
+  return printed;
 }
 
-/** A card text a pack row may name in place of a field. */
-function cardText(card: ClientCard, pseudoField: string): string {
-  if (pseudoField === "client.name") return textOf(card.name);
-  if (pseudoField === "client.phone") return textOf(card.phone);
-  if (pseudoField === "client.object") return textOf(card.object);
-  return "";
-}
-
-/**
- * The card value behind a pack row and the field it comes from: the row's own field (or card
- * text), else its fallback field. `field` is undefined for a card text, which has no sample or
- * mark of its own.
- */
-function rowSource(card: ClientCard, row: PackRow): { field?: string; value: string } {
-  const own = typeof row.field === "string" && row.field !== "" ? row.field : undefined;
-  const fallback =
-    typeof row.fallback === "string" && row.fallback !== "" ? row.fallback : undefined;
-  if (own !== undefined) {
-    const pseudo = clientPseudoFields.includes(own);
-    const value = pseudo ? cardText(card, own) : cardValue(card, own);
-    if (value !== "" || fallback === undefined) return { field: pseudo ? undefined : own, value };
-  }
-  if (fallback !== undefined) return { field: fallback, value: cardValue(card, fallback) };
-  return { value: "" };
+/** The row of one catalogue field, printed whole under the field's label. */
+function fieldRow(person: RowSource, field: Pick<FieldDef, "id" | "label">): DocRow {
+  return docRow(field.label, person, { label: field.label, field: field.id });
 }
 
 /**
  * What a pack row prints for the card: its field (or a card text), else its fallback field, as
- * the row asks it (a part of the value, or the value in the row's unit).
+ * the row asks it (a part of the value, or the value in the row's unit), or the parts it joins;
+ * a value that does not read as the row asks prints as the card holds it.
  */
 export function packRowValue(card: ClientCard, row: PackRow): string {
-  const { field, value } = rowSource(card, row);
-  return printedValue(row, field ?? "", value);
+  return readRow(card, row).value;
 }
 
-/** The rows of a pack section for the card, each marked while its card value waits for a check. */
+/** The rows of a pack section for the card, each marked while it waits for a check. */
 export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
-  return rows.map((row) => {
-    const docRow: DocRow = { label: row.label, value: packRowValue(card, row) };
-    const { field, value } = rowSource(card, row);
-    if (field !== undefined && isToCheck(card.fromDocuments, field, value)) docRow.toCheck = true;
-    return docRow;
-  });
-}
-
-/** The name a participant is printed under: the full_name value, else the name, else empty. */
-function participantName(participant: Participant): string {
-  const fullName = textOf(participant.values?.full_name).trim();
-  return fullName || textOf(participant.name);
-}
-
-/** "Созаёмщик" for a co-borrower, "Залогодатель" for any other role. */
-function roleWord(participant: Participant): string {
-  return participant.role === "co_borrower" ? "Созаёмщик" : "Залогодатель";
+  return rows.map((row) => docRow(row.label, card, row));
 }
 
 /** The rows of one participant: the name alone in mode "name", every person field otherwise. */
 export function participantRows(participant: Participant, mode: string): DocRow[] {
-  if (mode === "name") return [{ label: "ФИО", value: participantName(participant) }];
-  return personFields.map((field) => {
-    const row: DocRow = { label: field.label, value: textOf(participant.values?.[field.id]) };
-    if (isToCheck(participant.fromDocuments, field.id, row.value)) row.toCheck = true;
-    return row;
-  });
+  if (mode === "name") {
+    const name: DocRow = { label: "ФИО", value: participantName(participant) };
+    if (isToCheck(participant, "full_name", textOf(participant.values?.full_name)))
+      name.toCheck = true;
+    return [name];
+  }
+  return personFields.map((field) => fieldRow(participant, field));
 }
 
 /**
@@ -232,9 +217,9 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
     {
       title: "СВЕДЕНИЯ О ЗАЯВИТЕЛЕ",
       rows: [
-        { label: "ФИО", value: textOf(card.name) },
-        { label: "Телефон", value: textOf(card.phone) },
-        { label: "Объект кредитования", value: textOf(card.object) },
+        { label: "ФИО", value: cardDataText(card, "name") },
+        { label: "Телефон", value: cardDataText(card, "phone") },
+        { label: "Объект кредитования", value: cardDataText(card, "object") },
       ],
     },
   ];
@@ -246,7 +231,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
     const mode = packInstanceMode(bank.id);
     if (mode) {
       for (const participant of card.instances ?? []) {
-        const word = roleWord(participant);
+        const word = roleLabel(participant.role);
         sections.push({
           title: `${word.toUpperCase()} — ${participantName(participant) || word}`,
           rows: participantRows(participant, mode),
@@ -260,11 +245,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
       title: printedSectionTitles[sectionName] ?? sectionName,
       rows: coreFieldDefaults
         .filter((field) => field.section === sectionName)
-        .map((field) => {
-          const row: DocRow = { label: field.label, value: cardValue(card, field.id) };
-          if (isToCheck(card.fromDocuments, field.id, row.value)) row.toCheck = true;
-          return row;
-        }),
+        .map((field) => fieldRow(card, field)),
     });
   }
   return sections;
@@ -301,6 +282,16 @@ export function signatureTable(): string {
 
 const numberedTitle = /^\s*(\d+|[IVX]+)\./;
 
+/**
+ * A document's file name from its stem. The marked copy's name says it is for checking, so a
+ * check round written into the folder the broker sends from never replaces the bank's files.
+ */
+function docFileName(stem: string, marked: boolean): string {
+  return marked
+    ? `${stem.replace(/_+$/, "")}_${translitName("для проверки")}.html`
+    : `${stem}.html`;
+}
+
 function legend(chips: string): string {
   return `<div class="legend">${chips}</div>`;
 }
@@ -321,7 +312,9 @@ export function buildAnketa(
       ? section.title
       : `${index + 1}. ${section.title}`;
     const rows = section.rows
-      .map((row) => renderFieldRow(row.label, row.value, marked, ++number, row.toCheck))
+      .map((row) =>
+        renderFieldRow(row.label, row.value, marked, ++number, row.toCheck, row.asOnCard),
+      )
       .join("");
     return `<h3 class="sec">${escapeHtml(heading)}</h3><table class="fields">${rows}</table>`;
   });
@@ -341,7 +334,10 @@ export function buildAnketa(
   }
   parts.push(signatureTable(), `<div class="foot">${docFooter}</div>`);
   return {
-    fileName: `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}.html`,
+    fileName: docFileName(
+      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}`,
+      marked,
+    ),
     title: `${bank.name} — ${title}`,
     bankName: bank.name,
     marked,
@@ -363,7 +359,7 @@ export function buildConsent(
   const meta = getBankDocMeta(bank);
   const bankName = escapeHtml(bank.name);
   const paragraphs = [
-    `<p class="para para-noindent">1. Я, <b>${escapeHtml(textOf(card.name))}</b>, дата рождения «___» ________ 20___ г., паспорт: серия и номер __________, код подразделения _____-_____,\n` +
+    `<p class="para para-noindent">1. Я, <b>${escapeHtml(textOf(card.name))}</b>, дата рождения «___» ________ ______ г., паспорт: серия и номер __________, код подразделения _____-_____,\n` +
       "зарегистрированный(ая) по адресу: ________________________________________________,</p>",
     `<p class="para">2. даю согласие ${bankName} на обработку моих персональных данных (включая сбор, запись, систематизацию,\n` +
       "накопление, хранение, уточнение, извлечение, использование, передачу, обезличивание, блокирование, удаление,\n" +
@@ -388,9 +384,11 @@ export function buildConsent(
   parts.push(signatureTable(), `<div class="foot">${docFooter} · стр. 1 из 1</div>`);
   const suffix = number > 1 ? `_${number}` : "";
   return {
-    fileName:
+    fileName: docFileName(
       `${translitName(firstWord(card.name))}_${translitName(bank.name)}_` +
-      `${translitName(meta.consentTitle)}${suffix}.html`,
+        `${translitName(meta.consentTitle)}${suffix}`,
+      marked,
+    ),
     title: `${bank.name} — ${meta.consentTitle}`,
     bankName: bank.name,
     marked,
@@ -473,7 +471,7 @@ export function buildCardSummary(
     }
     if (rows.length === 0) continue;
     participantCount++;
-    const word = roleWord(participant);
+    const word = roleLabel(participant.role);
     addSection(`${word.toUpperCase()} — ${participantName(participant) || word}`, rows);
   }
 
@@ -487,7 +485,7 @@ export function buildCardSummary(
       `<div class="doc-form">этап: ${escapeHtml(stage)}<br>${formatDateRu(todayKey(now))}</div></div>`,
     `<div class="doc-title">СВОДКА ПО КАРТОЧКЕ</div>`,
     `<div class="doc-sub">${escapeHtml(textOf(card.name))}</div>`,
-    `<table class="fields">${plainRow("Телефон", textOf(card.phone))}${plainRow("Объект", textOf(card.object))}</table>`,
+    `<table class="fields">${plainRow("Телефон", cardDataText(card, "phone"))}${plainRow("Объект", cardDataText(card, "object"))}</table>`,
     ...sections,
     `<p class="mark-note para-noindent">Печатаются только заполненные поля: core ${coreCount} из ${coreFields.length},<br>` +
       `расширенных ${extendedCount}${participantsNote}.</p>`,

@@ -1,8 +1,12 @@
-// Every row of every carried bank pack, printed for a full card and read as the bank reads it:
-// from the row's own words (its label, its section's title, the pack's note on what the bank's
-// blank prints beside the box), not from what the pack declares. A row that names one part of
-// the passport prints that part; an amount under "тыс. руб." prints in thousands; a term the
-// bank's blank asks in years prints in years; every other row prints the card's value whole.
+// Every row of every carried bank pack, printed for full cards typed in the forms brokers type,
+// and read as the bank reads it: from the row's own words (its label, its section's title, the
+// pack's note on what the bank's blank prints beside the box), not from what the pack declares. A
+// row that names one part of the passport prints that part; an amount under "тыс. руб." prints
+// in thousands; a term the bank's blank asks in years prints in years; a whole registration or
+// residence address in one box prints the card's parts joined; every other row prints the card's
+// value whole. A value the card holds never leaves its row empty: one that does not read as the
+// row asks prints as the card holds it, marked for checking. The marked copy and readiness for
+// the bank say of every row what the printed form does.
 import { describe, expect, it } from "vitest";
 
 import { carriedPacks, getPack } from "@/lib/catalogue/bankPacks";
@@ -11,12 +15,14 @@ import { bankCatalogue, findBank } from "@/lib/catalogue/bankCatalogue";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { fieldById, fieldCatalogue, personFields } from "@/lib/catalogue/fieldCatalogue";
 import type { ClientCard } from "@/lib/clients/clientCard";
+import { bankReadiness } from "@/lib/clients/readiness";
 import { docText } from "@/test/docText";
 import { fullCard, fullCoBorrower, fullValues } from "@/test/fullCard";
 import { buildAnketa, buildAnketaSections, buildCardSummary, type DocRow } from "./generator";
 
-// The full card's amounts in thousands of roubles, its passport's parts and its term in years,
-// worked out by hand.
+// The full card's amounts in thousands of roubles, its passport's parts, its term in years and its
+// addresses in one line, worked out by hand. The cards below write the same amounts, passport and
+// term in other forms.
 const inThousands: Readonly<Record<string, string>> = {
   income: "185",
   second_job_income: "40,25",
@@ -38,6 +44,111 @@ const inThousands: Readonly<Record<string, string>> = {
 };
 const passportParts = { series: "45 18", number: "123456" } as const;
 const termInYears = "20 лет 6 мес.";
+const registration = "191025, г. Санкт-Петербург, Санкт-Петербург, ул. Марата, д. 25, кв. 14";
+const residence = "Ленинградская область, Всеволожск, Колтушское ш., д. 48, кв. 102";
+
+/** What a card's values mean, as a reader of the bank's form expects them in its rows. */
+interface Meaning {
+  /** The passport's parts; absent when the card's text names no passport's ten digits. */
+  passport?: typeof passportParts;
+  /** The term in years; absent when the card's text reads as no term. */
+  years?: string;
+  /** The amounts in thousands; a field absent reads as no amount. */
+  thousands: Readonly<Record<string, string>>;
+  registration: string;
+  residence: string;
+  /** The fields whose value waits for the broker's check: a sample, or a document's unchecked. */
+  unchecked: readonly string[];
+}
+
+const readable: Meaning = {
+  passport: passportParts,
+  years: termInYears,
+  thousands: inThousands,
+  registration,
+  residence,
+  unchecked: [],
+};
+
+const mark = (value: string) => ({ docId: "d1", value });
+
+const cards: [string, ClientCard, Meaning][] = [
+  ["as recognition writes it", fullCard(), readable],
+  // As recognition fills a card: the month's income in `income`, no salary of its own.
+  [
+    "whose salary is only the average income",
+    fullCard({ values: { ...fullValues, income_main: "" } }),
+    readable,
+  ],
+  [
+    "typed with «№» and words of units",
+    fullCard({
+      values: {
+        ...fullValues,
+        passport_series: "45 18 № 123456",
+        credit_term: "20 лет 6 мес.",
+        income: "185 000 рублей",
+        income_main: "172 500 руб.",
+        second_job_income: "40 250 ₽/мес",
+        income_pension: "21 000 рублей в месяц",
+        expenses_loans: "27 300 руб./мес.",
+        loan_amount: "6 895 000 руб.",
+        reg_index: "",
+      },
+    }),
+    { ...readable, registration: registration.replace("191025, ", "") },
+  ],
+  [
+    "typed in other forms",
+    fullCard({
+      values: {
+        ...fullValues,
+        passport_series: "4518 №123456",
+        credit_term: "246 месяцев",
+        income: "185 тыс. руб.",
+        income_main: "",
+        fact_region: "",
+        fact_house: "  ",
+      },
+    }),
+    { ...readable, residence: "Всеволожск, Колтушское ш." },
+  ],
+  [
+    "with values that read as no passport, term or monthly amount",
+    fullCard({
+      values: {
+        ...fullValues,
+        passport_series: "4518 12345",
+        credit_term: "двадцать лет",
+        income_main: "172 500 ₽ в год",
+        second_job_income: "около 40 000",
+      },
+    }),
+    {
+      ...readable,
+      passport: undefined,
+      years: undefined,
+      thousands: { ...inThousands, income_main: undefined!, second_job_income: undefined! },
+    },
+  ],
+  [
+    "with the sample term and a recognised income nobody checked",
+    fullCard({
+      values: { ...fullValues, credit_term: "240", income_main: "" },
+      fromDocuments: { income: mark(fullValues.income) },
+    }),
+    { ...readable, years: "20 лет", unchecked: ["credit_term", "income"] },
+  ],
+  [
+    "with the sample term the broker typed, and a recognised income nobody checked",
+    fullCard({
+      values: { ...fullValues, credit_term: "240", income_main: "" },
+      fromDocuments: { income: mark(fullValues.income) },
+      confirmedSamples: { credit_term: "240" },
+    }),
+    { ...readable, years: "20 лет", unchecked: ["income"] },
+  ],
+];
 
 const carried = carriedPacks.map(({ folder, pack }) => {
   const bank = findBank(folder);
@@ -57,6 +168,9 @@ function asked(row: PackRow, title: string) {
     part: series && !number ? "series" : number && !series ? "number" : undefined,
     thousands: /тыс\.\s*руб/i.test(`${row.label} ${title}`),
     years: names(`${row.label} ${title} ${row.note ?? ""}`, "лет"),
+    // A box of its own for a whole address, which the card keeps in parts.
+    address:
+      row.field === null ? /^адрес (регистрации|фактического)/i.exec(row.label)?.[1] : undefined,
   } as const;
 }
 
@@ -73,43 +187,69 @@ function source(card: ClientCard, row: PackRow): [string, string] {
   return [field, value];
 }
 
-/** What the bank expects to read in the row. */
-function expected(card: ClientCard, row: PackRow, title: string): string {
-  const [field, value] = source(card, row);
-  if (value === "") return "";
+/** What the bank expects to read in the row, and whether the broker must check it first. */
+function expected(card: ClientCard, meaning: Meaning, row: PackRow, title: string) {
   const ask = asked(row, title);
-  if (field === "passport_series" && ask.part) return passportParts[ask.part];
-  if (ask.thousands && fieldById(field)?.kind === "money") return inThousands[field];
-  if (field === "credit_term" && ask.years) return termInYears;
-  return value;
+  if (ask === undefined) throw new Error("unreachable");
+  if (ask.address === "регистрации") {
+    const parts = ["reg_index", "reg_region", "reg_city", "reg_street", "reg_house"];
+    return { value: meaning.registration, asOnCard: false, unchecked: parts };
+  }
+  if (ask.address === "фактического") {
+    const parts = ["fact_region", "fact_city", "fact_street", "fact_house"];
+    return { value: meaning.residence, asOnCard: false, unchecked: parts };
+  }
+  const [field, value] = source(card, row);
+  const read = (wanted: string | undefined) =>
+    wanted === undefined
+      ? { value, asOnCard: true, unchecked: [field] }
+      : { value: wanted, asOnCard: false, unchecked: [field] };
+  if (value === "") return { value: "", asOnCard: false, unchecked: [] };
+  if (field === "passport_series" && ask.part) return read(meaning.passport?.[ask.part]);
+  if (ask.thousands && fieldById(field)?.kind === "money") return read(meaning.thousands[field]);
+  if (field === "credit_term" && ask.years) return read(meaning.years);
+  return { value, asOnCard: false, unchecked: [field] };
 }
 
-const cards: [string, ClientCard][] = [
-  ["a full card", fullCard()],
-  // As recognition fills a card: the month's income in `income`, no salary of its own.
-  [
-    "a full card whose salary is only the average income",
-    fullCard({
-      values: { ...fullValues, income_main: "" },
-    }),
-  ],
-];
+/**
+ * What a bank's anketa gives for a card, built once for every row of it: the sections, the marked
+ * copy's line of each row in order ("value note {marks}"), and readiness for the bank.
+ */
+const built = new WeakMap<ClientCard, Map<string, ReturnType<typeof build>>>();
+function build(card: ClientCard, bank: BankInfo) {
+  return {
+    sections: buildAnketaSections(card, bank),
+    marked: docText(buildAnketa(card, bank, true, "Анкета").bodyHtml)
+      .split("\n")
+      .filter((line) => /^\d+\. /.test(line))
+      .map((line) => line.slice(line.indexOf(" | ") + 3)),
+    readiness: bankReadiness(card, bank),
+  };
+}
+function anketaOf(card: ClientCard, bank: BankInfo): ReturnType<typeof build> {
+  const byBank = built.get(card) ?? new Map<string, ReturnType<typeof build>>();
+  built.set(card, byBank);
+  if (!byBank.has(bank.id)) byBank.set(bank.id, build(card, bank));
+  return byBank.get(bank.id)!;
+}
 
 const cases = carried.flatMap(({ pack, bank }) =>
-  cards.flatMap(([cardName, card]) =>
-    pack.sections.flatMap((section, s) =>
+  cards.flatMap(([cardName, card, meaning]) => {
+    // The applicant's rows come first; the pack's rows follow in their order.
+    let line = 3;
+    return pack.sections.flatMap((section, s) =>
       sectionRows(section).map(
         (row, r) =>
           [
-            `${bank.id} · ${section.title} · ${row.label} (${cardName})`,
-            { bank, card, title: section.title, row, at: [s, r] as const },
+            `${bank.id} · ${section.title} · ${row.label} (a full card ${cardName})`,
+            { bank, card, meaning, title: section.title, row, at: [s, r] as const, line: line++ },
           ] as const,
       ),
-    ),
-  ),
+    );
+  }),
 );
 
-describe("every row of every carried pack, printed for a full card", () => {
+describe("every row of every carried pack, printed for full cards typed as brokers type them", () => {
   it("covers the packs carried, each the bank's pack, and every amount of the catalogue", () => {
     expect(carried.length).toBeGreaterThan(0);
     for (const { pack, bank } of carried) expect(getPack(bank.id)).toBe(pack);
@@ -118,15 +258,75 @@ describe("every row of every carried pack, printed for a full card", () => {
       expect(fullValues[field.id], field.id).toBeTruthy();
       if (field.kind === "money") expect(inThousands[field.id], field.id).toBeDefined();
     }
+    // Every kind of row the cards tell apart is there.
+    const rows = carried.flatMap(({ pack }) =>
+      pack.sections.flatMap((section) =>
+        sectionRows(section).map((row) => asked(row, section.title)),
+      ),
+    );
+    expect(rows.some((ask) => ask.part === "series")).toBe(true);
+    expect(rows.some((ask) => ask.part === "number")).toBe(true);
+    expect(rows.some((ask) => ask.thousands)).toBe(true);
+    expect(rows.some((ask) => ask.years)).toBe(true);
+    expect(rows.some((ask) => ask.address === "регистрации")).toBe(true);
+    expect(rows.some((ask) => ask.address === "фактического")).toBe(true);
   });
 
-  it.each(cases)("%s", (_name, { bank, card, title, row, at: [s, r] }) => {
-    // The applicant's section comes first; the pack's sections follow in their order.
-    const printed = buildAnketaSections(card, bank)[1 + s];
-    expect(printed.title).toBe(title);
-    expect(printed.rows[r].label).toBe(row.label);
-    expect(printed.rows[r].value).toBe(expected(card, row, title));
+  it.each(cases)("%s", (_name, { bank, card, meaning, title, row, at: [s, r], line }) => {
+    const anketa = anketaOf(card, bank);
+    const printed: DocRow = anketa.sections[1 + s].rows[r];
+    expect(printed.label).toBe(row.label);
+    const want = expected(card, meaning, row, title);
+    expect(printed.value).toBe(want.value);
+    const toCheck = want.asOnCard || want.unchecked.some((id) => meaning.unchecked.includes(id));
+    expect(Boolean(printed.asOnCard), "printed as the card holds it").toBe(want.asOnCard);
+    expect(Boolean(printed.toCheck), "to check").toBe(toCheck);
+
+    // The marked copy says the same of the row (its note is a line of its own under the value).
+    const marked = anketa.marked[line];
+    if (printed.value === "") expect(marked).toBe("нет данных — уточнить у клиента {f-empty}");
+    else if (want.asOnCard)
+      expect(marked).toBe(
+        `${printed.value}как в карточке, не в виде графы — проверить {f-default}`,
+      );
+    else if (toCheck) expect(marked).toBe(`${printed.value}подставлено — проверить {f-default}`);
+    else expect(marked).toBe(printed.value.replace(/\s+/g, " ").trim());
+
+    // So does readiness for the bank: a row to check is named there.
+    const { readiness } = anketa;
+    if (want.asOnCard) {
+      expect(readiness.state).toBe("check");
+      const [field] = source(card, row);
+      expect(readiness.toCheck).toContainEqual({
+        label: row.label,
+        asOnCard: printed.value,
+        field: fieldById(field)!.label,
+      });
+    }
+    if (toCheck) expect(readiness.state).toBe("check");
   });
+
+  it.each(
+    carried.flatMap(({ bank }) =>
+      cards.map(
+        ([cardName, card, meaning]) =>
+          [`${bank.id}, a full card ${cardName}`, bank, card, meaning] as const,
+      ),
+    ),
+  )(
+    "%s: ready exactly when no printed row and no asked value waits for a check",
+    (_name, bank, card, meaning) => {
+      const rows = buildAnketaSections(card, bank).flatMap((section) => section.rows);
+      const asksUnchecked = getPack(bank.id)!.field_set.some((id) =>
+        meaning.unchecked.includes(id),
+      );
+      const readiness = bankReadiness(card, bank);
+      expect(readiness.missing).toEqual([]);
+      expect(readiness.state).toBe(
+        rows.some((row) => row.toCheck) || asksUnchecked ? "check" : "ready",
+      );
+    },
+  );
 
   it.each(carried.map(({ bank }) => [bank.id, bank] as [string, BankInfo]))(
     "%s: no two rows that ask different parts of one value print the same text",
@@ -138,8 +338,8 @@ describe("every row of every carried pack, printed for a full card", () => {
           const rows = buildAnketaSections(card, bank)[1 + s].rows;
           sectionRows(section).forEach((row, r) => {
             const [field] = source(card, row);
-            const value = rows[r].value;
-            if (field === "" || value === "") return;
+            const { value, asOnCard } = rows[r];
+            if (field === "" || value === "" || asOnCard) return;
             const ask = asked(row, section.title).part ?? "whole";
             const byValue = printed.get(field) ?? new Map<string, string>();
             const other = byValue.get(value);

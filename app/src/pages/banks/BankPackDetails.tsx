@@ -4,18 +4,23 @@ import { FileText } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
 import { getPack, localOriginal, packOriginal } from "@/lib/catalogue/bankPacks";
-import { sectionRows, type BankPack } from "@/lib/catalogue/packFormat";
+import { sectionRows, type BankPack, type PackRow } from "@/lib/catalogue/packFormat";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { openOriginal } from "./openOriginal";
 
-/** All rows of a pack and the rows without a card field (`field` null or absent). */
+/** True when the card fills the row: it names a card field, or the card fields it joins. */
+function filledFromCard(row: PackRow): boolean {
+  return (row.field !== null && row.field !== undefined) || Array.isArray(row.join);
+}
+
+/** All rows of a pack and the rows the card does not fill, left for the client's hand. */
 export function rowCounts(pack: BankPack): { total: number; blank: number } {
   let total = 0;
   let blank = 0;
   for (const section of pack.sections) {
     for (const row of sectionRows(section)) {
       total += 1;
-      if (row.field === null || row.field === undefined) blank += 1;
+      if (!filledFromCard(row)) blank += 1;
     }
   }
   return { total, blank };
@@ -41,7 +46,7 @@ function FormStructure({ pack }: { pack: BankPack }) {
             <h4 className="micro pb-1">{section.title}</h4>
             <ul className="grid grid-cols-1 gap-x-6 gap-y-0.5 sm:grid-cols-2">
               {sectionRows(section).map((row, rowIndex) => {
-                const filled = row.field !== null && row.field !== undefined;
+                const filled = filledFromCard(row);
                 return (
                   <li
                     key={rowIndex}

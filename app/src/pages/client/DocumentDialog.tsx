@@ -21,8 +21,14 @@ import {
   SelectTrigger,
   SelectValue,
 } from "@/components/ui/select";
-import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
-import type { CardDocument, ClientCard, Participant } from "@/lib/clients/clientCard";
+import { positionInRole } from "@/lib/documents/cardDocuments";
+import {
+  participantName,
+  roleLabel,
+  type CardDocument,
+  type ClientCard,
+  type Participant,
+} from "@/lib/clients/clientCard";
 import {
   documentChecks,
   documentOwnerValues,
@@ -113,10 +119,11 @@ export interface DocumentDialogProps {
   /** What the frame shows of the document. */
   page: PreviewPageParts;
   /**
-   * Writes a value recognised in document `docId` into the field of the borrower, or of the
-   * participant named; a value the field already holds is thereby confirmed.
+   * Writes a value recognised in the document, checked by the broker beside its scan, into the
+   * field of the borrower, or of the participant named; a value the field already holds is
+   * thereby confirmed.
    */
-  onAccept(docId: string, fieldId: string, value: string, participantId?: string): void;
+  onAccept(fieldId: string, value: string, participantId?: string): void;
   onRoleChange(docId: string, value: string): void;
 }
 
@@ -214,7 +221,6 @@ export function DocumentDialog({ doc, card, page, onAccept, onRoleChange }: Docu
                       // Confirming keeps the card's value as it stands.
                       onClick={() =>
                         onAccept(
-                          doc.id,
                           check.fieldId,
                           state === "unchecked" ? cardValue : check.docValue,
                           owner.participantId,

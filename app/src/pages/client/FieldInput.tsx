@@ -1,6 +1,7 @@
 // One row of the card's questionnaire: the field's label and, by the field's kind, a drop-down,
 // a text area or a one-line input. Yellow marks a field without data, blue one whose value was
-// taken from a document and not yet checked, or that still holds its sample value. One-line
+// taken from a document and not yet checked, or that still holds its sample value as a stand-in
+// (a sample the broker typed or confirmed is the broker's value, not blue). One-line
 // inputs bring a typed value into its usual form on Enter and when the broker leaves the field.
 import { memo, useId } from "react";
 
@@ -16,7 +17,7 @@ import {
 import { Textarea } from "@/components/ui/textarea";
 import type { FieldDef } from "@/lib/catalogue/fieldCatalogue";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
-import { isSampleValue } from "@/lib/clients/valueMarks";
+import { isSampleValue, type ConfirmedSamples } from "@/lib/clients/valueMarks";
 import { cn } from "@/lib/format/classNames";
 
 /** The drop-down's value for "не выбрано": the kit's select cannot hold an empty value. */
@@ -25,15 +26,17 @@ const noData = "нет данных — уточнить у клиента";
 
 /**
  * The highlight of a value: yellow when empty; blue when it was taken from a document and nobody
- * has checked it (`fromDocument`), or when it equals the field's sample value.
+ * has checked it (`fromDocument`), or when it equals the field's sample value and the broker has
+ * not given it (`confirmed`).
  */
 export function fieldHighlight(
   field: Pick<FieldDef, "id">,
   value: string,
   fromDocument = false,
+  confirmed?: Readonly<ConfirmedSamples>,
 ): string {
   if (value === "") return "hl-yellow";
-  if (fromDocument || isSampleValue(field.id, value)) return "hl-blue";
+  if (fromDocument || isSampleValue(confirmed, field.id, value)) return "hl-blue";
   return "";
 }
 
@@ -50,6 +53,8 @@ export interface FieldInputProps {
   value: string;
   /** True while the value is one taken from a document that nobody has checked. */
   fromDocument?: boolean;
+  /** The sample-equal values the broker gave, of the person the field belongs to. */
+  confirmed?: Readonly<ConfirmedSamples>;
   /** Called with the field's id and the new text. */
   onChange(fieldId: string, value: string): void;
 }
@@ -58,10 +63,11 @@ export const FieldInput = memo(function FieldInput({
   field,
   value,
   fromDocument = false,
+  confirmed,
   onChange,
 }: FieldInputProps) {
   const id = useId();
-  const highlight = fieldHighlight(field, value, fromDocument);
+  const highlight = fieldHighlight(field, value, fromDocument, confirmed);
   const control = "h-9 text-[13px] md:text-[13px]";
 
   let input;

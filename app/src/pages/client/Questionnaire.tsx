@@ -1,13 +1,18 @@
 // The card's questionnaire: the core fields by section, the extension blocks that open on a
 // click, the selected bank's own fields and the deal's participants. Every input writes its one
 // field into the store, so the values shown are always the store's.
-import { memo, startTransition, useCallback, useEffect, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useMemo, useState } from "react";
 import { Trash2 } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { participantName, positionInRole, roleLabel } from "@/lib/documents/cardDocuments";
-import type { Participant, ParticipantRole } from "@/lib/clients/clientCard";
-import { isMarked, type ValueMarks } from "@/lib/clients/valueMarks";
+import { positionInRole } from "@/lib/documents/cardDocuments";
+import {
+  participantName,
+  roleLabel,
+  type Participant,
+  type ParticipantRole,
+} from "@/lib/clients/clientCard";
+import { isMarked, type ConfirmedSamples, type ValueMarks } from "@/lib/clients/valueMarks";
 import {
   coreFields,
   fieldBlocks,
@@ -25,20 +30,30 @@ type OnChange = (fieldId: string, value: string) => void;
 const valueOf = (values: Values, id: string): string =>
   typeof values[id] === "string" ? values[id] : "";
 
-type Marks = Readonly<ValueMarks> | undefined;
+/**
+ * One person's values and what tells whether they wait for a check: the values taken from
+ * documents and not yet checked, and the sample-equal values the broker gave.
+ */
+interface PersonValues {
+  values: Values;
+  marks: Readonly<ValueMarks> | undefined;
+  confirmed: Readonly<ConfirmedSamples> | undefined;
+}
 
-/** One input per field, bound to the values; a value taken from a document shows its mark. */
+/**
+ * One input per field, bound to the person's values; a value taken from a document shows its
+ * mark, and a sample-equal value shows as a stand-in unless the broker gave it.
+ */
 function FieldList({
   fields,
-  values,
-  marks,
+  person,
   onChange,
 }: {
   fields: readonly FieldDef[];
-  values: Values;
-  marks: Marks;
+  person: PersonValues;
   onChange: OnChange;
 }) {
+  const { values, marks, confirmed } = person;
   return (
     <div className="flex flex-col gap-2">
       {fields.map((field) => (
@@ -47,6 +62,7 @@ function FieldList({
           field={field}
           value={valueOf(values, field.id)}
           fromDocument={isMarked(marks, field.id, valueOf(values, field.id))}
+          confirmed={confirmed}
           onChange={onChange}
         />
       ))}
@@ -77,15 +93,13 @@ export function blockCount(block: Pick<FieldBlock, "id">, values: Values): strin
 const ExtensionBlock = memo(function ExtensionBlock({
   block,
   open,
-  values,
-  marks,
+  person,
   onToggle,
   onChange,
 }: {
   block: FieldBlock;
   open: boolean;
-  values: Values;
-  marks: Marks;
+  person: PersonValues;
   onToggle(id: string): void;
   onChange: OnChange;
 }) {
@@ -104,16 +118,11 @@ const ExtensionBlock = memo(function ExtensionBlock({
           <span className="font-medium">{block.title}</span>
           {block.hint && <span className="text-muted-foreground"> — {block.hint}</span>}
         </span>
-        <span className="badge-gray shrink-0">{blockCount(block, values)}</span>
+        <span className="badge-gray shrink-0">{blockCount(block, person.values)}</span>
       </button>
       {open && (
         <div className="border-t border-border/70 p-3">
-          <FieldList
-            fields={fieldsOfBlock(block.id)}
-            values={values}
-            marks={marks}
-            onChange={onChange}
-          />
+          <FieldList fields={fieldsOfBlock(block.id)} person={person} onChange={onChange} />
         </div>
       )}
     </div>
@@ -149,6 +158,14 @@ function ParticipantBox({
     (fieldId: string, value: string) => onChange(participant.id, fieldId, value),
     [onChange, participant.id],
   );
+  const person = useMemo(
+    () => ({
+      values: participant.values ?? {},
+      marks: participant.fromDocuments,
+      confirmed: participant.confirmedSamples,
+    }),
+    [participant],
+  );
   return (
     <div
       data-participant={participant.id}
@@ -175,12 +192,7 @@ function ParticipantBox({
         personBySection.map(({ section, fields }) => (
           <div key={section}>
             <SectionHeading>{section}</SectionHeading>
-            <FieldList
-              fields={fields}
-              values={participant.values ?? {}}
-              marks={participant.fromDocuments}
-              onChange={change}
-            />
+            <FieldList fields={fields} person={person} onChange={change} />
           </div>
         ))}
       <p className="mt-3 text-xs text-muted-foreground">
@@ -194,7 +206,9 @@ function ParticipantBox({
 export interface QuestionnaireProps {
   values: Values;
   /** The borrower's values taken from documents and not yet checked. */
-  marks: Marks;
+  marks: PersonValues["marks"];
+  /** The borrower's sample-equal values that the broker gave. */
+  confirmed: PersonValues["confirmed"];
   participants: readonly Participant[];
   /** The selected bank's own fields and its name; none when the bank has none. */
   bankFields: readonly FieldDef[];
@@ -209,6 +223,7 @@ export interface QuestionnaireProps {
 export const Questionnaire = memo(function Questionnaire({
   values,
   marks,
+  confirmed,
   participants,
   bankFields,
   bankName,
@@ -217,6 +232,7 @@ export const Questionnaire = memo(function Questionnaire({
   onAddParticipant,
   onRemoveParticipant,
 }: QuestionnaireProps) {
+  const borrower = useMemo(() => ({ values, marks, confirmed }), [values, marks, confirmed]);
   const [openBlocks, setOpenBlocks] = useState<ReadonlySet<string>>(() => new Set());
   // The card shows first; the participants' fields are drawn right after, as work the browser
   // may interrupt, so that opening a card with participants is not held up by them.
@@ -237,7 +253,7 @@ export const Questionnaire = memo(function Questionnaire({
       {coreBySection.map(({ section, fields }) => (
         <div key={section}>
           <SectionHeading>{section}</SectionHeading>
-          <FieldList fields={fields} values={values} marks={marks} onChange={onChange} />
+          <FieldList fields={fields} person={borrower} onChange={onChange} />
         </div>
       ))}
 
@@ -248,8 +264,7 @@ export const Questionnaire = memo(function Questionnaire({
             key={block.id}
             block={block}
             open={openBlocks.has(block.id)}
-            values={values}
-            marks={marks}
+            person={borrower}
             onToggle={toggle}
             onChange={onChange}
           />
@@ -259,7 +274,7 @@ export const Questionnaire = memo(function Questionnaire({
       {bankFields.length > 0 && (
         <div data-testid="bank-fields">
           <SectionHeading>{`ПОЛЯ БАНКА ${bankName.toUpperCase()}`}</SectionHeading>
-          <FieldList fields={bankFields} values={values} marks={marks} onChange={onChange} />
+          <FieldList fields={bankFields} person={borrower} onChange={onChange} />
         </div>
       )}
 

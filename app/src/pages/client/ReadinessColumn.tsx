@@ -1,6 +1,6 @@
 // "Готовность по банкам": for every bank of the catalogue whether the card holds what that bank's
 // form needs; for the selected bank what is missing, and the request for it that the broker sends
-// the client by mail or through the clipboard.
+// the client by mail or through the clipboard, or what to check before the form goes out.
 import { memo, useState } from "react";
 import { CircleAlert, Mail, MessageSquareText } from "lucide-react";
 import { toast } from "sonner";
@@ -23,6 +23,7 @@ import {
   bankReadiness,
   readinessLabels,
   type ReadinessCard,
+  type ReadinessCheck,
   type ReadinessState,
 } from "@/lib/clients/readiness";
 import { requestMailLink, requestText } from "@/lib/clients/requestText";
@@ -86,11 +87,42 @@ function RequestDialog({ bank, text, onClose }: { bank: BankInfo; text: string; 
   );
 }
 
+/**
+ * What to check before the bank's form goes out: the values put in for the broker (a sample, or
+ * taken from a document) and the rows that print a value as the card holds it.
+ */
+function CheckPanel({ checks }: { checks: readonly ReadinessCheck[] }) {
+  const asOnCard = checks.filter((check) => check.asOnCard !== undefined).length;
+  const causes =
+    asOnCard === 0
+      ? "часть значений подставлена автоматически"
+      : asOnCard === checks.length
+        ? "часть значений записана не в том виде, который просит графа бланка, и напечатается как в карточке"
+        : "часть значений подставлена автоматически, часть записана не в том виде, который просит графа бланка, и напечатается как в карточке";
+  return (
+    <div className="rounded-md bg-[#e7f5ff] p-3 text-xs">
+      <p className="mb-2">{`Все поля заполнены — ${causes}. Проверьте их перед формированием.`}</p>
+      <ul data-testid="check-list" className="flex flex-col gap-1">
+        {checks.map((check, index) => (
+          <li key={`${check.label}-${index}`} className="flex items-start gap-1.5">
+            <CircleAlert className="mt-px size-3.5 shrink-0 text-[#1864ab]" />
+            {check.asOnCard === undefined
+              ? check.label
+              : `${check.label}: «${check.asOnCard}» — как в карточке (поле «${check.field}»)`}
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
 export interface ReadinessColumnProps {
   clientName: string;
   values: ReadinessCard["values"];
   /** The borrower's values taken from documents and not yet checked. */
   marks: ReadinessCard["fromDocuments"];
+  /** The borrower's sample-equal values that the broker gave. */
+  confirmed: ReadinessCard["confirmedSamples"];
   participants: ReadinessCard["instances"];
   selectedBank: string;
   /** Changes with every reload of the bank packs, which readiness follows. */
@@ -103,12 +135,18 @@ export const ReadinessColumn = memo(function ReadinessColumn({
   clientName,
   values,
   marks,
+  confirmed,
   participants,
   selectedBank,
   onSelectBank,
 }: ReadinessColumnProps) {
   const [requestOpen, setRequestOpen] = useState(false);
-  const card: ReadinessCard = { values, fromDocuments: marks, instances: participants };
+  const card: Partial<ReadinessCard> = {
+    values,
+    fromDocuments: marks,
+    confirmedSamples: confirmed,
+    instances: participants,
+  };
   const readiness = bankCatalogue.map((bank) => ({ bank, result: bankReadiness(card, bank) }));
   const selected = readiness.find((r) => r.bank.id === selectedBank) ?? readiness[0];
   const { bank, result } = selected;
@@ -149,12 +187,7 @@ export const ReadinessColumn = memo(function ReadinessColumn({
       </div>
     );
   } else if (result.state === "check") {
-    panel = (
-      <p className="rounded-md bg-[#e7f5ff] p-3 text-xs">
-        Все поля заполнены — часть значений подставлена автоматически. Проверьте их перед
-        формированием.
-      </p>
-    );
+    panel = <CheckPanel checks={result.toCheck} />;
   } else {
     panel = (
       <p className="rounded-md bg-[#ebfbee] p-3 text-xs">{`По ${bank.name} всё заполнено — можно формировать.`}</p>

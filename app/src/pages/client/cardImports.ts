@@ -188,7 +188,8 @@ export class CardImports {
         ? undefined
         : card.instances?.find((p) => p.id === target.participantId);
     if (target.participantId !== undefined && !participant) return none;
-    const result = fillFromRecognised((participant ?? card).values, extracted);
+    const person = participant ?? card;
+    const result = fillFromRecognised(person.values, extracted, person.confirmedSamples);
     if (result.applied > 0)
       fillFromDocument(this.clientId, participant?.id, result.values, result.written, docId);
     return result;
