@@ -8,6 +8,7 @@ import { cardDefaultBank } from "@/lib/catalogue/bankCatalogue";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { aBank } from "@/test/banks";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { savingShowDelayMs } from "./client/SaveIndicator";
 
 const events = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/support/usageEvents", () => ({
@@ -209,14 +210,14 @@ describe("header", () => {
       act(() => void window.dispatchEvent(new CustomEvent("vellumark-save", { detail })));
     expect(state()).toBe("автосохранение");
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(300));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs / 2));
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(99));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs / 2 - 1));
     send("saved");
-    await act(() => vi.advanceTimersByTimeAsync(1000));
+    await act(() => vi.advanceTimersByTimeAsync(2 * savingShowDelayMs));
     expect(state()).toBe("✓ Сохранено");
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(400));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs));
     expect(state()).toBe("Сохраняется…");
   });
 
