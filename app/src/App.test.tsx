@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { toast } from "sonner";
 
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { packSyncIntervalMs, updateCheckIntervalMs } from "@/banners";
 import type { UpdateManifest } from "@/lib/bridge/commandApi";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
@@ -222,13 +223,15 @@ describe("background work", () => {
     expect(await screen.findByTestId("kanban-board")).toBeTruthy();
     await waitFor(() => expect(bridge.count("check_for_update")).toBe(1));
 
+    // Past the first turn of the sync's timer, and as many of the update check's as fit in it.
+    const elapsed = packSyncIntervalMs + 1000;
     await act(async () => {
       window.dispatchEvent(new Event("online"));
-      await vi.advanceTimersByTimeAsync(12 * 60 * 60 * 1000 + 1000);
+      await vi.advanceTimersByTimeAsync(elapsed);
     });
 
-    // Update check: start, online, after 6 h and 12 h; sync: start, online, after 12 h.
-    expect(bridge.count("check_for_update")).toBe(4);
+    // Each at the start, when back online and at every turn of its timer.
+    expect(bridge.count("check_for_update")).toBe(2 + Math.floor(elapsed / updateCheckIntervalMs));
     expect(bridge.count("sync_bankpacks")).toBe(3);
     expect(toasts()).toHaveLength(0);
     expect(screen.queryByTestId("update-banner")).toBeNull();

@@ -31,7 +31,18 @@ import { flushSaves } from "@/lib/clients/saveQueue";
 import { listenWindowDrops } from "@/lib/bridge/windowDrops";
 
 const remindersToastKeyPrefix = "vellumark-reminders-toast-";
-const remindersIntervalMs = 300_000;
+/**
+ * How often the frame looks for the day's due reminders besides every change of the cards. The
+ * program stays open for days; this is what finds a reminder that falls due when the date changes
+ * while nobody touches a card. The toast comes once a day, so the look is cheap and a few minutes
+ * late is soon enough: shorter gains nothing; longer, the day's reminders come later in the morning.
+ */
+export const remindersIntervalMs = 300_000;
+/**
+ * How long the day's reminders toast stays: it names up to three clients with what to do for
+ * each, more than the library's few seconds leave time to read.
+ */
+export const remindersToastMs = 12_000;
 
 /** Files dropped where no page takes them were taken out of the queue and not imported. */
 function dropNotTaken(): void {
@@ -59,7 +70,7 @@ function checkReminders(): void {
       .join(" · ");
     toast.info(`Напоминания сегодня: ${due.length}`, {
       description: due.length > 3 ? `${shown}…` : shown,
-      duration: 12_000,
+      duration: remindersToastMs,
     });
   } catch {
     // Storage unavailable or a malformed card: no toast this time.

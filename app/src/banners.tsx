@@ -24,8 +24,20 @@ import { todayKey } from "@/lib/format/dates";
 
 const dismissedKeyPrefix = "vellumark-update-dismissed-";
 const packNoticeKey = "vellumark-bankpack-notice";
-const updateCheckIntervalMs = 21_600_000;
-const packSyncIntervalMs = 43_200_000;
+/**
+ * How often a running program asks the maker's server for a newer version, besides its start and
+ * every return online. A broker may leave the program open for days; four times a day finds a
+ * release on the day it comes without asking the server more than it needs: shorter would load
+ * the server for every open program; longer would leave a fix unknown for a day or more.
+ */
+export const updateCheckIntervalMs = 21_600_000;
+/**
+ * How often a running program fetches newer bank packs from the shelf, besides its start and every
+ * return online. A bank changes its form every few weeks at most, and each sync downloads every
+ * newer pack: twice a day brings a new form on the day it is published; more often would only
+ * load the shelf, less often would leave a new form unknown for a day or more.
+ */
+export const packSyncIntervalMs = 43_200_000;
 
 /** The catalogue name of a bank, else the id itself. */
 export function bankDisplayName(bankId: string): string {

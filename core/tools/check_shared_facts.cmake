@@ -12,6 +12,8 @@
 #   name no window global of the form __NAME__ but the bridge object, and the one that defines it
 #   names it.
 # A constant or list that cannot be found fails the check as well: a renamed home is no agreement.
+# Every source is read as its compiler reads it, without its comments: a fact beside, before or
+# inside a comment reads as it does without one, and a fact written only in a comment is none.
 # Every fault is told at once.
 # Usage: cmake -DROOT=<the repository> -P check_shared_facts.cmake
 cmake_policy(VERSION 3.25)
@@ -34,6 +36,46 @@ set(bridge_script "${page_scripts}/bridge_object.js")
 
 set(faults "")
 
+# Sets `out` to the text of `file` (a path) as the compiler reads it: a comment from // to the end
+# of its line is gone (the line's end stays), one from /* to */ leaves one space, the way C++,
+# TypeScript and JavaScript all read them. A quoted text ("...", '...' or `...`) is kept whole, so
+# that a // or /* inside one starts no comment; a quote that no closing one follows on its line is
+# taken as a character of the code. A regular expression literal is not told apart: a quote or //
+# in one would be taken as the start of a text or a comment.
+function(read_code file out)
+  file(READ "${file}" rest)
+  set(code "")
+  set(quoted "^(\"(\\\\.|[^\"\\\\\n])*\"|'(\\\\.|[^'\\\\\n])*'|`(\\\\.|[^`\\\\])*`)")
+  while(NOT rest STREQUAL "")
+    if(rest MATCHES "^[^\"'`/]+")
+      set(taken "${CMAKE_MATCH_0}")
+      string(APPEND code "${taken}")
+    elseif(rest MATCHES "${quoted}")
+      set(taken "${CMAKE_MATCH_0}")
+      string(APPEND code "${taken}")
+    elseif(rest MATCHES "^//")
+      string(FIND "${rest}" "\n" end)
+      string(SUBSTRING "${rest}" 0 ${end} taken)
+    elseif(rest MATCHES "^/[*]")
+      string(SUBSTRING "${rest}" 2 -1 inside)
+      string(FIND "${inside}" "*/" end)
+      if(end EQUAL -1)
+        set(taken "${rest}")
+      else()
+        math(EXPR end "${end} + 4")
+        string(SUBSTRING "${rest}" 0 ${end} taken)
+      endif()
+      string(APPEND code " ")
+    else()
+      string(SUBSTRING "${rest}" 0 1 taken)
+      string(APPEND code "${taken}")
+    endif()
+    string(LENGTH "${taken}" length)
+    string(SUBSTRING "${rest}" ${length} -1 rest)
+  endwhile()
+  set(${out} "${code}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out` to the text of the constant `name` that `pattern` (holding @NAME@) finds in `file`
 # (relative to ROOT); to "" with a fault when it finds none.
 function(read_constant file pattern name out)
@@ -41,7 +83,7 @@ function(read_constant file pattern name out)
   if(NOT EXISTS "${ROOT}/${file}")
     list(APPEND faults "${file} is missing")
   else()
-    file(READ "${ROOT}/${file}" source)
+    read_code("${ROOT}/${file}" source)
     string(REPLACE "@NAME@" "${name}" pattern "${pattern}")
     if(source MATCHES "${pattern}")
       set(text "${CMAKE_MATCH_1}")
@@ -53,8 +95,8 @@ function(read_constant file pattern name out)
   set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
-set(cpp_constant "[ \n]@NAME@ =[ \n]*\"((\\\\.|[^\"\\\\])*)\"")
-set(ts_constant "const @NAME@ =[ \n]*\"((\\\\.|[^\"\\\\])*)\"")
+set(cpp_constant "[ \t\n]@NAME@[ \t\n]*=[ \t\n]*\"((\\\\.|[^\"\\\\])*)\"")
+set(ts_constant "const[ \t\n]+@NAME@[ \t\n]*=[ \t\n]*\"((\\\\.|[^\"\\\\])*)\"")
 
 set(bridge_name "")
 foreach(row IN LISTS shared_texts)
@@ -75,11 +117,12 @@ foreach(row IN LISTS shared_texts)
 endforeach()
 
 # The settings keys: each list read by the pattern of its members, each key of one found in the
-# other and in the dictionary, as a word of its own line. The core's `all` names every constant.
+# other and in the dictionary. The core's `all` names every constant.
+set(space "[ \t\n]")
 set(core_keys "")
 if(EXISTS "${ROOT}/${setting_keys_core}")
-  file(READ "${ROOT}/${setting_keys_core}" source)
-  set(member "std::string_view ([a-z0-9_]+) =[ \n]*\"([^\";]*)\"")
+  read_code("${ROOT}/${setting_keys_core}" source)
+  set(member "std::string_view${space}+([a-z0-9_]+)${space}*=${space}*\"([^\";]*)\"")
   string(REGEX MATCHALL "${member}" members "${source}")
   set(names "")
   foreach(found IN LISTS members)
@@ -90,7 +133,7 @@ if(EXISTS "${ROOT}/${setting_keys_core}")
   if(NOT core_keys)
     list(APPEND faults "${setting_keys_core} names no settings key")
   endif()
-  if(source MATCHES "[ \n]all = {([^}]*)}")
+  if(source MATCHES "${space}all${space}*=${space}*{([^}]*)}")
     string(REGEX MATCHALL "[a-z0-9_]+" in_all "${CMAKE_MATCH_1}")
     foreach(name IN LISTS names)
       if(NOT name IN_LIST in_all)
@@ -105,7 +148,15 @@ else()
 endif()
 set(page_keys "")
 if(EXISTS "${ROOT}/${setting_keys_page}")
-  vellumark_read_captures("${ROOT}/${setting_keys_page}" "^  [A-Za-z0-9]+: \"([^\"]*)\",$" page_keys)
+  read_code("${ROOT}/${setting_keys_page}" source)
+  if(source MATCHES "settingKeys${space}*=${space}*{([^}]*)}")
+    set(member "[A-Za-z0-9_]+${space}*:${space}*\"([^\";]*)\"")
+    string(REGEX MATCHALL "${member}" members "${CMAKE_MATCH_1}")
+    foreach(found IN LISTS members)
+      string(REGEX MATCH "${member}" found "${found}")
+      list(APPEND page_keys "${CMAKE_MATCH_1}")
+    endforeach()
+  endif()
   if(NOT page_keys)
     list(APPEND faults "${setting_keys_page} names no settings key")
   endif()
@@ -124,10 +175,15 @@ foreach(key IN LISTS page_keys)
          "the settings key \"${key}\" of ${setting_keys_page} is missing from ${setting_keys_core}")
   endif()
 endforeach()
+# The dictionary holds a key as an entry of its own line, "key" or name="key", white space around
+# it; a line whose first mark is # is a comment.
 if(EXISTS "${ROOT}/${fuzz_dictionary}")
-  file(STRINGS "${ROOT}/${fuzz_dictionary}" words)
+  file(READ "${ROOT}/${fuzz_dictionary}" dictionary)
+  set(dictionary "\n${dictionary}\n")
   foreach(key IN LISTS core_keys)
-    if(NOT "\"${key}\"" IN_LIST words)
+    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" word "${key}")
+    set(entry "\n[ \t]*([A-Za-z0-9_]+[ \t]*=[ \t]*)?\"${word}\"[ \t\r]*\n")
+    if(NOT dictionary MATCHES "${entry}")
       list(APPEND faults "the settings key \"${key}\" is missing from ${fuzz_dictionary}")
     endif()
   endforeach()
@@ -143,7 +199,7 @@ function(read_names file list name out)
   if(NOT EXISTS "${ROOT}/${file}")
     list(APPEND faults "${file} is missing")
   else()
-    file(READ "${ROOT}/${file}" source)
+    read_code("${ROOT}/${file}" source)
     if(NOT list STREQUAL "")
       if(source MATCHES "${list}")
         set(source "${CMAKE_MATCH_1}")
@@ -196,26 +252,29 @@ function(check_names what)
 endfunction()
 
 check_names("the commands the page sends"
-            USED app/src/lib/bridge/commandApi.ts "" "invokeCommand[^(]*\\(\"([a-z_]+)\""
-            KNOWN core/src/commands/command_table.cpp "" "{\"([a-z_]+)\", CommandMode::")
+            USED app/src/lib/bridge/commandApi.ts "" "invokeCommand[^(]*\\(${space}*\"([a-z_]+)\""
+            KNOWN core/src/commands/command_table.cpp "" "{\"([a-z_]+)\",${space}*CommandMode::")
 check_names("the stages of a deal" BOTH_WAYS
-            USED app/src/lib/bridge/commandApi.ts "type ClientStage =([^;]*);" "\"([a-z_]+)\""
-            KNOWN core/src/model/records.cpp "kStageTexts = {([^}]*)}" "\"([a-z_]+)\"")
+            USED app/src/lib/bridge/commandApi.ts "type${space}+ClientStage${space}*=([^;]*);"
+                 "\"([a-z_]+)\""
+            KNOWN core/src/model/records.cpp "kStageTexts${space}*=${space}*{([^}]*)}"
+                  "\"([a-z_]+)\"")
 check_names("the shell's drag events" BOTH_WAYS
-            USED app/src/lib/bridge/fileDrags.ts "shellEvents = \\[([^=]*)\\] as const"
-                 "\"([a-z]+-[a-z-]+)\""
-            KNOWN core/src/shell/main_window.cpp "" "emit\\(\"([a-z-]+)\"")
+            USED app/src/lib/bridge/fileDrags.ts
+                 "shellEvents${space}*=${space}*\\[([^=]*)\\]${space}*as const" "\"([a-z]+-[a-z-]+)\""
+            KNOWN core/src/shell/main_window.cpp "" "emit\\(${space}*\"([a-z-]+)\"")
 check_names("the phrases of marital status the recognition gives"
-            USED core/src/ocr/marital_status.cpp "kMaritalPhrases\\[\\] = {([^}]*)}" "\"([^\"]+)\""
+            USED core/src/ocr/marital_status.cpp "kMaritalPhrases\\[\\]${space}*=${space}*{([^}]*)}"
+                 "\"([^\"]+)\""
             KNOWN app/src/lib/clients/documentValues.ts "maritalOptions[^{]*{([^}]*)}"
-                  "\n  \"?([^\":\n]+)\"?:")
+                  "\n[ \t]*\"?([^\": \t\n][^\":\n]*)\"?:")
 
 # The page scripts and the bridge object's name.
 if(NOT bridge_name STREQUAL "")
   file(GLOB scripts LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/${page_scripts}/*.js")
   list(SORT scripts)
   foreach(script IN LISTS scripts)
-    file(READ "${ROOT}/${script}" source)
+    read_code("${ROOT}/${script}" source)
     string(REGEX MATCHALL "__[A-Z][A-Z0-9_]*__" globals "${source}")
     list(REMOVE_DUPLICATES globals)
     foreach(global IN LISTS globals)
@@ -227,7 +286,7 @@ if(NOT bridge_name STREQUAL "")
   if(NOT bridge_script IN_LIST scripts)
     list(APPEND faults "${bridge_script}, which defines the bridge object, is missing")
   else()
-    file(READ "${ROOT}/${bridge_script}" source)
+    read_code("${ROOT}/${bridge_script}" source)
     string(FIND "${source}" "\"${bridge_name}\"" at)
     if(at EQUAL -1)
       list(APPEND faults "${bridge_script} defines no window.${bridge_name}")

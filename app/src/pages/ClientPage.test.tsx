@@ -4,8 +4,11 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
+import { cardDefaultBank } from "@/lib/catalogue/bankCatalogue";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
+import { aBank } from "@/test/banks";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { savingShowDelayMs } from "./client/SaveIndicator";
 
 const events = vi.hoisted(() => [] as string[]);
 vi.mock("@/lib/support/usageEvents", () => ({
@@ -207,14 +210,14 @@ describe("header", () => {
       act(() => void window.dispatchEvent(new CustomEvent("vellumark-save", { detail })));
     expect(state()).toBe("автосохранение");
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(300));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs / 2));
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(99));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs / 2 - 1));
     send("saved");
-    await act(() => vi.advanceTimersByTimeAsync(1000));
+    await act(() => vi.advanceTimersByTimeAsync(2 * savingShowDelayMs));
     expect(state()).toBe("✓ Сохранено");
     send("saving");
-    await act(() => vi.advanceTimersByTimeAsync(400));
+    await act(() => vi.advanceTimersByTimeAsync(savingShowDelayMs));
     expect(state()).toBe("Сохраняется…");
   });
 
@@ -320,22 +323,28 @@ describe("questionnaire", () => {
   });
 
   it("follows the bank chosen in the readiness column with that bank's own fields", async () => {
+    const shown = cardDefaultBank;
     const pack = {
-      bank_id: "vbrr",
+      bank_id: shown.id,
       version: "2",
       field_set: ["inn"],
       sections: [
         {
           title: "Раздел",
-          fields: [{ label: "Кодовое слово банка", field: "vbrr_word", card: true }],
+          fields: [{ label: "Кодовое слово банка", field: "bank_word", card: true }],
         },
       ],
     };
     await showCard(
-      { values: { vbrr_word: "сова" } },
+      { values: { bank_word: "сова" } },
       {
         load_bankpacks: () => [
-          { path: "/p/vbrr.json", payload: JSON.stringify(pack), sha256: "", original: null },
+          {
+            path: `/p/${shown.id}.json`,
+            payload: JSON.stringify(pack),
+            sha256: "",
+            original: null,
+          },
         ],
       },
     );
@@ -344,14 +353,31 @@ describe("questionnaire", () => {
     const { announcePacksReloaded, reloadPacks } = await import("@/lib/catalogue/bankPacks");
     await reloadPacks();
     act(() => announcePacksReloaded());
-    expect(bankFields()?.textContent).toMatch(/^ПОЛЯ БАНКА ВБРР/);
-    expect(inputOf("vbrr_word").value).toBe("сова");
-    expect(document.querySelector('[data-bank="vbrr"]')!.getAttribute("data-state")).toBe(
+    expect(bankFields()?.textContent?.startsWith(`ПОЛЯ БАНКА ${shown.name.toUpperCase()}`)).toBe(
+      true,
+    );
+    expect(inputOf("bank_word").value).toBe("сова");
+    expect(document.querySelector(`[data-bank="${shown.id}"]`)!.getAttribute("data-state")).toBe(
       "missing",
     );
     fireEvent.click(document.querySelector('[data-bank="gpb"]')!);
     expect(bankFields()).toBeNull();
     expect(screen.getByText(/Пакет этого банка ещё не подключён/)).toBeTruthy();
+  });
+
+  it("opens on the bank whose record makes it the card's first choice", async () => {
+    const named = aBank("bank that is not the card's first choice", (b) => b !== cardDefaultBank);
+    vi.doMock("@/lib/catalogue/bankCatalogue", async (importOriginal) => ({
+      ...(await importOriginal<typeof import("@/lib/catalogue/bankCatalogue")>()),
+      cardDefaultBank: named,
+    }));
+    try {
+      await showCard();
+    } finally {
+      vi.doUnmock("@/lib/catalogue/bankCatalogue");
+    }
+    const pressed = document.querySelectorAll('[data-bank][aria-pressed="true"]');
+    expect([...pressed].map((b) => b.getAttribute("data-bank"))).toEqual([named.id]);
   });
 
   it("adds, names and removes participants, and their documents' badges follow", async () => {
@@ -452,13 +478,14 @@ describe("reminders and history", () => {
 describe("readiness and the request", () => {
   it("lists what is missing and sends the request by mail, encoded whole", async () => {
     await showCard({ name: "Д'Артаньян" }, { open_external_url: () => null });
-    expect(document.querySelector('[data-bank="vbrr"]')!.getAttribute("data-state")).toBe(
+    const shown = cardDefaultBank;
+    expect(document.querySelector(`[data-bank="${shown.id}"]`)!.getAttribute("data-state")).toBe(
       "missing",
     );
     fireEvent.click(button("Запросить недостающее у клиента"));
-    expect(events).toContain("request-missing-open:vbrr");
+    expect(events).toContain(`request-missing-open:${shown.id}`);
     const dialog = await openDialog();
-    expect(within(dialog).getByText("Запрос клиенту — банк «ВБРР»")).toBeTruthy();
+    expect(within(dialog).getByText(`Запрос клиенту — банк «${shown.name}»`)).toBeTruthy();
     expect(dialog.querySelector("textarea")!.textContent).toMatch(/^Здравствуйте, Д'Артаньян! /);
     fireEvent.click(button(/Почта/, dialog));
     const url = bridge.calls.find((c) => c.cmd === "open_external_url")!.args.url as string;

@@ -28,7 +28,7 @@ import { fieldLabels, ownerHistoryName, ownerMoveLine } from "@/lib/documents/ca
 import { errorText, openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
 import { buildCardSummary } from "@/lib/documents/generator";
-import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { bankCatalogue, cardDefaultBank } from "@/lib/catalogue/bankCatalogue";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { fileExtension } from "@/lib/format/fileNames";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
@@ -92,7 +92,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
   const packReloads = usePacksReloaded();
   const imports = useMemo(() => new CardImports(id), [id]);
   const importState = useSyncExternalStore(imports.subscribe, imports.getState);
-  const [selectedBank, setSelectedBank] = useState("vbrr");
+  const [selectedBank, setSelectedBank] = useState(cardDefaultBank.id);
   const [openDocumentId, setOpenDocumentId] = useState<string | null>(null);
 
   useEffect(() => {

@@ -9,7 +9,8 @@ import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import type { GenerateClientPdfInput } from "@/lib/bridge/commandApi";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { fullValues } from "@/test/fullCard";
-import { selectionKey } from "./generate/generateRules";
+import { saveDelayMs } from "@/lib/clients/saveQueue";
+import { PROGRESS_STEP_MS, selectionKey } from "./generate/generateRules";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -129,7 +130,7 @@ afterEach(() => {
 });
 
 describe("a build", () => {
-  it("builds two banks 1,040 ms after the click, saves their PDFs, opens their folder and moves the client", async () => {
+  it("builds two banks two steps after the click, saves their PDFs, opens their folder and moves the client", async () => {
     await showPage([client("c1", "documents", filledValues())]);
     chooseOnly("Сбербанк", "ВТБ");
     expect(screen.getByRole("button", { name: /Печать всего пакета \(4 файлов\)/ })).toBeTruthy();
@@ -137,7 +138,7 @@ describe("a build", () => {
     expect(bigButton().textContent).toContain("ФОРМИРУЮ…");
     expect(screen.getByTestId("build-progress").textContent).toContain("банк 1 из 2");
 
-    await step(1039);
+    await step(2 * PROGRESS_STEP_MS - 1);
     expect(pdfCalls()).toHaveLength(0);
     expect(screen.getByTestId("build-progress").textContent).toContain("банк 2 из 2");
     await step(1);
@@ -179,7 +180,7 @@ describe("a build", () => {
       screen.getByText(/у 1 выбранных банков не все данные заполнены .* — Сбербанк\./),
     ).toBeTruthy();
     fireEvent.click(bigButton());
-    await step(1040);
+    await step(2 * PROGRESS_STEP_MS);
     expect(store.findCard("c1")?.stage).toBe("new");
     expect(calls("change_client_stage")).toEqual([]);
     expect(history().at(-1)).toBe(
@@ -210,7 +211,7 @@ describe("a build", () => {
     chooseOnly("БСПБ");
     fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     expect(store.findCard("c1")?.stage).toBe("pack_ready");
     fireEvent.click(within(row("bspb")).getByRole("button", { name: /БСПБ — Анкета заёмщика/ }));
     const dialog = await screen.findByRole("dialog");
@@ -223,7 +224,7 @@ describe("a build", () => {
     await showPage([client("c1", "approved", filledValues())]);
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     expect(store.findCard("c1")?.stage).toBe("approved");
     expect(calls("change_client_stage")).toEqual([]);
     expect(history().at(-1)).toBe("Пакет сформирован: 2 документов для 1 банков");
@@ -243,7 +244,7 @@ describe("a build", () => {
     chooseOnly("Сбербанк", "ВТБ");
     fireEvent.click(screen.getByRole("checkbox", { name: "Открыть папку" }));
     fireEvent.click(bigButton());
-    await step(1040);
+    await step(2 * PROGRESS_STEP_MS);
     await waitFor(() => expect(toastTexts()).toContain("PDF не сформированнет шрифта для PDF"));
     expect(toastTexts()).toContain("PDF-бланков сохранено: 1blank-sber.pdf");
     expect(calls("open_in_explorer")).toEqual([]);
@@ -265,7 +266,7 @@ describe("a build", () => {
     });
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     await waitFor(() => expect(toastTexts()).toContain(shown));
   });
 
@@ -278,7 +279,7 @@ describe("a build", () => {
     });
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     fireEvent.click(screen.getByRole("button", { name: /Печать всего пакета/ }));
     await waitFor(() =>
       expect(toastTexts()).toContain(
@@ -296,11 +297,11 @@ describe("a build", () => {
         .filter((bank) => row(bank.id).textContent?.includes("сформирован"))
         .map((b) => b.id);
     expect(formed()).toEqual([]);
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     expect(formed()).toEqual(["vbrr"]);
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     expect(formed()).toEqual(["vbrr", "psb"]);
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     expect(formed()).toEqual(["vbrr", "psb", "vtb"]);
     expect(screen.getByTestId("build-progress").textContent).toContain("пакет готов100%");
   });
@@ -309,10 +310,10 @@ describe("a build", () => {
     await showPage([client("c1", "documents", filledValues())]);
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(260);
+    await step(PROGRESS_STEP_MS / 2);
     fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
     fireEvent.click(screen.getByRole("checkbox", { name: "Открыть папку" }));
-    await step(260);
+    await step(PROGRESS_STEP_MS / 2);
     const list = within(row("vtb")).getByRole("list", { name: "Документы: ВТБ" });
     expect(within(list).getAllByText("с пометками")).toHaveLength(2);
     await waitFor(() => expect(toastTexts()).toContain("PDF-бланков сохранено: 1blank-vtb.pdf"));
@@ -323,7 +324,7 @@ describe("a build", () => {
     await showPage([client("c1", "new", filledValues())]);
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     const list = within(row("vtb")).getByRole("list", { name: "Документы: ВТБ" });
     expect(within(list).queryAllByText("с пометками")).toHaveLength(0);
     fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
@@ -390,7 +391,7 @@ describe("the preview", () => {
     await showPage([client("c1", "new", { inn: "1", employer: "ООО Ромашка" })]);
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     fireEvent.click(within(row("vtb")).getByRole("button", { name: /ВТБ — Анкета заёмщика/ }));
     const dialog = await screen.findByRole("dialog");
     fireEvent.click(within(dialog).getByRole("button", { name: "Внести изменения" }));
@@ -415,7 +416,7 @@ describe("the preview", () => {
       ).toBe(true),
     );
     // The card's save goes out after its quiet time.
-    await act(() => vi.advanceTimersByTimeAsync(400));
+    await act(() => vi.advanceTimersByTimeAsync(saveDelayMs));
     expect(calls("upsert_client").at(-1)).toMatchObject({
       input: {
         id: "c1",
@@ -430,7 +431,7 @@ describe("the preview", () => {
     });
     chooseOnly("ВТБ");
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     fireEvent.click(within(row("vtb")).getByRole("button", { name: /ВТБ — Анкета заёмщика/ }));
     const dialog = await screen.findByRole("dialog");
     const frame = within(dialog).getByTitle(/ВТБ — Анкета заёмщика/) as HTMLIFrameElement;
@@ -492,7 +493,7 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     expect(screen.getByRole("button", { name: "отвязать" })).toBeTruthy();
 
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     await waitFor(() =>
       expect(toastTexts()).toContain("Пакет записан в папку: 2 файловКлиенты/Клиенты_Лебедев"),
     );
@@ -526,7 +527,7 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
     await screen.findByRole("button", { name: "отвязать" });
     fireEvent.click(bigButton());
-    await step(520);
+    await step(PROGRESS_STEP_MS);
     await waitFor(() => expect(toastTexts()).toContain(text));
     expect(toastTexts().some((t) => t.startsWith("Пакет записан в папку"))).toBe(false);
   });

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { afterMoveMs } from "./Kanban";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -325,13 +326,13 @@ describe("a double click on a move button", () => {
       within(cardOf(name)).getByRole("button", { name: "Переместить вперёд" });
     fireEvent.click(forward("Андреева Мария"));
     // The second click lands on the card now standing where the moved one stood.
-    vi.setSystemTime(Date.now() + 200);
+    vi.setSystemTime(Date.now() + afterMoveMs / 2);
     fireEvent.click(forward("Борисов Иван"), { detail: 2 });
     fireEvent.click(cardOf("Борисов Иван"), { detail: 2 });
     expect(namesIn("documents").sort()).toEqual(["Андреева Мария", "Ким Олег"]);
     expect(screen.queryByTestId("client-page")).toBeNull();
 
-    vi.setSystemTime(Date.now() + 500);
+    vi.setSystemTime(Date.now() + afterMoveMs);
     fireEvent.click(cardOf("Борисов Иван"));
     expect(screen.getByTestId("client-page").textContent).toBe("c3");
   });

@@ -42,9 +42,11 @@ const sortKey = "vellumark-kanban-sort";
 /**
  * How long after a move clicks on cards are taken as the rest of a double click. The second click
  * of a double click on "→" lands on whatever card has taken the moved card's place: it must
- * neither open that client nor move it too.
+ * neither open that client nor move it too. Half a second is the longest double-click time that
+ * desktops set by default: shorter, a slow double click would still open or move the next card;
+ * longer, a deliberate click on it soon after a move would be lost.
  */
-const afterMoveMs = 500;
+export const afterMoveMs = 500;
 
 function readSort(): KanbanSort {
   try {

@@ -173,7 +173,7 @@ describe("a restore", () => {
     store.updateCard("c1", { name: "после восстановления" });
     saveQueue.flushSaves();
     // Past the quiet time of a save and the pause before a retry.
-    await vi.advanceTimersByTimeAsync(5_000);
+    await vi.advanceTimersByTimeAsync(saveQueue.saveDelayMs + saveQueue.saveRetryMs);
     expect(calls("upsert_client")).toHaveLength(1);
     expect(store.findCard("c1")?.name).toBe("Лебедев Павел");
     expect(button(/восстановить/)).toHaveProperty("disabled", true);
@@ -216,7 +216,7 @@ describe("a restore", () => {
     // The cards the page holds are the old database's: none of them reaches the new one.
     store.updateCard("c1", { name: "после замены" });
     saveQueue.flushSaves();
-    await vi.advanceTimersByTimeAsync(5_000);
+    await vi.advanceTimersByTimeAsync(saveQueue.saveDelayMs + saveQueue.saveRetryMs);
     expect(calls("upsert_client")).toHaveLength(0);
     expect(button(/восстановить/)).toHaveProperty("disabled", true);
   });

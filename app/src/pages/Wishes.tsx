@@ -21,6 +21,12 @@ import { AppealForm } from "./wishes/AppealForm";
 import { AppealList } from "./wishes/AppealList";
 import { malformedListText, readAppeals } from "./wishes/supportRules";
 
+/**
+ * How often the open page asks the relay for this device's messages and answers. The answers are
+ * written by people, so one shows up within a minute of being written while the broker keeps the
+ * page open; shorter would only load the relay with every open page; longer would keep an awaited
+ * answer out of sight for longer.
+ */
 export const appealPollMs = 45_000;
 
 const sentTexts: Record<AppealKind, string> = {

@@ -13,7 +13,7 @@ import {
   storedProfile,
   waitForSaved,
 } from "./card_page.mjs";
-import { connectedBanks, coreFieldCount } from "./catalogue.mjs";
+import { cardDefaultBank, connectedBanks, coreFieldCount } from "./catalogue.mjs";
 import { installRecordingHandler, startSessionBus } from "./desktop.mjs";
 import {
   css,
@@ -369,9 +369,12 @@ test("the request for missing data reaches the mail program whole, for a name wi
         const text = await driver.executeScript(
           "return document.querySelector('[role=dialog] textarea').value;",
         );
-        assert.match(
+        const { name } = await cardDefaultBank();
+        assert.ok(
+          text.startsWith(
+            `Здравствуйте, Д'Артаньян! Готовлю заявку в банк «${name}». Не хватает:\n— `,
+          ),
           text,
-          /^Здравствуйте, Д'Артаньян! Готовлю заявку в банк «ВБРР»\. Не хватает:\n— /,
         );
         await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
         const link = (await waitForFile(mailed, 20_000)).trimEnd();

@@ -22,6 +22,13 @@ export async function catalogueBanks() {
   }));
 }
 
+/** The bank a client card shows first when it opens, as its record names it: { id, name }. */
+export async function cardDefaultBank() {
+  const { bankCatalogue } = await pageModulesInNode();
+  const { id, name } = bankCatalogue.cardDefaultBank;
+  return { id, name };
+}
+
 /** The banks whose form the program carries a pack of, in display order. */
 export async function connectedBanks() {
   return (await catalogueBanks()).filter((bank) => bank.connected);

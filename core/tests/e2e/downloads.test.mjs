@@ -10,6 +10,7 @@ import { test } from "node:test";
 import { answerDialog, dialogTitles, saveInDialog } from "./dialogs.mjs";
 import { findWindow, visibleWindows } from "./display.mjs";
 import { button, css, invokeFromPage, waitFor, waitForPage } from "./page.mjs";
+import { pageModulesInNode } from "./page_modules.mjs";
 import { createClientOnBoard, openFromBoard } from "./page_steps.mjs";
 import { dataFolder, makeFolders } from "./program.mjs";
 import { runScenario } from "./session.mjs";
@@ -138,6 +139,7 @@ test("a download is staged in the data folder, never in the system's temporary f
 });
 
 test("a card's reminder is saved as a calendar file through the save dialog, however long the broker takes", async () => {
+  const { reminders } = await pageModulesInNode();
   const folders = makeFolders();
   const downloads = withDownloadFolder(folders);
   try {
@@ -156,10 +158,11 @@ test("a card's reminder is saved as a calendar file through the save dialog, how
         await noteLinkRevokes(driver);
         await driver.findElement(css('button[aria-label="Добавить в календарь"]')).click();
         await findWindow(dialogTitles.save, folders.env);
-        // The page lets its link to the file go after a few seconds; the dialog stays open longer.
+        // The page lets its link to the file go a few seconds after the click; the dialog stays
+        // open longer.
         await driver.wait(
           () => driver.executeScript("return window.__revokedLinks.length > 0;"),
-          10_000,
+          reminders.calendarLinkLifetimeMs + 6_000,
           "the page did not let its link to the file go",
         );
         await saveInDialog(folders.env);

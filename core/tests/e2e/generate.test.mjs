@@ -68,15 +68,22 @@ const historyOf = async (driver, id) =>
 
 /**
  * The files of a folder by name, each with its inode, which tells a file written anew from one
- * left alone.
+ * left alone. A name gone by the time it is looked at (a temporary renamed into place meanwhile,
+ * while the program writes) is left out.
  */
 const filesIn = (folder) =>
   Object.fromEntries(
     fs
       .readdirSync(folder)
       .sort()
-      .map((name) => [name, fs.statSync(path.join(folder, name)).ino]),
+      .flatMap((name) => {
+        const stat = fs.statSync(path.join(folder, name), { throwIfNoEntry: false });
+        return stat ? [[name, stat.ino]] : [];
+      }),
   );
+
+/** True when `names` hold a temporary of a file still being written. */
+const writing = (names) => names.some((name) => name.endsWith(".part"));
 
 /**
  * Binds the folder `chosen` (named "broker-docs") through the page's button and the program's
@@ -545,7 +552,7 @@ test("both formats built into one bound folder: the bank's files keep their name
         await driver.findElement(css("button.stamp")).click();
         const both = await until(() => {
           const now = files();
-          return Object.keys(now).length === 8 && now;
+          return Object.keys(now).length === 8 && !writing(Object.keys(now)) && now;
         }, "the marked copy did not add files of its own");
         for (const name of bankNames)
           assert.equal(both[name], forBank[name], `${name} was written again`);

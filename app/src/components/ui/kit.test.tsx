@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import { toast } from "sonner";
 
 import { cn } from "@/lib/format/classNames";
@@ -118,11 +118,12 @@ describe("data-slot", () => {
 describe("Toaster", () => {
   it("writes notices in the page's own font, not the library's", async () => {
     render(<Toaster />);
-    await act(async () => {
-      toast("Неподдерживаемые файлы");
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    act(() => void toast("Неподдерживаемые файлы"));
+    const host = await waitFor(() => {
+      const shown = document.querySelector<HTMLElement>("[data-sonner-toaster]");
+      if (!shown) throw new Error("the notice did not show");
+      return shown;
     });
-    const host = document.querySelector<HTMLElement>("[data-sonner-toaster]")!;
     // The library sets its own font stack on the list; the list must take the page's instead.
     expect(getComputedStyle(host).fontFamily).not.toContain("ui-sans-serif");
     toast.dismiss();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { bankCatalogue, bankFolderOf, findBank } from "./bankCatalogue";
+import { bankCatalogue, bankFolderOf, cardDefaultBank, findBank } from "./bankCatalogue";
 import type { BankRecord } from "./bankRecord";
 
 const records = Object.entries(
@@ -20,6 +20,12 @@ describe("the bank catalogue", () => {
       expect(findBank(id), id).toEqual({ id, ...row });
     }
     expect(findBank("no-such-bank")).toBeUndefined();
+  });
+
+  it("names exactly one bank the card's first choice, and the card takes that one", () => {
+    const defaults = records.filter(({ record }) => record.cardDefault).map(({ id }) => id);
+    expect(defaults, "the banks whose record says cardDefault").toHaveLength(1);
+    expect(cardDefaultBank.id).toBe(defaults[0]);
   });
 
   it("keeps nothing in a bank's folder but its record and its pack", () => {

@@ -27,3 +27,10 @@ export const bankCatalogue: readonly BankInfo[] = Object.entries(records)
 export function findBank(id: string): BankInfo | undefined {
   return bankCatalogue.find((bank) => bank.id === id);
 }
+
+/**
+ * The bank a client card shows first: the one whose record says `cardDefault` (the catalogue's
+ * tests hold that exactly one does; the first bank stands in should none).
+ */
+export const cardDefaultBank: BankInfo =
+  bankCatalogue.find((bank) => bank.cardDefault) ?? bankCatalogue[0];

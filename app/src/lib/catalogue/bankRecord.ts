@@ -52,6 +52,11 @@ export interface BankInfo {
    * library folds into a group of their own.
    */
   electronicGroup?: true;
+  /**
+   * The bank a client card shows first when it opens: its readiness, its own fields in the
+   * questionnaire and the request for what is missing. Exactly one bank of the catalogue says so.
+   */
+  cardDefault?: true;
 }
 
 /**

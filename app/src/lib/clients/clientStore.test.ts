@@ -8,6 +8,8 @@ import {
   type FakeClientCommands,
 } from "@/test/fakeCore";
 
+import { saveDelayMs, saveRetryMs } from "./saveQueue";
+
 let store: typeof import("./clientStore");
 let fake: FakeClientCommands;
 
@@ -32,7 +34,7 @@ describe("loading", () => {
     expect(store.isClientsLoaded()).toBe(true);
     expect(store.listCards().map((c) => c.id)).toEqual(["b", "a"]);
     expect(heard).toHaveBeenCalledTimes(1);
-    await wait(1000);
+    await wait(saveDelayMs + saveRetryMs);
     expect(fake.upserts).toHaveLength(0);
   });
 });
@@ -60,7 +62,7 @@ describe("card operations", () => {
       ["c1", "documents"],
       ["c1", "submitted"],
     ]);
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.upserts.map((u) => u.stage)).toEqual(["submitted"]);
   });
 
@@ -104,7 +106,7 @@ describe("card operations", () => {
       store.addReminder("nope", { date: "2025-01-01", kind: "custom", note: "" }),
     ).toBeUndefined();
     store.changeStage("nope", "deal");
-    await wait(1000);
+    await wait(saveDelayMs + saveRetryMs);
     expect(fake.upserts).toHaveLength(0);
     expect(fake.stageCalls).toHaveLength(0);
     const ts = store.findCard("c1")!.updatedTs;
@@ -194,7 +196,7 @@ describe("whenCardStored", () => {
     void store.whenCardStored(card.id).then(() => heard.push("new"));
     await wait(0);
     expect(heard).toEqual(["c1"]);
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.upserts.map((u) => u.id)).toEqual([card.id]);
     expect(heard).toEqual(["c1"]);
     fake.upserts[0].resolve();
@@ -210,11 +212,11 @@ describe("whenCardStored", () => {
     const card = store.createCard("Новый", "");
     let stored = false;
     void store.whenCardStored(card.id).then(() => (stored = true));
-    await wait(300 + 2000);
+    await wait(saveDelayMs + saveRetryMs);
     expect(fake.upserts.length).toBe(2);
     expect(stored).toBe(false);
     fake.autoSettle = "resolve";
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(stored).toBe(true);
   });
 
@@ -237,7 +239,7 @@ it("loads through list_clients and saves through upsert_client and change_client
   fake.clients = [storedClient("c1", { name: "Иван" })];
   await store.loadClients();
   store.changeStage("c1", "documents");
-  await wait(300);
+  await wait(saveDelayMs);
   expect(fake.bridge.calls.map((c) => c.cmd)).toEqual([
     "list_clients",
     "change_client_stage",

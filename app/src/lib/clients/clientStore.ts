@@ -77,7 +77,12 @@ export function findCard(id: string): ClientCard | undefined {
   return cards.find((c) => c.id === id);
 }
 
-/** How long an import waits for the first save of a card made on this page. */
+/**
+ * How long an import waits for the first save of a card made on this page. The save queue tries a
+ * failed save again every few seconds, so this leaves room for many tries: a base held locked
+ * for a moment by another program lets the import through. Shorter, such a moment would refuse
+ * the file; longer, the card would stay busy that long before it says the card cannot be saved.
+ */
 export const cardStoredWaitMs = 30_000;
 
 /**

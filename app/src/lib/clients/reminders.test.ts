@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { addMonths } from "@/lib/format/dates";
 import {
   buildIcs,
+  calendarLinkLifetimeMs,
   downloadTextFile,
   dueReminders,
   icsEscape,
@@ -132,7 +133,7 @@ describe("downloadTextFile", () => {
     expect(created[0].type).toBe("text/calendar;charset=utf-8");
     expect(created[0].size).toBe("BEGIN:VCALENDAR\r\n".length);
     expect(document.querySelectorAll("a")).toHaveLength(0);
-    vi.advanceTimersByTime(3999);
+    vi.advanceTimersByTime(calendarLinkLifetimeMs - 1);
     expect(revoke).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     expect(revoke).toHaveBeenCalledWith("blob:test-1");

@@ -117,6 +117,16 @@ export function buildIcs(
   return lines.map((l) => `${l}\r\n`).join("");
 }
 
+/**
+ * How long the object address of an offered file lives after its link was clicked. The click only
+ * asks the web view for the download; the web view reads the file's data through the address a
+ * moment later, in its own process, and from then on keeps its own copy, however long the save
+ * dialog stays open. Released at once, the address could be gone before that read and the
+ * download fail; never released, every offered file's text would stay in the page's memory. Four
+ * seconds leave that read ample time on a busy machine, and a few hundred bytes cost nothing.
+ */
+export const calendarLinkLifetimeMs = 4000;
+
 /** Offers a text as a calendar file to save under the given name. */
 export function downloadTextFile(fileName: string, text: string): void {
   const blob = new Blob([text], { type: "text/calendar;charset=utf-8" });
@@ -128,5 +138,5 @@ export function downloadTextFile(fileName: string, text: string): void {
   document.body.appendChild(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 4000);
+  setTimeout(() => URL.revokeObjectURL(url), calendarLinkLifetimeMs);
 }

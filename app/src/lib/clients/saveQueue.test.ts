@@ -8,6 +8,11 @@ import {
   type FakeClientCommands,
 } from "@/test/fakeCore";
 
+import { saveDelayMs, saveRetryMs } from "./saveQueue";
+
+/** Long enough for every quiet time and retry due to have come, several times over. */
+const aWhile = 5 * saveRetryMs;
+
 let store: typeof import("./clientStore");
 let queue: typeof import("./saveQueue");
 let fake: FakeClientCommands;
@@ -26,13 +31,13 @@ afterEach(() => {
 });
 
 describe("autosave", () => {
-  it("turns a burst of edits into one save of the latest card after 300 ms of quiet", async () => {
+  it("turns a burst of edits into one save of the latest card after its quiet time", async () => {
     const card = store.createCard("Иванов Иван", "+7 912 000-11-22");
-    await wait(200);
+    await wait(saveDelayMs - 1);
     store.updateCard(card.id, { values: { inn: "7701" } });
-    await wait(200);
+    await wait(saveDelayMs - 1);
     store.updateCard(card.id, { values: { inn: "770123456789" } });
-    await wait(299);
+    await wait(saveDelayMs - 1);
     expect(fake.upserts).toHaveLength(0);
     await wait(1);
     expect(fake.upserts).toHaveLength(1);
@@ -42,7 +47,7 @@ describe("autosave", () => {
       profile: { values: { inn: "770123456789" } },
     });
     expect(events.at(-1)).toBe("saved");
-    await wait(5000);
+    await wait(aWhile);
     expect(fake.upserts).toHaveLength(1);
   });
 
@@ -50,7 +55,7 @@ describe("autosave", () => {
     const a = store.createCard("A", "");
     const b = store.createCard("B", "");
     store.updateCard(a.id, { name: "A2" });
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.saved()).toEqual([
       [a.id, "A2"],
       [b.id, "B"],
@@ -60,10 +65,10 @@ describe("autosave", () => {
   it("saves a change made during a save right after it, in the same drain", async () => {
     fake.autoSettle = undefined;
     const card = store.createCard("Первый", "");
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.upserts).toHaveLength(1);
     store.updateCard(card.id, { name: "Второй" });
-    await wait(300); // the timer fires while the first save is under way and leaves it to that drain
+    await wait(saveDelayMs); // the timer fires while the first save is under way and leaves it to that drain
     expect(fake.upserts).toHaveLength(1);
     fake.upserts[0].resolve();
     await wait(0);
@@ -76,37 +81,37 @@ describe("autosave", () => {
     expect(events.at(-1)).toBe("saved");
   });
 
-  it("keeps a failed card, shows the error and tries again every 2 s", async () => {
+  it("keeps a failed card, shows the error and tries again after every pause", async () => {
     fake.autoSettle = "reject";
     const card = store.createCard("Сбой", "");
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.upserts).toHaveLength(1);
     expect(events.slice(-1)).toEqual(["error"]);
-    await wait(1999);
+    await wait(saveRetryMs - 1);
     expect(fake.upserts).toHaveLength(1);
     await wait(1);
     expect(fake.upserts).toHaveLength(2);
     expect(events.slice(-2)).toEqual(["saving", "error"]);
 
     fake.autoSettle = "resolve";
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(fake.saved()).toEqual([
       [card.id, "Сбой"],
       [card.id, "Сбой"],
       [card.id, "Сбой"],
     ]);
     expect(events.at(-1)).toBe("saved");
-    await wait(5000);
+    await wait(aWhile);
     expect(fake.upserts).toHaveLength(3);
   });
 
-  it("retries a failed card 300 ms after a new change, ahead of the changed card", async () => {
+  it("retries a failed card a quiet time after a new change, ahead of the changed card", async () => {
     fake.autoSettle = "reject";
     const a = store.createCard("A", "");
-    await wait(300);
+    await wait(saveDelayMs);
     fake.autoSettle = "resolve";
     const b = store.createCard("B", "");
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.saved()).toEqual([
       [a.id, "A"],
       [a.id, "A"],
@@ -118,13 +123,13 @@ describe("autosave", () => {
   it("saves the newer card next when the save of an older one fails", async () => {
     fake.autoSettle = undefined;
     const card = store.createCard("Старая", "");
-    await wait(300);
+    await wait(saveDelayMs);
     store.updateCard(card.id, { name: "Новая" });
     fake.upserts[0].reject("disk full");
     await wait(0);
     expect(events.at(-1)).toBe("error");
     fake.autoSettle = "resolve";
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(fake.saved()).toEqual([
       [card.id, "Старая"],
       [card.id, "Новая"],
@@ -140,7 +145,7 @@ describe("saving when the page goes away", () => {
     queue.flushSaves();
     queue.flushSaves();
     expect(fake.saved()).toEqual([[a.id, "A2"]]);
-    await wait(5000);
+    await wait(aWhile);
     expect(fake.upserts).toHaveLength(1);
     expect(events.at(-1)).toBe("saved");
   });
@@ -153,9 +158,9 @@ describe("saving when the page goes away", () => {
     expect(fake.upserts).toHaveLength(1);
     expect(events.at(-1)).toBe("error");
     fake.autoSettle = "resolve";
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(fake.upserts).toHaveLength(2);
-    await wait(5000);
+    await wait(aWhile);
     expect(fake.upserts).toHaveLength(2);
   });
 
@@ -163,7 +168,7 @@ describe("saving when the page goes away", () => {
     const a = store.createCard("A", "");
     queue.holdAutosave();
     store.updateCard(a.id, { name: "A2" });
-    await wait(60_000);
+    await wait(aWhile);
     expect(fake.upserts).toHaveLength(0);
     queue.flushSaves();
     expect(fake.saved()).toEqual([[a.id, "A2"]]);
@@ -174,7 +179,7 @@ describe("never an older card over a newer one", () => {
   it("drops a failed card once a newer card of its client is saved (no v1, v2, v1)", async () => {
     fake.autoSettle = undefined;
     const card = store.createCard("v1", "");
-    await wait(300); // v1 is on its way
+    await wait(saveDelayMs); // v1 is on its way
     store.updateCard(card.id, { name: "v2" });
     queue.flushSaves(); // the page goes away: v2 leaves at once
     expect(fake.saved()).toEqual([
@@ -185,7 +190,7 @@ describe("never an older card over a newer one", () => {
     await wait(0);
     fake.upserts[0].reject("database is locked");
     fake.autoSettle = "resolve";
-    await wait(10_000);
+    await wait(aWhile);
     expect(fake.saved()).toEqual([
       [card.id, "v1"],
       [card.id, "v2"],
@@ -202,7 +207,7 @@ describe("moves of a card not yet saved", () => {
     store.changeStage(card.id, "documents");
     store.changeStage(card.id, "pack_ready");
     expect(fake.stageCalls).toEqual([]);
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.upserts).toHaveLength(1);
     expect(fake.stageCalls).toEqual([]);
     fake.upserts[0].resolve();
@@ -219,10 +224,10 @@ describe("moves of a card not yet saved", () => {
     fake.autoSettle = "reject";
     const card = store.createCard("Новиков", "");
     store.changeStage(card.id, "documents");
-    await wait(300);
+    await wait(saveDelayMs);
     expect(fake.stageCalls).toEqual([]);
     fake.autoSettle = "resolve";
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(fake.stageCalls).toEqual([[card.id, "documents"]]);
   });
 });
@@ -231,7 +236,7 @@ describe("holding the saves for a restore", () => {
   it("writes every waiting card first, then keeps and sends nothing, also when the page goes away", async () => {
     fake.autoSettle = undefined;
     const a = store.createCard("A", "");
-    await wait(300); // A's first save is on its way
+    await wait(saveDelayMs); // A's first save is on its way
     const b = store.createCard("B", "");
     store.updateCard(a.id, { name: "A2" });
     let holding = true;
@@ -258,7 +263,7 @@ describe("holding the saves for a restore", () => {
     store.changeStage(a.id, "deal");
     store.createCard("C", "");
     queue.flushSaves();
-    await wait(10_000);
+    await wait(aWhile);
     expect(store.findCard(a.id)).toMatchObject({ name: "A2", stage: "new" });
     expect(store.listCards()).toHaveLength(2);
     expect(fake.upserts).toHaveLength(3);
@@ -271,7 +276,7 @@ describe("holding the saves for a restore", () => {
     queue.flushSaves();
     let done = false;
     const held = queue.holdSaves().then(() => (done = true));
-    await wait(1000);
+    await wait(aWhile);
     expect(done).toBe(false);
     expect(fake.upserts).toHaveLength(1);
     fake.upserts[0].resolve();
@@ -287,7 +292,7 @@ describe("holding the saves for a restore", () => {
     fake.autoSettle = "resolve";
     store.updateCard(a.id, { name: "A2" });
     expect(store.findCard(a.id)?.name).toBe("A2");
-    await wait(2000);
+    await wait(saveRetryMs);
     expect(fake.saved().at(-1)).toEqual([a.id, "A2"]);
   });
 });
@@ -297,7 +302,7 @@ it("sends the profile without id and stage, keeping the row's time stamps", asyn
   await store.loadClients();
   store.updateCard("c1", { object: "кв. на Ленина" });
   const changedAt = Date.now();
-  await wait(300);
+  await wait(saveDelayMs);
   const profile = fake.upserts[0].profile as unknown as Record<string, unknown>;
   expect(profile).not.toHaveProperty("id");
   expect(profile).not.toHaveProperty("stage");

@@ -21,10 +21,21 @@ import type { ClientStage } from "@/lib/catalogue/dealStages";
 export type SaveState = "saving" | "saved" | "error";
 
 const saveEvent = "vellumark-save";
-/** Quiet time after the last change before a save. */
-const saveDelayMs = 300;
-/** Pause before the queue is tried again after a failed save. */
-const saveRetryMs = 2000;
+/**
+ * Quiet time after the last change before a save. A broker types a few keys a second: a pause
+ * this long ends a word, not a keystroke, so a burst of typing becomes one save of the latest
+ * card. Shorter, every keystroke would write the whole card; longer, more of what was typed waits
+ * in memory only, where a killed program loses it.
+ */
+export const saveDelayMs = 300;
+/**
+ * Pause before the queue is tried again after a failed save. What makes a save fail (a full disk,
+ * a base another program holds locked) passes in seconds at the soonest, and each try opens the
+ * base and writes a whole card: shorter would keep the core doing that in vain many times a
+ * second; longer would leave the cards unsaved for that long after the cause is gone (a new change
+ * tries again after the quiet time anyway).
+ */
+export const saveRetryMs = 2000;
 
 /** Client id → latest card waiting to be saved, in queue order. */
 const saveQueue = new Map<string, ClientCard>();

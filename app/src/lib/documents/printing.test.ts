@@ -5,6 +5,7 @@ import { sampleDoc as doc } from "@/test/sampleDoc";
 import { docStyles } from "./generator";
 import {
   buildTestPage,
+  PRINT_ROOT_GUARD_MS,
   PRINT_ROOT_ID,
   printDocuments,
   printPage,
@@ -115,7 +116,7 @@ describe("printDocuments", () => {
 
   // Outside the program (the interface's development in a browser) the browser's print returns
   // before it has ended, and its afterprint may never come.
-  it("in a browser, removes a print root that no afterprint ends after 60 seconds, but never a newer one", async () => {
+  it("in a browser, removes a print root that no afterprint ends once its guard time is over, but never a newer one", async () => {
     vi.useFakeTimers();
     removeFakeBridge();
     const print = vi.spyOn(window, "print").mockImplementation(() => undefined);
@@ -123,15 +124,15 @@ describe("printDocuments", () => {
     expect(print).toHaveBeenCalledTimes(1);
     const first = document.getElementById(PRINT_ROOT_ID);
     expect(first).not.toBeNull();
-    await vi.advanceTimersByTimeAsync(30_000);
+    await vi.advanceTimersByTimeAsync(PRINT_ROOT_GUARD_MS / 2);
     await printTestPage();
     const second = document.getElementById(PRINT_ROOT_ID);
     expect(second).not.toBe(first);
     expect(first!.isConnected).toBe(false);
     // The first print's timer finds the newer root and leaves it.
-    await vi.advanceTimersByTimeAsync(30_000);
+    await vi.advanceTimersByTimeAsync(PRINT_ROOT_GUARD_MS / 2);
     expect(document.getElementById(PRINT_ROOT_ID)).toBe(second);
-    await vi.advanceTimersByTimeAsync(30_000);
+    await vi.advanceTimersByTimeAsync(PRINT_ROOT_GUARD_MS / 2);
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
   });
 

@@ -12,7 +12,12 @@ import { clockTime, formatDateRu, todayKey } from "@/lib/format/dates";
 
 /** The id of the print root element. */
 export const PRINT_ROOT_ID = "print-root";
-/** How long a print root stays when the browser never says the print is over (outside the program). */
+/**
+ * How long a print root stays when the browser never says the print is over (outside the program,
+ * where the browser's print returns before its dialog is closed and its afterprint may never
+ * come). The root must outlive the broker's choices in the print dialog, which read it; a minute
+ * covers them, and a root left longer would only keep a finished print's pages in the page.
+ */
 export const PRINT_ROOT_GUARD_MS = 60_000;
 
 /** The stylesheet of the A4 test page. */

@@ -18,7 +18,12 @@ export const noAccessText = "Нет доступа к серверу подде�
 export const noSignatureText = "Сервер поддержки не выдал подпись устройства.";
 export const unreadableReplyText = "Сервер поддержки прислал ответ, который программа не понимает.";
 export const noAnswerText = "Сервер поддержки не ответил за минуту — попробуйте позже.";
-/** How long a request may wait for the relay's answer (a send with 10 MB of files included). */
+/**
+ * How long a request may wait for the relay's answer. A send carries up to 10 MB of attachments,
+ * which a slow office line takes most of a minute to upload; a relay that has not answered by then
+ * is not coming back, and the broker is told so (`noAnswerText`, which names the minute). Shorter
+ * would cut off a large send that was on its way; longer would leave the page waiting on nothing.
+ */
 export const relayTimeoutMs = 60_000;
 
 export type AppealKind = "question" | "wish";

@@ -42,6 +42,11 @@ export const usageEventRules: Readonly<Record<string, RegExp | null>> = {
 export const sessionKey = "vellumark-proto-session";
 export const queueKey = "vellumark-proto-event-queue";
 export const queueLimit = 20;
+/**
+ * How old a queued event may be and still be sent: a week. The queue holds events the server did
+ * not take (the program was offline); a week covers a broker's holiday away from the network,
+ * while older events would tell of how the program was used long ago as if it were now.
+ */
 export const maxQueuedAgeMs = 168 * 60 * 60 * 1000;
 
 const endpoint = `${serverOrigin}/api/event`;

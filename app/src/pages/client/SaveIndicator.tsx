@@ -9,7 +9,13 @@ import { cn } from "@/lib/format/classNames";
 
 type ShownState = "idle" | SaveState;
 
-/** How long a save may take before "Сохраняется…" shows. */
+/**
+ * How long a save may take before "Сохраняется…" shows. A save of one card takes a few tens of
+ * milliseconds, and one comes after every pause in the typing: a word that showed at once would
+ * flicker beside the fields all the time. A save still under way after this long is one the
+ * broker should know of. Shorter, quick saves would flicker again; longer, a stuck save would look
+ * like nothing for that long.
+ */
 export const savingShowDelayMs = 400;
 
 const texts: Readonly<Record<ShownState, string>> = {

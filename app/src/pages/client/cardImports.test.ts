@@ -7,6 +7,9 @@ import {
   wait,
   type FakeClientCommands,
 } from "@/test/fakeCore";
+import { saveDelayMs, saveRetryMs } from "@/lib/clients/saveQueue";
+
+import { dropPollMs, dropPollTries, folderScanDelayMs } from "./cardImports";
 
 const notices = vi.hoisted(() => [] as string[]);
 const events = vi.hoisted(() => [] as string[]);
@@ -323,7 +326,7 @@ it("imports into a card made a moment ago only once the database holds it", asyn
   const running = late.pickAndImport();
   await wait(0);
   expect(imported).toEqual([]);
-  await wait(300);
+  await wait(saveDelayMs);
   fake.upserts[0].resolve();
   await running;
   expect(imported).toEqual(["t-паспорт.pdf"]);
@@ -355,7 +358,7 @@ it("gives up on a card that cannot be saved, says why, and leaves the card as it
   expect(store.findCard(fresh.id)).toBe(before);
   // Once the database takes the card, the next import goes through.
   fake.autoSettle = "resolve";
-  await wait(2000);
+  await wait(saveRetryMs);
   await stuck.pickAndImport();
   expect(imported).toEqual(["t-паспорт.pdf"]);
 });
@@ -381,7 +384,7 @@ describe("the client folder", () => {
     files["t-ИНН.jpg"] = { extracted: { inn: "770123456789" } };
     files["t-снилс.png"] = { extracted: { snils: "123-456-789 01" } };
     imports.start();
-    await wait(1199);
+    await wait(folderScanDelayMs - 1);
     expect(fake.bridge.count("list_client_folder")).toBe(0);
     await wait(1);
     await vi.runAllTimersAsync();
@@ -474,11 +477,11 @@ describe("drops", () => {
     hold = new Promise((resolve) => (release = resolve));
     dropQueue = [[token("a.pdf")]];
     imports.onDropEvent({ type: "drop", paths: [], position: at });
-    await wait(50);
+    await wait(dropPollMs);
     expect(imports.getState().busy).toBe(true);
     dropQueue = [[token("b.pdf")]];
     imports.onDropEvent({ type: "drop", paths: [], position: at });
-    await wait(50);
+    await wait(dropPollMs);
     // Taken out of the queue while the first file is still being recognised.
     expect(fake.bridge.count("take_dropped_files")).toBe(2);
     release();
@@ -496,7 +499,7 @@ describe("drops", () => {
     const picking = imports.pickAndImport();
     dropQueue = [[token("dropped.pdf")]];
     imports.onDropEvent({ type: "drop", paths: [], position: at });
-    await wait(50);
+    await wait(dropPollMs);
     expect(fake.bridge.count("take_dropped_files")).toBe(1);
     release();
     await picking;
@@ -504,12 +507,12 @@ describe("drops", () => {
     expect(imported).toEqual(["t-picked.pdf", "t-dropped.pdf"]);
   });
 
-  it("says which files it takes after ten empty answers 50 ms apart", async () => {
+  it("says which files it takes once every ask for the dropped files found none", async () => {
     imports.onDropEvent({ type: "drop", paths: ["/x/notes.docx"], position: at });
-    await wait(499);
+    await wait(dropPollTries * dropPollMs - 1);
     expect(notices).toEqual([]);
     await wait(1);
-    expect(fake.bridge.count("take_dropped_files")).toBe(10);
+    expect(fake.bridge.count("take_dropped_files")).toBe(dropPollTries);
     expect(notices).toEqual([
       "plain: Неподдерживаемые файлы | Принимаются: pdf, jpg, jpeg, png, tif, tiff — как и в «Считать папку».",
     ]);

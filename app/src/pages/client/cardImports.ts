@@ -57,10 +57,25 @@ export interface ImportState {
   dragOver: boolean;
 }
 
-/** Delay after the card opens before its folder is looked through. */
+/**
+ * Delay after the card opens before its folder is looked through. The look lists the folder (a
+ * file token for each file) and may start imports, whose recognition keeps the machine busy: it
+ * waits until the card has drawn itself and the broker has started to read, and a card only
+ * passed through on the way to another one (opened and left within a second) never starts it.
+ * Shorter, the look would compete with the card's first drawing; longer, the files new in the
+ * folder would show up later.
+ */
 export const folderScanDelayMs = 1200;
-const dropPollMs = 50;
-const dropPollTries = 10;
+/**
+ * The pause before each ask for the dropped files, and the most asks. The core queues the files
+ * of a drop before it tells the page, so the first answer holds them; the further asks give a
+ * hand-off that comes late half a second before the drop counts as one of no file the card can
+ * import ("Неподдерживаемые файлы", which is also what a drop of only other types ends with).
+ * Fewer or shorter, a slow hand-off would be told as unsupported files and its files wait for
+ * the next card; more or longer, that notice would come later.
+ */
+export const dropPollMs = 50;
+export const dropPollTries = 10;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

@@ -14,7 +14,13 @@ import type { ReadinessState } from "@/lib/clients/readiness";
 /** Storage key of the selection store: client id → {selected, marked}. */
 export const selectionKey = "vellumark-proto-selection-v1";
 
-/** One step of the build's progress. */
+/**
+ * One step of the build's progress: the package waits this long per chosen bank before it is
+ * made, on purpose, so that the broker sees each bank being formed in its turn and can still change
+ * the format on the way. About half a second is long enough to read a bank's name in the progress
+ * line; shorter, the steps would flash past unread; longer, a package of many banks would keep the
+ * broker waiting for nothing (every bank the program carries a pack of takes a few seconds already).
+ */
 export const PROGRESS_STEP_MS = 520;
 
 /** The banks chosen for a client's package and the output format. */

@@ -107,5 +107,9 @@ export function takeRestoreOutcome(): RestoreOutcome | null {
 /** The title of the notice after a restore that replaced the database and failed its check. */
 export const uncheckedTitle = "Восстановление завершилось с ошибкой";
 
-/** How long a notice after a restore stays: it names a file, which takes time to read. */
+/**
+ * How long a notice after a restore stays: it names the copy of the previous base the program
+ * kept, a long file name the broker may want to note down, and the library's few seconds would
+ * take it away before that. It is no error that must be closed by hand, so it still goes.
+ */
 export const restoreNoticeDuration = 20_000;

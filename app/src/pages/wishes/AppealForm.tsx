@@ -25,6 +25,7 @@ import {
   checkAttachments,
   findPersonalData,
   formatFileSize,
+  personalDataNoticeMs,
   wishTopics,
   type Refusal,
 } from "./supportRules";
@@ -155,7 +156,7 @@ export function AppealForm({ onSent }: { onSent: (kind: AppealKind) => void }) {
       refuse({
         title: `В тексте похожие на персональные данные: ${found.join(", ")}.`,
         description: "Удалите их — суть вопроса или пожелания без номеров нам полностью понятна.",
-        duration: 6000,
+        duration: personalDataNoticeMs,
       });
       return;
     }

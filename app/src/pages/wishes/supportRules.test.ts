@@ -5,6 +5,7 @@ import {
   findPersonalData,
   formatAppealTime,
   formatFileSize,
+  personalDataNoticeMs,
   readAppeals,
   wishTopicBadge,
 } from "./supportRules";
@@ -138,7 +139,7 @@ describe("checkAttachments", () => {
     expect(await checkAttachments([], [png(), log])).toEqual({
       title: "В текстовом файле найдены похожие на персональные данные номера.",
       description: "Удали данные клиента или замаскируй их перед отправкой.",
-      duration: 6000,
+      duration: personalDataNoticeMs,
     });
   });
 

@@ -76,6 +76,12 @@ const expectedType: Readonly<Record<string, string>> = {
 /** What the file chooser offers. */
 export const attachmentAccept = ".png,.jpg,.jpeg,.txt,.log,image/png,image/jpeg,text/plain";
 
+/**
+ * How long a refusal for personal data in a message stays: it tells the broker what to remove and
+ * why, longer than the library's few seconds leave to read, while the broker's text waits.
+ */
+export const personalDataNoticeMs = 6000;
+
 /** A refusal shown as an error toast. */
 export interface Refusal {
   title: string;
@@ -132,7 +138,7 @@ export async function checkAttachments(
         return {
           title: "В текстовом файле найдены похожие на персональные данные номера.",
           description: "Удали данные клиента или замаскируй их перед отправкой.",
-          duration: 6000,
+          duration: personalDataNoticeMs,
         };
       }
     }

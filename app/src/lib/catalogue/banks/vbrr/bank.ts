@@ -8,6 +8,7 @@ export default {
   wave: 1,
   acceptsElectronic: true,
   reason: "гибрид: онлайн-заявка на сайте, подпись анкеты — при обращении (разбор 29.11)",
+  cardDefault: true,
   printed: {
     formCode: "ВБРР · анкета заёмщика",
     docTitle: "Анкета заёмщика",
