@@ -4,8 +4,6 @@
 // a restore, with its "-wal" and "-shm", is byte for byte as it was before (a restore only reads
 // it).
 
-#include "storage/backup.h"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,6 +24,8 @@
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/database.h"
+#include "storage/database_checks.h"
+#include "storage/restore.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
