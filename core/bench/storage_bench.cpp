@@ -41,9 +41,9 @@
 #include "json/json.h"
 #include "process_memory.h"
 #include "realistic_card.h"
-#include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"
+#include "storage/database_checks.h"
 
 extern char** environ;
 

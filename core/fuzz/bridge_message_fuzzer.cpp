@@ -41,7 +41,7 @@
 #include "documents/client_folders.h"
 #include "files/file_ops.h"
 #include "fuzz_commands.h"
-#include "storage/backup.h"
+#include "storage/database_checks.h"
 #include "storage/setting_keys.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"

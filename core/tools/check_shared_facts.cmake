@@ -24,7 +24,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/checks.cmake")
 # "..."` (TypeScript), as the source writes it, escapes and all.
 set(shared_texts
     "the bridge object's name|core/src/shell/bridge.h|kBridgeName|app/src/lib/bridge/bridge.ts|BRIDGE_NAME"
-    "the beginning of a restore's answer after the copy replaced the base and failed its check|core/src/storage/backup.h|kReplacedButUncheckedLead|app/src/pages/settings/restore.ts|replacedButUncheckedLead"
+    "the beginning of a restore's answer after the copy replaced the base and failed its check|core/src/storage/restore.h|kReplacedButUncheckedLead|app/src/pages/settings/restore.ts|replacedButUncheckedLead"
     "the beginning of an opening's answer when nothing opened what it named|core/src/desktop/opener.h|kNothingOpenedPrefix|app/src/lib/bridge/openFailures.ts|nothingOpenedPrefix"
     "the path under which the window serves the document pictures|core/src/web/document_files.h|kDocumentFilesPrefix|app/src/lib/documents/documentPreview.ts|documentFilesPath")
 

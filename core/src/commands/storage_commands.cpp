@@ -13,6 +13,7 @@
 #include "storage/backup.h"
 #include "storage/clients.h"
 #include "storage/database.h"
+#include "storage/restore.h"
 #include "storage/setting_keys.h"
 #include "storage/settings.h"
 

@@ -8,8 +8,9 @@
 
 #include "base/log_names.h"
 #include "files/file_ops.h"
-#include "storage/backup.h"
+#include "storage/database_checks.h"
 #include "storage/settings.h"
+#include "storage/stale_temporaries.h"
 
 namespace vellumark {
 

@@ -59,8 +59,8 @@
 #include "net/tls_test_server.h"
 #include "ocr/ocr_tools.h"
 #include "ocr/scan_fixtures.h"
-#include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/database_checks.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 

@@ -25,8 +25,8 @@
 
 #include "base/clock.h"
 #include "base/unwritable_folder.h"
-#include "storage/backup.h"
 #include "storage/database.h"
+#include "storage/restore.h"
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,12 @@ target_sources(core_tests PRIVATE
   storage/backup_test.cpp
   storage/clients_test.cpp
   storage/connection_test.cpp
+  storage/database_checks_test.cpp
   storage/database_layout_test.cpp
   storage/database_test.cpp
+  storage/restore_test.cpp
   storage/settings_test.cpp
+  storage/stale_temporaries_test.cpp
 )
 # Restores a copy from a place the process cannot write, in a process of its own: the test of
 # that runs it as another user or under a read-only mount.

@@ -21,7 +21,7 @@ export const uncheckedMarkKey = "vellumark-restore-unchecked";
 /**
  * How the core's answer begins when the chosen copy has replaced the database and the check after
  * that failed: the database is the copy now. The core words it so as kReplacedButUncheckedLead in
- * core/src/storage/backup.h; the core's `shared_facts` test holds the two to each other.
+ * core/src/storage/restore.h; the core's `shared_facts` test holds the two to each other.
  */
 export const replacedButUncheckedLead =
   "база заменена выбранной копией, но проверка после замены не прошла: ";

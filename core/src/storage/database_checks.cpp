@@ -1,0 +1,108 @@
+#include "storage/database_checks.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "base/log_names.h"
+#include "storage/own_schema.h"
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a connection that checks a file may make or read at once: the checks read the program's
+// rows without taking their values whole, so any length is a foreign schema's doing.
+constexpr int kCheckedLengthLimit = 1 << 20;
+
+bool was_interrupted(const Connection& connection) {
+  return (sqlite3_errcode(connection.handle()) & 0xFF) == SQLITE_INTERRUPT;
+}
+
+// kDatabaseBusyMessage in place of `failure`'s text when the connection failed as busy.
+Failure busy_or(const Connection& connection, Failure failure) {
+  if (!is_busy(connection)) return failure;
+  return std::move(failure).retold(std::string(kDatabaseBusyMessage));
+}
+
+}  // namespace
+
+Result<Connection> open_for_check(const fs::path& path) {
+  auto connection = Connection::open(path);
+  if (!connection) return connection;
+  connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  connection->limit_lengths(kCheckedLengthLimit);
+  connection->stop_statements_after(kCheckTime);
+  if (auto distrusted = distrust_schema(*connection); !distrusted) {
+    return fail(distrusted.error());
+  }
+  return connection;
+}
+
+Failure check_not_run(const Connection& connection, Failure failure) {
+  if (was_interrupted(connection)) {
+    failure = std::move(failure).retold(
+        fmt::format("проверка не закончилась за {} с", kCheckTime.count() / 1000));
+  }
+  return std::move(failure).prefixed(kCheckNotRun);
+}
+
+bool is_busy(const Connection& connection) {
+  int code = sqlite3_errcode(connection.handle()) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+Result<void> fold_log_now(Connection& connection) {
+  auto stmt = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!stmt) return fail(busy_or(connection, stmt.error()));
+  auto row = stmt->step();
+  // A checkpoint that cannot even start because a writer holds the lock is as busy as one that
+  // cannot finish.
+  if (!row) return fail(busy_or(connection, row.error()));
+  if (!*row) return fail(no_rows_failure());
+  if (stmt->column_int(0) != 0) {
+    return fail(Failure(std::string(kDatabaseBusyMessage),
+                        "fold the log: another connection still reads it"));
+  }
+  return {};
+}
+
+Result<void> check_integrity(Connection& connection) {
+  auto stmt = connection.prepare("PRAGMA integrity_check");
+  if (!stmt) return fail(check_not_run(connection, stmt.error()));
+  if (auto row = stmt->step_to_row(); !row) return fail(check_not_run(connection, row.error()));
+  auto first = stmt->column_text(0);
+  if (!first) return fail(check_not_run(connection, first.error()));
+  if (*first == "ok") return {};
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  return fail(Failure(
+      "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
+      "резервной копии",
+      fmt::format("check {}: integrity_check: {}",
+                  file != nullptr ? private_name(std::string_view(file)) : "the database",
+                  *first)));
+}
+
+Result<void> check_database_file(const fs::path& path) {
+  auto connection = open_for_check(path);
+  if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
+  return check_integrity(*connection);
+}
+
+Result<void> checkpoint_database(const fs::path& database) {
+  return within_step("fold the log into " + private_name(database), [&]() -> Result<void> {
+    auto connection = open_for_check(database);
+    if (!connection) return fail(connection.error());
+    // Checked before the fold, with the log kept should it fail: a damaged database stays as
+    // it was found, for a restore to keep aside.
+    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
+    if (auto sound = check_integrity(*connection); !sound) return sound;
+    if (auto folded = fold_log_now(*connection); !folded) return folded;
+    // The log is empty: closing removes it and the index.
+    return connection->keep_log_on_close(false);
+  });
+}
+
+}  // namespace vellumark

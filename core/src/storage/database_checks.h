@@ -1,0 +1,65 @@
+#pragma once
+// The checks of a database file that the backups, the restore and the end of a session share:
+// the integrity check, run on a connection that trusts nothing of the file's own schema, with
+// short lengths and a deadline, and the fold of the write-ahead log into the main file that only
+// a file found sound gets. A file that fails its check keeps its log as it was found, for a
+// restore to keep aside. Failures are values in the broker's words: "база повреждена: ...",
+// "проверка базы не выполнена: ...", "не открывается: ..." or kDatabaseBusyMessage.
+//
+// THREAD SAFETY: no state; each call opens a connection of its own or uses the caller's, which
+// belongs to the caller's thread. Other connections, in this process or another, may have the
+// file open meanwhile: a fold they keep from finishing fails with kDatabaseBusyMessage.
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.h"
+#include "storage/connection.h"
+
+namespace vellumark {
+
+// The reply when another connection keeps the log busy.
+inline constexpr std::string_view kDatabaseBusyMessage =
+    "база занята другим процессом — копия не создана, повторите попытку";
+
+// How long the checks of one file may run before they are stopped ("проверка базы не
+// выполнена: проверка не закончилась за {} с"): the program's own database is checked many times
+// faster, and a file built to be slow to check never holds the program longer.
+inline constexpr std::chrono::milliseconds kCheckTime{20'000};
+
+// The prefixes of a check that could not run and of a file that does not open as a database.
+inline constexpr std::string_view kCheckNotRun = "проверка базы не выполнена: ";
+inline constexpr std::string_view kDoesNotOpen = "не открывается: ";
+
+// Runs integrity_check: success on "ok", else "база повреждена: ..." (the check's first row in
+// the trail), or "проверка базы не выполнена: {cause}" when the check cannot run.
+Result<void> check_integrity(Connection& connection);
+
+// Opens `path` (no schema steps) and checks its integrity; "не открывается: {}" when it cannot
+// be opened.
+Result<void> check_database_file(const std::filesystem::path& path);
+
+// Checks the live database's integrity and then folds its log into its main file
+// (wal_checkpoint(TRUNCATE)). A database that fails its check keeps its log as it was; a log that
+// stays busy gives kDatabaseBusyMessage.
+Result<void> checkpoint_database(const std::filesystem::path& database);
+
+// Opens a file for the checks: no schema steps, no journal or key settings, nothing of the file's
+// own schema trusted (a copy to restore may come from anywhere), short lengths, and a deadline
+// (kCheckTime) for everything the connection runs. Failure: SQLite's text.
+Result<Connection> open_for_check(const std::filesystem::path& path);
+
+// A check's failure on `connection` prefixed as one that could not run (kCheckNotRun); one
+// stopped by the deadline says so.
+Failure check_not_run(const Connection& connection, Failure failure);
+
+// True when the connection's last failure was another connection's lock (busy or locked).
+bool is_busy(const Connection& connection);
+
+// Folds the write-ahead log into the main file and empties it (wal_checkpoint(TRUNCATE)).
+// Fails with kDatabaseBusyMessage while another connection keeps the log in use, else with the
+// engine's text.
+Result<void> fold_log_now(Connection& connection);
+
+}  // namespace vellumark
