@@ -149,7 +149,7 @@ ChildPlan plan_for(const ProcessRequest& request) {
 // Tells `report` the error number `error` and ends the child.
 [[noreturn]] void report_and_end(int report, int error) {
   [[maybe_unused]] ssize_t ignored = ::write(report, &error, sizeof error);
-  ::_exit(127);
+  ::_exit(kChildNeverStarted);
 }
 
 // The child's side of the start: tells `report` the error number of the first step that fails
@@ -161,7 +161,7 @@ ChildPlan plan_for(const ProcessRequest& request) {
     // for it (run_process): so it ends with this process, killed included. Should the process
     // have ended before this line, the program's parent is already another one, and it stops.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failed(errno);
-    if (::getppid() != plan.ends_with) ::_exit(127);
+    if (::getppid() != plan.ends_with) ::_exit(kChildNeverStarted);
   }
   if (plan.own_session ? ::setsid() < 0 : ::setpgid(0, 0) != 0) failed(errno);
   struct sigaction default_action {};

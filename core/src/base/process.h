@@ -25,6 +25,10 @@
 
 namespace vellumark {
 
+// The code a child ends with when it never became its program: a step before the program failed,
+// or the process that started it, which the program was to end with, was gone already.
+inline constexpr int kChildNeverStarted = 127;
+
 // What to run and how.
 struct ProcessRequest {
   std::filesystem::path program;  // the program file; used as given (no PATH search)

@@ -52,6 +52,7 @@
 
 #include "app/app_context.h"
 #include "app/app_storage.h"
+#include "base/process.h"
 #include "files/scratch_folder.h"
 #include "json/json.h"
 #include "kill/kill_steps.h"
@@ -226,16 +227,31 @@ std::vector<Orphan> own_orphans() {
   return found;
 }
 
+// The name a process of the driver bears until it starts a program: the driver's file name, as
+// the kernel keeps it (its first 15 bytes).
+std::string driver_process_name() {
+  return fs::path(KILL_DRIVER_PATH).filename().string().substr(0, 15);
+}
+
 // Collects the programs the killed driver left: one killed with it (SIGKILL, sent by the kernel
 // as the driver ended, before it could be collected), or one that had ended before, is fine; one
-// still running gets SIGTERM now and counts as having outlived it.
+// still running gets SIGTERM now and counts as having outlived it. A fork that had not started its
+// program yet still bears the driver's name: it never starts one (the kernel kills it as its
+// parent ends, or it finds its parent gone and ends by itself as one that never started), so it is
+// waited for, not signalled, and counts as no program; only another end of it is a fault.
 void collect_orphans(Transcript& transcript) {
   for (const Orphan& orphan : own_orphans()) {
-    ::kill(orphan.pid, SIGTERM);
+    const bool unstarted = orphan.name == driver_process_name();
+    if (!unstarted) ::kill(orphan.pid, SIGTERM);
     int status = 0;
     if (::waitpid(orphan.pid, &status, 0) != orphan.pid) continue;
     const bool killed_with_driver = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    if (killed_with_driver) {
+    if (unstarted) {
+      const bool stopped_itself = WIFEXITED(status) && WEXITSTATUS(status) == kChildNeverStarted;
+      if (!killed_with_driver && !stopped_itself) {
+        transcript.programs_outlived.push_back(orphan.name);
+      }
+    } else if (killed_with_driver) {
       ++transcript.programs_ended;
     } else if (!(orphan.ended && WIFEXITED(status))) {
       transcript.programs_outlived.push_back(orphan.name);
