@@ -57,9 +57,12 @@ test-build: app/node_modules fuzz-build
 	  -DVELLUMARK_AUTOMATION=ON -DVELLUMARK_FUZZ_DIR=$(abspath $(FUZZ_DIR))
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
-# The command library and the fuzz targets, built by clang with libFuzzer and the sanitizers.
+# The command library and the fuzz targets, built by clang with libFuzzer and the sanitizers. Each
+# source is compiled alone, not in batches: a source that compiles only because another of its
+# batch included a header for it fails here (it costs this build about half a minute more).
 fuzz-build:
-	cmake -S core -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_FUZZ=ON
+	cmake -S core -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DVELLUMARK_FUZZ=ON -DVELLUMARK_UNITY_BUILD=OFF
 	cmake --build $(FUZZ_DIR) -j$(JOBS)
 
 fuzz: test-deps fuzz-build

@@ -4,7 +4,6 @@
 
 #include "base/base64.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "json/records_json.h"
 
 namespace vellumark {
@@ -13,13 +12,6 @@ namespace {
 
 // The longest file name the file system takes, in bytes.
 constexpr std::size_t kMaxNameBytes = 255;
-
-bool has_control_char(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (is_control_char(next_char(text, pos))) return true;
-  }
-  return false;
-}
 
 bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name.size() <= kMaxNameBytes && !name.starts_with('.') &&

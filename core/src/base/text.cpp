@@ -16,6 +16,13 @@ bool is_unicode_space(char32_t c) {
 
 bool is_control_char(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+bool has_control_char(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (is_control_char(next_char(text, pos))) return true;
+  }
+  return false;
+}
+
 std::string_view trim_unicode_space(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = 0;  // one past the last character that is not white space

@@ -17,6 +17,9 @@ bool is_unicode_space(char32_t c);
 // True for U+0000..U+001F and U+007F..U+009F.
 bool is_control_char(char32_t c);
 
+// True when any character of `text` is a control character (is_control_char).
+bool has_control_char(std::string_view text);
+
 // The text without Unicode white space at either end.
 std::string_view trim_unicode_space(std::string_view text);
 

@@ -10,8 +10,8 @@
 #include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "documents/document_types.h"
+#include "paths/path_rules.h"
 
 namespace vellumark {
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // How many characters of a refused link or path its message quotes.
-constexpr std::size_t kQuotedChars = 60;
+constexpr std::size_t kQuotedLinkOrPathChars = 60;
 
 constexpr std::array<std::string_view, 10> kDocumentExtensions = {
     "pdf", "doc", "docx", "xls", "xlsx", "png", "jpg", "jpeg", "tif", "tiff"};
@@ -29,19 +29,10 @@ constexpr std::array<std::string_view, 10> kDocumentExtensions = {
 // file of this computer to the letter), so a link of the page may carry only these.
 constexpr std::array<std::string_view, 4> kMailFields = {"subject", "body", "cc", "bcc"};
 
-bool has_control_char(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (is_control_char(next_char(text, pos))) return true;
-  }
-  return false;
-}
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 bool has_parent_component(std::string_view path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !is_separator(path[i])) continue;
+    if (i < path.size() && !is_path_separator(path[i])) continue;
     if (path.substr(start, i - start) == "..") return true;
     start = i + 1;
   }
@@ -53,7 +44,7 @@ bool has_parent_component(std::string_view path) {
 std::optional<std::string_view> extension_of(std::string_view path) {
   std::size_t name_start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (is_separator(path[i])) name_start = i + 1;
+    if (is_path_separator(path[i])) name_start = i + 1;
   }
   return file_extension(path.substr(name_start));
 }
@@ -147,7 +138,7 @@ Result<void> open_allowed_url(Opener& opener, std::string_view url) {
   if (!is_allowed_link(trimmed)) {
     // The log names the link by its scheme alone: a mail link's text, a phone number or an
     // address the page built from a card is the client's.
-    const std::string quoted = truncate_chars(url, kQuotedChars);
+    const std::string quoted = truncate_chars(url, kQuotedLinkOrPathChars);
     return fail(Failure("ссылка отклонена (разрешены https, mailto, sms, tel): " + quoted,
                         fmt::format("refuse {} {}", link_for_log(trimmed), private_name(quoted))));
   }
@@ -159,7 +150,7 @@ Result<void> open_allowed_url(Opener& opener, std::string_view url) {
 Result<void> open_local_file(Opener& opener, std::string_view path) {
   if (!is_allowed_document_path(path)) {
     return fail(naming("файл отклонён (нужен абсолютный путь с разрешённым расширением): ",
-                       truncate_chars(path, kQuotedChars)));
+                       truncate_chars(path, kQuotedLinkOrPathChars)));
   }
   return opener.open_file(fs::path(std::string(path)));
 }

@@ -48,7 +48,7 @@ std::size_t count_non_space(std::string_view text) {
 }
 
 // The width and height a PNG file's header gives; nullopt when it is no PNG.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(const fs::path& path) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_header_size(const fs::path& path) {
   std::string head = read_file_head(path, 24);
   if (head.size() < 24 || !head.starts_with("\x89PNG\r\n\x1A\n") || head.substr(12, 4) != "IHDR") {
     return std::nullopt;
@@ -132,7 +132,7 @@ FoundText whole_text(std::string text) { return {std::move(text), false}; }
 // True when pdftoppm's picture of a page fills the whole crop: the page is at least that large,
 // and the picture holds only a corner of it.
 bool page_too_large(const fs::path& picture) {
-  auto size = png_size(picture);
+  auto size = png_header_size(picture);
   return size && (size->first >= static_cast<std::uint32_t>(kLargestPagePixels) ||
                   size->second >= static_cast<std::uint32_t>(kLargestPagePixels));
 }

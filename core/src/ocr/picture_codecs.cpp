@@ -37,7 +37,7 @@ toff_t tiff_seek(thandle_t handle, toff_t offset, int whence) {
   return static_cast<toff_t>(::ftello(stream_of(handle)));
 }
 int tiff_close(thandle_t) { return 0; }  // the caller owns the stream
-toff_t tiff_size(thandle_t handle) {
+toff_t tiff_stream_size(thandle_t handle) {
   std::FILE* file = stream_of(handle);
   const off_t here = ::ftello(file);
   if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0) return 0;
@@ -219,7 +219,7 @@ TiffFile open_tiff(std::FILE* file) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kPictureLibraryMemory));
   // "m": no memory mapping; the stream is read through the procedures above.
   TIFF* tiff = TIFFClientOpenExt("picture", "rm", file, tiff_read, tiff_write, tiff_seek,
-                                 tiff_close, tiff_size, tiff_map, tiff_unmap, options);
+                                 tiff_close, tiff_stream_size, tiff_map, tiff_unmap, options);
   TIFFOpenOptionsFree(options);
   return TiffFile(tiff);
 }

@@ -8,15 +8,12 @@
 #include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
-#include "base/utf8.h"
 
 namespace vellumark {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -33,7 +30,8 @@ Result<std::string> strip_verbatim_prefix(std::string_view text) {
   const std::string_view trimmed = trim_unicode_space(text);
   if (!has_verbatim_prefix(trimmed)) return std::string(trimmed);
   const std::string_view rest = trimmed.substr(4);
-  if (rest.size() >= 3 && is_ascii_letter(rest[0]) && rest[1] == ':' && is_separator(rest[2])) {
+  if (rest.size() >= 3 && is_ascii_letter(rest[0]) && rest[1] == ':' &&
+      is_path_separator(rest[2])) {
     return std::string(rest);
   }
   return fail("путь: неподдерживаемый формат Windows");
@@ -41,10 +39,7 @@ Result<std::string> strip_verbatim_prefix(std::string_view text) {
 
 Result<void> check_path_syntax(std::string_view text) {
   if (trim_unicode_space(text).empty()) return fail("путь пуст");
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (is_control_char(next_char(text, pos))) return fail("путь: управляющие символы");
-  }
+  if (has_control_char(text)) return fail("путь: управляющие символы");
   if (text.starts_with("\\\\") || text.starts_with("//")) {
     return fail("путь: UNC-сетевой путь запрещён");
   }
@@ -53,7 +48,7 @@ Result<void> check_path_syntax(std::string_view text) {
   if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
   while (!rest.empty()) {
     std::size_t end = 0;
-    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    while (end < rest.size() && !is_path_separator(rest[end])) ++end;
     const std::string_view component = rest.substr(0, end);
     if (component == "..") return fail("путь: «..» запрещён");
     if (component.find(':') != std::string_view::npos) {

@@ -15,6 +15,9 @@
 
 namespace vellumark {
 
+// True for the two separators the text rules know, "/" and "\\".
+constexpr bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
 // The text trimmed of Unicode white space; a leading "\\?\" or "//?/" followed by a drive letter,
 // ":" and a separator is dropped. Any other text with that prefix fails with
 // "путь: неподдерживаемый формат Windows".

@@ -46,7 +46,7 @@ constexpr std::size_t kShownNameChars = 64;
 // entries are.
 constexpr SchemaTableSize kLargestForeignSchema{.entries = 64, .bytes = 16 * 1024, .pages = 64};
 
-std::string shown_name(const std::string& name) {
+std::string shown_schema_name(const std::string& name) {
   return truncate_chars(repair_utf8(name), kShownNameChars);
 }
 
@@ -93,21 +93,21 @@ Result<Schema> own_schema(std::int32_t version) {
 }
 
 std::string extra_entry(const std::string& type, const std::string& name) {
-  if (type == "table") return fmt::format("лишняя таблица «{}»", shown_name(name));
-  if (type == "index") return fmt::format("лишний индекс «{}»", shown_name(name));
-  if (type == "view") return fmt::format("лишнее представление «{}»", shown_name(name));
-  if (type == "trigger") return fmt::format("лишний триггер «{}»", shown_name(name));
-  return fmt::format("лишний объект «{}»", shown_name(name));
+  if (type == "table") return fmt::format("лишняя таблица «{}»", shown_schema_name(name));
+  if (type == "index") return fmt::format("лишний индекс «{}»", shown_schema_name(name));
+  if (type == "view") return fmt::format("лишнее представление «{}»", shown_schema_name(name));
+  if (type == "trigger") return fmt::format("лишний триггер «{}»", shown_schema_name(name));
+  return fmt::format("лишний объект «{}»", shown_schema_name(name));
 }
 
 std::string missing_entry(const std::string& type, const std::string& name) {
-  if (type == "table") return fmt::format("нет таблицы «{}»", shown_name(name));
-  return fmt::format("нет индекса «{}»", shown_name(name));
+  if (type == "table") return fmt::format("нет таблицы «{}»", shown_schema_name(name));
+  return fmt::format("нет индекса «{}»", shown_schema_name(name));
 }
 
 std::string changed_entry(const std::string& type, const std::string& name) {
-  if (type == "table") return fmt::format("таблица «{}» устроена иначе", shown_name(name));
-  return fmt::format("индекс «{}» устроен иначе", shown_name(name));
+  if (type == "table") return fmt::format("таблица «{}» устроена иначе", shown_schema_name(name));
+  return fmt::format("индекс «{}» устроен иначе", shown_schema_name(name));
 }
 
 // The first difference between a file's schema and the program's own, or nullopt. A trigger or

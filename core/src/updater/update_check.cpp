@@ -15,7 +15,7 @@ namespace vellumark {
 namespace {
 
 // How many characters of a refused address its message quotes.
-constexpr std::size_t kQuotedChars = 60;
+constexpr std::size_t kQuotedAddressChars = 60;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ Result<void> check_offered_installer(const UpdateManifest& manifest) {
   if (!is_https_address(manifest.url)) {
     // Told without a login, query or fragment: the text reaches the window and the log.
     return fail(fmt::format("манифест: адрес установщика не https: {}",
-                            truncate_chars(address_for_log(manifest.url), kQuotedChars)));
+                            truncate_chars(address_for_log(manifest.url), kQuotedAddressChars)));
   }
   if (manifest.version.size() > kMaxVersionBytes) {
     return fail(fmt::format("манифест: версия длиннее {} байт", kMaxVersionBytes));

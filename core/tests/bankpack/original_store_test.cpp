@@ -13,17 +13,12 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::names_in;
 using test_support::read_file;
 using test_support::write_file;
 
 OriginalForm form(const std::string& name, const std::string& bytes) {
   return {name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
 }
 
 class OriginalStore : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 
 #include "base/failure_checks.h"
 #include "base/temp_dir.h"
@@ -21,21 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CommandRunner;
 using test_support::http_response;
+using test_support::names_in;
 using test_support::read_file;
 using test_support::sha256_hex;
 using test_support::TestApp;
 using test_support::TestSigner;
 using test_support::TlsTestServer;
-
-// The names in a folder; empty when the folder does not exist.
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};
@@ -278,7 +270,7 @@ TEST_F(DownloadUpdate, VerifiesTheInstallerThenHasItStartedAndEndsTheProgram) {
   again["sha256"] = "sha256:" + upper;
   ASSERT_TRUE(download(again));
   EXPECT_EQ(read_file(installer), second);
-  EXPECT_EQ(names_in(updates()), std::vector<std::string>{"vellumark-0.3.0-setup.run"});
+  EXPECT_EQ(names_in(updates()), std::set<std::string>{"vellumark-0.3.0-setup.run"});
 
   // A version that names other folders still gives a file directly in the updates folder.
   Result<Json> odd = download(signed_manifest("../../0.4 бета", "/second.run", second));
@@ -335,7 +327,7 @@ TEST_F(DownloadUpdate, StartsNothingAndLeavesNothingWhenTheInstallerCannotBeTrus
   fs::create_directories(updates());
   test_support::write_file(updates() / "vellumark-0.2.11-setup.run", "earlier");
   ASSERT_FALSE(download(cases[0].manifest));
-  EXPECT_EQ(names_in(updates()), std::vector<std::string>{"vellumark-0.2.11-setup.run"});
+  EXPECT_EQ(names_in(updates()), std::set<std::string>{"vellumark-0.2.11-setup.run"});
 }
 
 TEST_F(DownloadUpdate, KeepsTheProgramRunningWhenTheInstallerCannotStart) {
@@ -364,7 +356,7 @@ TEST_F(UpdateCommands, ADownloadOverItsSizeCapIsStoppedAndLeavesNothing) {
   Result<fs::path> refused = download_installer(manifest, settings);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text, "ответ сервера больше 4999 байт");
-  EXPECT_EQ(names_in(updates()), std::vector<std::string>{});
+  EXPECT_TRUE(names_in(updates()).empty());
 
   settings.max_bytes = 5000;
   Result<fs::path> kept = download_installer(manifest, settings);

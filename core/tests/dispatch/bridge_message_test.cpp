@@ -5,17 +5,13 @@
 #include <string>
 
 #include "base/failure_checks.h"
+#include "base/repeated_text.h"
 #include "json/json.h"
 
 namespace vellumark {
 namespace {
 
-std::string repeat(std::string_view part, std::size_t times) {
-  std::string text;
-  text.reserve(part.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += part;
-  return text;
-}
+using test_support::repeat;
 
 // A request whose "args" nest `levels` deep below the message object: arrays, or objects.
 std::string nested_arrays(std::size_t levels) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "files/file_ops.h"
 #include "storage/storage_fixture.h"

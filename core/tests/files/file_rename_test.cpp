@@ -3,41 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/failure_checks.h"
 #include "base/os_error.h"
 #include "base/temp_dir.h"
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string read(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using test_support::read_file;
+using test_support::write_file;
 
 TEST(RenameFile, ReplacesTheTargetOrFailsWithTheSystemTextAndChangesNothing) {
   TempDir dir;
   const fs::path from = dir.path() / "part";
   const fs::path to = dir.path() / "whole";
-  write(from, "new");
-  write(to, "old");
+  write_file(from, "new");
+  write_file(to, "old");
   ASSERT_TRUE(rename_file(from, to).has_value());
-  EXPECT_EQ(read(to), "new");
+  EXPECT_EQ(read_file(to), "new");
   EXPECT_FALSE(fs::exists(from));
 
   Result<void> missing = rename_file(from, to);
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(tells_system_cause(missing.error(), "", ENOENT));
-  EXPECT_EQ(read(to), "new");
+  EXPECT_EQ(read_file(to), "new");
 }
 
 // A copy kept aside never replaces another: a name held by anything (a file, a dangling link) is
@@ -49,16 +42,16 @@ TEST(RenameToFreeName, TakesTheFirstFreeNameAndReplacesNothing) {
   };
   auto log_free = [](const fs::path& name) { return !fs::exists(name.string() + "-wal"); };
   const fs::path part = dir.path() / "copy.db.part";
-  write(candidate(1), "earlier");
+  write_file(candidate(1), "earlier");
   fs::create_symlink(dir.path() / "nowhere", candidate(2));
-  write(candidate(3).string() + "-wal", "a stray log");
-  write(part, "new");
+  write_file(candidate(3).string() + "-wal", "a stray log");
+  write_file(part, "new");
 
   Result<fs::path> taken = rename_to_free_name(part, candidate, log_free);
   ASSERT_TRUE(taken.has_value()) << taken.error();
   EXPECT_EQ(*taken, candidate(4));
-  EXPECT_EQ(read(candidate(4)), "new");
-  EXPECT_EQ(read(candidate(1)), "earlier");
+  EXPECT_EQ(read_file(candidate(4)), "new");
+  EXPECT_EQ(read_file(candidate(1)), "earlier");
   EXPECT_TRUE(fs::is_symlink(candidate(2)));
   EXPECT_FALSE(fs::exists(candidate(3)));
   EXPECT_FALSE(fs::exists(part));

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::in_order;
+using test_support::names_in;
 using test_support::pdf_check;
 using test_support::pdf_fonts;
 using test_support::pdf_info;
@@ -38,16 +39,6 @@ BlankForm sample_form() {
             {{"Серия и номер", "4510 123456"}, {"Кем выдан", "ОВД «Замоскворечье» г. Москвы"}}}}};
 }
 
-// The names of the files in `folder`.
-std::vector<std::string> files_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ApplicationPdf : public ::testing::Test {
  protected:
   TempDir temp;
@@ -57,7 +48,7 @@ class ApplicationPdf : public ::testing::Test {
 TEST_F(ApplicationPdf, TheFormReadsBackInOrderWithItsFontEmbedded) {
   ASSERT_TRUE(render_application_pdf(sample_form(), target)) << "render failed";
   // The folder was made for it, and nothing but the form is left in it.
-  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(names_in(target.parent_path()), std::set<std::string>{"blank-test.pdf"});
   EXPECT_EQ(fs::status(target.parent_path()).permissions(), fs::perms::owner_all);
 
   std::string missing;
@@ -154,7 +145,7 @@ TEST_F(ApplicationPdf, AnEarlierFormIsReplacedWhole) {
   ASSERT_TRUE(render_application_pdf(sample_form(), target));
   EXPECT_TRUE(read_file(target).starts_with("%PDF-"));
   EXPECT_EQ(pdf_check(target).exit_code, 0);
-  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(names_in(target.parent_path()), std::set<std::string>{"blank-test.pdf"});
 }
 
 // Runs `body` with files limited to `bytes`, so that writes beyond fail with EFBIG.
@@ -179,7 +170,7 @@ TEST_F(ApplicationPdf, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(tells_system_cause(written.error(), "", EFBIG));
   EXPECT_EQ(read_file(target), "old form");
-  EXPECT_EQ(files_in(target.parent_path()), std::vector<std::string>{"blank-test.pdf"});
+  EXPECT_EQ(names_in(target.parent_path()), std::set<std::string>{"blank-test.pdf"});
 }
 
 TEST_F(ApplicationPdf, RefusalsNameTheirCauseAndWriteNothing) {

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "base/failure_checks.h"
+#include "base/repeated_text.h"
 
 namespace vellumark {
 namespace {
 
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test_support::repeat;
 
 TEST(CheckFileName, KeepsNamesUsableOnEverySystemTheFilesMayReach) {
   struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_checks.h"
 #include "base/temp_dir.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"

@@ -7,51 +7,40 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "base/failure_checks.h"
 #include "base/temp_dir.h"
+#include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct Case {
+struct DownloadCase {
   const char* name;
   const char* before;  // what is at the target: "nothing", "file" or "link"
   bool folder_missing;
   bool saved;
 };
 
-void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DownloadCase& row, std::ostream* out) { *out << row.name; }
 
-class SavePageDownload : public ::testing::TestWithParam<Case> {};
+class SavePageDownload : public ::testing::TestWithParam<DownloadCase> {};
 
 TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
-  const Case& row = GetParam();
+  const DownloadCase& row = GetParam();
   TempDir temp("download");
   const fs::path downloaded = temp.path() / "download";
   const std::string calendar = "BEGIN:VCALENDAR\r\nSUMMARY:Позвонить Лебедеву\r\nEND:VCALENDAR\r\n";
-  write(downloaded, calendar);
+  write_file(downloaded, calendar);
   const fs::path folder = temp.path() / (row.folder_missing ? "missing" : "chosen");
   if (!row.folder_missing) fs::create_directory(folder);
   const fs::path target = folder / "напоминание.ics";
   const fs::path elsewhere = temp.path() / "elsewhere.txt";
-  write(elsewhere, "not to be touched");
-  if (std::string_view(row.before) == "file") write(target, "old");
+  write_file(elsewhere, "not to be touched");
+  if (std::string_view(row.before) == "file") write_file(target, "old");
   if (std::string_view(row.before) == "link") fs::create_symlink(elsewhere, target);
 
   Result<void> saved = save_page_download(downloaded, target);
@@ -59,7 +48,7 @@ TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
   ASSERT_EQ(saved.has_value(), row.saved) << (saved ? "" : saved.error().text);
   if (row.saved) {
     EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(read(target), calendar);
+    EXPECT_EQ(read_file(target), calendar);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -70,16 +59,17 @@ TEST_P(SavePageDownload, PutsTheDownloadInPlaceWithoutFollowingALink) {
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_FALSE(fs::exists(fs::path(target) += ".part"));
-  EXPECT_EQ(read(elsewhere), "not to be touched");
-  EXPECT_EQ(read(downloaded), calendar);
+  EXPECT_EQ(read_file(elsewhere), "not to be touched");
+  EXPECT_EQ(read_file(downloaded), calendar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SavePageDownload,
-                         ::testing::Values(Case{"new_file", "nothing", false, true},
-                                           Case{"over_an_old_file", "file", false, true},
-                                           Case{"over_a_link", "link", false, true},
-                                           Case{"into_a_missing_folder", "nothing", true, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         ::testing::Values(DownloadCase{"new_file", "nothing", false, true},
+                                           DownloadCase{"over_an_old_file", "file", false, true},
+                                           DownloadCase{"over_a_link", "link", false, true},
+                                           DownloadCase{"into_a_missing_folder", "nothing", true,
+                                                        false}),
+                         [](const ::testing::TestParamInfo<DownloadCase>& info) {
                            return std::string(info.param.name);
                          });
 
