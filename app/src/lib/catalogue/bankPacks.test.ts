@@ -2,7 +2,13 @@ import { createHash } from "node:crypto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { coreFields, fieldIds } from "./fieldCatalogue";
 import { bankCatalogue, findBank } from "./bankCatalogue";
-import { clientPseudoFields, sectionRows, validateCarriedPack, type BankPack } from "./packFormat";
+import {
+  clientPseudoFields,
+  sectionRows,
+  validateCarriedPack,
+  type BankPack,
+  type PackRow,
+} from "./packFormat";
 import { carriedPacks } from "./bankPacks";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
@@ -245,7 +251,12 @@ describe("carried packs", () => {
   // What of a carried pack decides what its forms print and what readiness asks of a card, as a
   // digest recorded beside the pack's version. The shelf and the bank library tell packs apart
   // by their version alone, so a change of any of it must come with a new version: the digest
-  // changing while the version stays fails here.
+  // changing while the version stays fails here. A row counts with every property it has but its
+  // tooltip, so a property rows learn later counts without being named here.
+  const printedRow = (row: PackRow) =>
+    Object.entries(row)
+      .filter(([key, value]) => key !== "note" && value !== undefined && value !== null)
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
   const printing = (pack: BankPack) =>
     createHash("sha256")
       .update(
@@ -254,30 +265,19 @@ describe("carried packs", () => {
           pack.edition ?? null,
           pack.field_set,
           pack.instance ?? null,
-          pack.sections.map((section) => [
-            section.title,
-            sectionRows(section).map((row) => [
-              row.label,
-              row.field ?? null,
-              row.fallback ?? null,
-              row.part ?? null,
-              row.unit ?? null,
-              row.join ?? null,
-              row.card ?? null,
-            ]),
-          ]),
+          pack.sections.map((section) => [section.title, sectionRows(section).map(printedRow)]),
         ]),
       )
       .digest("hex")
       .slice(0, 16);
   const printedAs: Readonly<Record<string, string>> = {
     sber: "2026.11.29.1 a7f4d7960eea89ef",
-    vtb: "2026.12.14.1 1092dd49517133f1",
-    bspb: "2026.12.14.1 98eaf8aa72591b48",
-    vbrr: "2026.12.14.1 317893a61d1c48f5",
-    sovcom: "2026.11.29.1 cdc58d1f33de5f23",
-    tkb: "2026.12.14.1 70ad72b28958afa8",
-    psb: "2026.11.29.1 9bca2eaa19541671",
+    vtb: "2026.12.14.1 1f62686e0096d775",
+    bspb: "2026.12.14.1 a6a49c536abb239f",
+    vbrr: "2026.12.14.1 5faec8559deef4a7",
+    sovcom: "2026.11.29.1 e4e72e214c487f6f",
+    tkb: "2026.12.14.1 cf8088c61c942484",
+    psb: "2026.11.29.1 5a98da60cc4c2f33",
   };
 
   it("carry a new version whenever what they print changes", () => {
