@@ -14,5 +14,6 @@ target_sources(vellumark_core PRIVATE
   src/base/text.cpp
   src/base/utf8.cpp
   src/base/version.cpp
+  src/base/web_address.cpp
   src/base/work_queue.cpp
 )

@@ -32,6 +32,9 @@ std::string_view leading_digits(std::string_view text);
 // An ASCII digit 0-9 (JSON and the field formats know no other digits).
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// An ASCII letter a-z or A-Z (a drive letter, an address's scheme, a name the program makes).
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // `text` with the ASCII letters A-Z lowered and every other byte as it is, whatever the locale.
 std::string ascii_lower(std::string_view text);
 

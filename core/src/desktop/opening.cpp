@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/text.h"
+#include "base/web_address.h"
 #include "documents/document_types.h"
 #include "paths/path_rules.h"
 
@@ -99,14 +99,8 @@ bool is_allowed_link(std::string_view link) {
 // kLongestScheme characters; otherwise "a link without a scheme". Nothing else of it is named.
 std::string link_for_log(std::string_view link) {
   constexpr std::size_t kLongestScheme = 16;
-  const std::size_t colon = link.find(':');
-  const std::string_view scheme = link.substr(0, colon);
-  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  const bool named = colon != std::string_view::npos && !scheme.empty() &&
-                     scheme.size() <= kLongestScheme && is_letter(scheme[0]) &&
-                     std::all_of(scheme.begin(), scheme.end(), [&](char c) {
-                       return is_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
-                     });
+  const std::string_view scheme = web_address_scheme(link);
+  const bool named = !scheme.empty() && scheme.size() <= kLongestScheme;
   return named ? fmt::format("a {} link", ascii_lower(scheme)) : "a link without a scheme";
 }
 

@@ -9,6 +9,7 @@
 #include "base/log_names.h"
 #include "base/os_error.h"
 #include "base/random_text.h"
+#include "base/text.h"
 #include "files/file_ops.h"
 #include "files/file_rename.h"
 #include "files/folder_descriptor.h"
@@ -26,10 +27,6 @@ constexpr std::array<std::string_view, 2> kScratchPrefixes = {kRecognitionScratc
 constexpr std::size_t kChosenLength = 6;
 // New names tried before giving up: a clash among six random letters is already rare.
 constexpr int kMostTries = 100;
-
-bool is_ascii_letter_or_digit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 // Moves the link at `scratch_root` out of the way, to the first free kSetAsideScratchLink name
 // beside it.
@@ -69,7 +66,7 @@ bool is_scratch_folder_name(std::string_view name) {
     const std::string_view chosen = name.substr(prefix.size());
     if (chosen.size() != kChosenLength) return false;
     for (char c : chosen) {
-      if (!is_ascii_letter_or_digit(c)) return false;
+      if (!is_ascii_letter(c) && !is_ascii_digit(c)) return false;
     }
     return true;
   }

@@ -18,6 +18,7 @@
 #include "base/os_error.h"
 #include "base/sha256.h"
 #include "base/text.h"
+#include "base/web_address.h"
 #include "files/file_rename.h"
 #include "net/http_status.h"
 
@@ -79,15 +80,6 @@ Failure client_setup_failure(CURLcode code) {
 
 std::string too_large_message(std::uint64_t limit) {
   return fmt::format("ответ сервера больше {} байт", limit);
-}
-
-// The address as the web's URL standard reads it: C0 control characters and spaces at either end
-// are no part of it (a link pasted into the settings often brings a blank along).
-std::string address_of(std::string_view url) {
-  auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!url.empty() && is_c0_or_space(url.front())) url.remove_prefix(1);
-  while (!url.empty() && is_c0_or_space(url.back())) url.remove_suffix(1);
-  return std::string(url);
 }
 
 // Where the body of one request goes: counted against a limit, then handed to `write`.
@@ -211,7 +203,7 @@ class CurlHttpClient final : public HttpClient {
   Result<long> perform(const std::string& url, BodySink& sink) {
     CURL* h = handle_.get();
     char error[CURL_ERROR_SIZE] = {};
-    const std::string address = address_of(url);
+    const std::string address(trimmed_web_address(url));
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
@@ -275,7 +267,7 @@ bool is_download_temporary(std::string_view name) {
 }
 
 bool is_https_address(std::string_view url) {
-  const std::string address = address_of(url);
+  const std::string address(trimmed_web_address(url));
   return address.size() > 8 && starts_with_ignoring_ascii_case(address, "https://");
 }
 

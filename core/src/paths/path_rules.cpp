@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The prefix of a path that cannot be resolved or looked at, before the cause.
 constexpr std::string_view kPathUnavailable = "путь недоступен: ";
 
