@@ -461,6 +461,7 @@ describe("a bound folder, where the web view offers a folder picker", () => {
       requestPermission: async () => permission,
       getDirectoryHandle: async (sub: string) => ({
         ...folder,
+        name: sub,
         getFileHandle: async (file: string) => ({
           createWritable: async () => ({
             write: async (text: string) => void files.set(`${sub}/${file}`, text),
@@ -481,28 +482,37 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     delete (window as unknown as Record<string, unknown>).showDirectoryPicker;
   });
 
-  it("writes the package into the client's sub-folder of the bound folder", async () => {
+  it("writes the package into the client's own folder of the bound folder, named on the page and in the notice", async () => {
     const folder = fakeFolder("Клиенты");
     (window as unknown as Record<string, unknown>).showDirectoryPicker = async () => folder;
-    await showPage([client("c1", "documents", filledValues())]);
+    // A namesake of the client, with the same initials, is on the board too.
+    await showPage([
+      client("c1", "documents", filledValues()),
+      client("c2", "documents", filledValues(), "Лебедев Пётр Игоревич"),
+    ]);
     chooseOnly("ВТБ");
     fireEvent.click(screen.getByRole("button", { name: "Привязать папку…" }));
     await waitFor(() =>
       expect(toastTexts().some((t) => t.startsWith("Папка привязана: Клиенты"))).toBe(true),
     );
     expect(screen.getByRole("button", { name: "отвязать" })).toBeTruthy();
+    expect(screen.getByText(/Пакет клиента — в папку/).textContent).toBe(
+      "Пакет клиента — в папку «Клиенты_Лебедев П.И. №c1»",
+    );
 
     fireEvent.click(bigButton());
     await step(PROGRESS_STEP_MS);
     await waitFor(() =>
-      expect(toastTexts()).toContain("Пакет записан в папку: 2 файловКлиенты/Клиенты_Лебедев"),
+      expect(toastTexts()).toContain(
+        "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файловКлиенты/Клиенты_Лебедев П.И. №c1",
+      ),
     );
     expect([...folder.files.keys()]).toEqual([
-      "Клиенты_Лебедев/Lebedev_VTB_Anketa_zaemschika.html",
-      expect.stringMatching(/^Клиенты_Лебедев\/Lebedev_VTB_Soglasie_.*\.html$/),
+      "Клиенты_Лебедев П.И. №c1/Lebedev_VTB_Anketa_zaemschika.html",
+      expect.stringMatching(/^Клиенты_Лебедев П\.И\. №c1\/Lebedev_VTB_Soglasie_.*\.html$/),
     ]);
     expect(screen.getByTestId("build-result").textContent).toContain(
-      "Клиенты/Клиенты_Лебедев — 2 файлов",
+      "Клиенты/Клиенты_Лебедев П.И. №c1 — 2 файлов",
     );
 
     fireEvent.click(screen.getByRole("button", { name: "отвязать" }));
@@ -518,7 +528,7 @@ describe("a bound folder, where the web view offers a folder picker", () => {
     [
       "a write into the folder fails",
       fakeFolder.bind(null, "Клиенты", "granted", "No space left on device (os error 28)"),
-      "Пакет не записан в папкуNo space left on device (os error 28)",
+      "Пакет не записан в папку «Клиенты_Лебедев П.И. №c1»No space left on device (os error 28)",
     ],
   ])("says why nothing was written when %s", async (_, folder, text) => {
     (window as unknown as Record<string, unknown>).showDirectoryPicker = async () => folder();

@@ -16,8 +16,9 @@ import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { stageLabel } from "@/lib/catalogue/dealStages";
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { firstWord } from "@/lib/clients/clientCard";
-import { findCard, subscribeClients } from "@/lib/clients/clientStore";
+import { findCard, listCards, subscribeClients } from "@/lib/clients/clientStore";
 import { bankReadiness } from "@/lib/clients/readiness";
+import { packageFolderName } from "@/lib/documents/folderExport";
 import { docsPerBank } from "@/lib/documents/generator";
 import { printDocuments } from "@/lib/documents/printing";
 import { cn } from "@/lib/format/classNames";
@@ -42,6 +43,7 @@ export default function GeneratePage() {
 
 function GenerateView({ clientId }: { clientId: string }) {
   const card = useSyncExternalStore(subscribeClients, () => findCard(clientId));
+  const cards = useSyncExternalStore(subscribeClients, listCards);
   usePacksReloaded();
   const { selection, chosen, chooseFormat, toggleBank, selectWhere } = useBankSelection(clientId);
   const [openFolder, setOpenFolder] = useState(true);
@@ -140,6 +142,7 @@ function GenerateView({ clientId }: { clientId: string }) {
             canPick={binding.canPick}
             bound={binding.folder}
             awaiting={binding.awaiting}
+            clientFolder={packageFolderName(card, cards)}
             onBind={() => void binding.bind()}
             onConfirm={() => void binding.confirm()}
             onUnbind={binding.unbind}

@@ -95,16 +95,18 @@ TEST_F(ExportFolder, APackageIsWrittenIntoTheClientsSubFolderAndOverwrittenTheNe
   EXPECT_EQ(dump_compact(*picked).find(t_.temp.path().string()), std::string::npos);
   EXPECT_EQ(access(id, false), Json("granted"));
 
+  // The client's folder as the page names it: its initials' inner full stops and the "№" before
+  // the end of the client's id are written as they are.
+  const std::string client = "Клиенты_Лебедев П.И. №000123";
   for (const char* content : {"<p>первый</p>", "<p>второй</p>"}) {
-    EXPECT_EQ(entry(id, {"Клиенты_Лебедев"}, true), Json({{"name", "Клиенты_Лебедев"}}));
+    EXPECT_EQ(entry(id, {client}, true), Json({{"name", client}}));
     for (const char* file : {"anketa-vtb.html", "consent-vtb.html"}) {
-      EXPECT_EQ(entry(id, {"Клиенты_Лебедев", file}, false), Json({{"name", file}}));
-      EXPECT_EQ(write(id, {"Клиенты_Лебедев", file}, content), Json(nullptr));
+      EXPECT_EQ(entry(id, {client, file}, false), Json({{"name", file}}));
+      EXPECT_EQ(write(id, {client, file}, content), Json(nullptr));
     }
-    EXPECT_EQ(tree(chosen()),
-              (std::vector<std::string>{"Клиенты_Лебедев", "Клиенты_Лебедев/anketa-vtb.html",
-                                        "Клиенты_Лебедев/consent-vtb.html"}));
-    EXPECT_EQ(read_file(chosen() / "Клиенты_Лебедев" / "anketa-vtb.html"), content);
+    EXPECT_EQ(tree(chosen()), (std::vector<std::string>{client, client + "/anketa-vtb.html",
+                                                        client + "/consent-vtb.html"}));
+    EXPECT_EQ(read_file(chosen() / client / "anketa-vtb.html"), content);
   }
 }
 

@@ -8,7 +8,8 @@
 // rows ask. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
 // through the window's print dialog. The package is exported into a folder chosen in the
 // program's folder dialog, again over the same files, and after a restart into the same folder
-// once the broker confirms it. Built in both formats into one folder, the package for the bank
+// once the broker confirms it; two namesakes exported into one folder get a folder each, and a
+// second export of one replaces only its own files. Built in both formats into one folder, the package for the bank
 // keeps its files beside the marked copy's, and the forms print the values as brokers type them
 // in the part, unit or one line each row asks.
 
@@ -31,6 +32,7 @@ import {
   inFrame,
   invokeFromPage,
   settledScreenshot,
+  showInMiddle,
   toastScreenshot,
   waitFor,
   waitForPage,
@@ -357,7 +359,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
   const folders = makeFolders();
   // Typed into the dialog, so in letters the keyboard of the test's display types surely.
   const chosen = path.join(folders.root, "broker-docs");
-  const exported = path.join(chosen, "Клиенты_Лебедев");
+  const exported = path.join(chosen, "Клиенты_Лебедев П.И. №c1");
   fs.mkdirSync(chosen);
   const files = () => filesIn(exported);
   // Waits for every one of these files to be written anew; gives the files then.
@@ -380,8 +382,8 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await openGenerationPage(driver, "Лебедев Павел Ильич", ["ВТБ"]);
         await bindFolder(driver, folders, chosen);
         await driver.findElement(css("button.stamp")).click();
-        await waitForText(driver, "Пакет записан в папку: 2 файлов");
-        await waitForText(driver, "broker-docs/Клиенты_Лебедев — 2 файлов");
+        await waitForText(driver, "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файлов");
+        await waitForText(driver, "broker-docs/Клиенты_Лебедев П.И. №c1 — 2 файлов");
         first = files();
         assert.equal(Object.keys(first).length, 2, Object.keys(first).join(", "));
         for (const name of Object.keys(first)) {
@@ -400,8 +402,8 @@ test("the package goes into a folder chosen in the folder dialog, again over the
           "the second export did not write the files again",
         );
         assert.deepEqual(Object.keys(second), Object.keys(first));
-        await waitForText(driver, "Пакет записан в папку: 2 файлов");
-        assert.deepEqual(fs.readdirSync(chosen), ["Клиенты_Лебедев"]);
+        await waitForText(driver, "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файлов");
+        assert.deepEqual(fs.readdirSync(chosen), ["Клиенты_Лебедев П.И. №c1"]);
       },
       folders,
     );
@@ -422,7 +424,89 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         const before = files();
         await driver.findElement(css("button.stamp")).click();
         await until(written(before), "the export after the restart did not write the files again");
-        await waitForText(driver, "Пакет записан в папку: 2 файлов");
+        await waitForText(driver, "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файлов");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("two namesakes exported into one bound folder: each package in a folder of its own, a second export replacing only its own files", async () => {
+  const folders = makeFolders();
+  const chosen = path.join(folders.root, "broker-docs");
+  fs.mkdirSync(chosen);
+  // One surname and the same initials: only the end of each card's id tells their folders apart.
+  const clients = [
+    { id: "c1765780000123", name: "Иванов Иван Иванович", folder: "Клиенты_Иванов И.И. №000123" },
+    { id: "c1765781234567", name: "Иванов Илья Ильич", folder: "Клиенты_Иванов И.И. №234567" },
+  ];
+  const [ivan, ilya] = clients;
+  const folderNames = clients.map((client) => client.folder).sort();
+  const files = (client) => filesIn(path.join(chosen, client.folder));
+  const textOf = (client, name) => fs.readFileSync(path.join(chosen, client.folder, name), "utf8");
+  // Builds the client's package for ВТБ into the bound folder, "Открыть папку" off; gives the files.
+  const exportPackage = async (driver, client) => {
+    await openGenerationPage(driver, client.name, ["ВТБ"]);
+    await waitForText(driver, `Пакет клиента — в папку «${client.folder}»`);
+    const openFolder = await driver.findElement({
+      xpath: "//label[normalize-space()='Открыть папку']/input",
+    });
+    if (await openFolder.isSelected()) await openFolder.click();
+    await driver.findElement(css("button.stamp")).click();
+    await waitForText(driver, `Пакет записан в папку «${client.folder}»: 2 файлов`);
+    // The result line is this fresh page's own (an earlier export's notice may still show): it
+    // shows once every file is written.
+    await waitForText(driver, `broker-docs/${client.folder} — 2 файлов`);
+    return files(client);
+  };
+  try {
+    await runScenario(
+      "generate-namesakes",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(
+          driver,
+          clients.map(({ id, name }) => ({
+            id,
+            stage: "documents",
+            profile: profile(name, filledValues),
+          })),
+        );
+        await openGenerationPage(driver, ivan.name, ["ВТБ"]);
+        await bindFolder(driver, folders, chosen);
+        const ivanFirst = await exportPackage(driver, ivan);
+        const ilyaFirst = await exportPackage(driver, ilya);
+        await driver.executeScript("document.querySelector('main > div').scrollTo(0, 0);");
+        await toastScreenshot(driver, "generate-namesakes-notice");
+        await showInMiddle(driver, "[data-testid=build-result]");
+        await settledScreenshot(driver, "generate-namesakes-result");
+
+        // Both packages are there, under the same file names, each with its own client's forms.
+        assert.deepEqual(fs.readdirSync(chosen).sort(), folderNames);
+        assert.equal(Object.keys(ivanFirst).length, 2);
+        assert.deepEqual(Object.keys(ilyaFirst), Object.keys(ivanFirst));
+        assert.deepEqual(files(ivan), ivanFirst, "the namesake's export touched the first package");
+        for (const name of Object.keys(ivanFirst)) {
+          assert.match(name, /^Ivanov_VTB_.*\.html$/);
+          assert.match(textOf(ivan, name), /Иванов Иван Иванович/);
+          assert.doesNotMatch(textOf(ivan, name), /Иванов Илья Ильич/);
+          assert.match(textOf(ilya, name), /Иванов Илья Ильич/);
+          assert.doesNotMatch(textOf(ilya, name), /Иванов Иван Иванович/);
+        }
+
+        // The first client's package again: its own files written anew, the namesake's left alone.
+        const ivanSecond = await exportPackage(driver, ivan);
+        assert.deepEqual(Object.keys(ivanSecond), Object.keys(ivanFirst));
+        for (const name of Object.keys(ivanFirst))
+          assert.notEqual(ivanSecond[name], ivanFirst[name], `${name} was not written again`);
+        assert.deepEqual(
+          files(ilya),
+          ilyaFirst,
+          "the second export touched the namesake's package",
+        );
+        assert.deepEqual(fs.readdirSync(chosen).sort(), folderNames);
       },
       folders,
     );
@@ -459,7 +543,7 @@ async function lookAtDocument(driver, bankId, title, shots) {
 test("both formats built into one bound folder: the bank's files keep their names beside the marked copy's, and every row prints what the card holds", async () => {
   const folders = makeFolders();
   const chosen = path.join(folders.root, "broker-docs");
-  const exported = path.join(chosen, "Клиенты_Соколов");
+  const exported = path.join(chosen, "Клиенты_Соколов А.В. №c1");
   const outputs = path.join(dataFolder(folders), "outputs", "c1");
   fs.mkdirSync(chosen);
   // A new card, its object still the placeholder, with values the broker typed in the forms
@@ -494,7 +578,7 @@ test("both formats built into one bound folder: the bank's files keep their name
 
         // The package for the bank.
         await driver.findElement(css("button.stamp")).click();
-        await waitForText(driver, "broker-docs/Клиенты_Соколов — 4 файлов");
+        await waitForText(driver, "broker-docs/Клиенты_Соколов А.В. №c1 — 4 файлов");
         const forBank = files();
         const bankNames = Object.keys(forBank);
         assert.equal(bankNames.length, 4, bankNames.join(", "));

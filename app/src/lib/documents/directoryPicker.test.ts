@@ -62,7 +62,10 @@ describe("the program's directory picker", () => {
     expect(folder).not.toBeNull();
     expect(folder!.name).toBe("Документы");
     const docs = [1, 2].map(doc);
-    expect(await writePackageToFolder(folder!, "Иванов/Петров", docs)).toBe(2);
+    expect(await writePackageToFolder(folder!, "Клиенты_Иванов/Петров", docs)).toEqual({
+      folderName: "Клиенты_Иванов_Петров",
+      written: 2,
+    });
     expect([...written.keys()]).toEqual(docs.map((d) => `Клиенты_Иванов_Петров/${d.fileName}`));
     expect(written.get(`Клиенты_Иванов_Петров/${docs[1].fileName}`)).toBe(wrapDocHtml(docs[1]));
     // Each file goes to the core once, whole, when it is closed.
@@ -107,12 +110,12 @@ describe("the program's directory picker", () => {
     };
     const folder = (await pickExportFolder())!;
     expect(await folder.queryPermission!({ mode: "readwrite" })).toBe("denied");
-    expect(await writePackageToFolder(folder, "Иванов", [doc(1)])).toBe(-1);
+    expect(await writePackageToFolder(folder, "Клиенты_Иванов", [doc(1)])).toBeNull();
     handlers.export_folder_access = () => "granted";
     handlers.write_export_file = () => {
       throw "No space left on device (os error 28)";
     };
-    await expect(writePackageToFolder(folder, "Иванов", [doc(1)])).rejects.toThrow(
+    await expect(writePackageToFolder(folder, "Клиенты_Иванов", [doc(1)])).rejects.toThrow(
       "No space left on device (os error 28)",
     );
   });
@@ -130,7 +133,9 @@ describe("the program's directory picker", () => {
       }
     ).showDirectoryPicker.restoreHandle;
     const restored = restore(kept)!;
-    expect(await writePackageToFolder(restored, "Лебедев", [doc(3)])).toBe(1);
+    expect(await writePackageToFolder(restored, "Клиенты_Лебедев", [doc(3)])).toMatchObject({
+      written: 1,
+    });
     expect([...written.keys()]).toEqual([`Клиенты_Лебедев/${doc(3).fileName}`]);
     for (const record of [
       null,

@@ -1,8 +1,9 @@
-// The folder export: a package's HTML files written into a folder picked with the web platform's
-// directory picker, and that folder remembered in IndexedDB for the next exports. In the
-// program's window the picker is the program's own (a page script over its folder dialog, whose
-// handles write through the core); where no picker exists (`canPickFolder` false) the export is
-// simply not offered.
+// The folder export: a package's HTML files written into a folder of the client's own inside a
+// folder picked with the web platform's directory picker, and that folder remembered in IndexedDB
+// for the next exports. In the program's window the picker is the program's own (a page script
+// over its folder dialog, whose handles write through the core); where no picker exists
+// (`canPickFolder` false) the export is simply not offered.
+import { folderBaseName } from "@/lib/bridge/commandApi";
 import { wrapDocHtml, type GeneratedDoc } from "./generator";
 
 /** What the export needs of a folder handle of the File System Access interface. */
@@ -63,18 +64,55 @@ export async function ensureFolderWrite(handle: ExportFolder): Promise<boolean> 
   return (await handle.requestPermission({ mode: "readwrite" })) === "granted";
 }
 
+/** What a client's folder is named after: the card's id and full name. */
+export interface NamedClient {
+  id: string;
+  name: string;
+}
+
+// How much of the client's id tells namesakes apart in their folders' names. Ids are the moment
+// the card was made in milliseconds, so their last digits differ between two cards of one name
+// all but always; when they do not, the whole id (unique among the cards) is used instead.
+const ID_TAIL_LENGTH = 6;
+
 /**
- * Writes the documents as HTML files into the sub-folder "Клиенты_" + surname of the folder,
- * replacing files of the same names. Resolves with the number of files written, or -1 when
- * write access is refused; a failing write rejects, and the files written until then stay.
+ * The folder of the bound folder that holds this client's package: "Клиенты_", the surname and
+ * initials as the client's own folder is named, and "№" with the end of the client's id, so that
+ * namesakes never share a folder and each export of one client finds the same folder again. The
+ * whole id is used for a card whose name and id end equal another card's in `cards`.
+ */
+export function packageFolderName(client: NamedClient, cards: readonly NamedClient[]): string {
+  const base = folderBaseName(client.name);
+  const tail = client.id.slice(-ID_TAIL_LENGTH);
+  const shared = cards.some(
+    (other) =>
+      other.id !== client.id &&
+      other.id.slice(-ID_TAIL_LENGTH) === tail &&
+      folderBaseName(other.name) === base,
+  );
+  return `Клиенты_${base} №${shared ? client.id : tail}`;
+}
+
+/** A package written into a bound folder. */
+export interface WrittenPackage {
+  /** The client's folder as it is named on disk. */
+  folderName: string;
+  written: number;
+}
+
+/**
+ * Writes the documents as HTML files into the client's folder `folderName` of the bound folder
+ * (see packageFolderName), replacing files of the same names there and nowhere else. Resolves
+ * with the folder's name on disk and the number of files written, or null when write access is
+ * refused; a failing write rejects, and the files written until then stay.
  */
 export async function writePackageToFolder(
   handle: ExportFolder,
-  surname: string,
+  folderName: string,
   docs: readonly GeneratedDoc[],
-): Promise<number> {
-  if (!(await ensureFolderWrite(handle))) return -1;
-  const folder = await handle.getDirectoryHandle(`Клиенты_${surname}`, { create: true });
+): Promise<WrittenPackage | null> {
+  if (!(await ensureFolderWrite(handle))) return null;
+  const folder = await handle.getDirectoryHandle(folderName, { create: true });
   let written = 0;
   for (const doc of docs) {
     const file = await folder.getFileHandle(doc.fileName, { create: true });
@@ -83,7 +121,7 @@ export async function writePackageToFolder(
     await stream.close();
     written++;
   }
-  return written;
+  return { folderName: folder.name ?? folderName, written };
 }
 
 function openFolderStore(): Promise<IDBDatabase> {

@@ -13,23 +13,34 @@ export interface FolderBoxProps {
   canPick: boolean;
   bound: NamedFolder | null;
   awaiting: NamedFolder | null;
+  /** The client's own folder inside the bound folder, where the package is written. */
+  clientFolder: string;
   onBind(): void;
   onConfirm(): void;
   onUnbind(): void;
 }
 
 export function FolderBox(props: FolderBoxProps) {
-  const { canPick, bound, awaiting } = props;
+  const { canPick, bound, awaiting, clientFolder } = props;
   return (
     <section className="flex flex-col gap-2">
       <h2 className="micro">Куда сохранять</h2>
       {bound ? (
-        <div className="flex items-center gap-2 rounded-md border border-[#8ce99a] bg-[#ebfbee] px-3 py-2 text-sm text-[#087f5b]">
-          <Folder size={16} className="shrink-0" />
-          <span className="min-w-0 flex-1 truncate font-semibold">{bound.name ?? ""}</span>
-          <button type="button" className="text-xs underline" onClick={props.onUnbind}>
-            отвязать
-          </button>
+        <div className="flex flex-col gap-1 rounded-md border border-[#8ce99a] bg-[#ebfbee] px-3 py-2 text-sm text-[#087f5b]">
+          <div className="flex items-center gap-2">
+            <Folder size={16} className="shrink-0" />
+            <span className="min-w-0 flex-1 truncate font-semibold">{bound.name ?? ""}</span>
+            <button type="button" className="text-xs underline" onClick={props.onUnbind}>
+              отвязать
+            </button>
+          </div>
+          <span className="text-xs leading-5">
+            Пакет клиента — в папку{" "}
+            {/* The folder's name moves to a line of its own rather than breaking inside. */}
+            <span className="inline-block max-w-full [overflow-wrap:anywhere]">
+              «{clientFolder}»
+            </span>
+          </span>
         </div>
       ) : awaiting ? (
         <div className="flex flex-col gap-2 rounded-md border border-[#74c0fc] bg-[#e7f5ff] px-3 py-2 text-sm text-[#1864ab]">

@@ -13,6 +13,7 @@ import {
   saveFolderHandle,
   writePackageToFolder,
   type ExportFolder,
+  type WrittenPackage,
 } from "@/lib/documents/folderExport";
 import { trackEvent } from "@/lib/support/usageEvents";
 import type { NamedFolder } from "./FolderBox";
@@ -94,30 +95,33 @@ export function useFolderBinding(): FolderBinding {
 }
 
 /**
- * Writes a built package into the client's sub-folder of the bound folder and says how it went.
- * Resolves with the result line to show, "" when write access was refused, or null after a
- * failing write, which keeps the files written until then and the line shown before, and says
- * why it failed. Never rejects.
+ * Writes a built package into the client's own folder `folderName` of the bound folder and says
+ * how it went, naming that folder. Resolves with the result line to show, "" when write access
+ * was refused, or null after a failing write, which keeps the files written until then and the
+ * line shown before, and says why it failed. Never rejects.
  */
 export async function writeToBoundFolder(
   folder: BoundFolder,
-  surname: string,
+  folderName: string,
   docs: readonly GeneratedDoc[],
 ): Promise<string | null> {
-  let count: number;
+  let result: WrittenPackage | null;
   try {
-    count = await writePackageToFolder(folder, surname, docs);
+    result = await writePackageToFolder(folder, folderName, docs);
   } catch (reason) {
-    toast.error("Пакет не записан в папку", { description: errorText(reason) });
+    toast.error(`Пакет не записан в папку «${folderName}»`, { description: errorText(reason) });
     return null;
   }
-  if (count < 0) {
+  if (result === null) {
     trackEvent("folder-denied");
     toast.error("Нет доступа к папке — разрешите запись и повторите");
     return "";
   }
-  trackEvent("files-written", String(count));
-  const place = `${folder.name ?? ""}/Клиенты_${surname}`;
-  toast.success(`Пакет записан в папку: ${count} файлов`, { description: place });
-  return `${place} — ${count} файлов`;
+  const { written } = result;
+  trackEvent("files-written", String(written));
+  const place = `${folder.name ?? ""}/${result.folderName}`;
+  toast.success(`Пакет записан в папку «${result.folderName}»: ${written} файлов`, {
+    description: place,
+  });
+  return `${place} — ${written} файлов`;
 }

@@ -3,10 +3,10 @@
 import { useState } from "react";
 import { toast } from "sonner";
 
-import { firstWord } from "@/lib/clients/clientCard";
-import { appendHistory, changeStage, findCard } from "@/lib/clients/clientStore";
+import { appendHistory, changeStage, findCard, listCards } from "@/lib/clients/clientStore";
 import { allSelectedOk, bankReadiness } from "@/lib/clients/readiness";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
+import { packageFolderName } from "@/lib/documents/folderExport";
 import { buildPackage, type GeneratedDoc } from "@/lib/documents/generator";
 import { trackEvent } from "@/lib/support/usageEvents";
 import {
@@ -80,9 +80,9 @@ export function usePackageBuild(clientId: string): PackageBuild {
 
     void writePdfForms(findCard(clientId) ?? current, banks, openFolder);
 
-    const surname = firstWord(current.name);
     if (folder) {
-      void writeToBoundFolder(folder, surname, built).then((line) => {
+      const folderName = packageFolderName(current, listCards());
+      void writeToBoundFolder(folder, folderName, built).then((line) => {
         if (line !== null) setResultText(line);
       });
     } else {
