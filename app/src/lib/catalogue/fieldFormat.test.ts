@@ -36,6 +36,9 @@ describe("formatFieldValue", () => {
     ["alt_phone", "9120001122", "912 000-11-22"],
     ["alt_phone", "(912) 000 11 22", "912 000-11-22"],
     ["alt_phone", "89120001122", "89120001122"],
+    ["work_phone", "(812) 123-45-67", "812 123-45-67"],
+    // "+" and ten digits: an international number cut short, not a national one
+    ["alt_phone", "+7 912 000 11 2", "+7 912 000 11 2"],
     // kind "number"
     ["children_count", " 2 ", "2"],
     ["children_count", "два", "два"],

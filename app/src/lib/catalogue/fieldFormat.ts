@@ -8,7 +8,7 @@
 // (core/src/ocr/passport_numbers.h); the rules here take those forms into the card's and tell when
 // two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
 // tests of both sides, hold the two together.
-import { phoneDigits } from "@/lib/format/phone";
+import { groupNationalDigits, phoneDigits } from "@/lib/format/phone";
 import { fieldById } from "./fieldCatalogue";
 
 /** Every Unicode white-space character. */
@@ -81,10 +81,10 @@ const byKind: Readonly<Record<string, Rule>> = {
     return `${d.slice(0, 2)}.${d.slice(2, 4)}.${d.slice(4)}`;
   },
   money: (text) => formatAmount(text),
+  // Ten digits are a national number; with a "+" they are an international one cut short, which
+  // grouping would pass off as a whole number.
   phone: (text, d) =>
-    d.length === 10 && madeOf(text, "()+\\-")
-      ? `${d.slice(0, 3)} ${d.slice(3, 6)}-${d.slice(6, 8)}-${d.slice(8)}`
-      : undefined,
+    d.length === 10 && madeOf(text, "()\\-") ? groupNationalDigits(d) : undefined,
   number: (text, d) => (d.length > 0 && madeOf(text) ? d : undefined),
 };
 
