@@ -9,15 +9,12 @@
 // two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
 // tests of both sides, hold the two together.
 import { groupNationalDigits, phoneDigits } from "@/lib/format/phone";
+import { unicodeSpaceClass } from "@/lib/format/unicodeSpace";
 import { fieldById } from "./fieldCatalogue";
-
-/** Every Unicode white-space character. */
-const whiteSpace =
-  "\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
 
 /** True when the text holds nothing but digits, white space and the given extra characters. */
 function madeOf(text: string, extra = ""): boolean {
-  return new RegExp(`^[0-9${whiteSpace}${extra}]*$`).test(text);
+  return new RegExp(`^[0-9${unicodeSpaceClass}${extra}]*$`).test(text);
 }
 
 /** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
