@@ -1,7 +1,6 @@
-import { readFileSync } from "node:fs";
-import path from "node:path";
 import { describe, expect, it } from "vitest";
 
+import { coreCases } from "@/test/coreCases";
 import { formatFieldValue, passportSeriesAndNumber, samePassportNumber } from "./fieldFormat";
 
 describe("formatFieldValue", () => {
@@ -71,14 +70,7 @@ interface PassportCase {
 }
 
 // The cases the core's recognition test reads too; it holds each text to the core's forms.
-const passportCases = (
-  JSON.parse(
-    readFileSync(
-      path.resolve(import.meta.dirname, "../../../../core/tests/ocr/passport_numbers.json"),
-      "utf8",
-    ),
-  ) as { cases: PassportCase[] }
-).cases;
+const passportCases = coreCases<PassportCase>("ocr/passport_numbers.json");
 
 /** How the page misreads the core's forms of one case; empty when it reads them as the case says. */
 function misreadings({ series, code }: PassportCase): string[] {

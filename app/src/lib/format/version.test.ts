@@ -1,6 +1,5 @@
-import { readFileSync } from "node:fs";
-import path from "node:path";
 import { describe, expect, it } from "vitest";
+import { coreCases } from "@/test/coreCases";
 import { isNewerVersion, versionParts } from "./version";
 
 interface VersionCase {
@@ -10,14 +9,7 @@ interface VersionCase {
 }
 
 // The cases the core's version test reads too: the shelf sync compares versions there.
-const versionCases = (
-  JSON.parse(
-    readFileSync(
-      path.resolve(import.meta.dirname, "../../../../core/tests/base/version_cases.json"),
-      "utf8",
-    ),
-  ) as { cases: VersionCase[] }
-).cases;
+const versionCases = coreCases<VersionCase>("base/version_cases.json");
 
 describe("isNewerVersion", () => {
   it("reads the shared cases", () => expect(versionCases.length).toBeGreaterThan(0));
