@@ -93,7 +93,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 3,
       fallback: 1,
-      version: "2026.12.14.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "vbrr",
@@ -130,7 +130,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 4,
       fallback: 1,
-      version: "2026.12.14.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "sovcom",
@@ -154,7 +154,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 2,
       fallback: 1,
-      version: "2026.11.29.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "tkb",
@@ -190,7 +190,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 4,
       fallback: 0,
-      version: "2026.11.29.1",
+      version: "2026.12.15.1",
     },
   ];
 
@@ -273,11 +273,11 @@ describe("carried packs", () => {
   const printedAs: Readonly<Record<string, string>> = {
     sber: "2026.11.29.1 a7f4d7960eea89ef",
     vtb: "2026.12.14.1 1f62686e0096d775",
-    bspb: "2026.12.14.1 a6a49c536abb239f",
-    vbrr: "2026.12.14.1 5faec8559deef4a7",
-    sovcom: "2026.11.29.1 e4e72e214c487f6f",
+    bspb: "2026.12.15.1 abe55d0c9e7d6dec",
+    vbrr: "2026.12.15.1 6f4afa01b17623db",
+    sovcom: "2026.12.15.1 2bdf0d464dd52d86",
     tkb: "2026.12.14.1 cf8088c61c942484",
-    psb: "2026.11.29.1 5a98da60cc4c2f33",
+    psb: "2026.12.15.1 0ef62ff0ac540136",
   };
 
   it("carry a new version whenever what they print changes", () => {
