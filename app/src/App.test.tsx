@@ -5,6 +5,9 @@ import { toast } from "sonner";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { packSyncIntervalMs, updateCheckIntervalMs } from "@/banners";
 import type { UpdateManifest } from "@/lib/bridge/commandApi";
+import psbPack from "@/lib/catalogue/banks/psb/pack.json";
+import tkbPack from "@/lib/catalogue/banks/tkb/pack.json";
+import vtbPack from "@/lib/catalogue/banks/vtb/pack.json";
 
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
@@ -316,6 +319,37 @@ describe("update banner", () => {
 });
 
 describe("bank-pack sync", () => {
+  it("tells the shelf the version of each pack in use, read from the cache first", async () => {
+    const cached = (pack: { bank_id: string }, version: string) => ({
+      path: `/cache/${pack.bank_id}/fields.signed.json`,
+      payload: JSON.stringify({ ...pack, version }),
+      sha256: "",
+      original: null,
+    });
+    // The cache answers late: only once the update check has asked for its setting, long after
+    // a sync that did not wait for the cache would have gone out.
+    let answerCache: () => void = () => undefined;
+    const cache = new Promise<unknown>(
+      (resolve) =>
+        (answerCache = () =>
+          resolve([cached(tkbPack, "2099.1.1.1"), cached(vtbPack, "2026.11.29.1")])),
+    );
+    const { bridge } = await startApp("/", {
+      ...healthyCore(),
+      load_bankpacks: () => cache,
+      get_setting: ({ key }) => {
+        if (key === "update_manifest_url") answerCache();
+        return null;
+      },
+    });
+    await waitFor(() => expect(bridge.count("sync_bankpacks")).toBe(1));
+    const { known } = bridge.calls.find((c) => c.cmd === "sync_bankpacks")!.args as {
+      known: Record<string, string>;
+    };
+    // The newer cached pack is in use; the older one gives way to the carried pack.
+    expect(known).toMatchObject({ tkb: "2099.1.1.1", vtb: vtbPack.version, psb: psbPack.version });
+  });
+
   it("announces new packs, reloads them and keeps a notice for the next start", async () => {
     const reloads: number[] = [];
     window.addEventListener("vellumark-bankpacks", () => reloads.push(1));

@@ -16,7 +16,6 @@ import Settings from "@/pages/Settings";
 import { RestoreFromStart } from "@/pages/settings/RestoreFromStart";
 import Wishes from "@/pages/Wishes";
 import { PackNoticeBanner, UpdateBanner, usePackSync } from "@/banners";
-import { announcePacksReloaded, reloadPacks } from "@/lib/catalogue/bankPacks";
 import { firstWord } from "@/lib/clients/clientCard";
 import {
   isClientsLoaded,
@@ -117,7 +116,8 @@ function AppShell() {
 
   usePackSync();
 
-  // Start-up work runs once per page load; list loading and pack reload go out together.
+  // Start-up work runs once per page load; the list goes out with the read of the pack cache,
+  // which the pack sync starts (usePackSync).
   useEffect(() => {
     mounted.current = true;
     if (!started.current) {
@@ -134,9 +134,6 @@ function AppShell() {
           },
         );
       }
-      void reloadPacks()
-        .catch(() => undefined)
-        .then(announcePacksReloaded);
     }
     return () => {
       mounted.current = false;

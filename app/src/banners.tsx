@@ -201,7 +201,10 @@ function syncTitle(synced: SyncedPack[]): string {
   return `Загружены новые анкеты: ${synced.map((pack) => bankDisplayName(pack.bank_id)).join(", ")}`;
 }
 
-/** Brings bank packs up to date now, when the network returns and every 12 hours. */
+/**
+ * Reads the pack cache at start, then brings bank packs up to date, again when the network
+ * returns and every 12 hours.
+ */
 function usePackSync(): void {
   const mounted = useRef(false);
   const started = useRef(false);
@@ -231,10 +234,15 @@ function usePackSync(): void {
         // Silent: the next trigger syncs again.
       }
     };
-    // One start-up run per page load, even when the effect is set up twice.
+    // One start-up run per page load, even when the effect is set up twice. The shelf is told the
+    // versions of the packs in use, and only the cache tells which those are: the start-up sync
+    // waits for the start-up read of the cache.
     if (!started.current) {
       started.current = true;
-      void run();
+      void reloadPacks()
+        .catch(() => undefined)
+        .then(announcePacksReloaded)
+        .then(run);
     }
     window.addEventListener("online", run);
     const timer = window.setInterval(run, packSyncIntervalMs);

@@ -162,6 +162,30 @@ describe("bank library", () => {
   });
 });
 
+describe("the version shown", () => {
+  // The pack the program carries for tkb, and a cached one older and one newer than it.
+  const carried = () => getPack("tkb")!;
+  it.each([
+    ["older", "2026.11.29.1", false],
+    ["newer", "2099.1.1.1", true],
+  ])(
+    "with a cached pack %s than the carried one, is the version in use",
+    async (_, version, used) => {
+      handlers.load_bankpacks = () => [
+        loaded({ ...carried(), version, edition: "редакция из кэша" }),
+      ];
+      await renderPage();
+      await act(async () => {
+        await registry.reloadPacks();
+        registry.announcePacksReloaded();
+      });
+      const text = unfold("tkb").textContent;
+      expect(text).toContain(`пакет ${used ? version : carried().version}`);
+      expect(text?.includes("редакция из кэша")).toBe(used);
+    },
+  );
+});
+
 describe("opening a blank", () => {
   it("opens the cached copy, else the mirror's, and reports the last failure", async () => {
     await renderPage();
@@ -199,7 +223,7 @@ describe("opening a blank", () => {
   it("reports the cached copy's failure when the pack names no mirror copy", async () => {
     handlers.load_bankpacks = () => [
       loaded(
-        { bank_id: "vtb", version: "3", field_set: ["inn"], sections: [] },
+        { bank_id: "vtb", version: "2099.3", field_set: ["inn"], sections: [] },
         "/data/bankpacks/vtb/original/vtb.pdf",
       ),
     ];

@@ -324,9 +324,10 @@ describe("questionnaire", () => {
 
   it("follows the bank chosen in the readiness column with that bank's own fields", async () => {
     const shown = cardDefaultBank;
+    // A pack from the shelf newer than the one the program carries for the bank.
     const pack = {
       bank_id: shown.id,
-      version: "2",
+      version: "2099.1",
       field_set: ["inn"],
       sections: [
         {

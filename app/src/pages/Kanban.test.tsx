@@ -508,12 +508,17 @@ describe("new client", () => {
     expect(newest().phone).toBe("8 (912) 000-00-00 доб. 123");
   });
 
-  it("formats the phone when the field is left", async () => {
+  it("formats ten digits as the national number typed when the field is left, and stores it", async () => {
     await showBoard();
     openDialog();
-    fireEvent.change(phoneField(), { target: { value: "8 (900) 12345-6" } });
+    typeInto(nameField(), "Орлова Анна");
+    // An area code that begins with 8: left alone while typed, the number as typed once left.
+    typeInto(phoneField(), "(812) 123-45-67");
+    expect(phoneField().value).toBe("(812) 123-45-67");
     fireEvent.blur(phoneField());
-    expect(phoneField().value).toBe("+7 790 012-34-56");
+    expect(phoneField().value).toBe("+7 812 123-45-67");
+    fireEvent.click(screen.getByRole("button", { name: "Создать" }));
+    expect(newest().phone).toBe("+7 812 123-45-67");
   });
 
   it("creates the client in the first column, then its folder under the clients folder", async () => {

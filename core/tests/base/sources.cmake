@@ -24,3 +24,7 @@ target_link_libraries(process_end_probe PRIVATE vellumark_core)
 add_dependencies(core_tests process_end_probe)
 target_compile_definitions(core_tests PRIVATE
                            VELLUMARK_PROCESS_END_PROBE="$<TARGET_FILE:process_end_probe>")
+
+# The version comparisons the page's tests read too.
+target_compile_definitions(core_tests PRIVATE
+  VELLUMARK_VERSION_CASES="${CMAKE_CURRENT_SOURCE_DIR}/base/version_cases.json")

@@ -2,39 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
 namespace vellumark {
 namespace {
 
-TEST(IsNewerVersion, ComparesDottedNumbersPartByPart) {
-  struct Case {
-    const char* candidate;
-    const char* reference;
-    bool newer;
-  };
-  const Case cases[] = {
-      {"0.2.10", "0.2.9", true},
-      {"0.2.9", "0.2.10", false},
-      {"0.2.10", "0.2.10", false},
-      {"vv1.0", "0.9", true},
-      {"V1.0", "0.9", false},  // "V1" has no leading digits and counts as 0
-      {" 1.0\n", "1.0", false},
-      {"1.0.0", "1", false},
-      {"1", "1.0.0", false},
-      {"1.0.1", "1", true},
-      {"1.2rc3", "1.2", false},
-      {"1..3", "1.0.2", true},
-      {"", "0", false},
-      {"1.", "1", false},
-      {"0.1", "", true},
-      {"99999999999999999999", "1", false},  // beyond 64 bits: 0
-      {"18446744073709551615", "18446744073709551614", true},
-      {"18446744073709551616", "1", false},
-      {"v 1.0", "0.9", false},  // no blank is trimmed after the "v"
-      {"2.0", "10.0", false},   // numbers, not texts
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_newer_version(c.candidate, c.reference), c.newer)
-        << '"' << c.candidate << "\" vs \"" << c.reference << '"';
+// The cases the page's version test reads too (version_cases.json): the page picks the pack it
+// prints, and tells the shelf its version, by the same comparison the shelf sync makes.
+TEST(IsNewerVersion, ComparesDottedNumbersPartByPartAsThePageDoes) {
+  std::ifstream file(VELLUMARK_VERSION_CASES);
+  ASSERT_TRUE(file) << "cannot read " << VELLUMARK_VERSION_CASES;
+  const nlohmann::json cases = nlohmann::json::parse(file).at("cases");
+  ASSERT_FALSE(cases.empty());
+  for (const nlohmann::json& c : cases) {
+    const std::string candidate = c.at("candidate").get<std::string>();
+    const std::string reference = c.at("reference").get<std::string>();
+    EXPECT_EQ(is_newer_version(candidate, reference), c.at("newer").get<bool>())
+        << '"' << candidate << "\" vs \"" << reference << '"';
   }
 }
 

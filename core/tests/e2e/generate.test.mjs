@@ -614,6 +614,8 @@ test("both formats built into one bound folder: the bank's files keep their name
         const bspbPdf = await pdfText(path.join(outputs, "blank-bspb.pdf"));
         assert.match(bspbPdf, /Паспорт: серия 45 18\n/);
         assert.match(bspbPdf, /По основному месту работы 185\n/);
+        // BSPB's blank asks the term in months: the years typed print as months.
+        assert.match(bspbPdf, /Срок кредита 240\n/);
         assert.doesNotMatch(bspbPdf, /185 000/);
         for (const text of [tkbPdf, bspbPdf]) {
           assert.match(text, /Адрес регистрации[^\n]* 620014, Свердловская/);

@@ -93,7 +93,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 3,
       fallback: 1,
-      version: "2026.12.14.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "vbrr",
@@ -130,7 +130,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 4,
       fallback: 1,
-      version: "2026.12.14.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "sovcom",
@@ -154,7 +154,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 2,
       fallback: 1,
-      version: "2026.11.29.1",
+      version: "2026.12.15.1",
     },
     {
       bank: "tkb",
@@ -190,7 +190,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 4,
       fallback: 0,
-      version: "2026.11.29.1",
+      version: "2026.12.15.1",
     },
   ];
 
@@ -273,11 +273,11 @@ describe("carried packs", () => {
   const printedAs: Readonly<Record<string, string>> = {
     sber: "2026.11.29.1 a7f4d7960eea89ef",
     vtb: "2026.12.14.1 1f62686e0096d775",
-    bspb: "2026.12.14.1 a6a49c536abb239f",
-    vbrr: "2026.12.14.1 5faec8559deef4a7",
-    sovcom: "2026.11.29.1 e4e72e214c487f6f",
+    bspb: "2026.12.15.1 abe55d0c9e7d6dec",
+    vbrr: "2026.12.15.1 6f4afa01b17623db",
+    sovcom: "2026.12.15.1 2bdf0d464dd52d86",
     tkb: "2026.12.14.1 cf8088c61c942484",
-    psb: "2026.11.29.1 5a98da60cc4c2f33",
+    psb: "2026.12.15.1 0ef62ff0ac540136",
   };
 
   it("carry a new version whenever what they print changes", () => {
@@ -437,36 +437,66 @@ describe("pack registry", () => {
     }
   });
 
-  it("lets a downloaded pack replace the built-in one whatever its version", async () => {
+  // Of a bank's cached pack and the carried one the newer prints, and the shelf is told its
+  // version; the cached one stays registered, so a newer carried pack never needs the cache.
+  it.each<[string, (carried: string) => string, "cached" | "carried"]>([
+    [
+      "an older cached pack (before an update that mended the form)",
+      () => "2026.11.29.1",
+      "carried",
+    ],
+    [
+      "an older cached pack with more parts",
+      (v) => `${v.split(".").slice(0, 3).join(".")}.0.9`,
+      "carried",
+    ],
+    ["a newer cached pack", () => "2026.12.20.1", "cached"],
+    ["a cached pack newer by number", (v) => v.replace(/\.1$/, ".10"), "cached"],
+    ["a cached pack older by number though later as text", () => "2026.12.9.1", "carried"],
+    ["a cached pack of the same version", (v) => v, "carried"],
+    ["a cached pack of the same version written otherwise", (v) => `${v}.0`, "carried"],
+  ])("with %s, prints the %s one and tells the shelf its version", async (_case, version, used) => {
+    const carried = carriedVersion("tkb");
+    const cached = version(carried);
     reply = () =>
       Promise.resolve([
-        envelope("/cache/tkb/pack.json", tkbPack("2020.01.01.1"), "/cache/tkb/original/tkb.pdf"),
+        envelope("/cache/tkb/pack.json", tkbPack(cached), "/cache/tkb/original/tkb.pdf"),
       ]);
     expect(await registry.reloadPacks()).toEqual({ loaded: 1, errors: 0 });
-    expect(registry.getPack("tkb")?.version).toBe("2020.01.01.1");
-    expect(registry.packFieldSet("tkb")).toEqual(["inn", "snils"]);
-    expect(registry.packInstanceMode("tkb")).toBe("name");
-    expect(registry.packOriginal("tkb")).toBe("originals/tkb-new.pdf");
+    const inUse = used === "cached" ? cached : carried;
+    expect(registry.getPack("tkb")?.version).toBe(inUse);
+    expect(registry.packInfo("tkb")?.version).toBe(inUse);
+    expect(registry.knownVersions().tkb).toBe(inUse);
+    // Everything the registry answers of the bank comes from that one pack.
+    const fromCache = used === "cached";
+    const carriedTkb = carriedPacks.find(({ folder }) => folder === "tkb")!.pack as BankPack;
+    expect(registry.packFieldSet("tkb")).toEqual(
+      fromCache ? ["inn", "snils"] : carriedTkb.field_set,
+    );
+    expect(registry.packInstanceMode("tkb")).toBe(fromCache ? "name" : "full");
+    expect(registry.packOriginal("tkb")).toBe(
+      fromCache ? "originals/tkb-new.pdf" : "originals/tkb.pdf",
+    );
+    // The blank the shelf sent is the bank's whichever pack prints.
     expect(registry.localOriginal("tkb")).toBe("/cache/tkb/original/tkb.pdf");
-    expect(registry.knownVersions().tkb).toBe("2020.01.01.1");
     expect(registry.knownVersions().psb).toBe(carriedVersion("psb"));
   });
 
   it("registers a pack under its own bank id whatever folder it lies in", async () => {
     reply = () =>
-      Promise.resolve([envelope("/cache/vtb/pack.json", { ...tkbPack("9"), bank_id: "psb" })]);
+      Promise.resolve([envelope("/cache/vtb/pack.json", { ...tkbPack("2099.9"), bank_id: "psb" })]);
     await registry.reloadPacks();
-    expect(registry.getPack("psb")?.version).toBe("9");
+    expect(registry.getPack("psb")?.version).toBe("2099.9");
     expect(registry.getPack("vtb")?.version).toBe(carriedVersion("vtb"));
   });
 
   it("ignores payloads that are not JSON or fail validation and keeps the earlier good pack", async () => {
-    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("3.0"), "/c/tkb.pdf")]);
+    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.3"), "/c/tkb.pdf")]);
     await registry.reloadPacks();
     reply = () =>
       Promise.resolve([
         envelope("/c/a.json", "{not json"),
-        envelope("/c/tkb.json", tkbPack("4.0", { field_set: ["client.name"], instance: "all" })),
+        envelope("/c/tkb.json", tkbPack("2099.4", { field_set: ["client.name"], instance: "all" })),
         envelope("/c/gpb.json", { ...tkbPack("1.0"), bank_id: "gpb" }),
       ]);
     expect(await registry.reloadPacks()).toEqual({ loaded: 2, errors: 2 });
@@ -478,25 +508,29 @@ describe("pack registry", () => {
       "[bankpack] пакеты отклонены:",
       registry.packRejections(),
     );
-    expect(registry.getPack("tkb")?.version).toBe("3.0");
+    expect(registry.getPack("tkb")?.version).toBe("2099.3");
     expect(registry.localOriginal("tkb")).toBe("/c/tkb.pdf");
     expect(registry.getPack("gpb")?.version).toBe("1.0");
+    expect(registry.knownVersions().gpb).toBe("1.0");
 
-    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("5.0"))]);
+    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.5"))]);
     expect(await registry.reloadPacks()).toEqual({ loaded: 2, errors: 0 });
     expect(registry.localOriginal("tkb")).toBeUndefined();
   });
 
   it("takes the later file when two carry the same bank", async () => {
     reply = () =>
-      Promise.resolve([envelope("/c/a.json", tkbPack("2")), envelope("/c/b.json", tkbPack("1"))]);
+      Promise.resolve([
+        envelope("/c/a.json", tkbPack("2099.2")),
+        envelope("/c/b.json", tkbPack("2099.1")),
+      ]);
     await registry.reloadPacks();
-    expect(registry.getPack("tkb")?.version).toBe("1");
+    expect(registry.getPack("tkb")?.version).toBe("2099.1");
   });
 
   it("keeps what it held when the cache cannot be read", async () => {
     reply = () =>
-      Promise.resolve([envelope("/c/tkb.json", tkbPack("3.0")), envelope("/c/x.json", "{")]);
+      Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.3")), envelope("/c/x.json", "{")]);
     await registry.reloadPacks();
     expect(registry.packRejections()).toEqual(["/c/x.json: не JSON"]);
     reply = () => Promise.reject("публичный ключ BankPack не 32 байта");
@@ -505,7 +539,7 @@ describe("pack registry", () => {
       "[bankpack] не удалось прочитать пакеты:",
       "публичный ключ BankPack не 32 байта",
     );
-    expect(registry.getPack("tkb")?.version).toBe("3.0");
+    expect(registry.getPack("tkb")?.version).toBe("2099.3");
     expect(registry.packRejections()).toEqual([]);
   });
 
@@ -517,7 +551,7 @@ describe("pack registry", () => {
       ...extra,
     });
     const pack = (rows: object[]) => ({
-      ...tkbPack("2"),
+      ...tkbPack("2099.2"),
       sections: [
         {
           title: "Банк",

@@ -1,7 +1,10 @@
 // The pack registry: the one answer to which pack a bank uses now. The packs the program carries
 // (each bank's banks/<id>/pack.json) are validated once when the module loads; packs downloaded
-// into the pack cache are read through `load_bankpacks`, validated at every reload and win over
-// the carried pack of their bank.
+// into the pack cache are read through `load_bankpacks` and validated at every reload. Of a bank's
+// cached pack and the pack the program carries, the newer version is in use: a pack cached before
+// an update that brought a mended pack stays in the cache, unused, and never brings the old form
+// back. Of two equal versions the carried one is used: it is the same edition, checked with the
+// program. The shelf is told the version in use (`knownVersions`), so it offers only newer ones.
 import { bankCatalogue, bankFolderOf, findBank } from "./bankCatalogue";
 import type { BankInfo } from "./bankRecord";
 import { fieldIds, type FieldDef, type FieldKind } from "./fieldCatalogue";
@@ -13,6 +16,7 @@ import {
   type BankPack,
 } from "./packFormat";
 import { loadBankpacks, type LoadedPack } from "@/lib/bridge/commandApi";
+import { isNewerVersion } from "@/lib/format/version";
 
 /** Version, edition and source of a pack. */
 export interface PackInfo {
@@ -48,9 +52,15 @@ for (const { folder, pack } of carriedPacks) {
   builtInPacks.set(folder, pack as BankPack);
 }
 
-/** The loaded pack of the bank, else its built-in pack, else undefined. */
+/**
+ * The pack the bank uses: the newer of its loaded and its built-in pack (the built-in one when
+ * their versions are equal), either when it has only one, else undefined.
+ */
 export function getPack(bankId: string): BankPack | undefined {
-  return loadedPacks.get(bankId) ?? builtInPacks.get(bankId);
+  const loaded = loadedPacks.get(bankId);
+  const builtIn = builtInPacks.get(bankId);
+  if (loaded === undefined || builtIn === undefined) return loaded ?? builtIn;
+  return isNewerVersion(loaded.version, builtIn.version) ? loaded : builtIn;
 }
 
 /** The readiness set of the bank's pack; undefined when the bank has no pack. */
@@ -124,11 +134,14 @@ export function extraCardFields(bankId: string): FieldDef[] {
   return extra;
 }
 
-/** Bank id → version of every built-in pack, then of every loaded pack; the `known` of a sync. */
+/**
+ * Bank id → version of the pack in use (`getPack`), for every bank with a built-in pack, then
+ * every other bank with a loaded one; the `known` of a sync.
+ */
 export function knownVersions(): Record<string, string> {
   const known: Record<string, string> = {};
-  for (const [id, pack] of builtInPacks) known[id] = pack.version;
-  for (const [id, pack] of loadedPacks) known[id] = pack.version;
+  for (const id of [...builtInPacks.keys(), ...loadedPacks.keys()])
+    known[id] = getPack(id)!.version;
   return known;
 }
 
@@ -138,7 +151,8 @@ export function packRejections(): readonly string[] {
 }
 
 /**
- * Reads the pack cache and registers every valid pack over the pack of its bank. Never rejects;
+ * Reads the pack cache and registers every valid pack as its bank's cached pack (the later file
+ * of a bank replacing an earlier one); `getPack` weighs it against the carried one. Never rejects;
  * resolves with the number of banks that have a loaded pack and the number of rejected files.
  */
 export async function reloadPacks(): Promise<{ loaded: number; errors: number }> {

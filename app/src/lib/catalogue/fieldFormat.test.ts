@@ -1,7 +1,6 @@
-import { readFileSync } from "node:fs";
-import path from "node:path";
 import { describe, expect, it } from "vitest";
 
+import { coreCases } from "@/test/coreCases";
 import { formatFieldValue, passportSeriesAndNumber, samePassportNumber } from "./fieldFormat";
 
 describe("formatFieldValue", () => {
@@ -36,6 +35,9 @@ describe("formatFieldValue", () => {
     ["alt_phone", "9120001122", "912 000-11-22"],
     ["alt_phone", "(912) 000 11 22", "912 000-11-22"],
     ["alt_phone", "89120001122", "89120001122"],
+    ["work_phone", "(812) 123-45-67", "812 123-45-67"],
+    // "+" and ten digits: an international number cut short, not a national one
+    ["alt_phone", "+7 912 000 11 2", "+7 912 000 11 2"],
     // kind "number"
     ["children_count", " 2 ", "2"],
     ["children_count", "два", "два"],
@@ -68,14 +70,7 @@ interface PassportCase {
 }
 
 // The cases the core's recognition test reads too; it holds each text to the core's forms.
-const passportCases = (
-  JSON.parse(
-    readFileSync(
-      path.resolve(import.meta.dirname, "../../../../core/tests/ocr/passport_numbers.json"),
-      "utf8",
-    ),
-  ) as { cases: PassportCase[] }
-).cases;
+const passportCases = coreCases<PassportCase>("ocr/passport_numbers.json");
 
 /** How the page misreads the core's forms of one case; empty when it reads them as the case says. */
 function misreadings({ series, code }: PassportCase): string[] {

@@ -8,16 +8,13 @@
 // (core/src/ocr/passport_numbers.h); the rules here take those forms into the card's and tell when
 // two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
 // tests of both sides, hold the two together.
-import { phoneDigits } from "@/lib/format/phone";
+import { groupNationalDigits, phoneDigits } from "@/lib/format/phone";
+import { unicodeSpaceClass } from "@/lib/format/unicodeSpace";
 import { fieldById } from "./fieldCatalogue";
-
-/** Every Unicode white-space character. */
-const whiteSpace =
-  "\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
 
 /** True when the text holds nothing but digits, white space and the given extra characters. */
 function madeOf(text: string, extra = ""): boolean {
-  return new RegExp(`^[0-9${whiteSpace}${extra}]*$`).test(text);
+  return new RegExp(`^[0-9${unicodeSpaceClass}${extra}]*$`).test(text);
 }
 
 /** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
@@ -81,10 +78,10 @@ const byKind: Readonly<Record<string, Rule>> = {
     return `${d.slice(0, 2)}.${d.slice(2, 4)}.${d.slice(4)}`;
   },
   money: (text) => formatAmount(text),
+  // Ten digits are a national number; with a "+" they are an international one cut short, which
+  // grouping would pass off as a whole number.
   phone: (text, d) =>
-    d.length === 10 && madeOf(text, "()+\\-")
-      ? `${d.slice(0, 3)} ${d.slice(3, 6)}-${d.slice(6, 8)}-${d.slice(8)}`
-      : undefined,
+    d.length === 10 && madeOf(text, "()\\-") ? groupNationalDigits(d) : undefined,
   number: (text, d) => (d.length > 0 && madeOf(text) ? d : undefined),
 };
 

@@ -47,8 +47,9 @@ export interface PackRow {
    */
   part?: string | null;
   /**
-   * The unit the form asks the value in, where it is not the card's: "thousand_rub" for an
-   * amount in thousands of roubles, "years" for the credit term; absent: as the card keeps it.
+   * The unit the form asks the value in: "thousand_rub" for an amount in thousands of roubles,
+   * "years" or "months" for the credit term (which the card keeps in months, though brokers type
+   * it in years too); absent: as the card keeps it.
    */
   unit?: string | null;
   /**

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { joinedParts, printedValue } from "./rowValues";
+import { fieldCatalogue } from "./fieldCatalogue";
+import { catalogueFieldRow, fieldUnits, joinedParts, printedValue, unitFits } from "./rowValues";
 
 describe("printedValue", () => {
   it.each<[string, string, string | undefined]>([
@@ -58,26 +59,32 @@ describe("printedValue", () => {
     expect(printedValue({ unit: "thousand_rub" }, "income", text)).toBe(printed);
   });
 
-  it.each<[string, string | undefined]>([
-    ["240", "20 лет"],
-    ["246", "20 лет 6 мес."],
-    ["12", "1 год"],
-    ["26", "2 года 2 мес."],
-    ["7", "7 мес."],
-    ["246 мес.", "20 лет 6 мес."],
-    ["240 месяцев", "20 лет"],
-    ["20 лет", "20 лет"],
-    ["20лет", "20 лет"],
-    ["1 год", "1 год"],
-    ["2 года", "2 года"],
-    ["20 лет 6 мес.", "20 лет 6 мес."],
-    ["20 лет 6 месяцев", "20 лет 6 мес."],
-    ["0", undefined],
-    ["0 лет", undefined],
-    ["двадцать лет", undefined],
-    ["20,5 лет", undefined],
-  ])("a term of «%s» in years is «%s»", (text, printed) => {
-    expect(printedValue({ unit: "years" }, "credit_term", text)).toBe(printed);
+  // [as typed, in whole years, in months]: a term with months over whole years has no form in
+  // years, and a text that reads as no term none in either unit.
+  it.each<[string, string | undefined, string | undefined]>([
+    ["240", "20 лет", "240"],
+    ["12", "1 год", "12"],
+    ["24", "2 года", "24"],
+    ["246", undefined, "246"],
+    ["26", undefined, "26"],
+    ["7", undefined, "7"],
+    ["246 мес.", undefined, "246"],
+    ["240 месяцев", "20 лет", "240"],
+    ["20 лет", "20 лет", "240"],
+    ["20лет", "20 лет", "240"],
+    ["1 год", "1 год", "12"],
+    ["2 года", "2 года", "24"],
+    ["20 лет 6 мес.", undefined, "246"],
+    ["20 лет 6 месяцев", undefined, "246"],
+    ["20 лет 0 мес.", "20 лет", "240"],
+    ["0", undefined, undefined],
+    ["0 лет", undefined, undefined],
+    ["двадцать лет", undefined, undefined],
+    ["20,5 лет", undefined, undefined],
+    ["", "", ""],
+  ])("a term of «%s» is «%s» in years and «%s» in months", (text, years, months) => {
+    expect(printedValue({ unit: "years" }, "credit_term", text)).toBe(years);
+    expect(printedValue({ unit: "months" }, "credit_term", text)).toBe(months);
   });
 
   it("prints a value whole for a row that asks neither, and reads none for a part or unit unknown", () => {
@@ -85,6 +92,25 @@ describe("printedValue", () => {
     expect(printedValue({ part: null, unit: null }, "income", "185 000")).toBe("185 000");
     expect(printedValue({ part: "series" }, "passport_code", "780-012")).toBeUndefined();
     expect(printedValue({ unit: "usd" }, "income", "185 000")).toBeUndefined();
+  });
+});
+
+describe("fieldUnits", () => {
+  it("knows the unit of every catalogue field whose label names one, and prints it there", () => {
+    const naming = fieldCatalogue.filter((field) =>
+      /,\s*(мес\.?|лет|г\.|руб\.?|тыс\.\s*руб\.?|₽|%)$/i.test(field.label),
+    );
+    expect(naming.map((field) => field.id).sort()).toEqual(Object.keys(fieldUnits).sort());
+    for (const field of naming) {
+      expect(unitFits(field.id, fieldUnits[field.id]), field.id).toBe(true);
+      expect(catalogueFieldRow(field)).toEqual({
+        label: field.label,
+        field: field.id,
+        unit: fieldUnits[field.id],
+      });
+    }
+    const plain = fieldCatalogue.find((field) => !Object.hasOwn(fieldUnits, field.id))!;
+    expect(catalogueFieldRow(plain)).toEqual({ label: plain.label, field: plain.id });
   });
 });
 

@@ -8,6 +8,7 @@
 // to ask the broker to check it: a row left empty reads to a bank as "not provided".
 import { pluralRu } from "@/lib/format/plural";
 import { fieldById, type FieldDef } from "./fieldCatalogue";
+import type { PackRow } from "./packFormat";
 import { groupThousands, passportSeriesAndNumber } from "./fieldFormat";
 
 /** The piece of a value a row prints, or undefined when the value has no such piece. */
@@ -95,16 +96,22 @@ export function termMonths(text: string): number | undefined {
   return months > 0 ? months : undefined;
 }
 
-/** A term as years and months: 240 → "20 лет", 246 → "20 лет 6 мес.", "20 лет" → "20 лет". */
-export function monthsAsYears(text: string): string | undefined {
+/**
+ * A term in whole years: 240 → "20 лет", "20 лет" → "20 лет", "1 год" → "1 год"; undefined for a
+ * term with months left over (246, "20 лет 6 мес."), which a box in years cannot hold, and for
+ * any text that reads as no term.
+ */
+export function termInYears(text: string): string | undefined {
   const months = termMonths(text);
-  if (months === undefined) return undefined;
-  const years = Math.trunc(months / 12);
-  const rest = months % 12;
-  const parts: string[] = [];
-  if (years > 0) parts.push(`${years} ${pluralRu(years, ["год", "года", "лет"])}`);
-  if (rest > 0) parts.push(`${rest} мес.`);
-  return parts.join(" ");
+  if (months === undefined || months % 12 !== 0) return undefined;
+  const years = months / 12;
+  return `${years} ${pluralRu(years, ["год", "года", "лет"])}`;
+}
+
+/** A term in months, the number alone: "20 лет" → "240", "20 лет 6 мес." → "246", "246" → "246". */
+export function termInMonths(text: string): string | undefined {
+  const months = termMonths(text);
+  return months === undefined ? undefined : String(months);
 }
 
 /** The units a row may name, by their pack name. */
@@ -117,12 +124,33 @@ export const rowUnits: Readonly<Record<string, RowUnit>> = {
       return roubles === undefined ? undefined : roublesInThousands(roubles);
     },
   },
-  // The credit term, kept in months, for a form that asks it in years.
+  // The credit term, kept in months, for a form that asks it in whole years.
   years: {
     fits: (field) => field.id === "credit_term",
-    print: monthsAsYears,
+    print: termInYears,
+  },
+  // The credit term for a form that asks it in months, as the card keeps it; brokers also type
+  // it in years ("20 лет"), which a box in months must not show.
+  months: {
+    fits: (field) => field.id === "credit_term",
+    print: termInMonths,
   },
 };
+
+/**
+ * The unit a catalogue field's own label names for its value ("Срок кредита, мес."): where a form
+ * prints the field under that label, its value prints in that unit.
+ */
+export const fieldUnits: Readonly<Record<string, string>> = {
+  credit_term: "months",
+};
+
+/** The row of a form that prints a catalogue field under its own label, in the unit it names. */
+export function catalogueFieldRow(field: Pick<FieldDef, "id" | "label">): PackRow {
+  const row: PackRow = { label: field.label, field: field.id };
+  if (Object.hasOwn(fieldUnits, field.id)) row.unit = fieldUnits[field.id];
+  return row;
+}
 
 /** True when `part` is a part a row may ask of the field's value. */
 export function fieldHasPart(fieldId: unknown, part: unknown): boolean {

@@ -1,5 +1,5 @@
 // Searching and ordering client cards, shared by the board and the client table.
-import { phoneDigits } from "@/lib/format/phone";
+import { nationalNumber, phoneDigits } from "@/lib/format/phone";
 
 /** What the search reads of a card. */
 export interface SearchableCard {
@@ -12,13 +12,6 @@ function foldedText(text: string): string {
   return String(text ?? "")
     .toLowerCase()
     .replace(/ё/g, "е");
-}
-
-/** The ten digits of a Russian number after its "7" or "8"; any other number's digits as they are. */
-function nationalDigits(digits: string): string {
-  return digits.length === 11 && (digits[0] === "7" || digits[0] === "8")
-    ? digits.slice(1)
-    : digits;
 }
 
 /**
@@ -43,10 +36,11 @@ export function cardMatcher(search: string): (card: SearchableCard) => boolean {
   return (card) => {
     if (foldedText(card.name).includes(text)) return true;
     if (digits === "") return false;
-    const phone = phoneDigits(String(card.phone ?? ""));
+    const stored = String(card.phone ?? "");
+    const phone = phoneDigits(stored);
     return (
       phone.includes(digits) ||
-      (numberStart !== "" && nationalDigits(phone).startsWith(numberStart))
+      (numberStart !== "" && (nationalNumber(stored) ?? phone).startsWith(numberStart))
     );
   };
 }

@@ -95,22 +95,23 @@ describe("readiness", () => {
   });
 
   it("holds a bank at check for a row that prints a value as the card holds it, and names it", () => {
-    // Read by every form that asks the term in years; the others print it whole, as ever.
+    // Every form asks the term in a unit, in years or in months; a form without rows of its own
+    // prints it under the catalogue's label, which names months.
     const unread = { values: { ...full, credit_term: "двадцать лет" } };
-    const inYears = packed.filter((id) =>
-      getPack(id)!
-        .sections.flatMap(sectionRows)
-        .some((row) => row.field === "credit_term" && row.unit === "years"),
-    );
-    expect(inYears.length).toBeGreaterThan(0);
-    expect(statesOf(unread)).toEqual(everyBank((id) => (inYears.includes(id) ? "check" : "ready")));
-    for (const id of inYears) {
-      const rows = getPack(id)!
-        .sections.flatMap(sectionRows)
-        .filter((row) => row.field === "credit_term");
+    expect(statesOf(unread)).toEqual(everyBank(() => "check"));
+    for (const id of packed) {
+      const sections = getPack(id)!.sections;
+      const labels =
+        sections.length > 0
+          ? sections
+              .flatMap(sectionRows)
+              .filter((row) => row.field === "credit_term")
+              .map((row) => row.label)
+          : [fieldById("credit_term")!.label];
+      expect(labels.length, id).toBeGreaterThan(0);
       expect(bankReadiness(unread, { id }).toCheck, id).toEqual(
-        rows.map((row) => ({
-          label: row.label,
+        labels.map((label) => ({
+          label,
           asOnCard: "двадцать лет",
           field: fieldById("credit_term")!.label,
         })),

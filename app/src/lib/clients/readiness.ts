@@ -10,6 +10,7 @@ import { roleLabel, type ClientCard, type Participant } from "./clientCard";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { fieldById, personFields } from "@/lib/catalogue/fieldCatalogue";
+import { catalogueFieldRow } from "@/lib/catalogue/rowValues";
 import { readRow } from "./rowReading";
 import { isMarked, isToCheck } from "./valueMarks";
 
@@ -109,7 +110,12 @@ function checksFor(card: Partial<ReadinessCard>, pack: BankPack): ReadinessCheck
     listed.add(key);
     checks.push(check);
   };
-  for (const row of pack.sections.flatMap(sectionRows)) {
+  // A form without rows of its own prints the core fields under their labels.
+  const rows =
+    pack.sections.length > 0
+      ? pack.sections.flatMap(sectionRows)
+      : coreFieldDefaults.map(catalogueFieldRow);
+  for (const row of rows) {
     const reading = readRow(card, row);
     if (reading.asOnCard)
       add({ label: row.label, asOnCard: reading.value, field: labelOf(reading.field ?? "") });

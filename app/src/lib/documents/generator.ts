@@ -4,6 +4,7 @@
 // the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
 // from a card, a pack or a table is escaped before it enters the HTML.
 import { sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
+import { catalogueFieldRow } from "@/lib/catalogue/rowValues";
 import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import {
   cardDataText,
@@ -178,9 +179,9 @@ function docRow(label: string, person: RowSource, row: PackRow): DocRow {
   return printed;
 }
 
-/** The row of one catalogue field, printed whole under the field's label. */
+/** The row of one catalogue field under the field's label, in the unit the label names. */
 function fieldRow(person: RowSource, field: Pick<FieldDef, "id" | "label">): DocRow {
-  return docRow(field.label, person, { label: field.label, field: field.id });
+  return docRow(field.label, person, catalogueFieldRow(field));
 }
 
 /**

@@ -1,8 +1,10 @@
 // Every row of every carried bank pack, printed for full cards typed in the forms brokers type,
 // and read as the bank reads it: from the row's own words (its label, its section's title, the
 // pack's note on what the bank's blank prints beside the box), not from what the pack declares. A
-// row that names one part of the passport prints that part; an amount under "тыс. руб." prints
-// in thousands; a term the bank's blank asks in years prints in years; a whole registration or
+// form without rows of its own prints the core fields under their catalogue labels, read the same
+// way. A row that names one part of the passport prints that part; an amount under "тыс. руб."
+// prints in thousands; a term the bank's blank asks in years prints in whole years, one it asks
+// in months prints in months; a whole registration or
 // residence address in one box prints the card's parts joined; every other row prints the card's
 // value whole. A value the card holds never leaves its row empty: one that does not read as the
 // row asks prints as the card holds it, marked for checking. The marked copy and readiness for
@@ -13,16 +15,22 @@ import { carriedPacks, getPack } from "@/lib/catalogue/bankPacks";
 import { sectionRows, type BankPack, type PackRow } from "@/lib/catalogue/packFormat";
 import { bankCatalogue, findBank } from "@/lib/catalogue/bankCatalogue";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
-import { fieldById, fieldCatalogue, personFields } from "@/lib/catalogue/fieldCatalogue";
+import {
+  coreFields,
+  fieldById,
+  fieldCatalogue,
+  fieldSections,
+  personFields,
+} from "@/lib/catalogue/fieldCatalogue";
 import type { ClientCard } from "@/lib/clients/clientCard";
 import { bankReadiness } from "@/lib/clients/readiness";
 import { docText } from "@/test/docText";
 import { fullCard, fullCoBorrower, fullValues } from "@/test/fullCard";
 import { buildAnketa, buildAnketaSections, buildCardSummary, type DocRow } from "./generator";
 
-// The full card's amounts in thousands of roubles, its passport's parts, its term in years and its
-// addresses in one line, worked out by hand. The cards below write the same amounts, passport and
-// term in other forms.
+// The full card's amounts in thousands of roubles, its passport's parts, its term in years and in
+// months and its addresses in one line, worked out by hand. The cards below write the same
+// amounts, passport and term in other forms.
 const inThousands: Readonly<Record<string, string>> = {
   income: "185",
   second_job_income: "40,25",
@@ -43,7 +51,6 @@ const inThousands: Readonly<Record<string, string>> = {
   collateral_price: "9 900",
 };
 const passportParts = { series: "45 18", number: "123456" } as const;
-const termInYears = "20 лет 6 мес.";
 const registration = "191025, г. Санкт-Петербург, Санкт-Петербург, ул. Марата, д. 25, кв. 14";
 const residence = "Ленинградская область, Всеволожск, Колтушское ш., д. 48, кв. 102";
 
@@ -51,8 +58,10 @@ const residence = "Ленинградская область, Всеволожс
 interface Meaning {
   /** The passport's parts; absent when the card's text names no passport's ten digits. */
   passport?: typeof passportParts;
-  /** The term in years; absent when the card's text reads as no term. */
+  /** The term in whole years; absent when the card's text reads as no term or not whole years. */
   years?: string;
+  /** The term in months; absent when the card's text reads as no term. */
+  months?: string;
   /** The amounts in thousands; a field absent reads as no amount. */
   thousands: Readonly<Record<string, string>>;
   registration: string;
@@ -63,7 +72,8 @@ interface Meaning {
 
 const readable: Meaning = {
   passport: passportParts,
-  years: termInYears,
+  years: "25 лет",
+  months: "300",
   thousands: inThousands,
   registration,
   residence,
@@ -96,7 +106,13 @@ const cards: [string, ClientCard, Meaning][] = [
         reg_index: "",
       },
     }),
-    { ...readable, registration: registration.replace("191025, ", "") },
+    // 20 years and 6 months: no whole number of years.
+    {
+      ...readable,
+      years: undefined,
+      months: "246",
+      registration: registration.replace("191025, ", ""),
+    },
   ],
   [
     "typed in other forms",
@@ -111,7 +127,12 @@ const cards: [string, ClientCard, Meaning][] = [
         fact_house: "  ",
       },
     }),
-    { ...readable, residence: "Всеволожск, Колтушское ш." },
+    { ...readable, years: undefined, months: "246", residence: "Всеволожск, Колтушское ш." },
+  ],
+  [
+    "with the term typed in whole years",
+    fullCard({ values: { ...fullValues, credit_term: "20 лет" } }),
+    { ...readable, years: "20 лет", months: "240" },
   ],
   [
     "with values that read as no passport, term or monthly amount",
@@ -128,6 +149,7 @@ const cards: [string, ClientCard, Meaning][] = [
       ...readable,
       passport: undefined,
       years: undefined,
+      months: undefined,
       thousands: { ...inThousands, income_main: undefined!, second_job_income: undefined! },
     },
   ],
@@ -137,7 +159,7 @@ const cards: [string, ClientCard, Meaning][] = [
       values: { ...fullValues, credit_term: "240", income_main: "" },
       fromDocuments: { income: mark(fullValues.income) },
     }),
-    { ...readable, years: "20 лет", unchecked: ["credit_term", "income"] },
+    { ...readable, years: "20 лет", months: "240", unchecked: ["credit_term", "income"] },
   ],
   [
     "with the sample term the broker typed, and a recognised income nobody checked",
@@ -146,7 +168,7 @@ const cards: [string, ClientCard, Meaning][] = [
       fromDocuments: { income: mark(fullValues.income) },
       confirmedSamples: { credit_term: "240" },
     }),
-    { ...readable, years: "20 лет", unchecked: ["income"] },
+    { ...readable, years: "20 лет", months: "240", unchecked: ["income"] },
   ],
 ];
 
@@ -167,7 +189,10 @@ function asked(row: PackRow, title: string) {
   return {
     part: series && !number ? "series" : number && !series ? "number" : undefined,
     thousands: /тыс\.\s*руб/i.test(`${row.label} ${title}`),
+    // A note that tells the blank's unit from the card's ("в бланке «ЛЕТ», у нас — мес.") names the
+    // blank's first.
     years: names(`${row.label} ${title} ${row.note ?? ""}`, "лет"),
+    months: names(`${row.label} ${title} ${row.note ?? ""}`, "мес"),
     // A box of its own for a whole address, which the card keeps in parts.
     address:
       row.field === null ? /^адрес (регистрации|фактического)/i.exec(row.label)?.[1] : undefined,
@@ -208,6 +233,7 @@ function expected(card: ClientCard, meaning: Meaning, row: PackRow, title: strin
   if (field === "passport_series" && ask.part) return read(meaning.passport?.[ask.part]);
   if (ask.thousands && fieldById(field)?.kind === "money") return read(meaning.thousands[field]);
   if (field === "credit_term" && ask.years) return read(meaning.years);
+  if (field === "credit_term" && ask.months) return read(meaning.months);
   return { value, asOnCard: false, unchecked: [field] };
 }
 
@@ -233,12 +259,28 @@ function anketaOf(card: ClientCard, bank: BankInfo): ReturnType<typeof build> {
   return byBank.get(bank.id)!;
 }
 
+/**
+ * The sections a bank's form prints after the applicant's, with the rows to read in each: the
+ * pack's, else the core fields under their catalogue labels (nothing but the label and the field:
+ * the words say what the row asks).
+ */
+function formSections(pack: BankPack): { title: string; rows: PackRow[] }[] {
+  if (pack.sections.length > 0)
+    return pack.sections.map((section) => ({ title: section.title, rows: sectionRows(section) }));
+  return fieldSections.map((name) => ({
+    title: name,
+    rows: coreFields
+      .filter((field) => field.section === name)
+      .map((field) => ({ label: field.label, field: field.id })),
+  }));
+}
+
 const cases = carried.flatMap(({ pack, bank }) =>
   cards.flatMap(([cardName, card, meaning]) => {
-    // The applicant's rows come first; the pack's rows follow in their order.
+    // The applicant's rows come first; the form's rows follow in their order.
     let line = 3;
-    return pack.sections.flatMap((section, s) =>
-      sectionRows(section).map(
+    return formSections(pack).flatMap((section, s) =>
+      section.rows.map(
         (row, r) =>
           [
             `${bank.id} · ${section.title} · ${row.label} (a full card ${cardName})`,
@@ -260,14 +302,13 @@ describe("every row of every carried pack, printed for full cards typed as broke
     }
     // Every kind of row the cards tell apart is there.
     const rows = carried.flatMap(({ pack }) =>
-      pack.sections.flatMap((section) =>
-        sectionRows(section).map((row) => asked(row, section.title)),
-      ),
+      formSections(pack).flatMap((section) => section.rows.map((row) => asked(row, section.title))),
     );
     expect(rows.some((ask) => ask.part === "series")).toBe(true);
     expect(rows.some((ask) => ask.part === "number")).toBe(true);
     expect(rows.some((ask) => ask.thousands)).toBe(true);
     expect(rows.some((ask) => ask.years)).toBe(true);
+    expect(rows.some((ask) => ask.months && !ask.years)).toBe(true);
     expect(rows.some((ask) => ask.address === "регистрации")).toBe(true);
     expect(rows.some((ask) => ask.address === "фактического")).toBe(true);
   });
@@ -368,6 +409,71 @@ describe("every row of every carried pack, printed for full cards typed as broke
       );
     },
   );
+});
+
+describe("the term rows of every carried form, for every way brokers write a term", () => {
+  // [as typed, in months, in whole years]; undefined where the row cannot print it in its unit.
+  const terms: [string, string | undefined, string | undefined][] = [
+    ["240", "240", "20 лет"],
+    ["246", "246", undefined],
+    ["246 мес.", "246", undefined],
+    ["240 месяцев", "240", "20 лет"],
+    ["20 лет", "240", "20 лет"],
+    ["1 год", "12", "1 год"],
+    ["20 лет 6 мес.", "246", undefined],
+    ["двадцать лет", undefined, undefined],
+    ["20,5 лет", undefined, undefined],
+    ["0", undefined, undefined],
+  ];
+  const termRows = carried.flatMap(({ pack, bank }) =>
+    formSections(pack).flatMap((section, s) =>
+      section.rows.flatMap((row, r) =>
+        row.field === "credit_term"
+          ? [{ bank, title: section.title, row, at: [s, r] as const }]
+          : [],
+      ),
+    ),
+  );
+
+  it("finds the term in every carried form, each row naming the unit it prints it in", () => {
+    expect(new Set(termRows.map(({ bank }) => bank.id))).toEqual(
+      new Set(carried.map(({ bank }) => bank.id)),
+    );
+    for (const { bank, title, row } of termRows) {
+      const { years, months } = asked(row, title);
+      expect(years || months, `${bank.id}: ${row.label}`).toBe(true);
+    }
+  });
+
+  it.each(
+    termRows.flatMap((term) =>
+      terms.map(
+        ([typed, inMonths, inYears]) =>
+          [
+            `${term.bank.id} · ${term.row.label}: «${typed}»`,
+            term,
+            typed,
+            inMonths,
+            inYears,
+          ] as const,
+      ),
+    ),
+  )("%s", (_name, { bank, title, row, at: [s, r] }, typed, inMonths, inYears) => {
+    const card = fullCard({ values: { ...fullValues, credit_term: typed } });
+    const wanted = asked(row, title).years ? inYears : inMonths;
+    const printed = buildAnketaSections(card, bank)[1 + s].rows[r];
+    expect(printed.label).toBe(row.label);
+    // In the row's unit, or as the card holds it and marked for checking.
+    expect(printed.value).toBe(wanted ?? typed);
+    expect(Boolean(printed.asOnCard)).toBe(wanted === undefined);
+    // The sample term is still the sample's until the broker confirms it.
+    const sample = typed === fieldById("credit_term")!.defaultValue;
+    expect(Boolean(printed.toCheck)).toBe(wanted === undefined || sample);
+    const named = bankReadiness(card, bank).toCheck.some(
+      (check) => check.label === row.label && check.asOnCard === typed,
+    );
+    expect(named, "readiness names the row to check").toBe(wanted === undefined);
+  });
 });
 
 describe("the printed documents that use the catalogue's own labels, for a full card", () => {

@@ -9,40 +9,64 @@ import {
 } from "./phone";
 
 describe("phone helpers", () => {
-  it.each([
-    ["8 (912) 000-11-22", "+7 912 000-11-22"],
-    ["+7 912 000 11 22", "+7 912 000-11-22"],
-    ["912 000 11 22", "+7 912 000-11-22"],
-    ["812 123 45 67", "+7 712 123-45-67"],
-    ["  12345 ", "12345"],
-    ["", ""],
-    ["+44 20 7946 0958 12", "+44 20 7946 0958 12"],
-  ])("formatPhone(%j) = %j", (input, expected) => {
-    expect(formatPhone(input)).toBe(expected);
+  // One number however it is written: what the card stores, whether the card shows it and the
+  // sms link it dials. Ten digits are the national number as typed; only eleven lose the first.
+  it.each<[string, string, string | undefined]>([
+    // ten digits that begin with 8: area codes, not a trunk prefix
+    ["812 123 45 67", "+7 812 123-45-67", "sms:+78121234567"],
+    ["(812) 123-45-67", "+7 812 123-45-67", "sms:+78121234567"],
+    ["861 234 56 78", "+7 861 234-56-78", "sms:+78612345678"],
+    ["800 555 35 35", "+7 800 555-35-35", "sms:+78005553535"],
+    ["8121234567", "+7 812 123-45-67", "sms:+78121234567"],
+    // ten digits that begin with 7 or 9
+    ["912 000 11 22", "+7 912 000-11-22", "sms:+79120001122"],
+    ["701 123 45 67", "+7 701 123-45-67", "sms:+77011234567"],
+    // eleven digits: the trunk 8 or the country code 7 goes
+    ["8 (912) 000-11-22", "+7 912 000-11-22", "sms:+79120001122"],
+    ["8 812 123 45 67", "+7 812 123-45-67", "sms:+78121234567"],
+    ["7 912 000 11 22", "+7 912 000-11-22", "sms:+79120001122"],
+    ["78121234567", "+7 812 123-45-67", "sms:+78121234567"],
+    // written with "+": only "+7" and ten digits is a Russian number
+    ["+7 912 000 11 22", "+7 912 000-11-22", "sms:+79120001122"],
+    ["+7 (812) 123-45-67", "+7 812 123-45-67", "sms:+78121234567"],
+    ["+7 912 000-11-22", "+7 912 000-11-22", "sms:+79120001122"],
+    ["+7 912 000 11 2", "+7 912 000 11 2", undefined],
+    ["+8 912 000 11 22", "+8 912 000 11 22", undefined],
+    ["+44 20 7946 0958 12", "+44 20 7946 0958 12", undefined],
+    // no whole number
+    ["6 912 000 11 22", "6 912 000 11 22", undefined],
+    ["912 000 11 2", "912 000 11 2", undefined],
+    ["  12345 ", "12345", undefined],
+    ["", "", undefined],
+  ])("%j is stored as %j and dials %j", (typed, stored, link) => {
+    expect(formatPhone(typed)).toBe(stored);
+    expect(isValidPhone(typed)).toBe(link !== undefined);
+    if (link === undefined) return;
+    expect(smsLink(typed)).toBe(link);
+    // The stored form reads as the same number again.
+    expect([formatPhone(stored), smsLink(stored)]).toEqual([stored, link]);
   });
 
-  it.each([
-    ["8 912 000 11 22", true],
-    ["7 912 000 11 22", true],
-    ["912 000 11 22", true],
-    ["6 912 000 11 22", false],
-    ["912 000 11 2", false],
-    ["", false],
-  ])("isValidPhone(%j) = %j", (input, expected) => {
-    expect(isValidPhone(input)).toBe(expected);
-  });
-
-  it("builds one sms link for every way of writing the same number", () => {
-    for (const input of ["+7 912 000-11-22", "912 000 11 22", "8 912 000 11 22"]) {
-      expect(smsLink(input)).toBe("sms:+79120001122");
-    }
+  it("reads only ASCII digits", () => {
     expect(phoneDigits("тел. +7 (912) 000-11-22 доб. 5")).toBe("791200011225");
   });
 
-  it("leaves ten digits that begin with 7 or 8 alone while they are typed", () => {
-    expect(phoneWhileTyping("8 900 123 45 6")).toBe("8 900 123 45 6");
-    expect(phoneWhileTyping("+7 900 123-45-6")).toBe("+7 900 123-45-6");
-    expect(phoneWhileTyping("912 000 11 22")).toBe("+7 912 000-11-22");
+  it.each([
+    // a number still being typed: ten digits that begin with 7 or 8 may get an eleventh
+    ["8 900 123 45 6", "8 900 123 45 6", "+7 890 012-34-56"],
+    ["812 123 45 67", "812 123 45 67", "+7 812 123-45-67"],
+    ["7 912 000 11 2", "7 912 000 11 2", "+7 791 200-01-12"],
+    // "+7" and nine digits is a number cut short at any moment
+    ["+7 900 123-45-6", "+7 900 123-45-6", "+7 900 123-45-6"],
+    ["+7 812 123 45 6", "+7 812 123 45 6", "+7 812 123 45 6"],
+    // a whole number is brought to form at once; one in form keeps the blank typed after it
+    ["912 000 11 22", "+7 912 000-11-22", "+7 912 000-11-22"],
+    ["8 812 123 45 67", "+7 812 123-45-67", "+7 812 123-45-67"],
+    ["+7 912 000-11-22 ", "+7 912 000-11-22 ", "+7 912 000-11-22"],
+    ["912 000", "912 000", "912 000"],
+  ])("typing %j shows %j, leaving the field stores %j", (typed, shown, left) => {
+    expect(phoneWhileTyping(typed)).toBe(shown);
+    expect(formatTypedPhone(typed)).toBe(left);
   });
 
   it.each([

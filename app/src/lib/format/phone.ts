@@ -1,34 +1,45 @@
 // Russian phone numbers: digits, the form "+7 XXX XXX-XX-XX", a plausibility test and sms links.
+//
+// One rule reads every number here: ten digits are the national number as written (812, 861 and
+// 800 are area codes, not a trunk prefix), eleven digits that begin with 7 (the country code) or
+// 8 (the trunk prefix) carry the national number after that first digit, and a number written
+// with "+" is international, so only "+7" and ten digits is Russian. Whatever else is written is
+// no number of ours: it is kept as typed rather than turned into someone else's number.
 
 /** The ASCII digits of a text, in order. */
 export function phoneDigits(text: string): string {
   return text.replace(/[^0-9]/g, "");
 }
 
-/** Leading 8 becomes 7 (the domestic trunk prefix). */
-function withCountryCode(digits: string): string {
-  return digits.startsWith("8") ? `7${digits.slice(1)}` : digits;
-}
-
-function group(d10: string): string {
-  return `+7 ${d10.slice(0, 3)} ${d10.slice(3, 6)}-${d10.slice(6, 8)}-${d10.slice(8, 10)}`;
-}
-
-/** "+7 XXX XXX-XX-XX" for 11 digits beginning with 7 or 8 and for 10 digits; else the text trimmed. */
-export function formatPhone(text: string): string {
-  const digits = withCountryCode(phoneDigits(text));
-  if (digits.length === 11 && digits.startsWith("7")) return group(digits.slice(1));
-  if (digits.length === 10) return group(digits);
-  return text.trim();
-}
-
-/** True for 11 digits beginning with 7 or 8, or for 10 digits. */
-export function isValidPhone(text: string): boolean {
+/**
+ * The ten digits of the national number the text writes, or undefined when it writes none: ten
+ * digits as they are; eleven that begin with 7 or 8 without their first; after a leading "+" only
+ * eleven that begin with 7.
+ */
+export function nationalNumber(text: string): string | undefined {
   const digits = phoneDigits(text);
-  return (
-    (digits.length === 11 && (digits.startsWith("7") || digits.startsWith("8"))) ||
-    digits.length === 10
-  );
+  if (/^\s*\+/.test(text)) {
+    return digits.length === 11 && digits.startsWith("7") ? digits.slice(1) : undefined;
+  }
+  if (digits.length === 11 && (digits.startsWith("7") || digits.startsWith("8")))
+    return digits.slice(1);
+  return digits.length === 10 ? digits : undefined;
+}
+
+/** Ten digits grouped as a number is written after its code: "XXX XXX-XX-XX". */
+export function groupNationalDigits(d10: string): string {
+  return `${d10.slice(0, 3)} ${d10.slice(3, 6)}-${d10.slice(6, 8)}-${d10.slice(8, 10)}`;
+}
+
+/** "+7 XXX XXX-XX-XX" of the national number the text writes; else the text trimmed. */
+export function formatPhone(text: string): string {
+  const national = nationalNumber(text);
+  return national === undefined ? text.trim() : `+7 ${groupNationalDigits(national)}`;
+}
+
+/** True when the text writes a whole Russian number (`nationalNumber`). */
+export function isValidPhone(text: string): boolean {
+  return nationalNumber(text) !== undefined;
 }
 
 /**
@@ -50,9 +61,10 @@ export function formatTypedPhone(text: string): string {
 
 /**
  * The phone as the broker types it. A complete number is brought to the "+7" form at once. Ten
- * digits that start with 7 or 8 are left alone while typing: they are usually an eleven-digit
- * number still being typed (or one being corrected), and formatting them would turn the trunk
- * prefix into part of the number. A text with anything but phone characters is never touched.
+ * digits that start with 7 or 8 are left alone while typing: they may be an eleven-digit number
+ * still being typed (or one being corrected), whose eleventh digit would change what the first
+ * one means; leaving the field formats them as the ten digits they are. A text with anything but
+ * phone characters is never touched.
  */
 export function phoneWhileTyping(text: string): string {
   if (!isPhoneText(text) || !isValidPhone(text)) return text;
@@ -63,9 +75,8 @@ export function phoneWhileTyping(text: string): string {
   return formatted === text.trim() ? text : formatted;
 }
 
-/** "sms:+" and the number's digits with the country code 7. */
+/** "sms:+7" and the national number; a text that writes none gives "sms:+" and its digits. */
 export function smsLink(text: string): string {
-  let digits = withCountryCode(phoneDigits(text));
-  if (digits.length === 10) digits = `7${digits}`;
-  return `sms:+${digits}`;
+  const national = nationalNumber(text);
+  return national === undefined ? `sms:+${phoneDigits(text)}` : `sms:+7${national}`;
 }
