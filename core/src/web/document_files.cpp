@@ -64,9 +64,9 @@ AssetResponse serve_document_file(const fs::path& documents_root, std::string_vi
   const std::string_view name = rest.substr(slash + 1);
   if (!check_identifier(client) || !is_picture_name(name)) return not_found(origin);
 
-  // The store and the client's folder as real folders of the data folder, and the picture as a
-  // file in it: a link at any of them is never followed.
-  Result<DocumentFolder> folder = open_document_folder(documents_root, client, MissingFolder::fail);
+  // The store and the client's folder as open_document_folder() opens them, and the picture as
+  // a file at its name there: a link at that name is never followed.
+  auto folder = open_document_folder(documents_root, client, MissingFolder::fail);
   if (!folder) return not_found(origin);
   tl::expected<std::string, int> bytes =
       read_capped_file_at(folder->client.get(), std::string(name), kLargestServedPicture);

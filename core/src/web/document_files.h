@@ -29,11 +29,11 @@ bool is_document_file_path(std::string_view path);
 // Answers "/document-files/{client id}/{name}" from `documents_root` (the documents folder of
 // the application-data folder). The client id must pass the identifier rule; the name must be a
 // document id (the same rule) followed by ".png", ".jpg", ".jpeg" (any letter case) or
-// ".preview.png"; the file must lie in the client's own folder, the store and that folder real
-// folders of the data folder and no link on the way (open_document_folder), be a regular file of at
-// most kLargestServedPicture bytes and be a PNG or JPEG picture whose header gives a size within
-// kShownBound. Then 200 with "image/png" or "image/jpeg" and the bytes, never cached; otherwise 404
-// with "text/plain" "not found" (the reason is not told to the page).
+// ".preview.png"; the file must lie in the client's own folder (opened as open_document_folder()
+// does, a link at the store's or the client's name followed), be a regular file at its name (no
+// link there) of at most kLargestServedPicture bytes and be a PNG or JPEG picture whose header
+// gives a size within kShownBound. Then 200 with "image/png" or "image/jpeg" and the bytes, never
+// cached; otherwise 404 with "text/plain" "not found" (the reason is not told to the page).
 AssetResponse serve_document_file(const std::filesystem::path& documents_root,
                                   std::string_view path, std::string_view origin);
 

@@ -1,5 +1,6 @@
 #include "web/document_files.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
 #include "ocr/picture_fixtures.h"
 #include "storage/storage_fixture.h"
 
@@ -47,6 +50,7 @@ class DocumentFiles : public ::testing::Test {
     write_file(root() / "c1" / "big.png", kStoredPng + std::string(kLargestServedPicture, 'x'));
     write_file(dir_.path() / "outside.png", kStoredPng);
     // A client's folder that is a link to a folder elsewhere, which holds a picture.
+    fs::create_directories(dir_.path() / "elsewhere");
     write_file(dir_.path() / "elsewhere" / "d13.png", kStoredPng);
     fs::create_directory_symlink(dir_.path() / "elsewhere", root() / "c3");
   }
@@ -70,6 +74,8 @@ TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
       {"/document-files/c1/d10.png", "image/png", kWidestPng},
       {"/document-files/c1/d3.preview.png", "image/png", kStoredPng},
       {"/document-files/c2/d9.png", "image/png", kStoredPng + " of another client"},
+      // A client's folder kept elsewhere behind a link is the broker's arrangement.
+      {"/document-files/c3/d13.png", "image/png", kStoredPng},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -94,7 +100,6 @@ TEST_F(DocumentFiles, AnswersNothingElse) {
            "/document-files/c1/d6.png",   // a link to another client's file
            "/document-files/c1/d7.png",   // a link to a device
            "/document-files/c1/d8.png",   // a FIFO
-           "/document-files/c3/d13.png",  // in a client's folder that is a link
            "/document-files/c1/big.png",  // past the size cap
            "/document-files/c1/d11.png",  // past the shown bound
            "/document-files/c1/d12.jpeg",
@@ -118,11 +123,43 @@ TEST_F(DocumentFiles, AnswersNothingElse) {
   }
 }
 
-// The store itself is a real folder of the data folder: behind a link nothing is shown.
-TEST_F(DocumentFiles, ShowsNothingWhenTheStoreIsALink) {
+// The store moved to another disk behind a link is served as it was.
+TEST_F(DocumentFiles, ServesThroughAStoreMovedBehindALink) {
   fs::rename(root(), dir_.path() / "moved");
   fs::create_directory_symlink(dir_.path() / "moved", root());
-  EXPECT_EQ(get("/document-files/c1/d1.png").status, 404);
+  EXPECT_EQ(get("/document-files/c1/d1.png").body, kStoredPng);
+  EXPECT_EQ(get("/document-files/c3/d13.png").body, kStoredPng);
+}
+
+// Documents imported through the dispatcher into a documents folder that is a link to another
+// disk, and into a client's folder that is a link of its own, are shown from behind the links.
+TEST(DocumentFilesOfImports, AreServedFromBehindLinks) {
+  test_support::TestApp t;
+  test_support::CommandRunner runner{t.app};
+  const fs::path disk = t.temp.path() / "other-disk";
+  fs::create_directories(disk / "documents");
+  fs::create_directories(disk / "Иванов");
+  fs::create_directories(t.data());
+  fs::create_directory_symlink(disk / "documents", t.data() / "documents");
+  fs::create_directory_symlink(disk / "Иванов", disk / "documents" / "c2");
+  const fs::path scan = t.temp.path() / "скан.png";
+  write_file(scan, kStoredPng);
+  for (const char* client : {"c1", "c2"}) {
+    SCOPED_TRACE(client);
+    ASSERT_TRUE(runner.call("create_client", {{"input", {{"id", client}}}}));
+    auto reply = runner.call(
+        "import_and_ocr", {{"input",
+                            {{"client_id", client},
+                             {"source_token", issue_token(TokenKind::import_file, scan, t.clock)},
+                             {"document_id", nullptr}}}});
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    const std::string picture = (*reply)["preview_file"];
+    AssetResponse answer = serve_document_file(
+        t.data() / "documents", fmt::format("/document-files/{}/{}", client, picture), kPageOrigin);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(answer.body, kStoredPng);
+  }
+  EXPECT_EQ(test_support::names_in(disk / "Иванов").size(), 1u);
 }
 
 TEST(DocumentFilePaths, AreKnownByTheirPrefixAfterDecoding) {
