@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/os_error.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -91,44 +92,67 @@ TEST_F(DocumentFiles, ServesAClientsStoredPicturesAsTheyAre) {
   }
 }
 
-// Everything else is "not found", without saying why, and nothing there holds the window.
-TEST_F(DocumentFiles, AnswersNothingElse) {
-  for (const char* path : {
-           "/document-files/c1/d3.pdf",   // a PDF is shown by its picture only
-           "/document-files/c1/d4.tif",   // the web view draws no TIFF
-           "/document-files/c1/d5.png",   // named a picture, holds a page
-           "/document-files/c1/d6.png",   // a link to another client's file
-           "/document-files/c1/d7.png",   // a link to a device
-           "/document-files/c1/d8.png",   // a FIFO
-           "/document-files/c1/big.png",  // past the size cap
-           "/document-files/c1/d11.png",  // past the shown bound
-           "/document-files/c1/d12.jpeg",
-           "/document-files/c1/none.png",        // missing
-           "/document-files/c1/../outside.png",  // out of the folder
-           "/document-files/c1/..%2Foutside.png",
-           "/document-files/../outside.png",
-           "/document-files/c1/sub/d1.png",
-           "/document-files/c1/.png",
-           "/document-files/c1/d1.png.part",
-           "/document-files/c 1/d1.png",
-           "/document-files/c1",
-           "/document-files/",
-           "/index.html",
-       }) {
-    SCOPED_TRACE(path);
-    AssetResponse answer = get(path);
-    EXPECT_EQ(answer.status, 404);
-    EXPECT_EQ(answer.content_type, "text/plain");
-    EXPECT_EQ(answer.body, "not found");
+// Everything else is refused with its cause, which the page tells the broker, and nothing there
+// holds the window.
+TEST_F(DocumentFiles, RefusesEverythingElseSayingWhy) {
+  write_file(root() / "c1" / "d14.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  const struct {
+    const char* path;
+    int status;
+    std::string_view body;
+  } cases[] = {
+      {"/document-files/c1/d5.png", 415, kPictureNotPngOrJpeg},  // named a picture, holds a page
+      {"/document-files/c1/d14.png", 422, kPictureDamaged},      // a PNG cut short in its header
+      {"/document-files/c1/big.png", 413, kPictureTooLarge},     // past the size cap
+      {"/document-files/c1/d11.png", 413, kPictureTooLarge},     // past the shown bound
+      {"/document-files/c1/d12.jpeg", 413, kPictureTooLarge},
+      {"/document-files/c1/none.png", 404, kPictureNotFound},  // missing
+      {"/document-files/c9/d1.png", 404, kPictureNotFound},    // no folder of that client
+      {"/document-files/c1/d6.png", 404, kPictureNotFound},    // a link to another client's file
+      {"/document-files/c1/d7.png", 404, kPictureNotFound},    // a link to a device
+      {"/document-files/c1/d8.png", 404, kPictureNotFound},    // a FIFO
+      {"/document-files/c1/d3.pdf", 404, kPictureNotFound},    // a PDF is shown by its picture only
+      {"/document-files/c1/d4.tif", 404, kPictureNotFound},    // the web view draws no TIFF
+      {"/document-files/c1/../outside.png", 404, kPictureNotFound},  // out of the folder
+      {"/document-files/c1/..%2Foutside.png", 404, kPictureNotFound},
+      {"/document-files/../outside.png", 404, kPictureNotFound},
+      {"/document-files/c1/sub/d1.png", 404, kPictureNotFound},
+      {"/document-files/c1/.png", 404, kPictureNotFound},
+      {"/document-files/c1/d1.png.part", 404, kPictureNotFound},
+      {"/document-files/c 1/d1.png", 404, kPictureNotFound},
+      {"/document-files/c1", 404, kPictureNotFound},
+      {"/document-files/", 404, kPictureNotFound},
+      {"/index.html", 404, kPictureNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    AssetResponse answer = get(c.path);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.content_type, "text/plain; charset=utf-8");
+    EXPECT_EQ(answer.body, c.body);
+    EXPECT_EQ(answer.allow_origin, kPageOrigin);
   }
 }
 
-// The store moved to another disk behind a link is served as it was.
-TEST_F(DocumentFiles, ServesThroughAStoreMovedBehindALink) {
+// The store moved to another disk behind a link is served as it was; a link that leads nowhere
+// (that disk not connected), at the store or at a client's folder, is told as such, in the
+// broker's words.
+TEST_F(DocumentFiles, ServesThroughAStoreMovedBehindALinkAndSaysWhenItLeadsNowhere) {
   fs::rename(root(), dir_.path() / "moved");
   fs::create_directory_symlink(dir_.path() / "moved", root());
   EXPECT_EQ(get("/document-files/c1/d1.png").body, kStoredPng);
   EXPECT_EQ(get("/document-files/c3/d13.png").body, kStoredPng);
+
+  const std::string unavailable =
+      std::string(kPictureFolderUnavailable) + ": " + os_cause_text(ENOENT);
+  fs::remove_all(dir_.path() / "elsewhere");
+  AssetResponse client = get("/document-files/c3/d13.png");
+  EXPECT_EQ(client.status, 503);
+  EXPECT_EQ(client.body, unavailable);
+  fs::rename(dir_.path() / "moved", dir_.path() / "unplugged");
+  AssetResponse store = get("/document-files/c1/d1.png");
+  EXPECT_EQ(store.status, 503);
+  EXPECT_EQ(store.body, unavailable);
 }
 
 // Documents imported through the dispatcher into a documents folder that is a link to another
