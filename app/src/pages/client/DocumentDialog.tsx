@@ -103,16 +103,16 @@ function usePicture(url: string | undefined): DocumentPicture {
 function useDocumentPage(doc: CardDocument, card: ClientCard): PreviewPageParts {
   const name = documentPictureName(doc);
   const url = name === undefined ? undefined : documentPictureUrl(card.id, name);
-  const loaded = usePicture(url);
+  const { state, detail } = usePicture(url);
   const noPicture = url === undefined ? whyNoPicture(doc) : undefined;
   return useMemo(
     () =>
       scanPageParts(
         `Документ: ${doc.name}`,
-        noPicture !== undefined ? { state: noPicture } : loaded,
+        noPicture !== undefined ? { state: noPicture } : { url, state, detail },
         doc.ocrText ?? "",
       ),
-    [doc.name, doc.ocrText, noPicture, loaded],
+    [doc.name, doc.ocrText, noPicture, url, state, detail],
   );
 }
 
