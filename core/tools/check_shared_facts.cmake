@@ -26,7 +26,13 @@ set(shared_texts
     "the bridge object's name|core/src/shell/bridge.h|kBridgeName|app/src/lib/bridge/bridge.ts|BRIDGE_NAME"
     "the beginning of a restore's answer after the copy replaced the base and failed its check|core/src/storage/restore.h|kReplacedButUncheckedLead|app/src/pages/settings/restore.ts|replacedButUncheckedLead"
     "the beginning of an opening's answer when nothing opened what it named|core/src/desktop/opener.h|kNothingOpenedPrefix|app/src/lib/bridge/openFailures.ts|nothingOpenedPrefix"
-    "the path under which the window serves the document pictures|core/src/web/document_files.h|kDocumentFilesPrefix|app/src/lib/documents/documentPreview.ts|documentFilesPath")
+    "the path under which the window serves the document pictures|core/src/web/document_files.h|kDocumentFilesPrefix|app/src/lib/documents/documentPicture.ts|documentFilesPath"
+    "the beginning of the refusal of a document picture that is not there|core/src/web/document_files.h|kPictureNotFound|app/src/lib/documents/documentPicture.ts|pictureNotFound"
+    "the beginning of the refusal of a document picture too large to show|core/src/web/document_files.h|kPictureTooLarge|app/src/lib/documents/documentPicture.ts|pictureTooLarge"
+    "the beginning of the refusal of a document file that is no picture|core/src/web/document_files.h|kPictureNotPngOrJpeg|app/src/lib/documents/documentPicture.ts|pictureNotPngOrJpeg"
+    "the beginning of the refusal of a damaged document picture|core/src/web/document_files.h|kPictureDamaged|app/src/lib/documents/documentPicture.ts|pictureDamaged"
+    "the beginning of the refusal of a document picture that cannot be read|core/src/web/document_files.h|kPictureUnreadable|app/src/lib/documents/documentPicture.ts|pictureUnreadable"
+    "the beginning of the refusal of a document picture whose folder cannot be opened|core/src/web/document_files.h|kPictureFolderUnavailable|app/src/lib/documents/documentPicture.ts|pictureFolderUnavailable")
 
 set(setting_keys_core "core/src/storage/setting_keys.h")
 set(setting_keys_page "app/src/lib/bridge/settingKeys.ts")

@@ -34,18 +34,30 @@ let picturesLoad: Promise<void> = Promise.resolve();
 
 /**
  * A picture that loads as the window would load a stored document picture, which jsdom never
- * does: a name with "gone" in it is not there.
+ * does.
  */
 class FakePicture {
   onload: (() => void) | null = null;
   onerror: (() => void) | null = null;
-  set src(url: string) {
-    void picturesLoad.then(() => (url.includes("gone") ? this.onerror?.() : this.onload?.()));
+  set src(_url: string) {
+    void picturesLoad.then(() => this.onload?.());
   }
+}
+
+/**
+ * The program's answers to picture requests, as the window's serving gives them: a name with
+ * "gone" in it is not there, one with "notpicture" in it holds no PNG or JPEG.
+ */
+async function fakeProgramAnswer(url: string): Promise<Response> {
+  await picturesLoad;
+  if (url.includes("gone")) return new Response("not found", { status: 404 });
+  if (url.includes("notpicture")) return new Response("not a picture", { status: 415 });
+  return new Response("PNG", { status: 200 });
 }
 
 beforeAll(() => {
   vi.stubGlobal("Image", FakePicture);
+  vi.stubGlobal("fetch", vi.fn(fakeProgramAnswer));
   // What the drop-down of the kit asks of the page, which jsdom lacks.
   Element.prototype.scrollIntoView ??= () => undefined;
   Element.prototype.hasPointerCapture ??= () => false;
@@ -675,13 +687,14 @@ describe("document dialog", () => {
     expect(dialog.textContent).toContain("нет распознанных данных");
     expect(dialog.querySelector("[data-check]")).toBeNull();
     expect(dialog.querySelector("iframe")!.getAttribute("srcdoc")).toContain(
-      "Показать документ здесь нельзя",
+      "Сканы в формате TIFF окно программы не показывает.",
     );
     fireEvent.click(button("Закрыть", dialog));
     await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
     fireEvent.click(screen.getAllByTitle("Открыть документ для чтения и сверки")[1]);
     dialog = await openDialog();
     const page = dialog.querySelector("iframe")!.getAttribute("srcdoc")!;
+    expect(page).toContain("Картинку первой страницы этого PDF программа при импорте нарисовать");
     expect(page).toContain("Распознанный текст");
     expect(page).toContain("Справка о доходах");
     expect(page).not.toContain("<img");
@@ -805,19 +818,36 @@ describe("document dialog", () => {
     );
   });
 
-  it("says a picture is missing only once it failed to load", async () => {
+  it("says why a picture is not shown only once the program answered, in its words", async () => {
     let load!: () => void;
     picturesLoad = new Promise((resolve) => (load = resolve));
-    await showCard({ docs: [{ ...passport, filePath: "/x/gone.jpg" }] });
+    await showCard({
+      docs: [
+        { ...passport, filePath: "/x/gone.jpg" },
+        { ...passport, id: "d2", name: "Договор.jpg", filePath: "/x/notpicture.jpg" },
+      ],
+    });
     const dialog = await openFirstDocument();
     const frame = dialog.querySelector("iframe")!;
     expect(frame.getAttribute("srcdoc")).toContain("Загружаю картинку документа…");
-    expect(frame.getAttribute("srcdoc")).not.toContain("не удалось загрузить");
+    expect(frame.getAttribute("srcdoc")).not.toContain("нет в папке документов");
     load();
     await waitFor(() =>
-      expect(frame.getAttribute("srcdoc")).toContain("Картинку документа не удалось загрузить"),
+      expect(frame.getAttribute("srcdoc")).toContain(
+        "Картинки этого документа нет в папке документов программы",
+      ),
     );
     expect(frame.getAttribute("srcdoc")).not.toContain("<img");
+    fireEvent.click(button("Закрыть", dialog));
+    await waitFor(() => expect(document.querySelector("[role=dialog]")).toBeNull());
+    fireEvent.click(screen.getAllByTitle("Открыть документ для чтения и сверки")[1]);
+    const second = (await openDialog()).querySelector("iframe")!;
+    await waitFor(() =>
+      expect(second.getAttribute("srcdoc")).toContain(
+        "Файл документа назван как картинка, но внутри у него не картинка PNG или JPEG",
+      ),
+    );
+    expect(second.getAttribute("srcdoc")).not.toMatch(/нет в папке документов|слишком велика/);
   });
 });
 

@@ -71,9 +71,7 @@ Result<fs::path> updates_folder(const AppContext& app) {
 
 void clear_leftovers(const AppContext& app) {
   std::call_once(app.leftovers_cleared, [&app] {
-    if (auto documents = documents_folder(app)) {
-      remove_temporaries_below(*documents, is_document_copy_temporary);
-    }
+    if (auto documents = documents_folder(app)) remove_document_temporaries(*documents);
     if (auto forms = forms_folder(app)) remove_temporaries_below(*forms, is_form_temporary);
     if (auto scratch = scratch_folder(app)) remove_scratch_folders(*scratch);
     std::unique_lock no_download(app.updates_lock, std::try_to_lock);

@@ -166,7 +166,7 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   }
   // The picture is made while the row still says "pending": an import killed before its outcome
   // is recorded is taken back whole at the next start, picture included. It goes into the
-  // client's folder as a real folder of the data folder, or nowhere.
+  // client's folder beside the copy, or nowhere.
   auto folder = open_document_folder(*documents_root, input->client_id, MissingFolder::fail);
   std::string shown = folder ? preview_file(*stored, *folder, env) : "";
   Recorded recorded = record_outcome(outcome);

@@ -15,6 +15,7 @@
 #include "files/file_ops.h"
 #include "files/file_rename.h"
 #include "files/folder_descriptor.h"
+#include "files/stale_files.h"
 #include "paths/identifier.h"
 
 namespace vellumark {
@@ -22,6 +23,10 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The store and the clients' folders in it are entered through a link at their names: the data
+// folder is the broker's, and a link there is the broker's own arrangement.
+constexpr LinkRule kStoreLinks = LinkRule::follow;
 
 // Appended to a copy's name while it is written; the copy gets its own name once it is checked.
 constexpr std::string_view kCopySuffix = ".part";
@@ -138,13 +143,15 @@ struct Unfinished {
   std::string file_name;  // of the copy the row names
 };
 
-// Removes the files of the unfinished import `unfinished` from its client's folder under the
-// open documents root `root`: the copy, when the row names it by the store's own name, and the
+// Removes the files of the unfinished import `unfinished` from its client's folder in the
+// document store `root`: the copy, when the row names it by the store's own name, and the
 // picture. True when none of them is left.
-bool remove_unfinished_files(int root, const Unfinished& unfinished) {
+bool remove_unfinished_files(const fs::path& root, const Unfinished& unfinished) {
   if (!check_identifier(unfinished.id) || !check_identifier(unfinished.client_id)) return true;
-  auto folder = open_folder_at(root, unfinished.client_id, MissingFolder::fail);
-  if (!folder) return folder.error() == ENOENT;
+  auto folder = open_document_folder(root, unfinished.client_id, MissingFolder::fail);
+  // With nothing at the store's or the client's name there is no copy; a folder that cannot be
+  // opened now (a link to a disk not connected) is tried again at the next start, its rows with it.
+  if (!folder) return folder.error().absent;
   std::vector<std::string> names = {document_preview_name(unfinished.id)};
   const std::optional<std::string_view> extension = file_extension(unfinished.file_name);
   if (extension && is_importable_file_name(unfinished.file_name) &&
@@ -153,7 +160,7 @@ bool remove_unfinished_files(int root, const Unfinished& unfinished) {
   }
   bool gone = true;
   for (const std::string& name : names) {
-    if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) gone = false;
+    if (::unlinkat(folder->client.get(), name.c_str(), 0) != 0 && errno != ENOENT) gone = false;
   }
   return gone;
 }
@@ -169,6 +176,10 @@ bool is_document_copy_temporary(std::string_view name) {
   const std::size_t stop = copy.rfind('.');
   if (stop == std::string_view::npos || !is_importable_file_name(copy)) return false;
   return check_identifier(copy.substr(0, stop)).has_value();
+}
+
+void remove_document_temporaries(const fs::path& root) {
+  remove_temporaries_below(root, is_document_copy_temporary, kStoreLinks);
 }
 
 std::string document_preview_name(std::string_view document_id) {
@@ -187,13 +198,9 @@ void remove_unfinished_imports(Connection& connection, const fs::path& root) {
     return Unfinished{std::move(*id), std::move(*client_id),
                       fs::path(*file_path).filename().string()};
   });
-  if (!rows || rows->empty()) return;
-  auto documents = open_folder(root, LinkRule::refuse);
-  // Without a documents folder there is no copy to remove; one that cannot be opened now is
-  // tried again at the next start, and the rows with it.
-  if (!documents && documents.error() != ENOENT) return;
+  if (!rows) return;
   for (const Unfinished& unfinished : *rows) {
-    if (documents && !remove_unfinished_files(documents->get(), unfinished)) continue;
+    if (!remove_unfinished_files(root, unfinished)) continue;
     (void)delete_pending_row(connection, unfinished.id);
   }
 }
@@ -209,27 +216,35 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   return store_document(connection, root, client_id, document_id, file_name, *opened);
 }
 
-Result<DocumentFolder> open_document_folder(const fs::path& root, std::string_view client_id,
-                                            MissingFolder missing) {
-  const fs::path folder = root / std::string(client_id);
+tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs::path& root,
+                                                                       std::string_view client_id,
+                                                                       MissingFolder missing) {
+  const fs::path data = root.parent_path();
   if (missing == MissingFolder::create) {
-    if (auto made = create_private_folders(root.parent_path()); !made) return fail(made.error());
+    if (auto made = create_private_folders(data); !made) {
+      return tl::unexpected(DocumentFolderFault{made.error()});
+    }
   }
-  auto parent = open_folder(root.parent_path(), LinkRule::follow);
+  auto parent = open_folder(data, LinkRule::follow);
   if (!parent) {
-    return fail(os_failure(parent.error(), "open folder " + private_name(root.parent_path())));
+    return tl::unexpected(
+        DocumentFolderFault{os_failure(parent.error(), "open folder " + private_name(data))});
   }
-  // Each by its one name from the folder above it: a link at either is refused, never followed.
-  auto opened = [&](int above, const fs::path& path) -> Result<FileDescriptor> {
-    auto held = open_folder_at(above, path.filename().string(), missing);
+  // Each once, by its one name from the folder above it.
+  auto enter = [&](int above, const fs::path& folder,
+                   bool store) -> tl::expected<FileDescriptor, DocumentFolderFault> {
+    const std::string name = folder.filename().string();
+    auto held = open_folder_at(above, name, missing, kStoreLinks);
     if (held) return std::move(*held);
-    if (held.error() == ELOOP) return fail(naming(kLinkedDocumentsText, path));
-    return fail(os_failure(held.error(), "open folder " + private_name(path)));
+    auto there = entry_type_at(above, name);
+    const bool absent = held.error() == ENOENT && there && !*there;
+    return tl::unexpected(DocumentFolderFault{
+        os_failure(held.error(), "open folder " + private_name(folder)), store, absent});
   };
-  auto store = opened(parent->get(), root);
-  if (!store) return fail(store.error());
-  auto client = opened(store->get(), folder);
-  if (!client) return fail(client.error());
+  auto store = enter(parent->get(), root, true);
+  if (!store) return tl::unexpected(std::move(store.error()));
+  auto client = enter(store->get(), root / std::string(client_id), false);
+  if (!client) return tl::unexpected(std::move(client.error()));
   return DocumentFolder{std::move(*store), std::move(*client)};
 }
 
@@ -251,7 +266,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   }
 
   auto folder = open_document_folder(root, client_id, MissingFolder::create);
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail(folder.error().failure);
   const int client = folder->client.get();
   const std::string copy = fmt::format("{}.{}", document_id, extension);
   const std::string temporary = copy + std::string(kCopySuffix);

@@ -23,34 +23,36 @@ struct DocumentFolder {
   FileDescriptor client;
 };
 
-// Opens the folder of `client_id` in the document store `root` as a real folder of the data
-// folder: `root` from its parent and the client's folder from `root`, each by its name and never
-// through a link, so that no copy, picture or page of a client is written or shown anywhere
-// else. With MissingFolder::create a missing one is made (0700). The id must satisfy the
-// identifier rule. Fails with kLinkedDocumentsText and the folder's path when a link stands at
-// either name (the stored copies its rows name may lie behind it: it is left as it is), and with
-// the operating system's error text otherwise.
-Result<DocumentFolder> open_document_folder(const std::filesystem::path& root,
-                                            std::string_view client_id, MissingFolder missing);
+// Why the folder of a client in the document store could not be opened.
+struct DocumentFolderFault {
+  Failure failure;      // the operating system's error text on the folder that failed
+  bool store = true;    // the store (or the data folder above it) failed, not the client's folder
+  bool absent = false;  // nothing at all stands at that folder's name, not even a link
+};
 
-// What the broker reads when a link stands in place of the document store or a client's folder
-// in it, before the folder's path.
-inline constexpr std::string_view kLinkedDocumentsText =
-    "папка документов — ссылка на другое место, а программа хранит документы клиентов только в "
-    "своей папке данных; замените ссылку обычной папкой с теми же файлами: ";
+// Opens the folder of `client_id` in the document store `root`: the store from the data folder
+// and the client's folder from the store, each once, by its one name. A link at either name is
+// followed, as the data folder's own is: the data folder is the broker's, and a link there is
+// the broker's own arrangement (the documents moved to another disk, a client's folder kept
+// elsewhere). Everything below is then written and read relative to the two descriptors, so the
+// folders opened are the folders used, whatever becomes of their paths meanwhile. With
+// MissingFolder::create a missing one is made (0700). The id must satisfy the identifier rule.
+// Failure: which folder failed, with the operating system's text (DocumentFolderFault).
+tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(
+    const std::filesystem::path& root, std::string_view client_id, MissingFolder missing);
 
 // Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending". An id
 // that already names a document is refused before anything is written ("документ «{id}» уже есть —
 // импорт под этим идентификатором не выполнен, прежний документ не изменён"): an import never takes
 // the place of another document, of this client or of another one.
 // The source is opened before anything is made for the client, and the client's folder is
-// entered as open_document_folder() does. The copy is streamed and hashed on the way under a
-// temporary name, flushed, read back and checked (its length equal to the file's size when
-// opened, its digest equal to what was read); then its row is written, and only then is it
-// renamed to its own name: a copy under its own name always has a row that names it, so that one
+// entered as open_document_folder() does (made when missing). The copy is streamed and hashed on
+// the way under a temporary name, flushed, read back and checked (its length equal to the file's
+// size when opened, its digest equal to what was read); then its row is written, and only then is
+// it renamed to its own name: a copy under its own name always has a row that names it, so that one
 // a killed import left is found by its row (remove_unfinished_imports). The ids must already
 // satisfy the identifier rule. Fails with the extension or empty-file message (nothing written),
-// the taken-id text, open_document_folder()'s texts, "файл изменился во время копирования —
+// the taken-id text, open_document_folder()'s text, "файл изменился во время копирования —
 // повторите импорт" or "копия не совпала с исходным файлом — повторите импорт", SQLite's message
 // (the temporary copy, and a client folder it alone filled, are removed again) or the operating
 // system's error text (a failed rename also takes the row back).
@@ -73,6 +75,11 @@ Result<Document> select_document(Connection& connection, std::string_view docume
 // The client's documents in text order of their ids.
 Result<std::vector<Document>> select_documents(Connection& connection, std::string_view client_id);
 
+// Removes what killed imports left under the names is_document_copy_temporary() accepts, in
+// every client's folder of the store `root`, the store and those folders entered as
+// open_document_folder() enters them. Must run when no import is under way.
+void remove_document_temporaries(const std::filesystem::path& root);
+
 // True for the names a document's files have while they are written: "{document id}.{extension}
 // .part" with an importable extension, and "{document id}.preview.png.part", with an id that
 // satisfies the identifier rule.
@@ -89,10 +96,12 @@ std::string document_preview_name(std::string_view document_id);
 // Takes back the imports that were stored and never finished (rows still "pending": the program
 // was killed during their recognition, or their outcome could not be recorded): the copy named by
 // each row and the document's picture, if any, are removed from the client's folder under `root`
-// (opened without following a link; the files only when they lie at the names this store gives
-// them), then the row. The broker's own file was only read, and the import was never answered,
-// so no card lists the document. Must run when no import is under way: at the first opening of
-// a session. Failures are ignored; what is left is taken back at the next start.
+// (opened as open_document_folder() does; the files only when they lie at the names this store
+// gives them, never through a link at those names), then the row; a row whose folder cannot be
+// opened (a link to a disk not connected) stays. The broker's own file was only read, and the
+// import was never answered, so no card lists the document. Must run when no import is under way:
+// at the first opening of a session. Failures are ignored; what is left is taken back at the next
+// start.
 void remove_unfinished_imports(Connection& connection, const std::filesystem::path& root);
 
 // `base` when no document has that id yet, otherwise the first free "{base}-2", "{base}-3", ...

@@ -58,14 +58,18 @@ tl::expected<FileDescriptor, int> open_folder(const fs::path& path, LinkRule lin
 }
 
 tl::expected<FileDescriptor, int> open_folder_at(int parent, const std::string& name,
-                                                 MissingFolder missing) {
+                                                 MissingFolder missing, LinkRule links) {
   if (!plain_name(name)) return tl::unexpected(EINVAL);
-  // mkdirat makes nothing through a link at the name (EEXIST), and the open below refuses it.
+  // mkdirat makes nothing through a link at the name (EEXIST), and the open below refuses it or
+  // opens what it leads to.
   if (missing == MissingFolder::create && ::mkdirat(parent, name.c_str(), 0700) != 0 &&
       errno != EEXIST) {
     return tl::unexpected(errno);
   }
-  return open_folder_refusing_link(parent, name.c_str());
+  if (links == LinkRule::refuse) return open_folder_refusing_link(parent, name.c_str());
+  FileDescriptor fd(::openat(parent, name.c_str(), kFolderFlags));
+  if (fd.get() < 0) return tl::unexpected(errno);
+  return fd;
 }
 
 tl::expected<std::optional<mode_t>, int> entry_type_at(int folder, const std::string& name) {

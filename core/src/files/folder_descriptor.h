@@ -42,12 +42,15 @@ enum class MissingFolder {
   create,  // made with mode 0700, then opened
 };
 
-// Opens the folder `name` inside the open folder `parent`, never through a link at that name.
-// `name` is one plain name (no slash, not "." or ".."; EINVAL otherwise). Failure: the error
-// number: ELOOP when a link is at the name, ENOTDIR when a file is, ENOENT when nothing is and
-// `missing` is fail.
+// Opens the folder `name` inside the open folder `parent`. `name` is one plain name (no slash,
+// not "." or ".."; EINVAL otherwise). With LinkRule::refuse a link at that name is never followed
+// (ELOOP); with LinkRule::follow a link there to a folder opens that folder, once, and the
+// descriptor names it from then on (a link that leads nowhere gives ENOENT; MissingFolder::create
+// makes nothing through it). Failure: the error number: ELOOP as said, ENOTDIR when a file is at
+// the name, ENOENT when nothing is and `missing` is fail.
 tl::expected<FileDescriptor, int> open_folder_at(int parent, const std::string& name,
-                                                 MissingFolder missing);
+                                                 MissingFolder missing,
+                                                 LinkRule links = LinkRule::refuse);
 
 // What is at `name` in the open folder `folder`, a link not followed: its type (the S_IFMT bits
 // of st_mode), or nullopt when nothing is there. Failure: the error number of fstatat.

@@ -35,8 +35,9 @@ std::vector<std::string> names_at(int folder, Keep keep) {
   return names;
 }
 
-FileDescriptor open_folder_at(int parent, const char* name) {
-  return FileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+FileDescriptor open_folder_at(int parent, const char* name, LinkRule links = LinkRule::refuse) {
+  const int no_link = links == LinkRule::refuse ? O_NOFOLLOW : 0;
+  return FileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | no_link | O_CLOEXEC));
 }
 
 // How deep remove_tree_at() goes: the program's own temporary folders hold files only, and a
@@ -81,11 +82,12 @@ void remove_temporaries_in(const std::filesystem::path& folder, const TemporaryN
   if (opened.get() >= 0) remove_temporaries_at(opened.get(), is_ours);
 }
 
-void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours) {
-  FileDescriptor parent = open_folder_at(AT_FDCWD, folder.c_str());
+void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours,
+                              LinkRule folders) {
+  FileDescriptor parent = open_folder_at(AT_FDCWD, folder.c_str(), folders);
   if (parent.get() < 0) return;
   for (const std::string& name : names_at(parent.get(), [](std::string_view) { return true; })) {
-    FileDescriptor child = open_folder_at(parent.get(), name.c_str());
+    FileDescriptor child = open_folder_at(parent.get(), name.c_str(), folders);
     if (child.get() >= 0) remove_temporaries_at(child.get(), is_ours);
   }
 }

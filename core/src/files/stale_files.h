@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/regular_file.h"
+
 namespace vellumark {
 
 // Says whether a name is one of a writer's temporary names.
@@ -23,8 +25,11 @@ void remove_temporaries_at(int folder, const TemporaryName& is_ours);
 // The same in the folder `folder`. A missing folder, or a link in its place, is left alone.
 void remove_temporaries_in(const std::filesystem::path& folder, const TemporaryName& is_ours);
 
-// The same in every folder directly inside `folder` (one per client), links never entered.
-void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours);
+// The same in every folder directly inside `folder` (one per client). With LinkRule::refuse a
+// link at `folder` or at a folder's name in it is never entered; with LinkRule::follow it is,
+// for folders whose links are the broker's own arrangement (files/regular_file.h).
+void remove_temporaries_below(const std::filesystem::path& folder, const TemporaryName& is_ours,
+                              LinkRule folders = LinkRule::refuse);
 
 // Removes the folder `name` in the open folder `parent` with everything in it, never following a
 // link (a link inside is removed itself; what it points to is never touched). Failures are

@@ -1,8 +1,12 @@
 #include "web/document_files.h"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cerrno>
 #include <optional>
 
+#include "base/os_error.h"
 #include "base/text.h"
 #include "documents/document_store.h"
 #include "files/regular_file.h"
@@ -29,24 +33,43 @@ bool is_picture_name(std::string_view name) {
   return false;
 }
 
-// The content type of a picture the web view is given as it is: a PNG or JPEG within the shown
-// bound by its header (a larger one would be held whole in the web view, four bytes a pixel: the
-// import made a smaller copy to show instead); nullopt for anything else.
-std::optional<std::string> shown_picture_type(std::string_view bytes) {
-  const std::optional<PictureFormat> format = picture_format(bytes);
-  if (!format || *format == PictureFormat::tiff) return std::nullopt;
-  Result<PictureSize> size = read_picture_size(bytes);
-  if (!size || !fits(*size, kShownBound)) return std::nullopt;
-  return *format == PictureFormat::png ? "image/png" : "image/jpeg";
-}
-
-AssetResponse not_found(std::string_view origin) {
+// The answer that refuses a picture with the status `status` and the beginning `why` that tells
+// the page the cause (document_files.h), never cached: the file may be put right meanwhile.
+AssetResponse refused(int status, std::string_view why, std::string_view origin) {
   AssetResponse response;
-  response.status = 404;
-  response.content_type = "text/plain";
-  response.body = "not found";
+  response.status = status;
+  response.content_type = "text/plain; charset=utf-8";
+  response.body = std::string(why);
   response.allow_origin = std::string(origin);
   response.headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+// The same for a failure of the system, with the broker's text of it.
+AssetResponse refused(int status, std::string_view why, std::string_view cause,
+                      std::string_view origin) {
+  return refused(status, fmt::format("{}: {}", why, cause), origin);
+}
+
+AssetResponse not_found(std::string_view origin) { return refused(404, kPictureNotFound, origin); }
+
+// The answer for the bytes of a stored picture: a PNG or JPEG within the shown bound by its
+// header is given to the web view as it is (a larger one would be held whole in the web view,
+// four bytes a pixel: the import made a smaller copy to show instead); anything else says why not.
+AssetResponse picture_answer(std::string bytes, std::string_view origin) {
+  const std::optional<PictureFormat> format = picture_format(bytes);
+  if (!format || *format == PictureFormat::tiff) return refused(415, kPictureNotPngOrJpeg, origin);
+  Result<PictureSize> size = read_picture_size(std::string_view(bytes));
+  if (!size) return refused(422, kPictureDamaged, origin);
+  if (!fits(*size, kShownBound)) return refused(413, kPictureTooLarge, origin);
+
+  AssetResponse response;
+  response.content_type = *format == PictureFormat::png ? "image/png" : "image/jpeg";
+  response.body = std::move(bytes);
+  response.allow_origin = std::string(origin);
+  // A document imported again under its id replaces the picture: never show an old one.
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
   return response;
 }
 
@@ -64,24 +87,31 @@ AssetResponse serve_document_file(const fs::path& documents_root, std::string_vi
   const std::string_view name = rest.substr(slash + 1);
   if (!check_identifier(client) || !is_picture_name(name)) return not_found(origin);
 
-  // The store and the client's folder as real folders of the data folder, and the picture as a
-  // file in it: a link at any of them is never followed.
-  Result<DocumentFolder> folder = open_document_folder(documents_root, client, MissingFolder::fail);
-  if (!folder) return not_found(origin);
+  // The store and the client's folder as open_document_folder() opens them, and the picture as
+  // a file at its name there: a link at that name is never followed.
+  auto folder = open_document_folder(documents_root, client, MissingFolder::fail);
+  if (!folder) {
+    const DocumentFolderFault& fault = folder.error();
+    // Nothing at all at the store's or the client's name: the files are gone with the folder.
+    if (fault.absent) return not_found(origin);
+    return refused(503, kPictureFolderUnavailable, fault.failure.text, origin);
+  }
   tl::expected<std::string, int> bytes =
       read_capped_file_at(folder->client.get(), std::string(name), kLargestServedPicture);
-  if (!bytes) return not_found(origin);
-  std::optional<std::string> type = shown_picture_type(*bytes);
-  if (!type) return not_found(origin);
-
-  AssetResponse response;
-  response.content_type = std::move(*type);
-  response.body = std::move(*bytes);
-  response.allow_origin = std::string(origin);
-  // A document imported again under its id replaces the picture: never show an old one.
-  response.headers.emplace_back("Cache-Control", "no-store");
-  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  return response;
+  if (!bytes) {
+    switch (bytes.error()) {
+      case EFBIG:
+        return refused(413, kPictureTooLarge, origin);
+      case ENOENT:
+      case ELOOP:
+      case EISDIR:
+      case EINVAL:  // a link, a folder, a FIFO or a device at the name: none is a stored file
+        return not_found(origin);
+      default:
+        return refused(500, kPictureUnreadable, os_cause_text(bytes.error()), origin);
+    }
+  }
+  return picture_answer(std::move(*bytes), origin);
 }
 
 }  // namespace vellumark

@@ -152,14 +152,21 @@ TEST(Leftovers, ADownloadUnderWayKeepsItsFile) {
   EXPECT_FALSE(fs::exists(f.documents / "d7.PDF.part"));
 }
 
-TEST(Leftovers, LinkedFoldersAreNotEntered) {
+// The documents folder moved elsewhere behind a link is still the program's store: what killed
+// imports left in its clients' folders goes. A link in the forms' folder or at the scratch folder
+// is never entered.
+TEST(Leftovers, OnlyTheDocumentsFolderIsEnteredThroughALink) {
   TestApp t;
+  const fs::path moved = t.temp.path() / "moved-documents";
   const fs::path elsewhere = t.temp.path() / "elsewhere";
-  fs::create_directories(elsewhere / "c1");
+  fs::create_directories(moved / "c1");
+  fs::create_directories(elsewhere);
   fs::create_directories(t.data());
-  write_file(elsewhere / "c1" / "d1.png.part", "the user's");
+  write_file(moved / "c1" / "d1.png.part", "half");
+  write_file(moved / "c1" / "d1.png", "whole");
   write_file(elsewhere / "d2.png.part", "the user's");
-  fs::create_symlink(elsewhere, t.data() / "documents");
+  write_file(elsewhere / ".blank-vtb.pdf.Q1w2E3", "the user's");
+  fs::create_symlink(moved, t.data() / "documents");
   fs::create_directories(t.data() / "outputs");
   fs::create_symlink(elsewhere, t.data() / "outputs" / "c2");
   fs::create_directories(elsewhere / "ocr-a1B2c3");
@@ -167,8 +174,10 @@ TEST(Leftovers, LinkedFoldersAreNotEntered) {
   fs::create_symlink(elsewhere, t.data() / "scratch");
   CommandRunner runner(t.app);
   ASSERT_TRUE(runner.call("list_clients").has_value());
-  EXPECT_EQ(read_file(elsewhere / "c1" / "d1.png.part"), "the user's");
+  EXPECT_FALSE(fs::exists(moved / "c1" / "d1.png.part"));
+  EXPECT_EQ(read_file(moved / "c1" / "d1.png"), "whole");
   EXPECT_EQ(read_file(elsewhere / "d2.png.part"), "the user's");
+  EXPECT_EQ(read_file(elsewhere / ".blank-vtb.pdf.Q1w2E3"), "the user's");
   EXPECT_EQ(read_file(elsewhere / "ocr-a1B2c3" / "page-1.png"), "the user's");
 }
 

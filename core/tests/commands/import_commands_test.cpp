@@ -559,30 +559,46 @@ TEST_F(ImportCommand, AnImportUnderAnIdThatNamesADocumentIsRefused) {
   }
 }
 
-// The client's folder of the document store is a real folder of the data folder: a link there is
-// refused with the broker's text and nothing of the scan lands behind it; a link at the scratch
-// folder is set aside, kept, and the page images of a scan are made in a real one.
-TEST_F(ImportCommand, NoCopyOrPageImageIsWrittenBehindALink) {
-  const fs::path outside = t.temp.path() / "outside";
-  fs::create_directories(outside / "documents");
-  fs::create_directories(outside / "scratch");
-  fs::create_directories(documents());
-  fs::create_directory_symlink(outside / "documents", documents() / "c1");
-  fs::create_directory_symlink(outside / "scratch", t.data() / "scratch");
-  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
-  EXPECT_EQ(refused(import_args(token_for(in() / "выписка.pdf"))),
-            std::string(kLinkedDocumentsText) + (documents() / "c1").string());
-  EXPECT_TRUE(fs::is_empty(outside / "documents"));
-
-  fs::remove(documents() / "c1");
+// The documents folder moved to another disk with a link left in its place, and a client's
+// folder kept elsewhere behind a link of its own, are the broker's arrangement: imports work and
+// land behind the links, and the documents are listed. A link at the scratch folder, which holds
+// only temporaries, is set aside, kept, and the page images of a scan are made in a real one.
+TEST_F(ImportCommand, DocumentsBehindLinksAreImportedThereAndListed) {
+  const fs::path disk = t.temp.path() / "other-disk";
+  fs::create_directories(disk / "documents");
+  fs::create_directories(disk / "Иванов");
+  fs::create_directories(disk / "scratch");
+  fs::create_directory_symlink(disk / "documents", documents());
+  fs::create_directory_symlink(disk / "Иванов", disk / "documents" / "c2");
+  fs::create_directory_symlink(disk / "scratch", t.data() / "scratch");
+  ASSERT_TRUE(runner.call("create_client", {{"input", {{"id", "c2"}}}}));
   fake_tesseract_naming_its_picture();
-  Json reply = imported(in() / "выписка.pdf");
-  EXPECT_EQ(reply["document"]["ocr_status"], "done");
+  test_support::write_scanned_pdf(in() / "выписка.pdf", test_support::income_statement_pages());
+
+  for (const char* client : {"c1", "c2"}) {
+    SCOPED_TRACE(client);
+    auto reply =
+        runner.call("import_and_ocr", import_args(token_for(in() / "выписка.pdf"), client));
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    const Json& document = (*reply)["document"];
+    const std::string id = document["id"];
+    EXPECT_EQ(document["ocr_status"], "done");
+    EXPECT_EQ(document["file_path"], (documents() / client / (id + ".pdf")).string());
+    EXPECT_EQ((*reply)["preview_file"], id + ".preview.png");
+    const fs::path behind =
+        std::string(client) == "c1" ? disk / "documents" / "c1" : disk / "Иванов";
+    EXPECT_EQ(read_file(behind / (id + ".pdf")), read_file(in() / "выписка.pdf"));
+    EXPECT_TRUE(looks_like_picture(read_file(behind / (id + ".preview.png"))));
+    EXPECT_EQ(runner.call("list_documents", {{"clientId", client}}).value(),
+              Json::array({document}));
+  }
+  EXPECT_TRUE(fs::is_symlink(documents()));
+  EXPECT_TRUE(fs::is_symlink(disk / "documents" / "c2"));
   EXPECT_NE(read_file(t.temp.path() / "calls.log").find((t.data() / "scratch").string() + "/ocr-"),
             std::string::npos);
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(t.data() / "scratch")));
-  EXPECT_EQ(fs::read_symlink(t.data() / kSetAsideScratchLink), outside / "scratch");
-  EXPECT_TRUE(fs::is_empty(outside / "scratch"));
+  EXPECT_EQ(fs::read_symlink(t.data() / kSetAsideScratchLink), disk / "scratch");
+  EXPECT_TRUE(fs::is_empty(disk / "scratch"));
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {

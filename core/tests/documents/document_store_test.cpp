@@ -125,31 +125,59 @@ TEST_F(DocumentStore, AnIdThatNamesADocumentIsRefusedAndTheDocumentStaysAsItWas)
   EXPECT_EQ(files, (std::vector<fs::path>{root() / "c1", root() / "c1" / "d.pdf"}));
 }
 
-// The document store and a client's folder in it are real folders of the data folder: a link at
-// either (to another disk, to a shared folder) is refused, and nothing is written behind it.
-TEST_F(DocumentStore, ALinkInPlaceOfTheStoreOrAClientsFolderIsRefused) {
+// A link in place of the document store or of a client's folder in it is the broker's own
+// arrangement (the documents moved to another disk): the copy goes behind it, under the path the
+// program knows, and a refusal takes back only what it made there, never a link or its folder.
+TEST_F(DocumentStore, ALinkInPlaceOfTheStoreOrAClientsFolderIsFollowed) {
   const fs::path outside = t.temp.path() / "outside";
-  fs::create_directories(outside / "c1");
-  const struct {
-    const char* what;
-    fs::path link;
-    fs::path target;
-  } cases[] = {
-      {"the client's folder", root() / "c1", outside / "c1"},
-      {"the store", root(), outside},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const bool store_linked : {false, true}) {
+    SCOPED_TRACE(store_linked ? "the store is a link" : "the clients' folders are links");
     fs::remove_all(root());
-    fs::create_directories(root());
-    fs::remove_all(c.link);
-    fs::create_directory_symlink(c.target, c.link);
+    fs::remove_all(outside);
+    fs::create_directories(outside / "c1");
+    fs::create_directories(t.data());
+    if (store_linked) {
+      fs::create_directory_symlink(outside, root());
+    } else {
+      fs::create_directories(outside / "nobody");
+      fs::create_directories(root());
+      fs::create_directory_symlink(outside / "c1", root() / "c1");
+      fs::create_directory_symlink(outside / "nobody", root() / "nobody");
+    }
+    ASSERT_TRUE(db->exec("DELETE FROM documents"));
+
     auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
-    ASSERT_FALSE(stored.has_value());
-    EXPECT_EQ(stored.error().text, std::string(kLinkedDocumentsText) + c.link.string());
-    EXPECT_TRUE(fs::is_empty(outside / "c1"));
-    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(stored->file_path, (root() / "c1" / "d.pdf").string());
+    EXPECT_EQ(read_file(outside / "c1" / "d.pdf"), "passport");
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
+
+    // A client the database does not know: its copy is taken back, the links and what they lead
+    // to stay; a client's folder the import made itself goes with it.
+    auto orphan = store_document(*db, root(), "nobody", "e", source("b.pdf", "x"));
+    ASSERT_FALSE(orphan.has_value());
+    EXPECT_TRUE(fs::is_symlink(store_linked ? root() : root() / "c1"));
+    EXPECT_EQ(fs::exists(outside / "nobody"), !store_linked);
+    if (!store_linked) {
+      EXPECT_TRUE(fs::is_symlink(root() / "nobody"));
+      EXPECT_TRUE(fs::is_empty(outside / "nobody"));
+    }
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
   }
+}
+
+// A link that leads nowhere (the other disk not connected) is left as it is: nothing is made
+// in its place or through it, and the broker reads the system's cause.
+TEST_F(DocumentStore, ALinkThatLeadsNowhereIsLeftAsItIs) {
+  const fs::path unplugged = t.temp.path() / "unplugged" / "documents";
+  fs::create_directories(t.data());
+  fs::create_directory_symlink(unplugged, root());
+  auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_TRUE(tells_system_cause(stored.error(), "", ENOENT)) << stored.error();
+  EXPECT_TRUE(fs::is_symlink(root()));
+  EXPECT_FALSE(fs::exists(t.temp.path() / "unplugged"));
+  EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
 }
 
 TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {
@@ -269,28 +297,61 @@ TEST_F(DocumentStore, UnfinishedImportsAreTakenBackWithTheirFilesOnly) {
   ASSERT_TRUE(store_document(*db, root(), "c2", "odd", source("d.png", "y")));
   ASSERT_TRUE(
       db->exec("UPDATE documents SET file_path = '" + elsewhere.string() + "' WHERE id = 'odd'"));
-  // A client folder that is a link is not entered: the row waits.
+  // A client's folder that is a link is entered: the copy behind it goes, the link stays.
   const fs::path outside = t.temp.path() / "outside";
   fs::create_directories(outside);
-  write_file(outside / "linked.png", "not the store's");
+  write_file(outside / "other.png", "the broker's");
   ASSERT_TRUE(insert_client(*db, t.clock, "c3", ClientStage::new_client));
   ASSERT_TRUE(store_document(*db, root(), "c3", "linked", source("e.png", "z")));
+  fs::rename(root() / "c3" / "linked.png", outside / "linked.png");
   fs::remove_all(root() / "c3");
   fs::create_directory_symlink(outside, root() / "c3");
+  // One whose link leads nowhere (a disk not connected): the row waits for it.
+  ASSERT_TRUE(insert_client(*db, t.clock, "c4", ClientStage::new_client));
+  ASSERT_TRUE(store_document(*db, root(), "c4", "unplugged", source("f.png", "w")));
+  fs::remove_all(root() / "c4");
+  fs::create_directory_symlink(t.temp.path() / "unplugged", root() / "c4");
 
   remove_unfinished_imports(*db, root());
 
   std::vector<std::string> rows;
   auto ids = db->prepare("SELECT id || ' ' || ocr_status FROM documents ORDER BY id");
   while (*ids->step()) rows.push_back(*ids->column_text(0));
-  EXPECT_EQ(rows, (std::vector<std::string>{"done done", "linked pending"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"done done", "unplugged pending"}));
+  EXPECT_FALSE(fs::exists(outside / "linked.png"));
+  EXPECT_EQ(read_file(outside / "other.png"), "the broker's");
+  EXPECT_TRUE(fs::is_symlink(root() / "c3"));
   EXPECT_EQ(read_file(root() / "c1" / "done.pdf"), "kept");
   EXPECT_EQ(read_file(root() / "c1" / "done.preview.png"), "picture");
   EXPECT_FALSE(fs::exists(root() / "c1" / "killed.PDF"));
   EXPECT_FALSE(fs::exists(root() / "c1" / "killed.preview.png"));
   EXPECT_EQ(read_file(elsewhere), "the broker's");
   EXPECT_EQ(read_file(root() / "c2" / "odd.png"), "y");
-  EXPECT_EQ(read_file(outside / "linked.png"), "not the store's");
+}
+
+// What killed imports left under their temporary names goes at the next start, behind a link at
+// the store or at a client's folder too; nothing else there is touched.
+TEST_F(DocumentStore, TemporariesOfKilledImportsGoBehindLinksToo) {
+  const fs::path moved = t.temp.path() / "moved";
+  const fs::path elsewhere = t.temp.path() / "elsewhere";
+  fs::create_directories(moved / "c1");
+  fs::create_directories(elsewhere);
+  fs::create_directories(t.data());
+  fs::create_directory_symlink(moved, root());
+  fs::create_directory_symlink(elsewhere, moved / "c2");
+  const fs::path left[] = {moved / "c1" / "d1.pdf.part", moved / "c1" / "d1.preview.png.part",
+                           elsewhere / "d2.png.part"};
+  const fs::path kept[] = {moved / "c1" / "d1.pdf", elsewhere / "notes.txt.part",
+                           elsewhere / "d3.png"};
+  for (const fs::path& file : left) write_file(file, "half");
+  for (const fs::path& file : kept) write_file(file, "whole");
+
+  remove_document_temporaries(root());
+
+  for (const fs::path& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : kept) EXPECT_EQ(read_file(file), "whole") << file;
+  EXPECT_TRUE(fs::is_symlink(root()));
+  EXPECT_TRUE(fs::is_symlink(moved / "c2"));
 }
 
 }  // namespace

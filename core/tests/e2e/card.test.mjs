@@ -313,7 +313,8 @@ test("the document dialog reconciles what was recognised in a document with the 
       ),
       "",
     );
-    // The page tries the picture itself and tells the frame it is missing once it failed.
+    // The page tries the picture itself and tells the frame why it is not shown once the program
+    // answered.
     let frame = null;
     await until(async () => {
       frame = await inFrame(
@@ -327,7 +328,7 @@ test("the document dialog reconciles what was recognised in a document with the 
     assert.equal(frame.img, false);
     assert.match(
       frame.text,
-      /Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком\. Импортируйте файл заново — большой скан будет показан уменьшенным\./,
+      /Картинки этого документа нет в папке документов программы: её файл удалили или переместили\. Импортируйте документ заново с исходного файла\./,
     );
     assert.doesNotMatch(frame.text, /Краснодар|СКАН · БЕЗ ТЕКСТОВОГО СЛОЯ/);
     await settle(driver);
@@ -342,7 +343,9 @@ test("the document dialog reconciles what was recognised in a document with the 
     assert.doesNotMatch(dialogText, /96 300|Работодатель»|В продукте/);
     await until(
       async () =>
-        /Показать документ здесь нельзя/.test(await frameText(driver, "[role=dialog] iframe")),
+        /Картинку первой страницы этого PDF программа при импорте нарисовать не смогла/.test(
+          await frameText(driver, "[role=dialog] iframe"),
+        ),
       "the frame did not say why it shows nothing",
     );
   });

@@ -3,9 +3,11 @@
 // program; its recognised values are reconciled with the card, and one the card lacks is taken
 // from the document, the broker's own by that click, and is still in the card after a restart. A
 // scan far larger than the screen is recognised and shown through smaller copies: the web view
-// never gets the original.
+// never gets the original. A documents folder moved to another disk with a link left in its
+// place keeps importing and showing its pictures, and a document that is no picture says why.
 
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -21,7 +23,7 @@ import {
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
 import { css, screenshot, settle, showInMiddle } from "./page.mjs";
-import { openFromBoard, storedClients } from "./page_steps.mjs";
+import { closeDialog, openFromBoard, storedClients } from "./page_steps.mjs";
 import { makeFoldersWithClientsRoot } from "./program.mjs";
 import { runScenario } from "./session.mjs";
 
@@ -245,6 +247,90 @@ test("a scan of 62 million pixels is read and shown through smaller copies, neve
         );
         await settle(driver);
         await screenshot(driver, "document-dialog-large-scan");
+      },
+      folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+/** The page the document dialog's frame shows, as the page gave it. */
+function framePage(driver) {
+  return driver.executeScript(
+    "return document.querySelector('[role=dialog] iframe').getAttribute('srcdoc');",
+  );
+}
+
+/**
+ * Opens `fileName` in the dialog, waits until its frame says `words` and no other cause, keeps a
+ * screenshot `shot` of it and closes it.
+ */
+async function showsWhyNoPicture(driver, fileName, words, shot) {
+  await openDocument(driver, fileName);
+  let page = "";
+  await driver.wait(
+    async () => (page = await framePage(driver)).includes(words),
+    15_000,
+    `the dialog of ${fileName} did not say: ${words}`,
+  );
+  assert.doesNotMatch(page, /нет в папке документов|слишком велика|недоступна|<img/);
+  await settle(driver);
+  await screenshot(driver, shot);
+  await closeDialog(driver);
+}
+
+test("documents moved to another disk behind a link are imported and shown there, and a document that is no picture says why", async () => {
+  const { folders, dataDir, clientsRoot } = makeFoldersWithClientsRoot();
+  try {
+    // The broker moved the documents folder to another disk and left a link in its place.
+    const otherDisk = path.join(folders.root, "other-disk", "documents");
+    fs.mkdirSync(otherDisk, { recursive: true });
+    fs.symlinkSync(otherDisk, path.join(dataDir, "documents"));
+    await runScenario(
+      "document-dialog-not-a-picture",
+      async ({ driver }) => {
+        await allowRecognitionTime(driver);
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Петрова А.С");
+        await renderScan("passport-png", path.join(folder, "Паспорт.png"));
+        // A PDF saved under a picture's name, and a PDF no program can draw.
+        await renderScan("text-pdf", path.join(folder, "Договор.jpg"));
+        fs.writeFileSync(path.join(folder, "Справка.pdf"), "%PDF-1.4\nне PDF, а обрывок текста\n");
+        await openFromBoard(driver, name);
+        await driver.wait(
+          async () => (await storedProfile(driver, name))?.docs?.length === 3,
+          90_000,
+          "the three files were not imported and saved with the card",
+        );
+        const clientId = (await storedClients(driver))[0].id;
+        const docs = (await storedProfile(driver, name)).docs;
+        // Every copy and picture lies behind the link, the link stays a link.
+        assert.ok(fs.lstatSync(path.join(dataDir, "documents")).isSymbolicLink());
+        const behind = fs.readdirSync(path.join(otherDisk, clientId)).sort();
+        for (const doc of docs) {
+          assert.ok(
+            behind.some((file) => file.startsWith(`${doc.id}.`)),
+            `${doc.id}: ${behind}`,
+          );
+        }
+
+        // The scan's picture is served from behind the link.
+        await openDocument(driver, "Паспорт.png");
+        assert.ok((await framePicture(driver)).width > 0);
+        await closeDialog(driver);
+
+        await showsWhyNoPicture(
+          driver,
+          "Договор.jpg",
+          "Файл документа назван как картинка, но внутри у него не картинка PNG или JPEG",
+          "document-dialog-misnamed-file",
+        );
+        await showsWhyNoPicture(
+          driver,
+          "Справка.pdf",
+          "Картинку первой страницы этого PDF программа при импорте нарисовать не смогла",
+          "document-dialog-pdf-not-drawn",
+        );
       },
       folders,
     );

@@ -5,15 +5,13 @@ import {
   checkAgainstCard,
   documentChecks,
   documentOwnerValues,
-  documentPictureName,
-  documentPictureUrl,
   lineState,
   scanPageParts,
   wholePage,
-  type DocumentPicture,
 } from "./documentPreview";
+import type { DocumentPicture } from "./documentPicture";
 
-const scanPageHtml = (title: string, picture: DocumentPicture | undefined, text: string) =>
+const scanPageHtml = (title: string, picture: DocumentPicture, text: string) =>
   wholePage(scanPageParts(title, picture, text));
 
 const doc = (patch: Partial<CardDocument>): CardDocument => ({
@@ -28,49 +26,19 @@ const doc = (patch: Partial<CardDocument>): CardDocument => ({
   ...patch,
 });
 
-describe("the document's own picture", () => {
-  it.each([
-    [{ previewFile: "d1.preview.png", filePath: "/x/d1.pdf" }, "d1.preview.png"],
-    [{ filePath: "/x/d1.pdf" }, undefined],
-    [{ filePath: "/x/d1.JPG" }, "d1.JPG"],
-    [{ filePath: "/x/d1.jpeg" }, "d1.jpeg"],
-    [{ filePath: "/x/d1.tif" }, undefined],
-    [{ filePath: "" }, undefined],
-  ] as const)("%j shows %s", (patch, name) => {
-    expect(documentPictureName(doc(patch))).toBe(name);
-  });
-
-  it("is served from the page's own origin, the names escaped", () => {
-    expect(documentPictureUrl("c1", "d1.preview.png")).toBe(
-      new URL("/document-files/c1/d1.preview.png", document.baseURI).href,
-    );
-    expect(documentPictureUrl("c/1", "a b.png")).toMatch(/\/document-files\/c%2F1\/a%20b\.png$/);
-  });
-
-  it("fills the frame with the picture, else the recognised text, else says why there is none", () => {
+describe("the frame's page", () => {
+  it("shows the picture once loaded, says so while it loads, and escapes every text", () => {
     const url = "vellumark://app/document-files/c1/d1.png";
-    const missing =
-      "Картинку документа не удалось загрузить: её нет в папке документов программы или она " +
-      "слишком велика, чтобы показать её целиком.";
-    // The page tells the frame how the picture's loading went: it says it is missing only then.
     const shown = scanPageHtml("Документ: a", { url, state: "shown" }, "x");
     expect(shown).toContain(`<img src="${url}"`);
     expect(shown).not.toContain("Распознанный текст");
-    expect(shown).not.toContain("не удалось загрузить");
     const loading = scanPageHtml("Документ: a", { url, state: "loading" }, "x");
     expect(loading).toContain("Загружаю картинку документа…");
-    expect(loading).not.toMatch(/<img|не удалось загрузить/);
-    const gone = scanPageHtml("Документ: a", { url, state: "missing" }, "Серия 4509");
-    expect(gone).toContain(missing);
-    expect(gone).toContain("Серия 4509");
-    expect(gone).not.toContain("<img");
-    const text = scanPageHtml("Документ: a", undefined, "Серия <b>4509</b>");
+    expect(loading).not.toMatch(/<img|Распознанный текст/);
+    const text = scanPageHtml("<t>", { state: "tiff" }, "Серия <b>4509</b>");
     expect(text).toContain("Распознанный текст");
     expect(text).toContain("Серия &lt;b&gt;4509&lt;/b&gt;");
-    expect(scanPageHtml("<t>", undefined, "  ")).toMatch(
-      /Показать документ здесь нельзя.*не распознан/,
-    );
-    expect(scanPageHtml("<t>", undefined, "")).not.toMatch(/<t>|<script/);
+    expect(text).not.toMatch(/<t>|<b>|<script/);
   });
 });
 

@@ -1,5 +1,5 @@
 // What the document dialog shows of one card document: the document itself (its picture as the
-// program stored it, else the text recognised in it) and the reconciliation of the values
+// program stored it, else why there is none and the text recognised in it) and the reconciliation of the values
 // recognised in that document with the card values of the document's owner. Nothing here is
 // made up: a line exists only for a value the import found in the file, and an accepted value is
 // exactly the value the import would have written into the card. A card value that the import
@@ -14,6 +14,7 @@ import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
 import { escapeHtml } from "@/lib/format/html";
 import { phoneDigits } from "@/lib/format/phone";
 import { sameDocumentNumber } from "./cardDocuments";
+import { noPictureText, type DocumentPicture } from "./documentPicture";
 
 /** One line of the reconciliation: a recognised value and the card field it belongs to. */
 export interface PreviewCheck {
@@ -44,34 +45,6 @@ export interface DocumentOwnerValues {
   fills: boolean;
 }
 
-/**
- * The request path under which the program serves a client's stored document pictures. The core
- * names it as kDocumentFilesPrefix in core/src/web/document_files.h; the core's `shared_facts`
- * test holds the two to each other.
- */
-const documentFilesPath = "/document-files/";
-/** Stored copies the web view can show as they are. */
-const pictureExtension = /\.(png|jpe?g)$/i;
-
-/**
- * The name, in the client's documents folder, of the picture that shows the document: the one
- * the import named, else (documents imported before pictures were named) a PNG or JPEG copy
- * itself; undefined when there is none (a TIFF, a PDF without its first-page picture).
- */
-export function documentPictureName(
-  doc: Pick<CardDocument, "previewFile" | "filePath">,
-): string | undefined {
-  if (typeof doc.previewFile === "string" && doc.previewFile !== "") return doc.previewFile;
-  const name = (doc.filePath ?? "").split(/[\\/]/).pop() ?? "";
-  return pictureExtension.test(name) ? name : undefined;
-}
-
-/** The address of a stored document picture, on the page's own origin. */
-export function documentPictureUrl(clientId: string, fileName: string): string {
-  const path = `${documentFilesPath}${encodeURIComponent(clientId)}/${encodeURIComponent(fileName)}`;
-  return new URL(path, document.baseURI).href;
-}
-
 const pageStyle = `@page { size: A4; margin: 12mm; }
 * { box-sizing: border-box; }
 body { margin: 0; background: #fff; color: #111; font-family: "Golos Text", "DejaVu Sans", sans-serif; font-size: 13px; }
@@ -87,48 +60,31 @@ export interface PreviewPageParts {
   bodyHtml: string;
 }
 
-/**
- * Where the page stands with a document's picture: still loading it, shown, or found missing. The
- * frame runs no script, so the page loads the picture itself first and tells the frame which.
- */
-export type PictureState = "loading" | "shown" | "missing";
-
-/** A document's picture: its address and how its loading went. */
-export interface DocumentPicture {
-  url: string;
-  state: PictureState;
-}
-
 const recognisedTextHtml = (text: string): string =>
   `<h1>Распознанный текст</h1><pre>${escapeHtml(text)}</pre>`;
 
 /**
  * The page of the preview frame: the document's picture once the page has loaded it (while it
- * loads, a line that says so; when it could not be loaded, a line that says why, then the text
- * recognised in the document), else the recognised text under the heading "Распознанный текст",
- * else a line that says why nothing can be shown. Every text is escaped; the page holds no
- * script.
+ * loads, a line that says so); when there is none to show, a line that says why, then the text
+ * recognised in the document under the heading "Распознанный текст", or a line that there is
+ * none. Every text is escaped; the page holds no script.
  */
 export function scanPageParts(
   title: string,
-  picture: DocumentPicture | undefined,
+  picture: DocumentPicture,
   text: string,
 ): PreviewPageParts {
   let bodyHtml: string;
-  if (picture?.state === "shown") {
+  if (picture.state === "shown" && picture.url !== undefined) {
     bodyHtml = `<img src="${escapeHtml(picture.url)}" alt="Не удалось показать файл документа">`;
-  } else if (picture?.state === "loading") {
+  } else if (picture.state === "loading") {
     bodyHtml = `<p>Загружаю картинку документа…</p>`;
-  } else if (picture?.state === "missing") {
-    // The file gone from the program's folder, or a picture stored before large ones got a
-    // smaller copy, which the program does not serve whole.
-    bodyHtml =
-      `<p>Картинку документа не удалось загрузить: её нет в папке документов программы или она слишком велика, чтобы показать её целиком. Импортируйте файл заново — большой скан будет показан уменьшенным.</p>` +
-      (text.trim() !== "" ? recognisedTextHtml(text) : "");
-  } else if (text.trim() !== "") {
-    bodyHtml = recognisedTextHtml(text);
   } else {
-    bodyHtml = `<p>Показать документ здесь нельзя: картинки его страницы нет, а текст в нём не распознан. Файл сохранён в документах клиента.</p>`;
+    bodyHtml =
+      `<p>${escapeHtml(noPictureText(picture))}</p>` +
+      (text.trim() !== ""
+        ? recognisedTextHtml(text)
+        : `<p>Распознанного текста у документа нет.</p>`);
   }
   return { title, styles: pageStyle, bodyHtml };
 }

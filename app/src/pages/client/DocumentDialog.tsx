@@ -1,6 +1,6 @@
 // The dialog of one card document: whose document it is, the document itself (its stored picture,
-// else its recognised text), the reconciliation of the values recognised in it with the card
-// values of its owner, and printing of what the frame shows. The frame is sandboxed without
+// else why there is none and its recognised text), the reconciliation of the values recognised
+// in it with the card values of its owner, and printing of what the frame shows. The frame is sandboxed without
 // scripts and without an origin of its own: nothing inside it can reach the page or the core, so
 // the page prints the document itself.
 import { useEffect, useMemo, useState } from "react";
@@ -32,15 +32,19 @@ import {
 import {
   documentChecks,
   documentOwnerValues,
-  documentPictureName,
-  documentPictureUrl,
   lineState,
   scanPageParts,
   wholePage,
   type LineState,
-  type PictureState,
   type PreviewPageParts,
 } from "@/lib/documents/documentPreview";
+import {
+  documentPictureName,
+  documentPictureUrl,
+  loadDocumentPicture,
+  whyNoPicture,
+  type DocumentPicture,
+} from "@/lib/documents/documentPicture";
 import { printPreview } from "@/lib/documents/printing";
 import { fileExtension } from "@/lib/format/fileNames";
 import { trackEvent } from "@/lib/support/usageEvents";
@@ -79,37 +83,36 @@ const actionLabels: Readonly<Record<Exclude<LineState, "ok">, string>> = {
  * How the loading of a picture goes, told by the page itself: the frame that shows the picture
  * runs no script, so a line drawn under it would show while it loads as if it were missing.
  */
-function usePictureState(url: string | undefined): PictureState {
-  const [loaded, setLoaded] = useState<{ url: string; state: PictureState } | null>(null);
+function usePicture(url: string | undefined): DocumentPicture {
+  const [loaded, setLoaded] = useState<DocumentPicture | null>(null);
   useEffect(() => {
     if (url === undefined) return;
     let current = true;
-    const picture = new Image();
-    picture.onload = () => current && setLoaded({ url, state: "shown" });
-    picture.onerror = () => current && setLoaded({ url, state: "missing" });
-    picture.src = url;
+    void loadDocumentPicture(url).then((picture) => current && setLoaded(picture));
     return () => {
       current = false;
-      picture.onload = null;
-      picture.onerror = null;
     };
   }, [url]);
-  return loaded !== null && loaded.url === url ? loaded.state : "loading";
+  return loaded !== null && loaded.url === url ? loaded : { url, state: "loading" };
 }
 
-/** The page of the dialog's frame: the document's stored picture, else its recognised text. */
+/**
+ * The page of the dialog's frame: the document's stored picture, else why there is none and its
+ * recognised text.
+ */
 function useDocumentPage(doc: CardDocument, card: ClientCard): PreviewPageParts {
   const name = documentPictureName(doc);
   const url = name === undefined ? undefined : documentPictureUrl(card.id, name);
-  const state = usePictureState(url);
+  const { state, detail } = usePicture(url);
+  const noPicture = url === undefined ? whyNoPicture(doc) : undefined;
   return useMemo(
     () =>
       scanPageParts(
         `Документ: ${doc.name}`,
-        url === undefined ? undefined : { url, state },
+        noPicture !== undefined ? { state: noPicture } : { url, state, detail },
         doc.ocrText ?? "",
       ),
-    [doc.name, doc.ocrText, url, state],
+    [doc.name, doc.ocrText, noPicture, url, state, detail],
   );
 }
 
