@@ -37,8 +37,10 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 bool inn_check_digits_hold(std::string_view digits);
 
 // The value after the first label (tried in order) that has one: the rest of the label's line
-// after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to
-// 119 bytes long. Labels are lower-case and found case-insensitively. nullopt when none gives one.
+// after blanks, tabs, "-", ":", "—" and bracketed hints, trimmed of white space and ":", holding
+// a letter outside brackets, 3 to 119 bytes long; of several different values only the current
+// one (ocr/labelled_values.h). Labels are lower-case and found case-insensitively. nullopt when
+// none gives one.
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
                                                   std::string_view text);
 
