@@ -125,6 +125,11 @@ bool has_letter_outside_brackets(std::string_view value) {
   return false;
 }
 
+// The most places of one label a text may hold: no document prints a label more often, and each
+// place costs the reading of its line, so a text of one label repeated on one long line would
+// cost its length many times over. A text holding a label more often gives no value for it.
+constexpr int kMostPlacesOfALabel = 100;
+
 // Words before a label that make it another's: an earlier job's ("Предыдущее место работы").
 constexpr std::string_view kEarlierStems[] = {"предыдущ", "прежн", "бывш"};
 
@@ -137,11 +142,11 @@ constexpr int kMostContinuingWords = 2;
 bool names_another(std::string_view t, std::size_t start, std::size_t end) {
   const std::string_view line = line_at(t, start);
   const std::size_t line_start = static_cast<std::size_t>(line.data() - t.data());
-  const std::string before = lower_case(t.substr(line_start, start - line_start));
-  const std::size_t word_start = run_start_before(before, before.size(), is_unicode_space);
-  const std::size_t last_word =
-      run_start_before(before, word_start, [](char32_t c) { return is_alphabetic(c); });
-  if (starts_with_any(std::string_view(before).substr(last_word, word_start - last_word),
+  const std::string_view before = t.substr(line_start, start - line_start);
+  const std::size_t word_end = run_start_before(before, before.size(), is_unicode_space);
+  const std::size_t word_start =
+      run_start_before(before, word_end, [](char32_t c) { return is_alphabetic(c); });
+  if (starts_with_any(lower_case(before.substr(word_start, word_end - word_start)),
                       kEarlierStems)) {
     return true;
   }
@@ -179,8 +184,10 @@ std::optional<std::string> labelled_value(std::string_view t,
                                           ValueReach reach) {
   for (std::string_view label : labels) {
     std::vector<LabelledOccurrence> occurrences;
+    int places = 0;
     for (auto place = find_label_place(t, label); place;
          place = find_label_place(t, label, place->end)) {
+      if (++places > kMostPlacesOfALabel) return std::nullopt;
       if (names_another(t, place->start, place->end)) continue;
       if (auto value = value_of_line(t, place->end, reach)) {
         occurrences.push_back({place->end, std::move(*value)});

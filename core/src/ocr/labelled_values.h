@@ -31,7 +31,8 @@ std::optional<std::string> value_of_line(std::string_view text, std::size_t from
 // lines give one by value_of_line(). Every place of the label counts, except one that is an
 // earlier job's ("Предыдущее место работы") or continued into a longer label up to its own ':'
 // ("Должность руководителя:"); several different values give the current one
-// (ocr/current_value.h), or nullopt. nullopt when no label gives a value.
+// (ocr/current_value.h), or nullopt. nullopt when no label gives a value, and for a label that
+// stands more than 100 times in the text (no form does).
 std::optional<std::string> labelled_value(std::string_view text,
                                           const std::vector<std::string_view>& labels,
                                           ValueReach reach = ValueReach::line);
