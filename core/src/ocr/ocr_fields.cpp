@@ -192,9 +192,13 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string lower = lower_case(text);
   const std::string_view input(text);
   // A record of a child's birth gives the child's place of birth and names its parents'
-  // passports: none of them is the card's person's own.
-  const bool of_a_birth = records_a_birth(lower);
-  PassportValues passport = of_a_birth ? PassportValues{} : find_passport_values(input, lower);
+  // passports: none of them is the card's person's own. A passport scanned before it (a family's
+  // documents in one file) is read from the text before the record.
+  const auto birth_record = birth_record_start(input);
+  const std::string_view before_birth = input.substr(0, birth_record.value_or(input.size()));
+  PassportValues passport = birth_record
+                                ? find_passport_values(before_birth, lower_case(before_birth))
+                                : find_passport_values(input, lower);
 
   namespace key = recognised_field;
   std::vector<ExtractedField> fields;
@@ -206,7 +210,7 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_series, std::move(passport.series));
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
-  put(key::birth_place, of_a_birth ? std::nullopt : find_birth_place(input));
+  put(key::birth_place, find_birth_place(before_birth));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
   put(key::employer,

@@ -19,13 +19,15 @@ namespace vellumark {
 // the first run of exactly 12 digits whose check digits hold (a person's INN; ten digits are an
 // organisation's). The passport's values come only from the holder's passport, its
 // machine-readable lines first, or from the lines of a document that name it (see
-// ocr/passport_fields.h). `birth_place` is never a date (ocr/birth_place.h). A record of a birth
+// ocr/passport_fields.h). `birth_place` is never a date (ocr/birth_place.h). The record of a birth
 // (ocr/birth_record.h) gives neither a place of birth nor passport values: they are the child's
-// and its parents'. `employer`, `position` and `birth_place` are never a table's column names, and
-// `employer` stops before the organisation's ИНН, КПП or ОГРН (ocr/labelled_values.h). `income` is
-// the first amount in whole roubles after "среднемесячный доход", "средний доход", "доход",
-// "заработная плата", "з/п" or "сумма дохода". `marital_status` is the status named alone or
-// ticked with certainty (ocr/marital_status.h). Memory is a small multiple of the text's length
+// and its parents'; a passport before it in the text gives its own. `employer`, `position` and
+// `birth_place` are never a table's column names nor a form's bracketed hint, and `employer` stops
+// before the organisation's ИНН, КПП or ОГРН; a label with several different values gives the
+// current one only where the document dates it (ocr/labelled_values.h, ocr/current_value.h).
+// `income` is the first amount in whole roubles after "среднемесячный доход", "средний доход",
+// "доход", "заработная плата", "з/п" or "сумма дохода". `marital_status` is the status named alone
+// or ticked with certainty (ocr/marital_status.h). Memory is a small multiple of the text's length
 // (the text and its lower-cased copy).
 std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 
@@ -35,8 +37,10 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 bool inn_check_digits_hold(std::string_view digits);
 
 // The value after the first label (tried in order) that has one: the rest of the label's line
-// after blanks, tabs, "-", ":" and "—", trimmed of white space and ":", holding a letter, 3 to
-// 119 bytes long. Labels are lower-case and found case-insensitively. nullopt when none gives one.
+// after blanks, tabs, "-", ":", "—" and bracketed hints, trimmed of white space and ":", holding
+// a letter outside brackets, 3 to 119 bytes long; of several different values only the current
+// one (ocr/labelled_values.h). Labels are lower-case and found case-insensitively. nullopt when
+// none gives one.
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,
                                                   std::string_view text);
 

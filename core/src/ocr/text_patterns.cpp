@@ -103,8 +103,14 @@ std::string lower_case(std::string_view text) {
 }
 
 std::optional<std::size_t> find_label(std::string_view t, std::string_view label_utf8) {
+  auto place = find_label_place(t, label_utf8);
+  return place ? std::optional(place->end) : std::nullopt;
+}
+
+std::optional<LabelPlace> find_label_place(std::string_view t, std::string_view label_utf8,
+                                           std::size_t from) {
   const std::u32string label = to_u32(label_utf8);
-  for (std::size_t start = 0; start < t.size(); start = after_char(t, start)) {
+  for (std::size_t start = from; start < t.size(); start = after_char(t, start)) {
     std::size_t matched = 0;
     std::size_t pos = start;
     while (matched < label.size() && pos < t.size()) {
@@ -115,7 +121,7 @@ std::optional<std::size_t> find_label(std::string_view t, std::string_view label
       }
       matched += count;
     }
-    if (matched == label.size()) return pos;
+    if (matched == label.size()) return LabelPlace{start, pos};
   }
   return std::nullopt;
 }

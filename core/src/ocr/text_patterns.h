@@ -96,6 +96,17 @@ bool equals_any(std::string_view word, std::span<const std::string_view> words);
 // text itself, whatever a character before the label does when lower-cased.
 std::optional<std::size_t> find_label(std::string_view t, std::string_view label);
 
+// Where a label stands in a text: its first byte and the byte just past it.
+struct LabelPlace {
+  std::size_t start;
+  std::size_t end;
+};
+
+// The first place at or after byte `from` (a character's start) where `label` stands, as
+// find_label() reads it; nullopt when there is none.
+std::optional<LabelPlace> find_label_place(std::string_view t, std::string_view label,
+                                           std::size_t from = 0);
+
 // The first place at or after byte `from` where `word` (lower-case UTF-8) stands in the
 // lower-case text `lower` as a word of its own: no letter just before it and none just after.
 // nullopt when there is none.

@@ -4,7 +4,9 @@
 // a passport that prints its series in two pairs fills the passport block. Every value taken from
 // a scan is blue, to be checked, until the broker changes it or confirms it in the document
 // dialog, which says that the value came from that very document instead of calling it a match.
-// A copy of a scan under another name is recorded under its own name and imported once.
+// A copy of a scan under another name is recorded under its own name and imported once. The card
+// offers "Принять из OCR" only for a field the last scan can still fill, and the offer goes once
+// taken.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -30,6 +32,7 @@ import {
   screenshot,
   settle,
   showInMiddle,
+  toastScreenshot,
   waitForText,
 } from "./page.mjs";
 import { closeDialog, openFromBoard } from "./page_steps.mjs";
@@ -83,6 +86,15 @@ async function scanFolder(driver) {
   await clickWhenShown(driver, button("Считать папку"), "the folder button is not there");
 }
 
+const offerSelector = "[data-testid=accept-from-ocr]";
+
+/** The text of the card's "Принять из OCR" offer; null while it is not shown. */
+const offer = (driver) =>
+  driver.executeScript(
+    "const b = document.querySelector(arguments[0]); return b ? b.textContent.trim() : null;",
+    offerSelector,
+  );
+
 /** The text of one reconciliation line of the open dialog. */
 const lineText = (driver, fieldId) =>
   driver.executeScript(
@@ -123,6 +135,28 @@ test("a statement and a passport fill the card with values marked for checking u
         );
         await showField(driver, "passport_series");
         await screenshot(driver, "scan-values-statement");
+
+        // Every value the statement gives is on the card: nothing is left to accept.
+        assert.equal(await offer(driver), null);
+        // The broker empties the income: the offer is that field alone, and it goes once taken.
+        const emptied = await driver.findElement(css('[data-field="income"] input'));
+        await emptied.clear();
+        await emptied.sendKeys(" \uE003"); // clear() sends no input event; a key press does
+        await until(
+          async () => (await offer(driver)) === "Принять из OCR: Средний доход",
+          "the emptied income is not offered",
+        );
+        await screenshot(driver, "scan-values-offer");
+        await clickWhenShown(driver, css(offerSelector), "the offer is not there");
+        await waitForText(driver, "Принято полей: 1");
+        await until(async () => (await offer(driver)) === null, "the offer stayed once taken");
+        assert.deepEqual(await shownValues(driver, ["income"]), {
+          income: fromStatement.income,
+        });
+        assert.deepEqual(await fieldMarks(driver, ["income"]), {
+          income: "document",
+        });
+        await toastScreenshot(driver, "scan-values-offer-taken");
 
         // The passport, printed with its series in two pairs.
         await renderScan("passport-pairs-png", path.join(folder, passportFile));

@@ -323,6 +323,39 @@ TEST(OcrFields, ARecordOfABirthGivesNoPlaceOfBirthAndNoPassport) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
+// A family's documents scanned into one file: the holder's passport, then a child's birth
+// certificate. The record of the birth takes away only its own part: the child's place of birth,
+// the certificate's series and date; the passport before it keeps its values.
+TEST(OcrFields, ABirthRecordTakesOnlyWhatStandsInItsOwnPart) {
+  const std::string passport =
+      "ПАСПОРТ ГРАЖДАНИНА РОССИЙСКОЙ ФЕДЕРАЦИИ\nПаспорт выдан ГУ МВД России по г. Москве\n"
+      "Дата выдачи 15.03.2019\nКод подразделения 770-093\nСерия и номер: 45 18 123456\n"
+      "Соколова Анна Андреевна\nМесто рождения: гор. Тула\n";
+  const std::string certificate =
+      "РОССИЙСКАЯ ФЕДЕРАЦИЯ\nСВИДЕТЕЛЬСТВО О РОЖДЕНИИ\nСоколов Иван Андреевич\n"
+      "родился(лась) 15.04.2015\nместо рождения г. Тверь, Тверская область\n"
+      "составлена запись акта о рождении № 123\nМать Соколова Анна Андреевна\n"
+      "Дата выдачи 22.04.2015\nII-ОН № 654321\nКод 771-001\n";
+  const std::string holders = R"({"passport_series":"4518 123456","passport_code":"770-093",)"
+                              R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})";
+  const struct {
+    std::string text;
+    std::string fields;
+  } cases[] = {
+      {passport + "\n\n" + certificate, holders},
+      {passport + "\f" + certificate, holders},
+      // The passport's page without its own date and place: none is taken from the certificate.
+      {"ПАСПОРТ ГРАЖДАНИНА РФ\nСерия и номер: 45 18 123456\n" + certificate,
+       R"({"passport_series":"4518 123456"})"},
+      // The record's wording in the middle of a line: the whole line is the record's.
+      {passport + "Копия: свидетельство о рождении ребенка, выдано 22.04.2015", holders},
+      // The certificate alone, or first: nothing of either.
+      {certificate, "{}"},
+      {certificate + passport, "{}"},
+  };
+  for (const auto& c : cases) expect_fields({c.text.c_str(), c.fields.c_str()});
+}
+
 TEST(OcrFields, IssueDateFollowsItsLabel) {
   const FieldsCase cases[] = {
       {"Паспорт. Дата выдачи: 15.03.2012", R"({"passport_issue_date":"15.03.2012"})"},
@@ -381,7 +414,18 @@ TEST(OcrFields, AColumnNameIsNoValueAndAnEmployerEndsBeforeItsNumbers) {
       {"Должность Структурное подразделение", "{}"},
       {"Место работы Наименование организации", "{}"},
       {"Место рождения Дата регистрации", "{}"},
-      // Words that only begin like a column's name, and a settlement's "п.", are values.
+      // The heading rows of a work book and of a statement, their column names inflected.
+      {"Должность Причины увольнения", "{}"},
+      {"Должность Квалификация", "{}"},
+      {"Место работы Номера приказов", "{}"},
+      // A title that begins with a column's name joined by a hyphen, words that only begin like
+      // a column's name, and a settlement's "п.", are values.
+      {"Должность: Дата-аналитик", R"({"position":"Дата-аналитик"})"},
+      {"Должность: Код-ревьюер", R"({"position":"Код-ревьюер"})"},
+      {"ДОЛЖНОСТЬ: ДАТА-ИНЖЕНЕР", R"({"position":"ДАТА-ИНЖЕНЕР"})"},
+      {"Должность: профессиональный переводчик", R"({"position":"профессиональный переводчик"})"},
+      {"Должность: структурный аналитик", R"({"position":"структурный аналитик"})"},
+      {"Должность: номерщик", R"({"position":"номерщик"})"},
       {"Должность: кодировщик", R"({"position":"кодировщик"})"},
       {"Должность: видеооператор", R"({"position":"видеооператор"})"},
       {"Должность: специалист по кадрам", R"({"position":"специалист по кадрам"})"},
@@ -406,6 +450,96 @@ TEST(OcrFields, AColumnNameIsNoValueAndAnEmployerEndsBeforeItsNumbers) {
       {"Должность: инспектор ИНН", R"({"position":"инспектор ИНН"})"},
   };
   for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A questionnaire prints a hint in brackets beside a label: the value is what stands after it, and
+// a form left blank gives nothing, not the hint. Brackets inside or after a value are the value's.
+TEST(OcrFields, ABracketedHintBesideItsLabelIsNoValue) {
+  const FieldsCase cases[] = {
+      {"Место работы (полное наименование организации): ООО «Ромашка»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      {"Должность (полностью): инженер-конструктор", R"({"position":"инженер-конструктор"})"},
+      {"Должность (полностью) инженер-конструктор", R"({"position":"инженер-конструктор"})"},
+      {"Место работы (наименование) (ИНН): АО «Вектор», ИНН 7707083893",
+       R"({"employer":"АО «Вектор»"})"},
+      {"Место рождения (как в паспорте): гор. Тула", R"({"birth_place":"гор. Тула"})"},
+      {"Должность: (полностью) инженер", R"({"position":"инженер"})"},
+      // The hint alone: the form left blank, with or without the line to write on.
+      {"Место работы (полное наименование организации):", "{}"},
+      {"Должность (полностью):\nСтаж: 5 лет", "{}"},
+      {"Должность: (полностью)", "{}"},
+      {"Место работы: __________________ (полное наименование организации)", "{}"},
+      {"Должность (полностью", "{}"},
+      // A hint with a comma goes on with the label's phrase: the line names something else.
+      {"Место работы (наименование), должность:", "{}"},
+      // Brackets that are part of the value.
+      {"Должность: инженер (ведущий)", R"j({"position":"инженер (ведущий)"})j"},
+      {"Место работы: ООО «Ромашка» (филиал в г. Тула)",
+       R"j({"employer":"ООО «Ромашка» (филиал в г. Тула)"})j"},
+      {"Работодатель: ООО «Ромашка (Север)»", R"({"employer":"ООО «Ромашка (Север)»"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A label that gives different values in one text (a borrower's and a spouse's job, two jobs
+// listed) gives none; the same value repeated is that value. An employment record dates its
+// records: the latest record's position is the current one.
+TEST(OcrFields, ALabelWithSeveralValuesGivesOnlyTheCurrentOne) {
+  const std::string record =
+      "СВЕДЕНИЯ О ТРУДОВОЙ ДЕЯТЕЛЬНОСТИ,\nпредоставляемые работнику работодателем (СТД-Р)\n"
+      "Соколова Анна Андреевна, 12.05.1990\n"
+      "Работодатель: ООО «Ромашка-Сервис» ИНН 7728012340\n\n";
+  auto dated = [](const char* number, const char* date, const char* what, const char* position) {
+    return std::string(number) + ". Дата: " + date + "\nСведения: " + what +
+           "\n\nДолжность: " + position + "\nОснование: Приказ от " + date + " № 15-к\n";
+  };
+  const std::string reception = dated("1", "01.02.2020", "Принята на работу", "бухгалтер");
+  const std::string transfer = dated("2", "01.03.2022", "Переведена", "главный бухгалтер");
+  const char* employer = R"("employer":"ООО «Ромашка-Сервис»")";
+  const struct {
+    std::string text;
+    std::string fields;
+  } cases[] = {
+      // A questionnaire's borrower and spouse, two jobs of a form.
+      {"Место работы: ООО «Ромашка»\nДолжность: инженер\nСведения о супруге\n"
+       "Место работы: АО «Вектор»\nДолжность: техник",
+       "{}"},
+      {"Должность: инженер\nДата рождения 12.05.1990\nДолжность: техник\n"
+       "Дата рождения 01.01.1985",
+       "{}"},
+      // The same value again, in other letters' case or spacing.
+      {"Должность: инженер\nПодпись\nДОЛЖНОСТЬ: Инженер", R"({"position":"инженер"})"},
+      {"Место работы: ООО  «Ромашка»\nМесто работы: ООО «Ромашка»",
+       R"({"employer":"ООО  «Ромашка»"})"},
+      // A place that gives no value does not count.
+      {"Должность Основание\nДолжность: инженер", R"({"position":"инженер"})"},
+      // An earlier job, or a longer label of its own, is another's.
+      {"Место работы: ООО «Ромашка»\nПредыдущее место работы: АО «Вектор»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      {"Должность: инженер\nДолжность руководителя: генеральный директор",
+       R"({"position":"инженер"})"},
+      {"Место работы супруга: АО «Вектор»\nМесто работы: ООО «Ромашка»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      // An employment record: the latest dated record, however the records are printed.
+      {record + reception + transfer,
+       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
+      {record + transfer + reception,
+       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
+      {record + "1 01.02.2020 Принята на работу, должность: бухгалтер\n"
+                "2 01.03.2022 Переведена, должность: главный бухгалтер\n",
+       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
+      // Two records of the same date, or a record without a date: unsure.
+      {record + reception + dated("2", "01.02.2020", "Переведена", "главный бухгалтер"),
+       std::string("{") + employer + "}"},
+      {record + reception + "2. Сведения: Переведена\nДолжность: главный бухгалтер\n",
+       std::string("{") + employer + "}"},
+      // The latest record a dismissal: no position is current.
+      {record + reception + transfer + dated("3", "15.08.2024", "Уволена", "главный бухгалтер"),
+       std::string("{") + employer + "}"},
+      // Dates do not decide outside an employment record.
+      {"АНКЕТА\n" + reception + transfer, "{}"},
+  };
+  for (const auto& c : cases) expect_fields({c.text.c_str(), c.fields.c_str()});
 }
 
 // An employment record extract as recognised, its table's heading row read across the page or

@@ -370,6 +370,18 @@ class OcrWithRealPrograms : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(env.scratch_root));
     return outcome;
   }
+  // What a recognised file gives: its values as compact JSON, and the text they were read from.
+  struct Reading {
+    std::string fields;
+    std::string text;
+  };
+  Reading read_values(const fs::path& file) {
+    auto outcome = recognise(file);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error();
+    if (!outcome) return {"recognition failed", ""};
+    const std::string text(trim_unicode_space(outcome->text));
+    return {dump_compact(to_json(parse_ocr_fields(text))), text};
+  }
   TempDir dir{"vellumark-realocr"};
   OcrEnvironment env;
 };
@@ -411,12 +423,7 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
   const fs::path passport = dir.path() / "Паспорт.png";
   write_scanned_pdf(statement, income_statement_pages());
   write_png_page(passport, passport_in_pairs_page());
-  auto fields_of = [&](const fs::path& file) {
-    auto outcome = recognise(file);
-    EXPECT_TRUE(outcome.has_value()) << outcome.error();
-    if (!outcome) return std::string();
-    return dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text)))));
-  };
+  auto fields_of = [&](const fs::path& file) { return read_values(file).fields; };
   EXPECT_EQ(fields_of(statement),
             R"({"inn":"500100732259","employer":"ООО Северный ветер",)"
             R"("position":"главный специалист","income":"185 000 ₽/мес"})");
@@ -425,32 +432,45 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
             R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})");
 }
 
-// Scans of an employment record, a questionnaire and a child's birth certificate give their
-// person's values only: the employer without its numbers, no column name as the position, the
-// ticked status, nothing of the child.
-TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsValuesOnly) {
+// Scans give their person's current values only: an employment record its employer without its
+// numbers and no column name as the position, or the later position after a transfer; a
+// questionnaire the ticked status, and the values after its labels' bracketed hints and nothing
+// for one left blank; a child's birth certificate nothing, and scanned after the holder's
+// passport into one PDF the passport's values and the holder's place of birth.
+TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsCurrentValuesOnly) {
   using namespace test_support;
   const struct {
-    const char* name;
-    PageLines page;
+    const char* name;  // a ".pdf" is written as a scanned PDF, anything else as a PNG of one page
+    std::vector<PageLines> pages;
     const char* fields;
   } cases[] = {
-      {"СТД-Р.png", employment_record_page(), R"({"employer":"ООО «Ромашка-Сервис»"})"},
-      {"Анкета.png", questionnaire_page(),
+      {"СТД-Р.png", {employment_record_page()}, R"({"employer":"ООО «Ромашка-Сервис»"})"},
+      {"Анкета.png",
+       {questionnaire_page()},
        R"({"employer":"ООО «Ромашка-Сервис»","position":"главный бухгалтер",)"
        R"("marital_status":"не состоит в браке"})"},
-      {"Свидетельство о рождении.png", birth_certificate_page(), "{}"},
+      {"Свидетельство о рождении.png", {birth_certificate_page()}, "{}"},
+      {"Анкета с подсказками.pdf",
+       {hinted_questionnaire_page()},
+       R"({"employer":"ООО «Ромашка»","position":"инженер-конструктор"})"},
+      {"СТД-Р перевод.pdf",
+       {employment_record_with_transfer_page()},
+       R"({"employer":"ООО «Ромашка-Сервис»","position":"главный бухгалтер"})"},
+      {"Паспорт и свидетельство.pdf",
+       {passport_in_pairs_page(), birth_certificate_page()},
+       R"({"passport_series":"4518 123456","passport_code":"770-093",)"
+       R"("passport_issue_date":"15.03.2019","birth_place":"гор. Тула"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path png = dir.path() / c.name;
-    write_png_page(png, c.page);
-    auto outcome = recognise(png);
-    ASSERT_TRUE(outcome.has_value()) << outcome.error();
-    EXPECT_EQ(
-        dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))))),
-        c.fields)
-        << outcome->text;
+    const fs::path file = dir.path() / c.name;
+    if (file.extension() == ".pdf") {
+      write_scanned_pdf(file, c.pages);
+    } else {
+      write_png_page(file, c.pages.front());
+    }
+    const Reading reading = read_values(file);
+    EXPECT_EQ(reading.fields, c.fields) << reading.text;
   }
 }
 
@@ -459,12 +479,10 @@ TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsValuesOnly) {
 TEST_F(OcrWithRealPrograms, APassportsMachineReadableLinesGiveItsNumbers) {
   const fs::path png = dir.path() / "Паспорт разворот.png";
   test_support::write_png_page(png, test_support::passport_main_page());
-  auto outcome = recognise(png);
-  ASSERT_TRUE(outcome.has_value()) << outcome.error();
-  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(std::string(trim_unicode_space(outcome->text))))),
-            R"({"passport_series":"4518 123456","passport_code":"770-001",)"
-            R"("passport_issue_date":"14.06.2018","birth_place":"ГОР. ТУЛА"})")
-      << outcome->text;
+  const Reading reading = read_values(png);
+  EXPECT_EQ(reading.fields, R"({"passport_series":"4518 123456","passport_code":"770-001",)"
+                            R"("passport_issue_date":"14.06.2018","birth_place":"ГОР. ТУЛА"})")
+      << reading.text;
 }
 
 // A scan past the bound (the passport page enlarged four times: 6,616 x 9,356 pixels, 62

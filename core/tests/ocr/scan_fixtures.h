@@ -35,6 +35,15 @@ PageLines bank_form_statement_page();
 // a table whose heading row ends "Должность Основание".
 PageLines employment_record_page();
 
+// An employment record extract printed record by record: a reception as "бухгалтер" on
+// 01.02.2020, then a transfer to "главный бухгалтер" on 01.03.2022, each record with its date,
+// its event, its position and its order.
+PageLines employment_record_with_transfer_page();
+
+// A bank's questionnaire whose labels carry their hints in brackets ("Место работы (полное
+// наименование): ..."), the place of birth left blank beside its hint.
+PageLines hinted_questionnaire_page();
+
 // A bank's questionnaire listing every marital status, "не состоит в браке" ticked as "[x]", the
 // others "[ ]"; the employer with its INN, the position.
 PageLines questionnaire_page();

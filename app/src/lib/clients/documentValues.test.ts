@@ -2,9 +2,9 @@ import { describe, expect, it } from "vitest";
 
 import type { CardDocument, ClientCard, Participant } from "./clientCard";
 import {
+  acceptableKeys,
   fillFromRecognised,
   moveDocumentOwner,
-  unconfirmedKeys,
   valueHolderOf,
 } from "./documentValues";
 import type { ValueMarks } from "./valueMarks";
@@ -269,26 +269,39 @@ describe("valueHolderOf", () => {
   });
 });
 
-describe("unconfirmedKeys", () => {
-  it("lists what the owner has not confirmed: empty, sample and unchecked values", () => {
+describe("acceptableKeys", () => {
+  it("offers only what accepting would write: empty fields and stand-in samples", () => {
     const card = cardWith(
       { employer: "ООО «Вектор-Строй»", position: "инженер-технолог", income: "120 000 ₽/мес" },
       { position: { docId: "d1", value: "инженер-технолог" } },
       {},
     );
-    // The sample employer and the unchecked position; the income is the broker's own.
-    expect(unconfirmedKeys(card, "d1", statement.extracted)).toEqual(["employer", "position"]);
+    // The sample employer; not the position taken from this document and still unchecked, nor
+    // the broker's own income: accepting never writes over a filled field.
+    expect(acceptableKeys(card, "d1", statement.extracted)).toEqual(["employer"]);
     // The same document given to the co-borrower: all of its block is empty.
     const moved = {
       ...card,
       docs: card.docs.map((d) => (d.id === "d1" ? { ...d, ...toCoBorrower } : d)),
     };
-    expect(unconfirmedKeys(moved, "d1", statement.extracted)).toEqual([
+    expect(acceptableKeys(moved, "d1", statement.extracted)).toEqual([
       "employer",
       "position",
       "income",
     ]);
     const other = { ...card, docs: card.docs.map((d) => ({ ...d, role: "other" as const })) };
-    expect(unconfirmedKeys(other, "d1", statement.extracted)).toEqual([]);
+    expect(acceptableKeys(other, "d1", statement.extracted)).toEqual([]);
+  });
+
+  it("offers nothing once accepted, nor a sample the document gives as it stands", () => {
+    const card = cardWith({ employer: "", position: "", income: "120 000 ₽/мес" }, undefined, {});
+    expect(acceptableKeys(card, "d1", statement.extracted)).toEqual(["employer", "position"]);
+    const accepted = fillFromRecognised(card.values, statement.extracted);
+    expect(acceptableKeys({ ...card, values: accepted.values }, "d1", statement.extracted)).toEqual(
+      [],
+    );
+    // The sample employer that the document also gives: writing it would change nothing.
+    const sample = { employer: "ООО «Вектор-Строй»" };
+    expect(acceptableKeys(cardWith(sample, undefined, {}), "d1", sample)).toEqual([]);
   });
 });

@@ -9,7 +9,6 @@ import type { CardDocument, ClientCard, Participant } from "./clientCard";
 import {
   isMarked,
   isSampleValue,
-  isToCheck,
   withMarks,
   withoutFields,
   type ConfirmedSamples,
@@ -226,11 +225,13 @@ export function moveDocumentOwner(
 }
 
 /**
- * The keys of a document's recognised values that its owner has not confirmed: fields of the
- * catalogue (never a hint) that are empty at the owner, hold their sample, or still hold a value
- * taken from a document that nobody has checked. None for a document that fills nobody's fields.
+ * The keys of a document's recognised values that "Принять из OCR" would write into its owner's
+ * fields now: catalogue fields (never a hint) that are empty or hold their sample as a stand-in,
+ * where the document gives something else than the field already says. A value taken from a
+ * document and not yet checked is no offer: accepting never writes over a filled field, so the
+ * offer would only answer that nothing was taken. None for a document that fills nobody's fields.
  */
-export function unconfirmedKeys(
+export function acceptableKeys(
   card: ClientCard,
   docId: string,
   extracted: Readonly<Record<string, string>>,
@@ -238,12 +239,7 @@ export function unconfirmedKeys(
   const doc = card.docs.find((d) => d.id === docId);
   const holder: ValueHolder = doc ? valueHolderOf(doc, card.instances ?? []) : { fills: true };
   if (!holder.fills) return [];
-  const { values, marks, confirmed } = holderValues(card, holder);
-  return Object.keys(extracted).filter((key) => {
-    if (!fieldById(key) || isRecognitionHint(key) || extracted[key] === "") return false;
-    const value = values[key] ?? "";
-    return (
-      value === "" || isToCheck({ fromDocuments: marks, confirmedSamples: confirmed }, key, value)
-    );
-  });
+  const { values, confirmed } = holderValues(card, holder);
+  const { written } = fillFromRecognised(values, extracted, confirmed);
+  return Object.keys(written).filter((key) => written[key] !== (values[key] ?? ""));
 }

@@ -6,7 +6,7 @@ import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
 import { documentOwnerLabel, fieldLabels } from "@/lib/documents/cardDocuments";
-import { unconfirmedKeys } from "@/lib/clients/documentValues";
+import { acceptableKeys } from "@/lib/clients/documentValues";
 import type { CardDocument, ClientCard } from "@/lib/clients/clientCard";
 import { openInExplorer } from "@/lib/bridge/commandApi";
 import { folderNotShown } from "@/lib/bridge/openFailures";
@@ -33,10 +33,10 @@ export function DocumentsColumn({
   onScanFolder,
 }: DocumentsColumnProps) {
   const participants = card.instances ?? [];
-  // Only what the document's owner has not confirmed: a value checked or typed is no offer.
+  // Only what a click would take in: the offer goes once nothing is left to accept.
   const ocrKeys =
     imports.lastExtraction && imports.lastDocumentId !== undefined
-      ? unconfirmedKeys(card, imports.lastDocumentId, imports.lastExtraction)
+      ? acceptableKeys(card, imports.lastDocumentId, imports.lastExtraction)
       : [];
   const occupied = imports.busy || imports.picking;
 
@@ -94,6 +94,7 @@ export function DocumentsColumn({
       {ocrKeys.length > 0 && (
         <button
           type="button"
+          data-testid="accept-from-ocr"
           onClick={onAcceptFromOcr}
           className="rounded-md px-3 py-2 text-left text-xs font-medium text-[#1864ab] transition-opacity hover:opacity-80"
           style={{ background: "#e7f5ff" }}
