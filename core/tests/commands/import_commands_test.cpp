@@ -113,6 +113,9 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
   EXPECT_EQ(document["file_hash"], sha256_hex(read_file(scan)));
   EXPECT_EQ(document["ocr_status"], "done");
   EXPECT_EQ(document["expires_at"], nullptr);
+  // The name the broker knows the file by stays with the row, for a card that never heard the
+  // reply.
+  EXPECT_EQ(document["source_name"], " -Паспорт скан.png");
   EXPECT_EQ(read_file(copy), read_file(scan));
   const Json& extracted = reply["extracted"];
   EXPECT_EQ(extracted.value("passport_series", ""), "4509 123456") << document["ocr_text"];
@@ -139,6 +142,7 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
             (documents() / "c1" / (std::string(kFirstId) + "-2.PNG")).string());
   EXPECT_EQ(second["extracted"], Json::object());
   EXPECT_EQ(second["ocr_message"], "Файл распознан, но текст не найден");
+  EXPECT_EQ(second["document"]["source_name"], "blank.PNG");
   EXPECT_EQ(stored_documents().size(), 2u);
 }
 
