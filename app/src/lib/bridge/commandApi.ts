@@ -33,6 +33,8 @@ export interface DocumentRecord {
   ocr_status: string;
   expires_at: string | null;
   ocr_text: string;
+  /** The name of the file imported; "" for documents stored before names were kept. */
+  source_name?: string;
 }
 
 export interface ImportResult {
@@ -166,6 +168,10 @@ export const importAndOcr = (clientId: string, sourceToken: string) =>
   invokeCommand<ImportResult>("import_and_ocr", {
     input: { client_id: clientId, source_token: sourceToken, document_id: null },
   });
+
+/** The documents the core stores for a client, finished or not, in text order of their ids. */
+export const listDocuments = (clientId: string) =>
+  invokeCommand<DocumentRecord[]>("list_documents", { clientId });
 
 export const pickImportFile = () => orNothing(invokeCommand<FileToken>("pick_import_file"));
 

@@ -11,6 +11,7 @@ import { markedFrom, type ValueMarks } from "@/lib/clients/valueMarks";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
 import { formatFieldValue } from "@/lib/catalogue/fieldFormat";
+import { pathFileName } from "@/lib/format/fileNames";
 import { escapeHtml } from "@/lib/format/html";
 import { phoneDigits } from "@/lib/format/phone";
 import { sameDocumentNumber } from "./cardDocuments";
@@ -62,7 +63,7 @@ export function documentPictureName(
   doc: Pick<CardDocument, "previewFile" | "filePath">,
 ): string | undefined {
   if (typeof doc.previewFile === "string" && doc.previewFile !== "") return doc.previewFile;
-  const name = (doc.filePath ?? "").split(/[\\/]/).pop() ?? "";
+  const name = pathFileName(doc.filePath ?? "");
   return pictureExtension.test(name) ? name : undefined;
 }
 
