@@ -1,7 +1,8 @@
 // An import the card never recorded: the program is killed (SIGKILL, as a power cut ends it)
 // after the core has answered a scan's import and before the card is saved with it. After the
 // restart on the same data folder, the card shows the document as it opens, once, without filling
-// its values in, and keeps it saved; the scan in the client's folder is not imported again.
+// its values in (they are on offer), and keeps it saved; the scan in the client's folder is not
+// imported again.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -20,6 +21,7 @@ import {
 import { renderScan } from "./fixtures.mjs";
 import {
   invokeFromPage,
+  pageHas,
   screenshot,
   toastScreenshot,
   untilMoment,
@@ -114,6 +116,12 @@ test("a scan imported just before the program is killed is on its card after the
         await untilMoment(driver, `documents-recovered:${clientId}`);
         assert.deepEqual(await documentRows(driver), [[scanName, "ok"]]);
         assert.equal((await shownValues(driver, ["inn"])).inn, "", "a value was filled in");
+        // Its values are on offer, as an import's are, for the broker to take.
+        assert.equal(
+          await pageHas(driver, "Принять из OCR: СНИЛС, ИНН"),
+          true,
+          "no values on offer",
+        );
         const history = await driver.findElement({ css: "[data-testid=card-history]" }).getText();
         assert.match(
           history,

@@ -169,9 +169,20 @@ export const importAndOcr = (clientId: string, sourceToken: string) =>
     input: { client_id: clientId, source_token: sourceToken, document_id: null },
   });
 
+/**
+ * A stored document as `list_documents` gives it: its record, with what its import's reply gave
+ * beside it, read again by the core.
+ */
+export interface StoredDocument extends DocumentRecord {
+  /** The values found in a recognised document's text, by field id; {} for the others. */
+  extracted?: Record<string, string>;
+  /** The picture that shows the document, as the import named it; "" when none. */
+  preview_file?: string;
+}
+
 /** The documents the core stores for a client, finished or not, in text order of their ids. */
 export const listDocuments = (clientId: string) =>
-  invokeCommand<DocumentRecord[]>("list_documents", { clientId });
+  invokeCommand<StoredDocument[]>("list_documents", { clientId });
 
 export const pickImportFile = () => orNothing(invokeCommand<FileToken>("pick_import_file"));
 

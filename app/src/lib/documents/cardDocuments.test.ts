@@ -185,6 +185,24 @@ describe("documents the card never heard of", () => {
     });
   });
 
+  it("bring the values and the picture the core read again, and go to the owner of the numbers found", () => {
+    const spouse = person("p1", "co_borrower", { inn: "770123456789" });
+    const doc = cardDocumentFromStored(
+      {
+        ...record("d1", { source_name: "ИНН.pdf" }),
+        extracted: { inn: "770123456789", phone_hint: "+7 900", odd: 5 } as never,
+        preview_file: "d1.preview.png",
+      },
+      [spouse],
+    );
+    expect(doc).toMatchObject({
+      extracted: { inn: "770123456789", phone_hint: "+7 900" },
+      previewFile: "d1.preview.png",
+      role: "co_borrower",
+      personRef: "p1",
+    });
+  });
+
   it("are named as the file imported, else as the stored copy, and owned as an import guesses", () => {
     const spouse = person("p1", "co_borrower");
     const named = cardDocumentFromStored(record("d1", { source_name: "Паспорт супруга.png" }), [

@@ -7,10 +7,11 @@ import {
   type Participant,
   type ParticipantRole,
 } from "@/lib/clients/clientCard";
-import type { DocumentRecord, ImportResult } from "@/lib/bridge/commandApi";
+import type { DocumentRecord, ImportResult, StoredDocument } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { samePassportNumber } from "@/lib/catalogue/fieldFormat";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
+import { isObject } from "@/lib/bridge/json";
 import { pathFileName } from "@/lib/format/fileNames";
 
 /** Whose document a file is: the borrower, or a participant by id. */
@@ -143,6 +144,14 @@ export function guessDocumentOwner(
   return byName || { role: "borrower" };
 }
 
+/** The text values of recognised values as the core sent them; anything else is left out. */
+export function extractedOf(value: unknown): Record<string, string> {
+  const out: Record<string, string> = {};
+  if (!isObject(value)) return out;
+  for (const [key, v] of Object.entries(value)) if (typeof v === "string") out[key] = v;
+  return out;
+}
+
 /** The keys of recognised values that may fill a field: all but the hints, in order. */
 export function fillableKeys(extracted: Readonly<Record<string, string>>): string[] {
   return Object.keys(extracted).filter((key) => !isRecognitionHint(key));
@@ -218,23 +227,26 @@ export function documentsMissingFromCard(
 }
 
 /**
- * The card document for a stored row that no card lists: named as the file imported (the stored
- * copy's name for a row from before names were kept), its owner guessed as an import guesses it.
- * Its values were never taken into the card; it offers none by itself.
+ * The card document for a stored row that no card lists, as its import would have recorded it:
+ * named as the file imported (the stored copy's name for a row from before names were kept), with
+ * the values and the picture the core read again, its owner guessed as an import guesses it. Its
+ * values are only on offer: they were never taken into the card.
  */
 export function cardDocumentFromStored(
-  record: DocumentRecord,
+  record: StoredDocument,
   participants: readonly Participant[],
 ): CardDocument {
   const name =
     typeof record.source_name === "string" && record.source_name !== ""
       ? record.source_name
       : pathFileName(record.file_path);
+  const extracted = extractedOf(record.extracted);
   const reply: ImportResult = {
     document: record,
-    extracted: {},
+    extracted,
     ocr_engine: "",
     ocr_message: storedOutcomes[record.ocr_status] ?? "",
+    preview_file: typeof record.preview_file === "string" ? record.preview_file : "",
   };
-  return cardDocumentFromImport(reply, name, guessDocumentOwner(name, {}, participants));
+  return cardDocumentFromImport(reply, name, guessDocumentOwner(name, extracted, participants));
 }

@@ -9,7 +9,7 @@ import {
 } from "@/test/fakeCore";
 import { saveDelayMs, saveRetryMs } from "@/lib/clients/saveQueue";
 
-import type { DocumentRecord } from "@/lib/bridge/commandApi";
+import type { StoredDocument } from "@/lib/bridge/commandApi";
 import { dropPollMs, dropPollTries, folderScanDelayMs } from "./cardImports";
 
 const notices = vi.hoisted(() => [] as string[]);
@@ -53,7 +53,7 @@ let dialogOpen: Promise<void> | undefined;
 let imported: string[];
 let hold: Promise<void> | undefined;
 /** The client's documents as the core stores them, or the failure of their listing. */
-let stored: DocumentRecord[] | string;
+let stored: StoredDocument[] | string;
 /** While set, the listing of the stored documents waits for it. */
 let listHold: Promise<void> | undefined;
 
@@ -472,7 +472,7 @@ describe("the client folder", () => {
 
 describe("imports the card never heard of", () => {
   /** A finished import of the file `name` as the core records it. */
-  const row = (id: string, name: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
+  const row = (id: string, name: string, more: Partial<StoredDocument> = {}): StoredDocument => ({
     id,
     client_id: "c1",
     document_type: "image",
@@ -559,9 +559,20 @@ describe("imports the card never heard of", () => {
     expect(notices).toEqual([]);
     expect(imported).toEqual([]);
 
-    stored = [row("old", "Паспорт.png"), row("doc-doc-1", "ИНН.png")];
+    const found = { inn: "770123456789" };
+    stored = [row("old", "Паспорт.png"), { ...row("doc-doc-1", "ИНН.png"), extracted: found }];
     await imports.recoverFinishedImports();
     expect(card().docs.map((d) => d.id)).toEqual(["old", "doc-doc-1"]);
+    // Its values are on offer, not on the card, until the broker takes them.
+    expect(card().docs[1].extracted).toEqual(found);
+    expect(imports.getState()).toMatchObject({
+      lastExtraction: found,
+      lastDocumentId: "doc-doc-1",
+    });
+    expect(card().values.inn).toBeUndefined();
+    imports.acceptFromOcr();
+    expect(card().values.inn).toBe("770123456789");
+    expect(card().fromDocuments).toEqual({ inn: { docId: "doc-doc-1", value: "770123456789" } });
   });
 });
 

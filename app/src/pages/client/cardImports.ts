@@ -16,6 +16,7 @@ import {
   cardDocumentFromImport,
   cardDocumentFromStored,
   documentsMissingFromCard,
+  extractedOf,
   fieldLabels,
   fillableKeys,
   guessDocumentOwner,
@@ -36,9 +37,9 @@ import {
   listDocuments,
   pickImportFile,
   takeDroppedFiles,
-  type DocumentRecord,
   type FileToken,
   type ImportResult,
+  type StoredDocument,
 } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
 import { noteMoment } from "@/lib/bridge/testMoments";
@@ -87,14 +88,6 @@ export const dropPollTries = 10;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** The text values of a reply's `extracted`; anything else is left out. */
-function extractedOf(value: unknown): Record<string, string> {
-  const out: Record<string, string> = {};
-  if (!isObject(value)) return out;
-  for (const [key, v] of Object.entries(value)) if (typeof v === "string") out[key] = v;
-  return out;
-}
-
 /** File tokens of a command's reply; anything that is not one is left out. */
 function tokensOf(value: unknown): FileToken[] {
   return Array.isArray(value)
@@ -106,10 +99,10 @@ function tokensOf(value: unknown): FileToken[] {
 }
 
 /** Document records of a command's reply; anything that is not one is left out. */
-function recordsOf(value: unknown): DocumentRecord[] {
+function recordsOf(value: unknown): StoredDocument[] {
   return Array.isArray(value)
     ? value.filter(
-        (r): r is DocumentRecord =>
+        (r): r is StoredDocument =>
           isObject(r) &&
           ["id", "client_id", "ocr_status", "file_path", "ocr_text"].every(
             (key) => typeof r[key] === "string",
@@ -170,12 +163,13 @@ export class CardImports {
    * Puts on the card every document of the client whose import the core finished but whose card
    * was never saved with it (the program was killed, or the power cut, in between), as the core
    * recorded it, and saves the card. Its values are not filled in: the broker was never told of
-   * the import, and a field may have been typed since. A document the card lists already, and an
-   * import still under way, are left alone. When the documents cannot be listed the card stays
-   * as it is; the next opening tries again.
+   * the import, and a field may have been typed since; they stay on offer in the document's
+   * checks and, for the latest such document, through "Принять из OCR". A document the card
+   * lists already, and an import still under way, are left alone. When the documents cannot be
+   * listed the card stays as it is; the next opening tries again.
    */
   async recoverFinishedImports(): Promise<void> {
-    let stored: DocumentRecord[];
+    let stored: StoredDocument[];
     try {
       stored = recordsOf(await listDocuments(this.clientId));
     } catch {
@@ -194,6 +188,10 @@ export class CardImports {
         `Документ «${doc.name}» возвращён в карточку: импорт завершился, но карточка не успела сохраниться`,
       );
     }
+    // Their values stay on offer as an import's do: "Принять из OCR" for the latest of them.
+    const offered = [...docs].reverse().find((doc) => fillableKeys(doc.extracted).length > 0);
+    if (offered && !this.state.lastExtraction)
+      this.set({ lastExtraction: offered.extracted, lastDocumentId: offered.id });
     toast(`Документы возвращены в карточку: ${docs.length}`, {
       description: `${docs.map((d) => d.name).join(", ")} — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документ с карточкой.`,
     });
