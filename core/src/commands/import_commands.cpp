@@ -103,6 +103,20 @@ std::string preview_file(const Document& document, const DocumentFolder& folder,
   return target.name;
 }
 
+// The picture that shows the stored `document`, as its import named it, found again in the
+// client's folder under the documents root `root`: the picture made beside the copy, else a PNG or
+// JPEG copy the web view can hold itself; "" when there is none.
+std::string shown_picture(const Document& document, const fs::path& root) {
+  if (!check_identifier(document.client_id)) return "";
+  const std::string made = document_preview_name(document.id);
+  if (regular_file_exists(root / document.client_id / made)) return made;
+  const fs::path copy(document.file_path);
+  const std::string extension = ascii_lower(copy.extension().string());
+  if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") return "";
+  auto size = read_picture_size(copy);
+  return size && fits(*size, kShownBound) ? copy.filename().string() : "";
+}
+
 // The source behind the token, opened once: without blocking and only when it is a regular file
 // (links followed: the broker may pick a link). Everything later reads this descriptor or the
 // copy made from it, never the path again, so a file swapped in meanwhile is never read.
@@ -184,6 +198,26 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   result.ocr_message = std::move(recorded.message);
   result.preview_file = std::move(shown);
   return to_json(result);
+}
+
+Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args) {
+  auto client_id = args.text("clientId");
+  if (!client_id) return fail(client_id.error());
+  auto documents_root = documents_folder(app);
+  if (!documents_root) return fail(documents_root.error());
+  auto connection = open_storage(app);
+  if (!connection) return fail(connection.error());
+  auto documents = select_documents(*connection, *client_id);
+  if (!documents) return fail(documents.error());
+  Json list = Json::array();
+  for (const Document& document : *documents) {
+    Json entry = to_json(document);
+    entry["extracted"] = to_json(document.ocr_status == "done" ? parse_ocr_fields(document.ocr_text)
+                                                               : std::vector<ExtractedField>{});
+    entry["preview_file"] = shown_picture(document, *documents_root);
+    list.push_back(std::move(entry));
+  }
+  return list;
 }
 
 }  // namespace vellumark

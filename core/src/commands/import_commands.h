@@ -1,5 +1,6 @@
 #pragma once
-// The command that brings a file the user chose into a client's documents and recognises it.
+// The command that brings a file the user chose into a client's documents and recognises it, and
+// the one that lists a client's stored documents as their imports answered.
 
 #include "dispatch/command.h"
 
@@ -17,5 +18,13 @@ namespace vellumark {
 // status of the reply, never a rejection; everything up to the stored copy, and the database
 // steps after it, reject with their own message.
 Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args);
+
+// `list_documents` (`clientId`, used as given): the client's stored documents in id order, each
+// its Document followed by what its import's reply gave beside it, read again from the row and
+// the store: `extracted` (the values found in a "done" document's text, else {}) and
+// `preview_file` (the picture made beside the copy at import, "" when there is none). A card
+// that never heard an import's reply (the program ended before the card was saved) shows the
+// document from it. Failure: the database's message.
+Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args);
 
 }  // namespace vellumark

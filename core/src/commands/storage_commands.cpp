@@ -7,7 +7,6 @@
 #include "base/utf8.h"
 #include "dispatch/file_tokens.h"
 #include "documents/client_folders.h"
-#include "documents/document_store.h"
 #include "files/file_ops.h"
 #include "json/records_json.h"
 #include "storage/backup.h"
@@ -81,12 +80,6 @@ Result<Reply> list_audit_events_command(AppContext& app, const CommandArgs& args
   auto client_id = args.text("clientId");
   if (!client_id) return fail(client_id.error());
   return with_storage(app, [&](Connection& db) { return select_audit_events(db, *client_id); });
-}
-
-Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args) {
-  auto client_id = args.text("clientId");
-  if (!client_id) return fail(client_id.error());
-  return with_storage(app, [&](Connection& db) { return select_documents(db, *client_id); });
 }
 
 Result<Reply> get_setting_command(AppContext& app, const CommandArgs& args) {

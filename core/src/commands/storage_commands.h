@@ -19,8 +19,6 @@ Result<Reply> upsert_client_command(AppContext& app, const CommandArgs& args);
 Result<Reply> change_client_stage_command(AppContext& app, const CommandArgs& args);
 // `list_audit_events` (`clientId`): the client's events, oldest first.
 Result<Reply> list_audit_events_command(AppContext& app, const CommandArgs& args);
-// `list_documents` (`clientId`): the client's documents in id order.
-Result<Reply> list_documents_command(AppContext& app, const CommandArgs& args);
 // `get_setting` (`key`): the value text, or null when absent.
 Result<Reply> get_setting_command(AppContext& app, const CommandArgs& args);
 // `set_setting` (`key`, `value`): stores the value; a key only its dialog sets

@@ -34,12 +34,12 @@ constexpr std::string_view kCopySuffix = ".part";
 // A plain insert: a document id that is taken fails here too, never replacing the row.
 constexpr std::string_view kInsertDocument =
     "INSERT INTO documents (id, client_id, document_type, file_path, file_hash, ocr_status, "
-    "ocr_text)\n"
-    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '')";
+    "ocr_text, source_name)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, 'pending', '', ?6)";
 
 constexpr std::string_view kDocumentColumns =
     "SELECT id, client_id, document_type, file_path, file_hash, ocr_status, expires_at, "
-    "ocr_text\n";
+    "ocr_text, source_name\n";
 
 // The length and SHA-256 (64 lower-case hex digits) of a stream of bytes.
 struct Digest {
@@ -100,6 +100,9 @@ Result<Document> read_document_row(const Statement& stmt) {
   auto ocr_text = stmt.column_text(7);
   if (!ocr_text) return fail(ocr_text.error());
   document.ocr_text = std::move(*ocr_text);
+  auto source_name = stmt.column_text(8);
+  if (!source_name) return fail(source_name.error());
+  document.source_name = std::move(*source_name);
   return document;
 }
 
@@ -121,9 +124,10 @@ Result<std::optional<Document>> find_document(Connection& connection,
 Result<void> write_pending_row(Connection& connection, const Document& document) {
   auto stmt = connection.prepare(kInsertDocument);
   if (!stmt) return fail(stmt.error());
-  for (auto ok : {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
-                  stmt->bind_text(3, document.document_type),
-                  stmt->bind_text(4, document.file_path), stmt->bind_text(5, document.file_hash)}) {
+  for (auto ok :
+       {stmt->bind_text(1, document.id), stmt->bind_text(2, document.client_id),
+        stmt->bind_text(3, document.document_type), stmt->bind_text(4, document.file_path),
+        stmt->bind_text(5, document.file_hash), stmt->bind_text(6, document.source_name)}) {
     if (!ok) return fail(ok.error());
   }
   return stmt->run();
@@ -304,6 +308,7 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   document.file_path = (root / document.client_id / copy).string();
   document.file_hash = copied->sha256;
   document.ocr_status = "pending";
+  document.source_name = std::string(file_name);
 
   // The row comes before the copy's own name, so that no copy is ever under it without a row.
   if (auto written = write_pending_row(connection, document); !written) {

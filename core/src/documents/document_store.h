@@ -41,7 +41,8 @@ struct DocumentFolderFault {
 tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(
     const std::filesystem::path& root, std::string_view client_id, MissingFolder missing);
 
-// Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending". An id
+// Copies `source` to `root/<client_id>/<document_id>.<ext>` and records it as "pending", with the
+// source's file name as `source_name`. An id
 // that already names a document is refused before anything is written ("документ «{id}» уже есть —
 // импорт под этим идентификатором не выполнен, прежний документ не изменён"): an import never takes
 // the place of another document, of this client or of another one.
@@ -60,7 +61,8 @@ Result<Document> store_document(Connection& connection, const std::filesystem::p
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);
 
-// The same for a source the caller has already opened; `file_name` gives the extension.
+// The same for a source the caller has already opened; `file_name` gives the extension and the
+// name kept.
 Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
                                 std::string_view client_id, std::string_view document_id,
                                 std::string_view file_name, OpenedFile& source);

@@ -82,7 +82,8 @@ Json to_json(const Document& r) {
           {"file_hash", r.file_hash},
           {"ocr_status", r.ocr_status},
           {"expires_at", optional_text(r.expires_at)},
-          {"ocr_text", r.ocr_text}};
+          {"ocr_text", r.ocr_text},
+          {"source_name", r.source_name}};
 }
 
 Json to_json(const AuditEvent& r) {

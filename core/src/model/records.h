@@ -30,11 +30,13 @@ struct Client {
 // An imported document as its row in the database holds it. A document lives twice: as this row,
 // and as an entry of the client card's list of documents (`CardDocument` in the interface's
 // clients/clientCard.ts), which the page writes into the card's profile from the import's reply.
-// The row is the truth about the stored copy: where it lies, its digest, its kind and what the
-// recognition made of it; only an import writes it. The card's entry is the truth about the
-// document on the card: whether the card lists it at all, the name shown, whose document it is,
-// the values taken from it and the note; its copies of the id, the path and the text are those of
-// the import's reply and are never brought up to date, so where they differ the row is right.
+// The row is the truth about the stored copy: where it lies, its digest, its kind, the name of the
+// file imported and what the recognition made of it; only an import writes it. The card's entry is
+// the truth about the document on the card: the name shown, whose document it is, the values taken
+// from it and the note; its copies of the id, the path and the text are those of the import's
+// reply and are never brought up to date, so where they differ the row is right. A finished row
+// that no entry names (the program ended between the import's reply and the card's save) is put
+// on the card when the card next opens; a card never drops a document.
 struct Document {
   std::string id;
   std::string client_id;
@@ -44,6 +46,9 @@ struct Document {
   std::string ocr_status;     // "pending", "done", "empty", "failed", "unavailable"
   std::optional<std::string> expires_at;
   std::string ocr_text;
+  // The name of the file imported (as picked, dropped or found in the client's folder); empty
+  // for documents stored before names were kept.
+  std::string source_name;
 };
 
 struct AuditEvent {

@@ -89,6 +89,12 @@ constexpr std::string_view kStep2 =
 constexpr std::string_view kStep3 =
     "ALTER TABLE documents ADD COLUMN ocr_text TEXT NOT NULL DEFAULT '';";
 
+// The name of the file the broker imported: a document whose import was never written into its
+// card is shown there again under the name the broker knows (and a client folder's file of that
+// name is not imported twice). Rows stored before it keep an empty name.
+constexpr std::string_view kStep4 =
+    "ALTER TABLE documents ADD COLUMN source_name TEXT NOT NULL DEFAULT '';";
+
 // Runs step `step` unless the file already has it. The write lock is taken before the version
 // is read, so two processes opening one old file at once never both run a step: the second
 // waits for the first, then finds the step done.
@@ -120,7 +126,7 @@ Result<void> switch_to_log(Connection& connection) {
 
 }  // namespace
 
-const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3};
+const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep2, kStep3, kStep4};
 
 fs::path database_file_in(const fs::path& app_data_dir) { return app_data_dir / "vellumark.db"; }
 

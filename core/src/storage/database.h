@@ -16,7 +16,7 @@
 namespace vellumark {
 
 // The schema version that every opening brings a database up to.
-inline constexpr std::int32_t kSchemaVersion = 3;
+inline constexpr std::int32_t kSchemaVersion = 4;
 
 // How many pages the write-ahead log may gather before a commit folds it into the main file
 // (SQLite's own default size, about 4 MB). Each opening reads the whole log to find its pages, so

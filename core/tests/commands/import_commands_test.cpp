@@ -73,10 +73,22 @@ class ImportCommand : public ::testing::Test {
     return {
         {"input", {{"client_id", client}, {"source_token", token}, {"document_id", document_id}}}};
   }
+  // The entry `list_documents` gives for the document of an import's `reply`: the document with
+  // what the reply gave beside it, so that a card that never heard the reply shows it the same.
+  static Json as_listed(const Json& reply) {
+    Json listed = reply["document"];
+    listed["extracted"] = reply["extracted"];
+    listed["preview_file"] = reply["preview_file"];
+    return listed;
+  }
+  // Imports `file` into c1 and checks that the listing gives the document back as_listed().
   Json imported(const fs::path& file) {
     auto reply = runner.call("import_and_ocr", import_args(token_for(file)));
     EXPECT_TRUE(reply.has_value()) << reply.error();
-    return reply.value_or(Json());
+    if (!reply) return Json();
+    const Json documents = stored_documents();
+    EXPECT_EQ(std::count(documents.begin(), documents.end(), as_listed(*reply)), 1) << documents;
+    return *reply;
   }
   std::string refused(const Json& args) {
     auto reply = runner.call("import_and_ocr", args);
@@ -113,6 +125,9 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
   EXPECT_EQ(document["file_hash"], sha256_hex(read_file(scan)));
   EXPECT_EQ(document["ocr_status"], "done");
   EXPECT_EQ(document["expires_at"], nullptr);
+  // The name the broker knows the file by stays with the row, for a card that never heard the
+  // reply.
+  EXPECT_EQ(document["source_name"], " -Паспорт скан.png");
   EXPECT_EQ(read_file(copy), read_file(scan));
   const Json& extracted = reply["extracted"];
   EXPECT_EQ(extracted.value("passport_series", ""), "4509 123456") << document["ocr_text"];
@@ -126,7 +141,7 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
   const std::string text = document["ocr_text"];
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text.back(), '\n');
-  EXPECT_EQ(stored_documents(), Json::array({document}));
+  EXPECT_EQ(stored_documents().size(), 1u);
 
   // A second import in the same millisecond gets an id of its own instead of replacing the first.
   const fs::path blank = in() / "blank.PNG";
@@ -139,6 +154,7 @@ TEST_F(ImportCommand, AScanIsStoredRecognisedAndItsValuesExtracted) {
             (documents() / "c1" / (std::string(kFirstId) + "-2.PNG")).string());
   EXPECT_EQ(second["extracted"], Json::object());
   EXPECT_EQ(second["ocr_message"], "Файл распознан, но текст не найден");
+  EXPECT_EQ(second["document"]["source_name"], "blank.PNG");
   EXPECT_EQ(stored_documents().size(), 2u);
 }
 
@@ -549,7 +565,7 @@ TEST_F(ImportCommand, AnImportUnderAnIdThatNamesADocumentIsRefused) {
     EXPECT_EQ(refused(import_args(token, client, "passport-1")),
               "токен недействителен или уже использован");
   }
-  EXPECT_EQ(stored_documents(), Json::array({(*first)["document"]}));
+  EXPECT_EQ(stored_documents(), Json::array({as_listed(*first)}));
   EXPECT_EQ(read_file(documents() / "c1" / "passport-1.png"), read_file(in() / "паспорт.png"));
   EXPECT_FALSE(fs::exists(documents() / "c2"));
   for (const auto& entry : fs::directory_iterator(documents() / "c1")) {

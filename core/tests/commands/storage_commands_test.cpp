@@ -52,7 +52,7 @@ class StorageCommands : public ::testing::Test {
 
 TEST_F(StorageCommands, InitializeStorageCreatesTheDatabaseAndReportsIt) {
   EXPECT_EQ(dump_compact(ok("initialize_storage")),
-            fmt::format(R"({{"database_path":"{}","schema_version":3}})", t.database().string()));
+            fmt::format(R"({{"database_path":"{}","schema_version":4}})", t.database().string()));
   EXPECT_TRUE(fs::is_regular_file(t.database()));
 }
 

@@ -98,6 +98,7 @@ TEST_F(DocumentStore, CopyIsStreamedHashedAndRecordedPending) {
   EXPECT_EQ(read->ocr_status, "pending");
   EXPECT_EQ(read->ocr_text, "");
   EXPECT_EQ(read->expires_at, std::nullopt);
+  EXPECT_EQ(read->source_name, "big.pdf");
 }
 
 // An id that names a document already, of the same client or another, is refused before anything

@@ -75,7 +75,8 @@ export function nextFrames(driver) {
 
 // How often the page's `moment` has happened since it loaded; a test build's page notes them
 // (app/src/lib/bridge/testMoments.ts): "answered:<command>" an answer of the core to the page's
-// command, "folder-scan:<client id>" the end of the folder look that opening a card starts.
+// command, "folder-scan:<client id>" the end of the folder look that opening a card starts,
+// "documents-recovered:<client id>" the finished imports the card lacked put on it as it opened.
 export function momentCount(driver, moment) {
   return driver.executeScript("return window.__VELLUMARK_TEST__.moments(arguments[0]);", moment);
 }

@@ -259,8 +259,9 @@ TEST(CommandArguments, UnknownKeysAreSkippedAndValuesCopiedAsGiven) {
 }
 
 TEST(RecordWriters, WriteEveryFieldInItsFixedOrderCompactly) {
-  Document document{"d1", "c1",   "pdf",        "/data/d1.pdf",
-                    "ab", "done", std::nullopt, "Паспорт\tсерия\x1f/\x7f"};
+  Document document{"d1",      "c1",   "pdf",        "/data/d1.pdf",
+                    "ab",      "done", std::nullopt, "Паспорт\tсерия\x1f/\x7f",
+                    "Скан.pdf"};
   ImportResult imported{document,
                         {{"passport", "4510"}, {"name", "Иван"}},
                         "tesseract",
@@ -277,7 +278,7 @@ TEST(RecordWriters, WriteEveryFieldInItsFixedOrderCompactly) {
       {to_json(document),
        "{\"id\":\"d1\",\"client_id\":\"c1\",\"document_type\":\"pdf\",\"file_path\":\"/data/"
        "d1.pdf\",\"file_hash\":\"ab\",\"ocr_status\":\"done\",\"expires_at\":null,\"ocr_text\":"
-       "\"Паспорт\\tсерия\\u001f/\x7f\"}"},
+       "\"Паспорт\\tсерия\\u001f/\x7f\",\"source_name\":\"Скан.pdf\"}"},
       {to_json(AuditEvent{"a1", std::nullopt, "stage_changed", R"({"stage":"deal"})", "17"}),
        R"({"id":"a1","client_id":null,"action":"stage_changed","details":"{\"stage\":\"deal\"}","created_at":"17"})"},
       {to_json(AuditEvent{"a2", "c1", "created", "{}", "18"}),

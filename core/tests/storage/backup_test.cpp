@@ -320,8 +320,8 @@ const Case kCases[] = {
      },
      "это не резервная копия Веллумарка: таблица «clients» устроена иначе"},
     {"RestoreRefusesACopyOfANewerSchema", true,
-     [](BackupEnv& e) { return e.restore(e.changed_backup("PRAGMA user_version = 4")); },
-     "копия сделана более новой версией Веллумарка (схема v4, эта программа знает до v3)"},
+     [](BackupEnv& e) { return e.restore(e.changed_backup("PRAGMA user_version = 5")); },
+     "копия сделана более новой версией Веллумарка (схема v5, эта программа знает до v4)"},
     {"RestoreRefusesACopyWithoutAVersion", true,
      [](BackupEnv& e) { return e.restore(e.changed_backup("PRAGMA user_version = 0")); },
      "это не резервная копия Веллумарка: не указана версия схемы"},
@@ -444,7 +444,7 @@ const Case kCases[] = {
        ASSERT_TRUE(listed.has_value()) << listed.error();
        EXPECT_EQ(dump_compact(*listed),
                  R"([{"id":"old","stage":"new","created_at":"1","updated_at":"1","profile":{}}])");
-       EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], 3);
+       EXPECT_EQ((*e.runner.call("initialize_storage"))["schema_version"], kSchemaVersion);
      }},
     {"TemporariesOfAKilledRunGoWhenStorageOpens", true,
      [](BackupEnv& e) { return e.runner.call("list_clients"); }, "",

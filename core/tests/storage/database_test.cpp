@@ -42,11 +42,11 @@ std::string text_of(Connection& db, const std::string& sql) {
   return *stmt->column_text(0);
 }
 
-TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
+TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionFour) {
   TestApp t;
   auto db = open_and_migrate(t.database());
   ASSERT_TRUE(db.has_value()) << db.error();
-  EXPECT_EQ(*read_schema_version(*db), 3);
+  EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
   EXPECT_EQ(kSchemaSteps[0].size(), 1816u);
 
   struct stat info {};
@@ -80,7 +80,8 @@ TEST(Database, FreshFolderGetsTheWholeSchemaAtVersionThree) {
         {"file_hash", "TEXT", 1, "", 0},
         {"ocr_status", "TEXT", 1, "'pending'", 0},
         {"expires_at", "TEXT", 0, "", 0},
-        {"ocr_text", "TEXT", 1, "''", 0}}},
+        {"ocr_text", "TEXT", 1, "''", 0},
+        {"source_name", "TEXT", 1, "''", 0}}},
       {"credit_applications",
        {{"id", "TEXT", 0, "", 1},
         {"client_id", "TEXT", 1, "", 0},
@@ -195,7 +196,7 @@ TEST(Database, TheLogOutlivesEachConnectionUntilItIsFolded) {
 }
 
 TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
-  for (int version : {0, 1, 2}) {
+  for (int version : {0, 1, 2, 3}) {
     SCOPED_TRACE(version);
     TestApp t;
     if (version == 0) {
@@ -211,7 +212,7 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
       ASSERT_TRUE(db->exec("INSERT INTO clients (id, stage, created_at, updated_at) "
                            "VALUES ('c1', 'deal', '1600000000', '1600000001')")
                       .has_value());
-      if (version == 2) {
+      if (version >= 2) {
         ASSERT_TRUE(db->exec("UPDATE clients SET profile_json = '{\"name\":\"Иванов\"}'"));
       }
       ASSERT_TRUE(db->exec("INSERT INTO documents (id, client_id, document_type, file_path, "
@@ -221,14 +222,16 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
     }
     auto db = open_and_migrate(t.database());
     ASSERT_TRUE(db.has_value()) << db.error();
-    EXPECT_EQ(*read_schema_version(*db), 3);
+    EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
     EXPECT_EQ(db->query_int("SELECT count(*) FROM schema_migrations").value(), 1);
     EXPECT_EQ(text_of(*db,
                       "SELECT stage || ' ' || created_at || ' ' || updated_at || ' ' || "
                       "profile_json FROM clients WHERE id = 'c1'"),
-              version == 2 ? "deal 1600000000 1600000001 {\"name\":\"Иванов\"}"
+              version >= 2 ? "deal 1600000000 1600000001 {\"name\":\"Иванов\"}"
                            : "deal 1600000000 1600000001 {}");
-    EXPECT_EQ(text_of(*db, "SELECT ocr_status || '|' || ocr_text FROM documents"), "done|");
+    EXPECT_EQ(
+        text_of(*db, "SELECT ocr_status || '|' || ocr_text || '|' || source_name FROM documents"),
+        "done||");
   }
 }
 
@@ -314,7 +317,7 @@ TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
     for (const auto& failure : failures) EXPECT_EQ(failure, "");
     auto db = open_and_migrate(t.database());
     ASSERT_TRUE(db.has_value());
-    EXPECT_EQ(*read_schema_version(*db), 3);
+    EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
   }
 }
 

@@ -45,6 +45,7 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
     "import_and_ocr",
     { input: { client_id: "c1", source_token: "t".repeat(64), document_id: null } },
   ],
+  ["listDocuments", () => api.listDocuments("c1"), "list_documents", { clientId: "c1" }],
   ["pickImportFile", () => api.pickImportFile(), "pick_import_file", {}],
   ["takeDroppedFiles", () => api.takeDroppedFiles(), "take_dropped_files", {}],
   [
@@ -126,8 +127,8 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
 ];
 
 describe("command wrappers", () => {
-  it("cover the 27 commands the interface sends", () => {
-    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(27);
+  it("cover the 28 commands the interface sends", () => {
+    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(28);
   });
 
   it.each(wrappers)("%s sends %s once with its argument object", async (_, call, cmd, args) => {

@@ -33,6 +33,8 @@ export interface DocumentRecord {
   ocr_status: string;
   expires_at: string | null;
   ocr_text: string;
+  /** The name of the file imported; "" for documents stored before names were kept. */
+  source_name?: string;
 }
 
 export interface ImportResult {
@@ -166,6 +168,21 @@ export const importAndOcr = (clientId: string, sourceToken: string) =>
   invokeCommand<ImportResult>("import_and_ocr", {
     input: { client_id: clientId, source_token: sourceToken, document_id: null },
   });
+
+/**
+ * A stored document as `list_documents` gives it: its record, with what its import's reply gave
+ * beside it, read again by the core.
+ */
+export interface StoredDocument extends DocumentRecord {
+  /** The values found in a recognised document's text, by field id; {} for the others. */
+  extracted?: Record<string, string>;
+  /** The picture that shows the document, as the import named it; "" when none. */
+  preview_file?: string;
+}
+
+/** The documents the core stores for a client, finished or not, in text order of their ids. */
+export const listDocuments = (clientId: string) =>
+  invokeCommand<StoredDocument[]>("list_documents", { clientId });
 
 export const pickImportFile = () => orNothing(invokeCommand<FileToken>("pick_import_file"));
 

@@ -6,6 +6,8 @@
 // "answered:<command>": the core's answer (a reply or a refusal) to the page's command has
 // arrived, before the code that waited for it goes on. "folder-scan:<client id>": the look
 // through the client's folder that opening the card starts has ended, imports and all.
+// "documents-recovered:<client id>": opening the card has put on it the finished imports it
+// lacked (or found none, or could not list them).
 const counts = new Map<string, number>();
 
 /** Notes that `moment` has happened once more (a test build's page only). */

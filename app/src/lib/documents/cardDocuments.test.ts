@@ -1,8 +1,14 @@
 import { describe, expect, it } from "vitest";
 
-import { cardDocumentFromImport, documentOwnerLabel, guessDocumentOwner } from "./cardDocuments";
+import {
+  cardDocumentFromImport,
+  cardDocumentFromStored,
+  documentOwnerLabel,
+  documentsMissingFromCard,
+  guessDocumentOwner,
+} from "./cardDocuments";
 import type { Participant } from "@/lib/clients/clientCard";
-import type { ImportResult } from "@/lib/bridge/commandApi";
+import type { DocumentRecord, ImportResult } from "@/lib/bridge/commandApi";
 
 const person = (id: string, role: Participant["role"], values: Record<string, string> = {}) => ({
   id,
@@ -120,4 +126,95 @@ describe("cardDocumentFromImport", () => {
       expect("personRef" in doc).toBe(false);
     },
   );
+});
+
+describe("documents the card never heard of", () => {
+  const record = (id: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
+    id,
+    client_id: "c1",
+    document_type: "image",
+    file_path: `/data/documents/c1/${id}.png`,
+    file_hash: "ab",
+    ocr_status: "done",
+    expires_at: null,
+    ocr_text: "",
+    source_name: `${id}-скан.png`,
+    ...more,
+  });
+
+  it("are the finished rows of the client that the card does not list, each once", () => {
+    const stored = [
+      record("listed"),
+      record("done"),
+      record("empty", { ocr_status: "empty" }),
+      record("failed", { ocr_status: "failed" }),
+      record("unavailable", { ocr_status: "unavailable" }),
+      // An import under way, or one the next start takes back.
+      record("pending", { ocr_status: "pending" }),
+      record("odd", { ocr_status: "что-то" }),
+      record("other-client", { client_id: "c2" }),
+      record("done"),
+    ];
+    expect(documentsMissingFromCard([{ id: "listed" }], stored, "c1").map((r) => r.id)).toEqual([
+      "done",
+      "empty",
+      "failed",
+      "unavailable",
+    ]);
+    expect(documentsMissingFromCard([], [], "c1")).toEqual([]);
+  });
+
+  it.each([
+    ["done", "ok", "Распознано · OCR · 9 симв."],
+    ["empty", "warn", "Файл распознан, но текст не найден"],
+    ["failed", "warn", "OCR не прошёл"],
+    ["unavailable", "warn", "файл сохранён без распознавания"],
+  ] as const)("come back after a %s recognition as %s, noted %j", (status, shown, note) => {
+    const text = status === "done" ? "ПАСПОРТ 1" : "";
+    expect(
+      cardDocumentFromStored(record("d1", { ocr_status: status, ocr_text: text }), []),
+    ).toEqual({
+      id: "d1",
+      name: "d1-скан.png",
+      status: shown,
+      note,
+      ocrText: text,
+      extracted: {},
+      filePath: "/data/documents/c1/d1.png",
+      role: "borrower",
+    });
+  });
+
+  it("bring the values and the picture the core read again, and go to the owner of the numbers found", () => {
+    const spouse = person("p1", "co_borrower", { inn: "770123456789" });
+    const doc = cardDocumentFromStored(
+      {
+        ...record("d1", { source_name: "ИНН.pdf" }),
+        extracted: { inn: "770123456789", phone_hint: "+7 900", odd: 5 } as never,
+        preview_file: "d1.preview.png",
+      },
+      [spouse],
+    );
+    expect(doc).toMatchObject({
+      extracted: { inn: "770123456789", phone_hint: "+7 900" },
+      previewFile: "d1.preview.png",
+      role: "co_borrower",
+      personRef: "p1",
+    });
+  });
+
+  it("are named as the file imported, else as the stored copy, and owned as an import guesses", () => {
+    const spouse = person("p1", "co_borrower");
+    const named = cardDocumentFromStored(record("d1", { source_name: "Паспорт супруга.png" }), [
+      spouse,
+    ]);
+    expect([named.name, named.role, named.personRef]).toEqual([
+      "Паспорт супруга.png",
+      "co_borrower",
+      "p1",
+    ]);
+    for (const source_name of [undefined, ""]) {
+      expect(cardDocumentFromStored(record("d2", { source_name }), []).name).toBe("d2.png");
+    }
+  });
 });

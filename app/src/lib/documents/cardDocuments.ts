@@ -7,10 +7,12 @@ import {
   type Participant,
   type ParticipantRole,
 } from "@/lib/clients/clientCard";
-import type { ImportResult } from "@/lib/bridge/commandApi";
+import type { DocumentRecord, ImportResult, StoredDocument } from "@/lib/bridge/commandApi";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { samePassportNumber } from "@/lib/catalogue/fieldFormat";
 import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
+import { isObject } from "@/lib/bridge/json";
+import { pathFileName } from "@/lib/format/fileNames";
 
 /** Whose document a file is: the borrower, or a participant by id. */
 export interface DocumentOwner {
@@ -142,6 +144,14 @@ export function guessDocumentOwner(
   return byName || { role: "borrower" };
 }
 
+/** The text values of recognised values as the core sent them; anything else is left out. */
+export function extractedOf(value: unknown): Record<string, string> {
+  const out: Record<string, string> = {};
+  if (!isObject(value)) return out;
+  for (const [key, v] of Object.entries(value)) if (typeof v === "string") out[key] = v;
+  return out;
+}
+
 /** The keys of recognised values that may fill a field: all but the hints, in order. */
 export function fillableKeys(extracted: Readonly<Record<string, string>>): string[] {
   return Object.keys(extracted).filter((key) => !isRecognitionHint(key));
@@ -179,4 +189,64 @@ export function cardDocumentFromImport(
     doc.previewFile = reply.preview_file;
   }
   return doc;
+}
+
+/**
+ * The outcome of a finished import as its stored status tells it, for a document the card gets
+ * back from its row; the import's own message (with a failure's cause) was in the reply only.
+ */
+const storedOutcomes: Readonly<Record<string, string>> = {
+  done: "Распознано",
+  empty: "Файл распознан, но текст не найден",
+  failed: "OCR не прошёл",
+  unavailable: "файл сохранён без распознавания",
+};
+
+/**
+ * The client's stored documents that the card does not list although their import finished: the
+ * program ended between the import's reply and the card's save. A row still "pending" is an
+ * import under way (or one the next start takes back) and is left out, and so is a row of
+ * another client. The card never drops a document, so a finished row it lacks was never on it.
+ */
+export function documentsMissingFromCard(
+  docs: readonly Pick<CardDocument, "id">[],
+  stored: readonly DocumentRecord[],
+  clientId: string,
+): DocumentRecord[] {
+  const listed = new Set(docs.map((d) => d.id));
+  const seen = new Set<string>();
+  return stored.filter((record) => {
+    const missing =
+      record.client_id === clientId &&
+      record.ocr_status in storedOutcomes &&
+      !listed.has(record.id) &&
+      !seen.has(record.id);
+    seen.add(record.id);
+    return missing;
+  });
+}
+
+/**
+ * The card document for a stored row that no card lists, as its import would have recorded it:
+ * named as the file imported (the stored copy's name for a row from before names were kept), with
+ * the values and the picture the core read again, its owner guessed as an import guesses it. Its
+ * values are only on offer: they were never taken into the card.
+ */
+export function cardDocumentFromStored(
+  record: StoredDocument,
+  participants: readonly Participant[],
+): CardDocument {
+  const name =
+    typeof record.source_name === "string" && record.source_name !== ""
+      ? record.source_name
+      : pathFileName(record.file_path);
+  const extracted = extractedOf(record.extracted);
+  const reply: ImportResult = {
+    document: record,
+    extracted,
+    ocr_engine: "",
+    ocr_message: storedOutcomes[record.ocr_status] ?? "",
+    preview_file: typeof record.preview_file === "string" ? record.preview_file : "",
+  };
+  return cardDocumentFromImport(reply, name, guessDocumentOwner(name, extracted, participants));
 }

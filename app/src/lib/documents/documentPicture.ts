@@ -3,6 +3,7 @@
 // The program serves the pictures itself and says why it refuses one; the page never guesses a
 // cause it was not told.
 import type { CardDocument } from "@/lib/clients/clientCard";
+import { pathFileName } from "@/lib/format/fileNames";
 
 /**
  * The request path under which the program serves a client's stored document pictures. The core
@@ -46,7 +47,7 @@ export interface DocumentPicture {
 
 /** The stored file name's extension, lower-cased, or "" when it has none. */
 function storedExtension(doc: Pick<CardDocument, "filePath">): string {
-  const name = (doc.filePath ?? "").split(/[\\/]/).pop() ?? "";
+  const name = pathFileName(doc.filePath ?? "");
   const dot = name.lastIndexOf(".");
   return dot > 0 ? name.slice(dot + 1).toLowerCase() : "";
 }
@@ -62,7 +63,7 @@ export function documentPictureName(
   doc: Pick<CardDocument, "previewFile" | "filePath">,
 ): string | undefined {
   if (typeof doc.previewFile === "string" && doc.previewFile !== "") return doc.previewFile;
-  const name = (doc.filePath ?? "").split(/[\\/]/).pop() ?? "";
+  const name = pathFileName(doc.filePath ?? "");
   return pictureExtension.test(name) ? name : undefined;
 }
 

@@ -1,5 +1,10 @@
-// File names: the extension of a name, and the Latin form of a text for the names the program
-// gives the files it writes.
+// File names: the name at the end of a path, the extension of a name, and the Latin form of a
+// text for the names the program gives the files it writes.
+
+/** The last component of a path written with "/" or "\\" separators; "" for a path ending in one. */
+export function pathFileName(path: string): string {
+  return path.split(/[\\/]/).pop() ?? "";
+}
 
 /**
  * The file name's extension, lower-cased: the text after its last ".". A name without "." is all

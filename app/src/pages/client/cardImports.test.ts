@@ -9,6 +9,7 @@ import {
 } from "@/test/fakeCore";
 import { saveDelayMs, saveRetryMs } from "@/lib/clients/saveQueue";
 
+import type { StoredDocument } from "@/lib/bridge/commandApi";
 import { dropPollMs, dropPollTries, folderScanDelayMs } from "./cardImports";
 
 const notices = vi.hoisted(() => [] as string[]);
@@ -51,6 +52,10 @@ let dialogOpen: Promise<void> | undefined;
 /** Import calls seen, as token; each waits for `release` when `hold` is set. */
 let imported: string[];
 let hold: Promise<void> | undefined;
+/** The client's documents as the core stores them, or the failure of their listing. */
+let stored: StoredDocument[] | string;
+/** While set, the listing of the stored documents waits for it. */
+let listHold: Promise<void> | undefined;
 
 const token = (name: string) => ({ name, token: `t-${name}` });
 /** Where a drag over the window is; the card does not look at it. */
@@ -64,6 +69,8 @@ async function setUp(profile: Record<string, unknown> = {}) {
   dialogOpen = undefined;
   imported = [];
   hold = undefined;
+  stored = [];
+  listHold = undefined;
   notices.length = 0;
   events.length = 0;
   let documents = 0;
@@ -93,6 +100,12 @@ async function setUp(profile: Record<string, unknown> = {}) {
         preview_file: file.preview ?? "",
       };
     },
+    list_documents: async (args) => {
+      expect(args).toEqual({ clientId: "c1" });
+      if (listHold) await listHold;
+      if (typeof stored === "string") throw stored;
+      return stored;
+    },
     take_dropped_files: () => dropQueue.shift() ?? [],
     list_client_folder: () => {
       if (typeof folder === "string") throw folder;
@@ -109,6 +122,18 @@ async function setUp(profile: Record<string, unknown> = {}) {
   const { CardImports } = await import("./cardImports");
   imports = new CardImports("c1");
 }
+
+/** A document the card lists already, recognised with nothing found. */
+const cardDoc = (id: string, name: string) => ({
+  id,
+  name,
+  status: "ok",
+  note: "",
+  ocrText: "",
+  extracted: {},
+  filePath: "",
+  role: "borrower",
+});
 
 const card = () => store.findCard("c1")!;
 const historyTexts = () => card().history.map((h) => h.text);
@@ -367,18 +392,7 @@ describe("the client folder", () => {
   it("imports the new files one after another, each fill staying in the card", async () => {
     await setUp({
       folderLink: "/home/broker/Клиенты/Лебедев П",
-      docs: [
-        {
-          id: "old",
-          name: "Паспорт.PDF",
-          status: "ok",
-          note: "",
-          ocrText: "",
-          extracted: {},
-          filePath: "",
-          role: "borrower",
-        },
-      ],
+      docs: [cardDoc("old", "Паспорт.PDF")],
     });
     folder = [token("паспорт.pdf"), token("ИНН.jpg"), token("снилс.png")];
     files["t-ИНН.jpg"] = { extracted: { inn: "770123456789" } };
@@ -453,6 +467,112 @@ describe("the client folder", () => {
     imports.stop();
     await vi.runAllTimersAsync();
     expect(fake.bridge.count("list_client_folder")).toBe(0);
+  });
+});
+
+describe("imports the card never heard of", () => {
+  /** A finished import of the file `name` as the core records it. */
+  const row = (id: string, name: string, more: Partial<StoredDocument> = {}): StoredDocument => ({
+    id,
+    client_id: "c1",
+    document_type: "image",
+    file_path: `/data/documents/c1/${id}.png`,
+    file_hash: "00",
+    ocr_status: "done",
+    expires_at: null,
+    ocr_text: "ИНН 770123456789",
+    source_name: name,
+    ...more,
+  });
+  const listed = cardDoc("old", "Паспорт.png");
+
+  it("come onto the card as it opens and are saved there, their values not filled in, their folder files not imported again", async () => {
+    await setUp({ folderLink: "/f", values: { inn: "" }, docs: [listed] });
+    stored = [
+      row("old", "Паспорт.png"),
+      row("doc-doc-1", "ИНН.png"),
+      row("doc-doc-2", "снилс.png", { ocr_status: "failed", ocr_text: "" }),
+      // Still being recognised (or taken back at the next start): not the card's yet.
+      row("doc-doc-3", "справка.png", { ocr_status: "pending", ocr_text: "" }),
+    ];
+    folder = [token("Паспорт.png"), token("ИНН.png"), token("снилс.png"), token("новый.png")];
+    // A slow listing: the folder is looked through only once the documents are back.
+    let release!: () => void;
+    listHold = new Promise((resolve) => (release = resolve));
+    imports.start();
+    await wait(2 * folderScanDelayMs);
+    expect(imported).toEqual([]);
+    release();
+    await vi.runAllTimersAsync();
+
+    expect(card().docs.map((d) => [d.id, d.name, d.status, d.note])).toEqual([
+      ["old", "Паспорт.png", "ok", ""],
+      ["doc-doc-1", "ИНН.png", "ok", "Распознано · OCR · 16 симв."],
+      ["doc-doc-2", "снилс.png", "warn", "OCR не прошёл"],
+      ["doc-1", "новый.png", "ok", "Текст распознан · OCR · 0 симв."],
+    ]);
+    expect(card().values).toEqual({ inn: "" });
+    expect(imported).toEqual(["t-новый.png"]);
+    expect(historyTexts()).toEqual([
+      "Документ «ИНН.png» возвращён в карточку: импорт завершился, но карточка не успела сохраниться",
+      "Документ «снилс.png» возвращён в карточку: импорт завершился, но карточка не успела сохраниться",
+      "Импортирован «новый.png» — Текст распознан",
+    ]);
+    expect(notices[0]).toBe(
+      "plain: Документы возвращены в карточку: 2 | ИНН.png, снилс.png — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документ с карточкой.",
+    );
+    // Saved: the next opening finds them on the card and adds nothing.
+    expect(fake.upserts.at(-1)!.profile.docs.map((d) => d.id)).toEqual([
+      "old",
+      "doc-doc-1",
+      "doc-doc-2",
+      "doc-1",
+    ]);
+    notices.length = 0;
+    await imports.recoverFinishedImports();
+    expect(card().docs).toHaveLength(4);
+    expect(notices).toEqual([]);
+  });
+
+  it("are not added twice when an import answers while they are listed", async () => {
+    await setUp();
+    let release!: () => void;
+    listHold = new Promise((resolve) => (release = resolve));
+    imports.start();
+    picked = token("ИНН.png");
+    await imports.pickAndImport();
+    // The core lists the import just answered as finished.
+    stored = [row("doc-1", "ИНН.png")];
+    release();
+    await vi.runAllTimersAsync();
+    expect(card().docs.map((d) => [d.id, d.name])).toEqual([["doc-1", "ИНН.png"]]);
+    expect(historyTexts()).toEqual(["Импортирован «ИНН.png» — Текст распознан"]);
+  });
+
+  it("leave the card as it is when they cannot be listed, and come at the next opening", async () => {
+    await setUp({ folderLink: "/f", docs: [listed] });
+    stored = "database is locked";
+    folder = [token("Паспорт.png")];
+    imports.start();
+    await vi.runAllTimersAsync();
+    expect(card().docs.map((d) => d.id)).toEqual(["old"]);
+    expect(notices).toEqual([]);
+    expect(imported).toEqual([]);
+
+    const found = { inn: "770123456789" };
+    stored = [row("old", "Паспорт.png"), { ...row("doc-doc-1", "ИНН.png"), extracted: found }];
+    await imports.recoverFinishedImports();
+    expect(card().docs.map((d) => d.id)).toEqual(["old", "doc-doc-1"]);
+    // Its values are on offer, not on the card, until the broker takes them.
+    expect(card().docs[1].extracted).toEqual(found);
+    expect(imports.getState()).toMatchObject({
+      lastExtraction: found,
+      lastDocumentId: "doc-doc-1",
+    });
+    expect(card().values.inn).toBeUndefined();
+    imports.acceptFromOcr();
+    expect(card().values.inn).toBe("770123456789");
+    expect(card().fromDocuments).toEqual({ inn: { docId: "doc-doc-1", value: "770123456789" } });
   });
 });
 

@@ -4,12 +4,19 @@
 // found. Each step reads the card as the store holds it at that moment, so files of one batch,
 // and whatever the broker types meanwhile, all stay in the card.
 //
+// An import whose reply never reached the card (the program ended before the card was saved) is
+// put on the card when it opens next, from the core's record of it, before the client's folder is
+// looked through: the folder's file is then known by name and not imported twice.
+//
 // One `CardImports` serves the card page of one client; the page shows its state (busy, the last
 // extraction, whether files are dragged over the window).
 import { toast } from "sonner";
 
 import {
   cardDocumentFromImport,
+  cardDocumentFromStored,
+  documentsMissingFromCard,
+  extractedOf,
   fieldLabels,
   fillableKeys,
   guessDocumentOwner,
@@ -27,10 +34,12 @@ import {
   errorText,
   importAndOcr,
   listClientFolder,
+  listDocuments,
   pickImportFile,
   takeDroppedFiles,
   type FileToken,
   type ImportResult,
+  type StoredDocument,
 } from "@/lib/bridge/commandApi";
 import { isObject } from "@/lib/bridge/json";
 import { noteMoment } from "@/lib/bridge/testMoments";
@@ -79,20 +88,25 @@ export const dropPollTries = 10;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** The text values of a reply's `extracted`; anything else is left out. */
-function extractedOf(value: unknown): Record<string, string> {
-  const out: Record<string, string> = {};
-  if (!isObject(value)) return out;
-  for (const [key, v] of Object.entries(value)) if (typeof v === "string") out[key] = v;
-  return out;
-}
-
 /** File tokens of a command's reply; anything that is not one is left out. */
 function tokensOf(value: unknown): FileToken[] {
   return Array.isArray(value)
     ? value.filter(
         (t): t is FileToken =>
           isObject(t) && typeof t.name === "string" && typeof t.token === "string",
+      )
+    : [];
+}
+
+/** Document records of a command's reply; anything that is not one is left out. */
+function recordsOf(value: unknown): StoredDocument[] {
+  return Array.isArray(value)
+    ? value.filter(
+        (r): r is StoredDocument =>
+          isObject(r) &&
+          ["id", "client_id", "ocr_status", "file_path", "ocr_text"].every(
+            (key) => typeof r[key] === "string",
+          ),
       )
     : [];
 }
@@ -107,6 +121,8 @@ export class CardImports {
   private state: ImportState = { busy: false, picking: false, dragOver: false };
   private readonly listeners = new Set<() => void>();
   private scanTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Settles once the imports the card never heard of are on it (see `recoverFinishedImports`). */
+  private recovered: Promise<void> = Promise.resolve();
   /** Dropped files still to import, with the counts of the batch they belong to. */
   private dropBatch: { files: FileToken[]; total: number; imported: number } | null = null;
   /** Drop events heard while the dropped-files queue was being asked. */
@@ -129,12 +145,56 @@ export class CardImports {
     for (const listener of [...this.listeners]) listener();
   }
 
-  /** Starts the quiet look through the client's folder a moment after the card opened. */
+  /**
+   * The card opened: puts on it at once the finished imports it lacks, and starts the quiet look
+   * through the client's folder a moment later.
+   */
   start(): void {
+    this.recovered = this.recoverFinishedImports().finally(() =>
+      noteMoment(`documents-recovered:${this.clientId}`),
+    );
     this.scanTimer = setTimeout(() => {
       this.scanTimer = undefined;
       void this.scanClientFolder(true).finally(() => noteMoment(`folder-scan:${this.clientId}`));
     }, folderScanDelayMs);
+  }
+
+  /**
+   * Puts on the card every document of the client whose import the core finished but whose card
+   * was never saved with it (the program was killed, or the power cut, in between), as the core
+   * recorded it, and saves the card. Its values are not filled in: the broker was never told of
+   * the import, and a field may have been typed since; they stay on offer in the document's
+   * checks and, for the latest such document, through "Принять из OCR". A document the card
+   * lists already, and an import still under way, are left alone. When the documents cannot be
+   * listed the card stays as it is; the next opening tries again.
+   */
+  async recoverFinishedImports(): Promise<void> {
+    let stored: StoredDocument[];
+    try {
+      stored = recordsOf(await listDocuments(this.clientId));
+    } catch {
+      return;
+    }
+    // The card as it is now: an import answered meanwhile has put its document there itself.
+    const card = findCard(this.clientId);
+    if (!card) return;
+    const missing = documentsMissingFromCard(card.docs, stored, this.clientId);
+    if (missing.length === 0) return;
+    const docs = missing.map((record) => cardDocumentFromStored(record, card.instances ?? []));
+    updateCard(this.clientId, { docs: [...card.docs, ...docs] });
+    for (const doc of docs) {
+      appendHistory(
+        this.clientId,
+        `Документ «${doc.name}» возвращён в карточку: импорт завершился, но карточка не успела сохраниться`,
+      );
+    }
+    // Their values stay on offer as an import's do: "Принять из OCR" for the latest of them.
+    const offered = [...docs].reverse().find((doc) => fillableKeys(doc.extracted).length > 0);
+    if (offered && !this.state.lastExtraction)
+      this.set({ lastExtraction: offered.extracted, lastDocumentId: offered.id });
+    toast(`Документы возвращены в карточку: ${docs.length}`, {
+      description: `${docs.map((d) => d.name).join(", ")} — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документ с карточкой.`,
+    });
   }
 
   /** The card page went away: the folder look that has not started yet is cancelled. */
@@ -267,6 +327,8 @@ export class CardImports {
     }
     this.set({ busy: true });
     try {
+      // A file of the folder whose import finished unrecorded is known by name once it is back.
+      await this.recovered;
       const listed = tokensOf(await listClientFolder(folder));
       const known = new Set(
         (findCard(this.clientId)?.docs ?? []).map((d) => String(d.name).toLowerCase()),
