@@ -111,7 +111,7 @@ test("a scan imported just before the program is killed is on its card after the
 
         await openFromBoard(driver, name);
         // The notice says what came back and why; the pointer on it keeps it for the picture.
-        await waitForText(driver, "Документы возвращены в карточку: 1");
+        await waitForText(driver, "Документ возвращён в карточку");
         await toastScreenshot(driver, "unrecorded-import-returned");
         await untilMoment(driver, `documents-recovered:${clientId}`);
         assert.deepEqual(await documentRows(driver), [[scanName, "ok"]]);

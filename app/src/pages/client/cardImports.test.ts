@@ -461,6 +461,26 @@ describe("the client folder", () => {
     expect(notices.at(-1)).toBe("plain: Новых файлов в папке нет | Все документы уже распознаны.");
   });
 
+  it.each([
+    [
+      "cannot be read",
+      "папка клиента не найдена: /f",
+      "error: Не удалось прочитать папку | папка клиента не найдена: /f",
+    ],
+    ["holds nothing new", [], "plain: Новых файлов в папке нет | Все документы уже распознаны."],
+  ] as const)(
+    "answers a click that lands as its own quiet look starts, when the folder %s",
+    async (_case, answer, notice) => {
+      await setUp({ folderLink: "/f" });
+      folder = typeof answer === "string" ? answer : [...answer];
+      const quiet = imports.scanClientFolder(true);
+      await imports.scanClientFolder(false);
+      await quiet;
+      expect(fake.bridge.count("list_client_folder")).toBe(1);
+      expect(notices).toEqual([notice]);
+    },
+  );
+
   it("is cancelled when the page goes before it starts", async () => {
     await setUp({ folderLink: "/f" });
     imports.start();
@@ -519,7 +539,7 @@ describe("imports the card never heard of", () => {
       "Импортирован «новый.png» — Текст распознан",
     ]);
     expect(notices[0]).toBe(
-      "plain: Документы возвращены в карточку: 2 | ИНН.png, снилс.png — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документ с карточкой.",
+      "plain: Документы возвращены в карточку: 2 | ИНН.png, снилс.png — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документы с карточкой.",
     );
     // Saved: the next opening finds them on the card and adds nothing.
     expect(fake.upserts.at(-1)!.profile.docs.map((d) => d.id)).toEqual([

@@ -128,6 +128,12 @@ export class CardImports {
   /** Drop events heard while the dropped-files queue was being asked. */
   private pendingDrops = 0;
   private taking = false;
+  /**
+   * The look at the client's folder under way, and whether the broker asked for its answer: a
+   * click on "Считать папку" that lands as the card's own quiet look starts, before the button
+   * shows it busy, is answered by that look instead of being lost.
+   */
+  private folderLook: { answerWanted: boolean } | null = null;
 
   constructor(private readonly clientId: string) {}
 
@@ -192,9 +198,17 @@ export class CardImports {
     const offered = [...docs].reverse().find((doc) => fillableKeys(doc.extracted).length > 0);
     if (offered && !this.state.lastExtraction)
       this.set({ lastExtraction: offered.extracted, lastDocumentId: offered.id });
-    toast(`Документы возвращены в карточку: ${docs.length}`, {
-      description: `${docs.map((d) => d.name).join(", ")} — импорт завершился, но программа закрылась до сохранения карточки. Поля из них не подставлены: сверьте документ с карточкой.`,
-    });
+    const names = docs.map((d) => d.name).join(", ");
+    const closed = "импорт завершился, но программа закрылась до сохранения карточки";
+    if (docs.length === 1) {
+      toast("Документ возвращён в карточку", {
+        description: `${names} — ${closed}. Поля из него не подставлены: сверьте документ с карточкой.`,
+      });
+    } else {
+      toast(`Документы возвращены в карточку: ${docs.length}`, {
+        description: `${names} — ${closed}. Поля из них не подставлены: сверьте документы с карточкой.`,
+      });
+    }
   }
 
   /** The card page went away: the folder look that has not started yet is cancelled. */
@@ -315,7 +329,10 @@ export class CardImports {
 
   /** Imports the files of the client's folder that the card has no document of yet. */
   async scanClientFolder(silent: boolean): Promise<void> {
-    if (this.occupied()) return;
+    if (this.occupied()) {
+      if (!silent && this.folderLook) this.folderLook.answerWanted = true;
+      return;
+    }
     const folder = findCard(this.clientId)?.folderLink;
     if (!folder) {
       if (!silent)
@@ -325,6 +342,8 @@ export class CardImports {
         });
       return;
     }
+    const look = { answerWanted: !silent };
+    this.folderLook = look;
     this.set({ busy: true });
     try {
       // A file of the folder whose import finished unrecorded is known by name once it is back.
@@ -335,7 +354,7 @@ export class CardImports {
       );
       const fresh = listed.filter((file) => !known.has(file.name.toLowerCase()));
       if (fresh.length === 0) {
-        if (!silent)
+        if (look.answerWanted)
           toast("Новых файлов в папке нет", { description: "Все документы уже распознаны." });
         return;
       }
@@ -354,8 +373,10 @@ export class CardImports {
       }
       toast.success(`Обработано из папки клиента: ${imported} из ${fresh.length}`);
     } catch (reason) {
-      if (!silent) toast.error("Не удалось прочитать папку", { description: errorText(reason) });
+      if (look.answerWanted)
+        toast.error("Не удалось прочитать папку", { description: errorText(reason) });
     } finally {
+      this.folderLook = null;
       this.set({ busy: false });
       void this.runDroppedFiles();
     }
