@@ -9,6 +9,7 @@
 // hand, a password holding "?" or "#", an "@" in the path or a "\" before an "@" in the authority
 // put a login in the log or named a host the request never went to.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
