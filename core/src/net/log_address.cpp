@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "base/text.h"
 #include "base/web_address.h"
