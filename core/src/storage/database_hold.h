@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/result.h"
 #include "files/regular_file.h"
