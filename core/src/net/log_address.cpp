@@ -24,7 +24,7 @@ struct CurlUrlFree {
 };
 
 // One part of a parsed address as the library keeps it; nullopt when the address has none.
-std::optional<std::string> part_of(CURLU* url, CURLUPart part) {
+std::optional<std::string> address_part(CURLU* url, CURLUPart part) {
   char* text = nullptr;
   if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
   std::string value(text);
@@ -41,14 +41,14 @@ std::string address_for_log(std::string_view url) {
                      CURLUE_OK) {
     return std::string(kHiddenAddress);
   }
-  const std::optional<std::string> scheme = part_of(parsed.get(), CURLUPART_SCHEME);
-  const std::optional<std::string> host = part_of(parsed.get(), CURLUPART_HOST);
+  const std::optional<std::string> scheme = address_part(parsed.get(), CURLUPART_SCHEME);
+  const std::optional<std::string> host = address_part(parsed.get(), CURLUPART_HOST);
   if (!scheme || !host) return std::string(kHiddenAddress);
   std::string shown = *scheme + "://" + *host;
-  if (const std::optional<std::string> port = part_of(parsed.get(), CURLUPART_PORT)) {
+  if (const std::optional<std::string> port = address_part(parsed.get(), CURLUPART_PORT)) {
     shown += ":" + *port;
   }
-  shown += part_of(parsed.get(), CURLUPART_PATH).value_or("/");
+  shown += address_part(parsed.get(), CURLUPART_PATH).value_or("/");
   if (truncate_chars(shown, kLongestLoggedAddress).size() == shown.size()) return shown;
   return truncate_chars(shown, kLongestLoggedAddress - 1) + std::string(kHiddenAddress);
 }

@@ -63,9 +63,12 @@ class ConnectRecorder {
       char c = 0;
       while (line.size() < 4096 && ::recv(connection, &c, 1, 0) == 1 && c != '\n') line += c;
       if (line.ends_with('\r')) line.pop_back();
+      {
+        // Noted before the close, which ends the client's request.
+        std::lock_guard held(mutex_);
+        lines_.push_back(line);
+      }
       ::close(connection);
-      std::lock_guard held(mutex_);
-      lines_.push_back(line);
     }
   }
 
