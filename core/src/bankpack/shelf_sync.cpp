@@ -9,12 +9,12 @@
 #include "bankpack/original_store.h"
 #include "bankpack/pack_files.h"
 #include "bankpack/pack_header.h"
-#include "base/log_address.h"
 #include "base/utf8.h"
 #include "base/version.h"
 #include "files/file_ops.h"
 #include "files/regular_file.h"
 #include "json/records_json.h"
+#include "net/log_address.h"
 #include "paths/identifier.h"
 #include "storage/settings.h"
 

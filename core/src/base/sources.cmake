@@ -4,7 +4,6 @@ target_sources(vellumark_core PRIVATE
   src/base/failure.cpp
   src/base/free_memory.cpp
   src/base/hex.cpp
-  src/base/log_address.cpp
   src/base/log_line.cpp
   src/base/log_names.cpp
   src/base/os_error.cpp

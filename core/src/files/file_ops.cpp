@@ -283,13 +283,18 @@ Result<void> copy_file_head_private(const fs::path& source, const fs::path& dest
                                     std::uint64_t bytes) {
   auto opened = open_for_reading(source);
   if (!opened) return fail(opened.error());
+  return copy_file_head_private(*opened, source, destination, bytes);
+}
+
+Result<void> copy_file_head_private(const OpenedFile& source, const fs::path& source_name,
+                                    const fs::path& destination, std::uint64_t bytes) {
   auto fd = create_fresh_file_at(AT_FDCWD, destination);
   if (!fd) return fail(fd.error());
   FileDescriptor out(*fd);
-  if (auto copied = copy_keeping_holes(opened->descriptor.get(), bytes, out); !copied) {
+  if (auto copied = copy_keeping_holes(source.descriptor.get(), bytes, out); !copied) {
     ::unlink(destination.c_str());
     return fail(copied.error().within(
-        fmt::format("copy {} into {}", private_name(source), private_name(destination))));
+        fmt::format("copy {} into {}", private_name(source_name), private_name(destination))));
   }
   return {};
 }

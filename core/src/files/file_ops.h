@@ -100,6 +100,13 @@ Result<void> copy_file_private(const std::filesystem::path& source,
 Result<void> copy_file_head_private(const std::filesystem::path& source,
                                     const std::filesystem::path& destination, std::uint64_t bytes);
 
+// The same from the open file `source` (named `source_name` in a failure), read at its offsets
+// and left open: for a file that must not be closed meanwhile, such as a database held by
+// SQLite's locks, which end for the whole process when any descriptor of the file is closed.
+Result<void> copy_file_head_private(const OpenedFile& source,
+                                    const std::filesystem::path& source_name,
+                                    const std::filesystem::path& destination, std::uint64_t bytes);
+
 // Receives one run of a file's data: the bytes from `begin` up to `end`.
 using DataRunVisitor = std::function<Result<void>(std::uint64_t begin, std::uint64_t end)>;
 

@@ -14,13 +14,13 @@
 #include <span>
 #include <utility>
 
-#include "base/log_address.h"
 #include "base/os_error.h"
 #include "base/sha256.h"
 #include "base/text.h"
 #include "base/web_address.h"
 #include "files/file_rename.h"
 #include "net/http_status.h"
+#include "net/log_address.h"
 
 namespace vellumark {
 

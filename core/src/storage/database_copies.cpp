@@ -22,9 +22,16 @@ fs::path staged_restore_path(const fs::path& database) {
 }
 
 Result<void> copy_database_pages(const fs::path& database, const fs::path& copy) {
-  auto header = read_database_header(database);
+  auto file = open_for_reading(database);
+  if (!file) return fail(file.error());
+  return copy_database_pages(*file, database, copy);
+}
+
+Result<void> copy_database_pages(const OpenedFile& database, const fs::path& name,
+                                 const fs::path& copy) {
+  auto header = read_database_header(database, name);
   if (!header) return fail(header.error());
-  return copy_file_head_private(database, copy, database_bytes_read(*header, {}));
+  return copy_file_head_private(database, name, copy, database_bytes_read(*header, {}));
 }
 
 }  // namespace vellumark

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "files/regular_file.h"
 
 namespace vellumark {
 
@@ -41,6 +42,12 @@ std::filesystem::path staged_restore_path(const std::filesystem::path& database)
 // made as copy_file_private() makes one (mode 0600, never through a link, removed on failure).
 // Failure: read_database_header()'s text, or the operating system's.
 Result<void> copy_database_pages(const std::filesystem::path& database,
+                                 const std::filesystem::path& copy);
+
+// The same from the open database file `database` (named `name` in a failure), read at its offsets
+// and left open: for a database held by SQLite's locks, which end when any descriptor of the file
+// is closed.
+Result<void> copy_database_pages(const OpenedFile& database, const std::filesystem::path& name,
                                  const std::filesystem::path& copy);
 
 }  // namespace vellumark

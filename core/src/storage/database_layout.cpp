@@ -1,6 +1,5 @@
 #include "storage/database_layout.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -18,7 +17,6 @@
 
 #include "base/log_names.h"
 #include "base/os_error.h"
-#include "files/file_descriptor.h"
 #include "files/file_ops.h"
 #include "storage/connection.h"
 
@@ -43,13 +41,30 @@ constexpr std::uint32_t kLogVersion = 3007000;
 constexpr std::size_t kLogHeaderBytes = 32;
 constexpr std::size_t kFrameHeaderBytes = 24;
 
-// The rollback journal: its header begins with a magic number, then the count of its page
-// records, the checksum's seed, the database's page count before the transaction, the sector
-// size and the page size. Its last record may name a super-journal: the name, its length, the
-// sum of its bytes, and the magic number again.
+// The index beside a database in log form: blocks of 32 KB; the first holds the index's header
+// (136 bytes) and so 34 frames fewer than the others.
+constexpr std::uint64_t kIndexBlockBytes = 32768;
+constexpr std::uint64_t kIndexBlockFrames = 4096;
+constexpr std::uint64_t kFirstIndexBlockFrames = kIndexBlockFrames - 136 / 4;
+
+// The rollback journal: headers, each at a sector boundary and a sector long, each followed by
+// its page records. A header begins with a magic number, then the count of its page records
+// (all up to the journal's end when every bit is set), the checksum's seed, the database's page
+// count before the transaction, and in the first header the sector size and the page size that
+// hold for the rest. A page record is the page's number, the page, and a checksum. The journal's
+// last record may name a super-journal: the name, its length, the sum of its bytes, and the
+// magic number again.
 constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9,
                                                         0x20, 0xa1, 0x63, 0xd7};
 constexpr std::size_t kJournalHeaderBytes = 28;
+constexpr std::uint32_t kEveryRecord = 0xffffffff;
+// The sector SQLite takes for the first header, before it has read one: that of a disk that
+// keeps what a write did not touch, which is SQLite's default on Linux.
+constexpr std::uint64_t kFirstSectorBytes = 512;
+constexpr std::uint32_t kSmallestSector = 32;
+constexpr std::uint32_t kLargestSector = 65536;
+// The page that holds the byte SQLite locks is never written, nor named by a record that counts.
+constexpr std::uint64_t kLockByte = 0x40000000;
 constexpr std::size_t kSuperRecordTail = 16;  // the length, the sum and the magic number
 // The longest super-journal name SQLite reads: one byte less than its longest path and a NUL.
 constexpr std::uint32_t kLongestSuperName = 512;
@@ -72,8 +87,12 @@ std::uint32_t little_endian_32(std::span<const unsigned char> bytes, std::size_t
          (std::uint32_t{bytes[at + 1]} << 8) | bytes[at];
 }
 
+bool is_power_of_two_within(std::uint32_t bytes, std::uint32_t smallest, std::uint32_t largest) {
+  return bytes >= smallest && bytes <= largest && (bytes & (bytes - 1)) == 0;
+}
+
 bool is_page_size(std::uint32_t bytes) {
-  return bytes >= kSmallestPage && bytes <= kLargestPage && (bytes & (bytes - 1)) == 0;
+  return is_power_of_two_within(bytes, kSmallestPage, kLargestPage);
 }
 
 // Reads up to `into.size()` bytes at `offset`; gives how many there were (fewer at the end).
@@ -141,11 +160,20 @@ std::optional<std::uint64_t> varint_at(std::span<const unsigned char> page, std:
 Result<DatabaseHeader> read_database_header(const fs::path& path) {
   auto file = open_for_reading(path);
   if (!file) return fail(file.error());
+  return read_database_header(*file, path);
+}
+
+Result<DatabaseHeader> read_database_header(const OpenedFile& file, const fs::path& path) {
+  // Its size now: a file held open may have grown since it was opened.
+  struct stat info {};
+  if (::fstat(file.descriptor.get(), &info) != 0) {
+    return fail(os_failure(errno, "look at " + private_name(path)));
+  }
   DatabaseHeader header;
-  header.file_bytes = file->size;
-  if (file->size == 0) return header;
+  header.file_bytes = static_cast<std::uint64_t>(info.st_size);
+  if (header.file_bytes == 0) return header;
   std::array<unsigned char, kDatabaseHeaderBytes> bytes{};
-  auto got = read_at(file->descriptor.get(), 0, bytes, path);
+  auto got = read_at(file.descriptor.get(), 0, bytes, path);
   if (!got) return fail(got.error());
   if (*got < bytes.size()) return fail(not_a_database(path, "shorter than a database header"));
   if (std::memcmp(bytes.data(), kDatabaseMagic.data(), kDatabaseMagic.size()) != 0) {
@@ -161,6 +189,7 @@ Result<DatabaseHeader> read_database_header(const fs::path& path) {
   if (bytes[21] != 64 || bytes[22] != 32 || bytes[23] != 32) {
     return fail(not_a_database(path, "unknown payload fractions"));
   }
+  header.log_form = bytes[19] == 2;  // the version SQLite reads it with
   // The count is valid only when the header was written by a release that keeps it, as the
   // change counter and the "version valid for" field then agree.
   const std::uint32_t counted = big_endian_32(bytes, 28);
@@ -209,7 +238,15 @@ Result<LogExtent> measure_log(const fs::path& path, std::uint32_t page_bytes) {
       extent.database_pages = pages;
     }
   }
+  extent.frames = extent.bytes == 0 ? 0 : (extent.bytes - kLogHeaderBytes) / frame.size();
+  extent.fold_bytes = std::min(extent.frames, std::uint64_t{extent.database_pages}) * log_page;
   return extent;
+}
+
+std::uint64_t log_index_bytes(std::uint64_t frames) {
+  const std::uint64_t beyond_first =
+      frames > kFirstIndexBlockFrames ? frames - kFirstIndexBlockFrames : 0;
+  return (1 + (beyond_first + kIndexBlockFrames - 1) / kIndexBlockFrames) * kIndexBlockBytes;
 }
 
 std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent& log,
@@ -222,15 +259,11 @@ std::uint64_t database_bytes_read(const DatabaseHeader& header, const LogExtent&
 
 namespace {
 
-// Where the super-journal record of a journal of `size` bytes begins, as SQLite reads it from the
-// end, and the name it holds (up to its first NUL); nullopt when the journal names none (no
+// The name of the super-journal that a journal of `size` bytes names in its last record, as
+// SQLite reads it from the end (up to its first NUL); nullopt when the journal names none (no
 // record, a length out of bounds, a sum that does not check out, or an empty name).
-struct SuperRecord {
-  std::uint64_t magic_at = 0;
-  std::string name;
-};
-Result<std::optional<SuperRecord>> read_super_record(int fd, std::uint64_t size,
-                                                     const fs::path& path) {
+Result<std::optional<std::string>> read_super_journal_name(int fd, std::uint64_t size,
+                                                           const fs::path& path) {
   if (size < kSuperRecordTail) return std::nullopt;
   std::array<unsigned char, kSuperRecordTail> tail{};
   auto got = read_at(fd, size - kSuperRecordTail, tail, path);
@@ -249,8 +282,7 @@ Result<std::optional<SuperRecord>> read_super_record(int fd, std::uint64_t size,
   std::uint32_t sum = big_endian_32(tail, 4);
   for (unsigned char byte : name) sum -= static_cast<std::uint32_t>(static_cast<signed char>(byte));
   if (sum != 0 || name[0] == 0) return std::nullopt;
-  std::string text(name.begin(), std::find(name.begin(), name.end(), 0));
-  return SuperRecord{size - kJournalMagic.size(), std::move(text)};
+  return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
 }
 
 }  // namespace
@@ -260,48 +292,100 @@ bool sqlite_finds_file(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0);
 }
 
+bool sqlite_refuses_companion(const fs::path& companion, const DatabaseHeader& header,
+                              bool is_log) {
+  struct stat info {};
+  if (header.file_bytes == 0 || ::lstat(companion.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return false;
+  }
+  return sqlite_finds_file(companion) || (is_log && header.log_form);
+}
+
+namespace {
+
+// How far SQLite's playback of a hot journal goes, and what it writes.
+struct Playback {
+  std::uint64_t database_bytes = 0;  // the size the first header cuts the database to
+  std::uint64_t bytes = 0;           // the end of the last record written back, or of the header
+  std::uint64_t rollback_bytes = 0;  // the pages written back
+};
+
+// Follows SQLite's playback of the hot journal `fd` of `size` bytes over a database of pages of
+// `page_bytes`: header after header at sector boundaries, each with its count of page records,
+// until a header that does not fit or check out, or a record that is cut short, names no page
+// (page 0 or the lock byte's), or fails its checksum. A record of a page past the database's
+// size before the transaction is passed over unwritten.
+Result<Playback> follow_playback(int fd, std::uint64_t size, std::uint32_t page_bytes,
+                                 const fs::path& path) {
+  Playback played;
+  std::uint64_t sector = kFirstSectorBytes;
+  std::uint32_t pages_before = 0;
+  std::vector<unsigned char> record;
+  for (std::uint64_t at = 0, header_at = 0;; header_at = (at + sector - 1) / sector * sector) {
+    if (header_at + sector > size) break;
+    std::array<unsigned char, kJournalHeaderBytes> header{};
+    auto got = read_at(fd, header_at, header, path);
+    if (!got) return fail(got.error());
+    if (std::memcmp(header.data(), kJournalMagic.data(), kJournalMagic.size()) != 0) break;
+    std::uint64_t records = big_endian_32(header, 8);
+    const std::uint32_t seed = big_endian_32(header, 12);
+    if (header_at == 0) {
+      const std::uint32_t sector_bytes = big_endian_32(header, 20);
+      if (const std::uint32_t stated = big_endian_32(header, 24); stated != 0) page_bytes = stated;
+      if (!is_page_size(page_bytes) ||
+          !is_power_of_two_within(sector_bytes, kSmallestSector, kLargestSector)) {
+        break;
+      }
+      sector = sector_bytes;
+      pages_before = big_endian_32(header, 16);
+      played.database_bytes = std::uint64_t{pages_before} * page_bytes;
+      played.bytes = sector;
+      record.resize(4 + page_bytes + 4);
+    }
+    at = header_at + sector;
+    if (records == kEveryRecord) records = (size - sector) / record.size();
+    const std::uint64_t lock_page = kLockByte / page_bytes + 1;
+    for (std::uint64_t n = 0; n < records; ++n, at += record.size()) {
+      if (at + 4 + page_bytes > size) return played;  // cut short
+      got = read_at(fd, at, record, path);
+      if (!got) return fail(got.error());
+      const std::uint32_t page = big_endian_32(record, 0);
+      if (page == 0 || page == lock_page) return played;
+      if (page > pages_before) continue;
+      if (*got < record.size()) return played;  // its checksum cut short
+      std::uint32_t sum = seed;
+      for (std::uint32_t i = page_bytes - 200; i > 0 && i < page_bytes; i -= 200)
+        sum += record[4 + i];
+      if (sum != big_endian_32(record, 4 + page_bytes)) return played;
+      played.bytes = at + record.size();
+      played.rollback_bytes = std::min(played.rollback_bytes + page_bytes, played.database_bytes);
+    }
+  }
+  return played;
+}
+
+}  // namespace
+
 Result<JournalExtent> measure_journal(const fs::path& path, const DatabaseHeader& header) {
   auto file = open_for_reading(path);
   if (!file) return fail(file.error());
   const int fd = file->descriptor.get();
   JournalExtent extent;
   if (header.file_bytes == 0) return extent;  // SQLite deletes it
-  std::array<unsigned char, kJournalHeaderBytes> bytes{};
-  auto got = read_at(fd, 0, bytes, path);
+  std::array<unsigned char, 1> first{};
+  auto got = read_at(fd, 0, first, path);
   if (!got) return fail(got.error());
-  if (*got == 0 || bytes[0] == 0) return extent;
-  auto super = read_super_record(fd, file->size, path);
+  if (*got == 0 || first[0] == 0) return extent;
+  auto super = read_super_journal_name(fd, file->size, path);
   if (!super) return fail(super.error());
-  if (*super && !sqlite_finds_file((*super)->name)) return extent;
+  if (*super && !sqlite_finds_file(**super)) return extent;
   extent.hot = true;
-  extent.names_super_journal = super->has_value();
-  const std::uint32_t page_bytes = big_endian_32(bytes, 24);
-  if (*got == bytes.size() &&
-      std::memcmp(bytes.data(), kJournalMagic.data(), kJournalMagic.size()) == 0 &&
-      is_page_size(page_bytes)) {
-    extent.database_bytes = std::uint64_t{big_endian_32(bytes, 16)} * page_bytes;
-  }
+  auto played = follow_playback(fd, file->size, header.page_bytes, path);
+  if (!played) return fail(played.error());
+  extent.database_bytes = played->database_bytes;
+  extent.bytes = played->bytes;
+  extent.rollback_bytes = played->rollback_bytes;
   return extent;
-}
-
-Result<void> forget_super_journal(const fs::path& journal) {
-  FileDescriptor fd(::open(journal.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return fail(os_failure(errno, "open " + private_name(journal)));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    return fail(os_failure(errno, "look at " + private_name(journal)));
-  }
-  auto super = read_super_record(fd.get(), static_cast<std::uint64_t>(info.st_size), journal);
-  if (!super) return fail(super.error());
-  if (!*super) return {};
-  const std::array<unsigned char, kJournalMagic.size()> cleared{};
-  const ssize_t written =
-      ::pwrite(fd.get(), cleared.data(), cleared.size(), static_cast<off_t>((*super)->magic_at));
-  if (written != static_cast<ssize_t>(cleared.size())) {
-    return fail(os_failure(written < 0 ? errno : EIO,
-                           "unname the super-journal in " + private_name(journal)));
-  }
-  return {};
 }
 
 Result<SchemaTableSize> measure_schema_table(const fs::path& path, const SchemaTableSize& limit) {

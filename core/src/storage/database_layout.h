@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "base/result.h"
+#include "files/regular_file.h"
 
 namespace vellumark {
 
@@ -21,6 +22,8 @@ struct DatabaseHeader {
   std::uint32_t page_bytes = 0;    // the size of a page (0 for an empty file)
   std::uint32_t usable_bytes = 0;  // the bytes of a page that SQLite uses (the rest is reserved)
   std::uint32_t header_pages = 0;  // the pages the header counts, 0 when that count is not valid
+  bool log_form =
+      false;  // kept in write-ahead-log form: SQLite opens its log, or makes one, at once
 };
 
 // The part of a write-ahead log that SQLite reads: its header and its frames up to the last one
@@ -28,12 +31,21 @@ struct DatabaseHeader {
 struct LogExtent {
   std::uint64_t bytes = 0;           // 0 when no transaction of the log checks out
   std::uint32_t database_pages = 0;  // the database's size after the last one; 0 when none
+  std::uint64_t frames = 0;          // the frames up to the last one (each one page)
+  // What folding the log into the database writes there at most: its frames' pages, but never
+  // more than the database holds after its last transaction.
+  std::uint64_t fold_bytes = 0;
 };
 
 // Reads the header of the database file `path`. An empty file gives an empty header. Failure:
 // "файл не является базой данных или повреждён" for a file that does not begin as an SQLite
 // database (its trail says why), or the operating system's text when it cannot be read.
 Result<DatabaseHeader> read_database_header(const std::filesystem::path& path);
+
+// The same from the open database file `file` (named `path` in a failure), read at its offsets,
+// as large as it is now, and left open.
+Result<DatabaseHeader> read_database_header(const OpenedFile& file,
+                                            const std::filesystem::path& path);
 
 // Reads the write-ahead log `path` frame by frame (one frame in memory at a time) up to its first
 // frame that does not check out. `page_bytes` is the database's page size (0 when the database
@@ -42,39 +54,57 @@ Result<DatabaseHeader> read_database_header(const std::filesystem::path& path);
 // SQLite: its extent is 0 bytes. Failure: otherwise the operating system's text.
 Result<LogExtent> measure_log(const std::filesystem::path& path, std::uint32_t page_bytes);
 
+// What the index SQLite keeps beside a database in log form (its "-shm" file) takes on disk while
+// a connection reads a log of `frames` frames: a block of 32 KB for every 4,096 frames or part,
+// the first one holding the index's own header, and always at least one.
+std::uint64_t log_index_bytes(std::uint64_t frames);
+
 // What SQLite does with the rollback journal beside a database file when it opens the file: the
-// transaction of a hot journal was never committed, and is rolled back on the file (the pages
-// the journal keeps written back, the file cut to its size before the transaction) before
-// anything of the file is read.
+// transaction of a hot journal was never committed, and is rolled back on the file (the file cut
+// to its size before the transaction, the pages the journal keeps written back) before anything
+// of the file is read. SQLite plays the journal from its first header on, and stops at the first
+// header or page record that does not check out: what follows is never read.
 struct JournalExtent {
   bool hot = false;  // SQLite rolls it back
   // The database's size before the transaction, which the rollback gives it back: the page count
-  // of the journal's header times the journal's page size; 0 when the header names none.
+  // of the journal's first header times the journal's page size; 0 when SQLite plays none of it.
   std::uint64_t database_bytes = 0;
-  // The journal's last record names a super-journal (the file that ties together a transaction
-  // over several databases), and a file is there: SQLite rolls back, then reads that file and
-  // deletes it unless it names another journal that points back.
-  bool names_super_journal = false;
+  // How much of the journal a copy needs for SQLite to do the same with it: up to the last page
+  // record SQLite writes back, or its first header, whose size cuts the file; 0 when SQLite plays
+  // none of it (a journal that is not hot, or whose first header does not check out).
+  std::uint64_t bytes = 0;
+  // What the rollback writes into the database file at most: the pages of the records it plays,
+  // but never more than the database's size before the transaction.
+  std::uint64_t rollback_bytes = 0;
 };
 
 // Whether SQLite finds a file at `path` beside a database (a log, a journal) or named in a
 // journal: anything there, links followed, but an empty regular file.
 bool sqlite_finds_file(const std::filesystem::path& path);
 
+// Whether SQLite refuses to open the database file whose header is `header` because of the file
+// at `companion`, its log (`is_log`) or its journal: SQLite opens those without following a link,
+// so a link there that leads to a file SQLite would read, or any link at the log's name of a
+// database in log form (whose log SQLite opens or makes at once), keeps the database from opening
+// at all. Beside an empty database nothing is refused: SQLite removes what lies there.
+bool sqlite_refuses_companion(const std::filesystem::path& companion, const DatabaseHeader& header,
+                              bool is_log);
+
 // Judges the rollback journal `path` as SQLite does when it opens the database file whose header
 // is `header`: hot when the database file is not empty, the journal's first byte is not zero, and
 // the super-journal it names, if any, is there (a journal whose super-journal is gone belongs to a
-// committed transaction and is ignored). A super-journal is there, to SQLite, when its name
-// leads to anything but an empty regular file. Failure: the operating system's text when the
-// journal cannot be read (a folder, a device).
+// committed transaction and is ignored); then follows SQLite's playback of a hot journal, one
+// page record in memory at a time, to find how far it goes and what it writes. A super-journal is
+// there, to SQLite, when its name leads to anything but an empty regular file. Failure: the
+// operating system's text when the journal cannot be read (a folder, a device).
 Result<JournalExtent> measure_journal(const std::filesystem::path& path,
                                       const DatabaseHeader& header);
 
-// Takes the super-journal's name out of the copy `journal` of a hot journal (the magic number that
-// marks its record is cleared): SQLite then rolls the transaction back all the same, but neither
-// reads nor deletes the file the name leads to, which a copy picked from anywhere may point
-// anywhere. Failure: the operating system's text.
-Result<void> forget_super_journal(const std::filesystem::path& journal);
+// The room a copy of a journal needs after its `bytes`: a copy ends in this many zero bytes, where
+// SQLite looks for the name of a super-journal at a journal's end, so that it names none (a
+// journal picked from anywhere may name any file, which SQLite would read and delete after the
+// rollback) and SQLite rolls the copy back as far as the journal it was cut from.
+inline constexpr std::uint64_t kJournalCopyTail = 16;
 
 // How many bytes of the database file SQLite reads, given its header and its log: the pages of
 // the log's last transaction, else those the header counts, else the whole file; never more than

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/log_names.h"
@@ -19,6 +21,7 @@
 #include "files/file_ops.h"
 #include "files/file_rename.h"
 #include "storage/database_copies.h"
+#include "storage/database_hold.h"
 #include "storage/database_layout.h"
 #include "storage/own_schema.h"
 
@@ -34,34 +37,6 @@ fs::path numbered_name(const fs::path& folder, std::string_view prefix, std::str
                        unsigned number) {
   if (number == 1) return folder / stamped_name(prefix, ts);
   return folder / fmt::format("{}{}-{}.db", prefix, ts, number);
-}
-
-// How a restore finds the live database.
-enum class LiveState {
-  sound,    // it passes its check
-  damaged,  // it fails its check, or cannot even be opened as a database
-};
-
-// Checks the live database without writing to it: the check's connection leaves the log as it
-// is when it closes, so a damaged database can still be kept aside exactly as it was. Fails only
-// with kDatabaseBusyMessage, when another connection keeps it from being read.
-Result<LiveState> examine_live_database(const fs::path& database) {
-  auto connection = open_for_check(database);
-  if (!connection) return LiveState::damaged;
-  if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
-  if (check_integrity(*connection)) return LiveState::sound;
-  if (is_busy(*connection)) {
-    return fail(connection->last_failure("examine " + private_name(database))
-                    .retold(std::string(kDatabaseBusyMessage)));
-  }
-  return LiveState::damaged;
-}
-
-// Folds the live database's log into its main file, for a copy of it that needs no log.
-Result<void> fold_live_log(const fs::path& database) {
-  auto connection = open_for_check(database);
-  if (!connection) return fail(connection.error());
-  return fold_log_now(*connection);
 }
 
 // The path of a file SQLite keeps beside `database`: its path text with `ending` appended.
@@ -88,8 +63,13 @@ struct ChosenCopy {
   fs::path database;                 // the chosen file, every link on the way resolved
   std::uint64_t database_bytes = 0;  // how much of it SQLite reads
   LogExtent log;                     // its "-wal", as far as SQLite reads it (0 bytes: none)
-  JournalExtent journal;             // its "-journal" (read whole when hot)
-  std::uint64_t disk_bytes = 0;      // what copies of all of it take on disk at most
+  JournalExtent journal;             // its "-journal", as far as SQLite plays it (0 bytes: none)
+  // What taking it in writes at most, on disk (holes take none): while it is proven, the copies
+  // of the file, its log and its journal, the journal's rollback and the log's fold written into
+  // the file's copy, and the log's index; once proven, what stays of that: the file's copy with
+  // what was rolled back and folded in.
+  std::uint64_t staging_bytes = 0;
+  std::uint64_t staged_bytes = 0;
 };
 
 Failure companion_unreadable(const fs::path& companion, Failure failure) {
@@ -97,13 +77,26 @@ Failure companion_unreadable(const fs::path& companion, Failure failure) {
       fmt::format("журнал копии «{}» не читается: ", repair_utf8(companion.filename().string())));
 }
 
+// A log or journal beside the chosen file that SQLite would not open, being a link.
+Failure companion_is_link(const fs::path& companion) {
+  const std::string name = repair_utf8(companion.filename().string());
+  return Failure(fmt::format("журнал копии «{}» — ссылка на другой файл, и с ней копия не "
+                             "открывается: положите на место ссылки сам файл, на который она "
+                             "ведёт, и выберите копию снова",
+                             name),
+                 fmt::format("{}: a link, which SQLite does not open beside a database",
+                             private_name(companion)));
+}
+
 // Measures the chosen file `source`, a link resolved first: SQLite reads the log and the journal
-// beside the file a link leads to, and nothing beside the link. Then how much of the file, of
-// its log and of a hot journal SQLite reads, so that a file padded past its pages or a log past
-// its frames is copied only as far as SQLite reads it, and what copies of that take on disk
-// (holes take none). Refuses a file that is no database, and one whose log or journal is there
-// but cannot be read (it would otherwise be taken without its newest changes, or with a
-// transaction that was never committed), before a byte of it is copied.
+// beside the file a link leads to, and nothing beside the link. A log or journal there that is
+// itself a link keeps SQLite from opening the file, and the file is refused as SQLite refuses it.
+// Then how much of the file, of its log and of a hot journal SQLite reads, so that a file padded
+// past its pages, a log past its frames or a journal past what SQLite plays of it is copied only
+// as far as SQLite reads it, and what taking that in writes on disk (holes take none). Refuses a
+// file that is no database, and one whose log or journal is there but cannot be read (it would
+// otherwise be taken without its newest changes, or with a transaction that was never committed),
+// before a byte of it is copied.
 Result<ChosenCopy> measure_chosen_copy(const fs::path& source) {
   constexpr std::string_view kNotFound = "резервная копия базы не найдена";
   ChosenCopy chosen;
@@ -120,44 +113,58 @@ Result<ChosenCopy> measure_chosen_copy(const fs::path& source) {
   auto header = read_database_header(chosen.database);
   if (!header) return fail(header.error().prefixed(kCheckNotRun));
   const fs::path log = companion_of(chosen.database, kLogEnding);
+  const fs::path journal = companion_of(chosen.database, kJournalEnding);
+  if (sqlite_refuses_companion(log, *header, true)) return fail(companion_is_link(log));
+  if (sqlite_refuses_companion(journal, *header, false)) return fail(companion_is_link(journal));
   if (sqlite_finds_file(log)) {
     auto measured = measure_log(log, header->page_bytes);
     if (!measured) return fail(companion_unreadable(log, measured.error()));
     chosen.log = *measured;
   }
-  const fs::path journal = companion_of(chosen.database, kJournalEnding);
   if (sqlite_finds_file(journal)) {
     auto measured = measure_journal(journal, *header);
     if (!measured) return fail(companion_unreadable(journal, measured.error()));
     chosen.journal = *measured;
   }
   chosen.database_bytes = database_bytes_read(*header, chosen.log, chosen.journal);
-  const std::pair<fs::path, std::uint64_t> copied[] = {
-      {chosen.database, chosen.database_bytes},
-      {log, chosen.log.bytes},
-      {journal, chosen.journal.hot ? std::numeric_limits<std::uint64_t>::max() : 0}};
+  std::uint64_t copies = 0;
+  const std::pair<fs::path, std::uint64_t> copied[] = {{chosen.database, chosen.database_bytes},
+                                                       {log, chosen.log.bytes},
+                                                       {journal, chosen.journal.bytes}};
   for (const auto& [file, bytes] : copied) {
     if (bytes == 0) continue;
     auto data = data_bytes_within(file, bytes);
     if (!data) return fail(data.error());
-    chosen.disk_bytes += *data;
+    if (file == chosen.database) chosen.staged_bytes += *data;
+    copies += *data;
   }
+  // The log's pages are written twice: into the log's copy, then folded into the file's copy.
+  const std::uint64_t written_back = chosen.journal.rollback_bytes + chosen.log.fold_bytes;
+  const bool log_form = header->log_form || chosen.log.bytes > 0;
+  chosen.staged_bytes += written_back;
+  chosen.staging_bytes =
+      copies + written_back + (log_form ? log_index_bytes(chosen.log.frames) : 0);
   return chosen;
 }
 
 // The room a restore of `chosen` over `database` takes, checked before anything is written: the
-// copy of the chosen file and the copy of the live database kept beside it (as large as the live
-// database and its log, at most). Failure: "на диске не хватает места для восстановления: нужно
+// most that taking the chosen file in writes, or what stays of that with the live database kept
+// beside it, whichever is more. Keeping the live database writes its file again and its log
+// twice (folded into the file, then in the copy of it), or, for a damaged one kept as found, its
+// file, log and index once each. Failure: "на диске не хватает места для восстановления: нужно
 // {}, свободно {} — освободите место и повторите".
 Result<void> check_room(const ChosenCopy& chosen, const fs::path& database) {
-  std::uint64_t needed = chosen.disk_bytes;
-  for (std::string_view ending : {std::string_view(), kLogEnding}) {
-    const fs::path live = companion_of(database, ending);
-    if (!regular_file_exists(live)) continue;
-    auto data = data_bytes_within(live, std::numeric_limits<std::uint64_t>::max());
+  std::uint64_t live = 0;
+  const std::pair<std::string_view, std::uint64_t> kept[] = {
+      {std::string_view(), 1}, {kLogEnding, 2}, {kIndexEnding, 1}};
+  for (const auto& [ending, times] : kept) {
+    const fs::path file = companion_of(database, ending);
+    if (!regular_file_exists(file)) continue;
+    auto data = data_bytes_within(file, std::numeric_limits<std::uint64_t>::max());
     if (!data) return fail(data.error());
-    needed += *data;
+    live += *data * times;
   }
+  const std::uint64_t needed = std::max(chosen.staging_bytes, chosen.staged_bytes + live);
   auto free = free_bytes_in(database.parent_path());
   if (!free) return fail(free.error());
   if (needed <= *free) return {};
@@ -168,10 +175,22 @@ Result<void> check_room(const ChosenCopy& chosen, const fs::path& database) {
                                   private_name(database.parent_path()), *free)));
 }
 
+// Copies the first `bytes` of the hot journal `journal`, as far as SQLite plays it, to `copy`,
+// and ends the copy in kJournalCopyTail zero bytes (a hole), where SQLite would look for the name
+// of a super-journal: the copy names none, and SQLite rolls it back as far as the journal.
+Result<void> copy_played_journal(const fs::path& journal, const fs::path& copy,
+                                 std::uint64_t bytes) {
+  if (auto copied = copy_file_head_private(journal, copy, bytes); !copied) return copied;
+  if (::truncate(copy.c_str(), static_cast<off_t>(bytes + kJournalCopyTail)) != 0) {
+    return fail(os_failure(errno, "end the copy " + private_name(copy)));
+  }
+  return {};
+}
+
 // Takes the chosen copy into `staged`, the program's own file beside the live database, and
 // proves it, the cheap things first, so that nothing a file brings can hold the program:
 //   1. the file, its log and a hot journal, as measure_chosen_copy() found them, are copied as
-//      far as SQLite reads them, holes kept as holes; a journal keeps no super-journal's name;
+//      far as SQLite reads them, holes kept as holes; a journal names no super-journal;
 //   2. the first read of the copy rolls a hot journal's transaction back, as SQLite does for the
 //      chosen file, and the copied log is folded into the copy, which then stands alone, without
 //      reading its schema;
@@ -199,15 +218,11 @@ Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged)
       }
     }
     const fs::path journal = companion_of(chosen.database, kJournalEnding);
-    if (chosen.journal.hot) {
-      const fs::path journal_copy = companion_of(staged, kJournalEnding);
-      if (auto copied = copy_file_head_private(journal, journal_copy,
-                                               std::numeric_limits<std::uint64_t>::max());
+    if (chosen.journal.bytes > 0) {
+      if (auto copied = copy_played_journal(journal, companion_of(staged, kJournalEnding),
+                                            chosen.journal.bytes);
           !copied) {
         return fail(companion_unreadable(journal, copied.error()));
-      }
-      if (chosen.journal.names_super_journal) {
-        if (auto forgotten = forget_super_journal(journal_copy); !forgotten) return forgotten;
       }
     }
     auto connection = open_for_check(staged);
@@ -229,86 +244,80 @@ Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged)
   return proven;
 }
 
-// Keeps the sound live database, its log folded in, as the first free name of
+// Keeps the held live database, sound and its log folded in, as the first free name of
 // "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...: a safety copy never
-// replaces another. Gives the name taken. A log in use by another connection gives
-// kDatabaseBusyMessage.
-Result<fs::path> keep_safety_copy(const fs::path& database, std::string_view ts) {
-  if (auto folded = fold_live_log(database); !folded) return fail(folded.error());
+// replaces another. Gives the name taken.
+Result<fs::path> keep_safety_copy(const DatabaseHold& hold, const fs::path& database,
+                                  std::string_view ts) {
   const fs::path folder = database.parent_path();
   const fs::path part = folder / part_name(stamped_name(kSafetyCopyPrefix, ts));
-  if (auto copied = copy_database_pages(database, part); !copied) return fail(copied.error());
+  if (auto copied = copy_database_pages(hold.file(), database, part); !copied) {
+    return fail(copied.error());
+  }
   auto kept = rename_to_free_name(
       part, [&](unsigned number) { return numbered_name(folder, kSafetyCopyPrefix, ts, number); });
   if (!kept) ::unlink(part.c_str());
   return kept;
 }
 
-// The live database's log and index as found, copied under their temporary names before
-// anything opens the database (a first opening rebuilds the index). Gives the endings of the
-// files that were there.
-Result<std::vector<std::string_view>> copy_companions_as_found(const fs::path& database,
-                                                               std::string_view ts) {
-  const fs::path folder = database.parent_path();
-  const std::string name = stamped_name(kDamagedPrefix, ts);
+// The endings of the log and index found beside `database` as regular files.
+std::vector<std::string_view> companions_found(const fs::path& database) {
   std::vector<std::string_view> found;
   for (std::string_view ending : {kLogEnding, kIndexEnding}) {
-    const fs::path from = companion_of(database, ending);
-    if (!regular_file_exists(from)) continue;
-    const fs::path part = folder / part_name(name + std::string(ending));
-    if (auto copied = copy_file_private(from, part); !copied) {
-      for (std::string_view taken : found) {
-        ::unlink((folder / part_name(name + std::string(taken))).c_str());
-      }
-      return fail(copied.error());
-    }
-    found.push_back(ending);
+    if (regular_file_exists(companion_of(database, ending))) found.push_back(ending);
   }
   return found;
 }
 
-// Keeps a damaged live database aside as it is, byte for byte, as the first free name of
+// Keeps the held live database, damaged, aside as it is, byte for byte, as the first free name of
 // "vellumark-damaged-{ts}.db", "vellumark-damaged-{ts}-2.db", ... (one whose "-wal" and "-shm"
-// names are free too), with the log and index copied as found (`companions`, under their
-// temporary names) beside it under that name. Then no other connection may be using it: a log
-// that stays busy ends the restore with kDatabaseBusyMessage and the copies are taken back.
-// Folding the log is how that is found out, so it comes after the copies; its other failures are
-// those of the damage and change nothing. Gives the name taken.
-Result<fs::path> keep_damaged_aside(const fs::path& database, std::string_view ts,
-                                    const std::vector<std::string_view>& companions) {
+// names are free too), with its log and index, those of `found` (what was there before the hold
+// opened the database), copied beside it under that name. Gives the name taken. On failure
+// nothing of it is left.
+Result<fs::path> keep_damaged_aside(const DatabaseHold& hold, const fs::path& database,
+                                    std::string_view ts,
+                                    const std::vector<std::string_view>& found) {
   const fs::path folder = database.parent_path();
   const std::string name = stamped_name(kDamagedPrefix, ts);
-  auto companion_part = [&](std::string_view ending) {
+  auto part_of = [&](std::string_view ending) {
     return folder / part_name(name + std::string(ending));
   };
+  std::vector<std::string_view> companions;
   std::vector<fs::path> kept;
   auto take_back = [&] {
     for (const fs::path& path : kept) ::unlink(path.c_str());
-    for (std::string_view ending : companions) ::unlink(companion_part(ending).c_str());
+    for (std::string_view ending : companions) ::unlink(part_of(ending).c_str());
+    ::unlink(part_of("").c_str());
   };
-  // The main file first: a kill after it leaves a copy that lacks only the newest changes, while
-  // the live files are still all there.
-  const fs::path part = folder / part_name(name);
-  if (auto copied = copy_file_private(database, part); !copied) {
+  for (std::string_view ending : found) {
+    if (auto copied = copy_file_private(companion_of(database, ending), part_of(ending)); !copied) {
+      take_back();
+      return fail(copied.error());
+    }
+    companions.push_back(ending);
+  }
+  if (auto copied = copy_file_head_private(hold.file(), database, part_of(""),
+                                           std::numeric_limits<std::uint64_t>::max());
+      !copied) {
     take_back();
     return fail(copied.error());
   }
   auto aside = rename_to_free_name(
-      part, [&](unsigned number) { return numbered_name(folder, kDamagedPrefix, ts, number); },
+      part_of(""),
+      [&](unsigned number) { return numbered_name(folder, kDamagedPrefix, ts, number); },
       [](const fs::path& candidate) {
         // A log or index already under that name would be read into the copy.
         return nothing_at(companion_of(candidate, kLogEnding)) &&
                nothing_at(companion_of(candidate, kIndexEnding));
       });
   if (!aside) {
-    ::unlink(part.c_str());
     take_back();
     return fail(aside.error());
   }
   kept.push_back(*aside);
   for (std::string_view ending : companions) {
     const fs::path to = companion_of(*aside, ending);
-    auto moved = rename_without_replacing(companion_part(ending), to);
+    auto moved = rename_without_replacing(part_of(ending), to);
     if (!moved || !*moved) {
       take_back();
       return fail(moved ? os_failure(EEXIST, fmt::format("keep {} aside", private_name(to)))
@@ -316,35 +325,29 @@ Result<fs::path> keep_damaged_aside(const fs::path& database, std::string_view t
     }
     kept.push_back(to);
   }
-  if (auto folded = fold_live_log(database);
-      !folded && folded.error().text == kDatabaseBusyMessage) {
-    take_back();
-    return fail(folded.error());
-  }
   return *aside;
 }
 
-// Keeps the live database before a restore replaces it: a sound one as a safety copy, a damaged
-// one aside exactly as found. Fails with kDatabaseBusyMessage while another connection uses it
-// (nothing kept then), or with the system's text.
-Result<KeptDatabase> keep_live_database(const fs::path& database, std::string_view ts) {
-  auto companions = copy_companions_as_found(database, ts);
-  if (!companions) return fail(companions.error());
-  auto examined = examine_live_database(database);
-  if (examined && *examined == LiveState::damaged) {
-    auto aside = keep_damaged_aside(database, ts, *companions);
-    if (!aside) return fail(aside.error());
-    return KeptDatabase{*aside, true};
+// Keeps the held live database before a restore replaces it: a sound one, its log folded in, as
+// a safety copy; one that fails its check, or that SQLite cannot read at all, aside exactly as
+// found, with the log and index of `found`. Failure: the system's text, or the fold's.
+Result<KeptDatabase> keep_live_database(DatabaseHold& hold, const fs::path& database,
+                                        std::string_view ts,
+                                        const std::vector<std::string_view>& found) {
+  if (Connection* connection = hold.connection()) {
+    // Each step gets the whole time a check may take.
+    connection->stop_statements_after(kCheckTime);
+    if (check_integrity(*connection)) {
+      connection->stop_statements_after(kCheckTime);
+      if (auto folded = fold_log_now(*connection); !folded) return fail(folded.error());
+      auto kept = keep_safety_copy(hold, database, ts);
+      if (!kept) return fail(kept.error());
+      return KeptDatabase{*kept, false};
+    }
   }
-  const fs::path folder = database.parent_path();
-  const std::string name = stamped_name(kDamagedPrefix, ts);
-  for (std::string_view ending : *companions) {
-    ::unlink((folder / part_name(name + std::string(ending))).c_str());
-  }
-  if (!examined) return fail(examined.error());
-  auto kept = keep_safety_copy(database, ts);
-  if (!kept) return fail(kept.error());
-  return KeptDatabase{*kept, false};
+  auto aside = keep_damaged_aside(hold, database, ts, found);
+  if (!aside) return fail(aside.error());
+  return KeptDatabase{*aside, true};
 }
 
 // What a restore that failed after the copy took the database's name tells the broker: that
@@ -388,9 +391,21 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
           return fail(staged_ok.error().within("check a copy of the chosen file"));
         }
 
+        // The live database is held from before it is kept until the copy has its name: a
+        // connection that had it open meanwhile would go on with the replaced file, and its
+        // changes would be lost.
+        std::optional<DatabaseHold> hold;
         std::optional<KeptDatabase> kept;
         if (regular_file_exists(database)) {
-          auto kept_now = keep_live_database(database, now_timestamp(clock));
+          // Opening a database in log form makes its log when there is none.
+          const std::vector<std::string_view> found = companions_found(database);
+          auto held = DatabaseHold::take(database);
+          if (!held) {
+            remove_with_companions(staged);
+            return fail(held.error().within("hold the live database"));
+          }
+          hold.emplace(std::move(*held));
+          auto kept_now = keep_live_database(*hold, database, now_timestamp(clock), found);
           if (!kept_now) {
             remove_with_companions(staged);
             return fail(kept_now.error().within("keep the live database"));
@@ -415,6 +430,8 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
           remove_with_companions(staged);
           return fail(moved.error());
         }
+        // Connections from here on open the copy.
+        hold.reset();
         // From here on the copy is the live database, whatever the check finds.
         if (auto checked = check_restored(database); !checked) {
           return fail(replaced_but_unchecked(std::move(checked.error()), kept)

@@ -8,8 +8,9 @@
 //
 // THREAD SAFETY: no state of its own; the files are what is shared. A restore must not run
 // beside a backup, another restore or the clean-up of stale temporaries of the same database (the
-// command worker runs them one at a time). Other connections may have the live database open: the
-// restore then refuses with kDatabaseBusyMessage and changes nothing.
+// command worker runs them one at a time). While another connection, in this process or another,
+// has the live database open (reading, writing, or idle after a read), the restore refuses with
+// kDatabaseBusyMessage and changes nothing: that connection would go on with the replaced file.
 
 #include <filesystem>
 #include <functional>
@@ -48,13 +49,17 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 // beside it may lie where the user cannot write, and are left byte for byte as they were. The
 // broker gets exactly what SQLite reads from the chosen file, or a refusal and no change.
 //   - A link is resolved first: the files SQLite reads beside the chosen file are those beside
-//     the file the link leads to, and nothing beside the link is taken. The source (with its
+//     the file the link leads to, and nothing beside the link is taken. A "-wal" or "-journal"
+//     there that is itself a link keeps SQLite from opening the file, and the restore refuses it
+//     likewise ("журнал копии «{name}» — ссылка на другой файл, ..."). The source (with its
 //     "-wal" log and its hot "-journal", when SQLite finds them) is measured before anything is
 //     written: nothing of a file that does not begin as a database is copied, and of one padded
-//     past its pages, or a log past its last whole transaction, only what SQLite reads is; holes
-//     stay holes. What the copies take on disk, with the copy of the live database kept beside
-//     it, must fit in the room left ("на диске не хватает места для восстановления: нужно {},
-//     свободно {} — освободите место и повторите").
+//     past its pages, a log past its last whole transaction, or a journal past the last record
+//     SQLite plays back, only what SQLite reads is; holes stay holes. What the restore writes on
+//     disk, counted as it writes it (a log's pages twice: in the log's copy, then folded into the
+//     file's copy; a journal's played pages again as they are written back), with the live
+//     database kept beside what stays of it, must fit in the room left ("на диске не хватает
+//     места для восстановления: нужно {}, свободно {} — освободите место и повторите").
 //   - The copy ("vellumark.restore-tmp" beside the database) gets a hot journal's transaction
 //     rolled back and its log folded in, as SQLite does for the chosen file, and must hold the
 //     program's own schema (check_own_schema(): its size read from the file, then each entry,
@@ -62,16 +67,14 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 //     with short lengths and the deadline kCheckTime, and all of it before anything else
 //     changes. Failures: "резервная копия базы не найдена", "не открывается: {}", the checks'
 //     messages, "журнал копии «{name}-wal» не читается: {}" (or "-journal").
-//   - The live database is then kept, never replacing another file: its log and index are copied
-//     as found, and it is checked without writing to it.
-//       - sound: its log is folded into its main file (a log in use by another connection gives
-//         kDatabaseBusyMessage and changes nothing), and it is kept as the first free name of
+//   - The live database is then held against every other connection (DatabaseHold: another
+//     connection that has it open gives kDatabaseBusyMessage, and nothing is changed) until the
+//     copy has its name, kept, never replacing another file, and checked without writing to it:
+//       - sound: its log is folded into its main file, and it is kept as the first free name of
 //         "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...;
 //       - damaged (fails its check or is no database): it is kept aside byte for byte as the
 //         first free name of "vellumark-damaged-{ts}.db", "vellumark-damaged-{ts}-2.db", ...,
-//         with its "-wal" and "-shm" as found beside it under that name; should another
-//         connection still use it, the copies are taken back and kDatabaseBusyMessage is the
-//         answer.
+//         with its "-wal" and "-shm" as found beside it under that name.
 //   - The live "-wal" and "-shm" files are removed (one that cannot be, such as a folder at that
 //     name, ends the restore with "база не заменена: ..."), the copy is renamed over the database
 //     and the result is checked once more by `check_restored`. That check's failure comes after

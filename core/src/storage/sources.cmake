@@ -5,6 +5,7 @@ target_sources(vellumark_core PRIVATE
   src/storage/database.cpp
   src/storage/database_checks.cpp
   src/storage/database_copies.cpp
+  src/storage/database_hold.cpp
   src/storage/database_layout.cpp
   src/storage/own_schema.cpp
   src/storage/remembered_folder.cpp

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "base/log_address.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "json/records_json.h"
+#include "net/log_address.h"
 #include "storage/settings.h"
 
 namespace vellumark {

@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxVersionBytes = 64;
 // Whether the manifest names an installer that can be fetched and stored at all: its address
 // must be https (the only kind the client fetches) and its version at most kMaxVersionBytes.
 // Failures: "манифест: адрес установщика не https: {}" (the first 60 characters of the address as
-// the log may show it, base/log_address.h) or "манифест: версия длиннее 64 байт".
+// the log may show it, net/log_address.h) or "манифест: версия длиннее 64 байт".
 Result<void> check_offered_installer(const UpdateManifest& manifest);
 
 // The manifest address: `manifest_url` unchanged when it holds a character that is not Unicode

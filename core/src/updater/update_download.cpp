@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include "base/log_address.h"
 #include "base/os_error.h"
 #include "files/file_ops.h"
 #include "net/http_status.h"
+#include "net/log_address.h"
 #include "paths/file_names.h"
 #include "updater/update_check.h"
 

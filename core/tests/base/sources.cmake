@@ -2,7 +2,6 @@ target_sources(core_tests PRIVATE
   base/clock_test.cpp
   base/failure_test.cpp
   base/hex_test.cpp
-  base/log_address_test.cpp
   base/log_names_test.cpp
   base/os_error_test.cpp
   base/process_test.cpp

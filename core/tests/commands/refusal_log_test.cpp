@@ -20,6 +20,7 @@
 #include "commands/command_runner.h"
 #include "desktop/fake_opener.h"
 #include "dispatch/file_tokens.h"
+#include "net/log_address.h"
 #include "ocr/picture_fixtures.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
@@ -200,18 +201,36 @@ TEST_F(RefusalLog, RefusedCommandsNameNoClientAndKeepTheSystemsWords) {
 }
 
 // The update check, the pack sync and the installer's download name the address they fetched as
-// far as it says where the request went: an address typed with a login and password, or with a
-// query or fragment naming the client, leaves neither in the log nor in what the page reads.
+// far as it says where the request went, as the HTTP library reads it: an address typed with a
+// login and password (one holding "?" or "#" too, or without a scheme), or with a query or
+// fragment naming the client, leaves none of them in the log nor in what the page reads, and an
+// endless address leaves a line of the log of a few hundred characters.
 TEST_F(RefusalLog, AddressesAreLoggedWithoutLoginPasswordQueryOrFragment) {
   // Nothing listens on port 1: every request is refused by the machine itself.
   const std::string secret = "anna:secret-654321@";
   const std::string query = "?client=Петрова_Анна&phone=79120001122#Сергеевна";
   const std::string sha256(64, '0');
+  const std::string endless(100'000, 'p');
   const struct {
     std::string command;
     Json payload;
     std::string logged;  // what its log line begins with
   } cases[] = {
+      {"check_for_update",
+       {{"currentVersion", "0.2.10"},
+        {"manifestUrl", "https://anna:se?cret-654321@127.0.0.1:1/update-manifest.json" + query}},
+       "vellumark: check_for_update refused: check for an update: GET …: "},
+      {"check_for_update",
+       {{"currentVersion", "0.2.10"},
+        {"manifestUrl", "https://anna:se#cret-654321@127.0.0.1:1/update-manifest.json"}},
+       "vellumark: check_for_update refused: check for an update: GET …: "},
+      {"sync_bankpacks",
+       {{"known", Json::object()}, {"indexUrl", secret + "127.0.0.1:1/index.signed.json" + query}},
+       "vellumark: sync_bankpacks refused: GET http://127.0.0.1:1/index.signed.json: "},
+      {"check_for_update",
+       {{"currentVersion", "0.2.10"}, {"manifestUrl", "https://127.0.0.1:1/" + endless + query}},
+       "vellumark: check_for_update refused: check for an update: GET https://127.0.0.1:1/" +
+           std::string(kLongestLoggedAddress - 21, 'p') + "…: "},
       {"check_for_update",
        {{"currentVersion", "0.2.10"},
         {"manifestUrl", "https://" + secret + "127.0.0.1:1/promo/update-manifest.json" + query}},
@@ -243,8 +262,9 @@ TEST_F(RefusalLog, AddressesAreLoggedWithoutLoginPasswordQueryOrFragment) {
     SCOPED_TRACE(c.command + " " + dump_compact(c.payload));
     const Refusal refusal = refused(c.command, c.payload);
     EXPECT_TRUE(one_line_naming_no_client(refusal.log));
-    EXPECT_TRUE(refusal.log.starts_with(c.logged)) << refusal.log;
-    for (const char* hidden : {"anna", "secret", "79120001122", "client=", "#"}) {
+    EXPECT_TRUE(refusal.log.starts_with(c.logged)) << refusal.log.substr(0, 400);
+    EXPECT_LT(refusal.log.size(), 1000u);
+    for (const char* hidden : {"anna", "cret", "79120001122", "client=", "#"}) {
       EXPECT_EQ(refusal.log.find(hidden), std::string::npos) << hidden << " in " << refusal.log;
       EXPECT_EQ(refusal.text.find(hidden), std::string::npos) << hidden << " in " << refusal.text;
     }

@@ -163,7 +163,8 @@ TEST_F(UpdateCommands, CheckRefusesWhatIsNoManifestAndSaysWhyTheServerFailed) {
                                                                                  // not leave https
       // A newer version whose installer could never be fetched or stored is not offered.
       {"/http-installer", "манифест: адрес установщика не https: http://x.invalid/setup.run"},
-      {"/no-installer", "манифест: адрес установщика не https: …"},
+      // An address without a scheme is read as the HTTP library reads it: as http.
+      {"/no-installer", "манифест: адрес установщика не https: http://u/"},
       {"/long-version", "манифест: версия длиннее 64 байт"},
   };
   for (const auto& [path, error] : cases) {

@@ -160,6 +160,26 @@ inline std::filesystem::path copy_at_version(BackupEnv& e, int version) {
   return copy;
 }
 
+// A fresh backup of this database as a file of the user's, left in write-ahead-log form as a
+// program killed before its log was folded leaves it: the file as the backup was, and in its log
+// only, `megabytes` cards of a megabyte each ("log1", "log2", ...).
+inline std::filesystem::path copy_with_log_of(BackupEnv& e, int megabytes) {
+  const std::filesystem::path copy = e.outside / fmt::format("log-{}.db", megabytes);
+  std::filesystem::copy_file(e.backup(nullptr)->get<std::string>(), copy);
+  {
+    auto db = Connection::open(copy);
+    EXPECT_TRUE(db->exec("PRAGMA wal_autocheckpoint = 0"));
+    EXPECT_TRUE(db->keep_log_on_close());
+    EXPECT_TRUE(db->exec(fmt::format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) INSERT "
+        "INTO clients (id, created_at, updated_at, profile_json) SELECT 'log' || i, '1', '1', "
+        "json_object('scan', hex(randomblob(524288))) FROM n;",
+        megabytes)));
+  }
+  EXPECT_GT(std::filesystem::file_size(copy.string() + "-wal"), std::uintmax_t(megabytes) << 20);
+  return copy;
+}
+
 // The clients a torn copy holds once its transaction is rolled back, all at "new": "a", "b"
 // and these.
 inline constexpr int kTornClients = 300;

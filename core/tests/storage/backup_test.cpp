@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "base/failure_checks.h"
+#include "base/process.h"
+#include "base/temp_dir.h"
+#include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "storage/backup_fixture.h"
 #include "storage/database.h"
 #include "storage/database_checks.h"
+#include "storage/sqlite_shell.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
@@ -287,6 +291,25 @@ const Case kCases[] = {
        return e.restore(e.outside / "x.db");
      },
      "журнал копии «x.db-wal» не читается: " + os_cause_text(EISDIR)},
+    // SQLite opens no log or journal through a link, and so never opens a copy with such a link
+    // beside it: the restore refuses it too, and says what to do.
+    {"RestoreRefusesACopyWhoseLogIsALink", true,
+     [](BackupEnv& e) {
+       const fs::path copy = copy_at_version(e, kSchemaVersion);
+       fs::rename(copy.string() + "-wal", e.outside / "moved log");
+       fs::create_symlink(e.outside / "moved log", copy.string() + "-wal");
+       return e.restore(copy);
+     },
+     "журнал копии «v3.db-wal» — ссылка на другой файл, и с ней копия не открывается: положите "
+     "на место ссылки сам файл, на который она ведёт, и выберите копию снова"},
+    {"RestoreRefusesACopyWhoseJournalIsALink", true,
+     [](BackupEnv& e) {
+       const fs::path copy = torn_copy(e, "torn.db");
+       fs::rename(copy.string() + "-journal", e.outside / "moved journal");
+       fs::create_symlink(e.outside / "moved journal", copy.string() + "-journal");
+       return e.restore(copy);
+     },
+     "журнал копии «torn.db-journal» — ссылка на другой файл*"},
     {"RestoreOverADamagedDatabaseInUseChangesNothing", true,
      [](BackupEnv& e) { return e.restore(e.backup_of_other_folder()); },
      std::string(kDatabaseBusyMessage),
@@ -411,9 +434,13 @@ const Case kCases[] = {
        fs::path copy = e.backup(nullptr)->get<std::string>();
        e.add_client("c");
        e.t.clock.advance(std::chrono::seconds(7));
-       // A connection left open keeps "-wal" and "-shm" beside the database.
-       auto idle = open_and_migrate(e.t.database());
+       // A program killed before the end of its session leaves "-wal" and "-shm" beside it.
+       {
+         auto killed = open_and_migrate(e.t.database());
+         EXPECT_TRUE(killed->keep_log_on_close());
+       }
        EXPECT_TRUE(fs::exists(e.t.database().string() + "-wal"));
+       EXPECT_TRUE(fs::exists(e.t.database().string() + "-shm"));
        auto reply = e.restore(copy);
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-wal"));
        EXPECT_FALSE(fs::exists(e.t.database().string() + "-shm"));
@@ -652,6 +679,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupAndRestore, ::testing::ValuesIn(all_cases(
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.name;
                          });
+
+// Every file in `folder` with its bytes, as one text.
+std::string files_in(const fs::path& folder) {
+  std::string listed;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    listed += entry.path().filename().string() + ": " + bytes_at(entry.path()).value_or("") + "\n";
+  }
+  return listed;
+}
+
+// Another process that has the live database open, reading, writing or idle after a read: a
+// restore through the command then would leave it with the replaced file, and what it writes
+// afterwards would be lost. The restore refuses, and changes nothing in the data folder; what
+// the process writes afterwards is in the database the program reads. Once the process has
+// ended, the same restore goes ahead.
+TEST(RestoreWhileAnotherProcessHasTheDatabase, RefusesAndChangesNothing) {
+  const struct {
+    std::string name;
+    std::string first, then;  // what the process runs before the restore, and after it
+  } cases[] = {
+      {"a reader in its transaction", "BEGIN; SELECT count(*) FROM clients;",
+       "INSERT INTO clients (id, created_at, updated_at) VALUES ('later', '1', '1'); COMMIT;"},
+      {"a connection idle after a read", "SELECT count(*) FROM clients;",
+       "INSERT INTO clients (id, created_at, updated_at) VALUES ('later', '1', '1');"},
+      {"a writer in its transaction",
+       "BEGIN IMMEDIATE; INSERT INTO clients (id, created_at, updated_at) VALUES ('later', '1', "
+       "'1');",
+       "COMMIT;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupEnv e;
+    e.add_client("a");
+    e.add_client("b");
+    const fs::path other = e.backup_of_other_folder();
+    // As a session's end leaves it: the log folded in, which no reader's snapshot then needs.
+    ASSERT_TRUE(fold_log(e.t.database()));
+    test_support::SqliteShell process(e.t.database());
+    ASSERT_TRUE(process.run(c.first));
+    const std::string before = files_in(e.t.data());
+
+    auto refused = e.restore(other);
+    ASSERT_FALSE(refused.has_value()) << dump_compact(*refused);
+    EXPECT_EQ(refused.error().text, kDatabaseBusyMessage);
+    EXPECT_EQ(files_in(e.t.data()), before);
+
+    ASSERT_TRUE(process.run(c.then));
+    EXPECT_EQ(process.finish(), 0);
+    EXPECT_EQ(clients_in(e.t.database()), "a,b,later");
+    auto listed = e.runner.call("list_clients");
+    ASSERT_TRUE(listed.has_value()) << listed.error();
+    EXPECT_EQ(listed->size(), 3u);
+
+    auto restored = e.restore(other);
+    ASSERT_TRUE(restored.has_value()) << restored.error();
+    EXPECT_EQ(clients_in(e.t.database()), "z");
+    EXPECT_EQ(clients_in(e.t.data() / "vellumark-pre-restore-1700000000.db"), "a,b,later");
+  }
+}
+
+// A restore's room is what it writes: a log's pages twice (the log's copy, then its pages folded
+// into the copy of the file). On a disk of 60 MB of its own, a copy whose log holds 40 MB of
+// cards is refused through the command before anything is written, telling how much it needs,
+// where counting the log once let it start and run out of room in the fold; one whose log holds
+// 24 MB fits and is restored. The command runs in a process of its own, which makes the disk.
+TEST(RestoreOnASmallDisk, CountsTheLogsPagesTwice) {
+  BackupEnv e;
+  e.add_client("a");
+  e.add_client("b");
+  const struct {
+    int megabytes;
+    std::string begins, ends;  // the answer's beginning and end
+  } cases[] = {
+      {40, "на диске не хватает места для восстановления: нужно 8",
+       " МБ, свободно 60 МБ — освободите место и повторите"},
+      {24, "\"Прежней базы не было.\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.megabytes);
+    const fs::path copy = test_support::copy_with_log_of(e, c.megabytes);
+    EXPECT_LE(fs::file_size(copy), 64u << 10);
+    TempDir data;
+    const Json input = {{"input", {{"source_token", "restore-token:" + copy.string()}}}};
+    auto run = run_process({VELLUMARK_COMMAND_PROBE,
+                            {"small-disk", data.path().string(), data.path().string(),
+                             "restore_database", input.dump(), std::to_string(60u << 20)}});
+    ASSERT_TRUE(run.has_value()) << run.error();
+    EXPECT_NE(run->exit_code, test_support::kSettingFailed) << run->err;
+    EXPECT_TRUE(run->out.starts_with(c.begins) && run->out.ends_with(c.ends))
+        << run->out << run->err;
+  }
+}
 
 }  // namespace
 }  // namespace vellumark

@@ -165,6 +165,24 @@ TEST(RestoreWithARollbackJournal, GivesWhatSqliteReadsOfTheWholeFiles) {
       {"a journal whose header is broken", edit_journal([](std::string& j) { j[3] = 'x'; }), false},
       {"a journal shorter than its header's sector",
        edit_journal([](std::string& j) { j.resize(300); }), false},
+      // SQLite stops at the first record that does not check out: the records before it are
+      // played back, those after it never read.
+      {"a journal whose second part's first record fails its checksum",
+       edit_journal([](std::string& j) {
+         // The writer synced its journal at every page it put into the file: each sync begins a
+         // part of its own, with a header of its own, at the next sector.
+         const std::size_t second = j.find(std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8), 512);
+         ASSERT_NE(second, std::string::npos);
+         j[second + 512 + 4 + 96] ^= 1;  // a byte the record's checksum counts
+       }),
+       false},
+      {"a journal cut off in the middle",
+       edit_journal([](std::string& j) { j.resize(j.size() / 2); }), false},
+      {"a journal followed by junk",
+       edit_journal([](std::string& j) { j += std::string(1 << 20, 'J'); }), true},
+      {"a journal whose first header is followed by junk",
+       edit_journal([](std::string& j) { j.replace(512, std::string::npos, 1 << 20, 'J'); }),
+       false},
       {"a journal naming a super-journal that is there", naming(""), true},
       {"a journal naming a super-journal that is gone", naming("-gone"), false},
       {"a journal naming a super-journal that is an empty file",
@@ -211,6 +229,97 @@ TEST(RestoreWithARollbackJournal, GivesWhatSqliteReadsOfTheWholeFiles) {
       EXPECT_EQ(clients_in(e.t.database()), "a,b");
     }
     EXPECT_EQ(read_file(super), "a transaction over several databases");
+    for (const auto& [file, bytes] : e.chosen) EXPECT_EQ(bytes_at(file), bytes) << file;
+  }
+}
+
+// SQLite opens no log or journal through a link: where one stands beside the chosen file, the
+// restore refuses the copy exactly where SQLite refuses to open it, and takes it where SQLite
+// passes the link by (one that leads to nothing SQLite reads, beside a file in rollback form, or
+// beside an empty file, whose companions SQLite removes).
+TEST(RestoreWithALinkBesideTheCopy, RefusesItWhereSqliteRefusesToOpenIt) {
+  const struct {
+    std::string name;
+    std::function<fs::path(BackupEnv&)> copy;  // the chosen file
+    std::string ending;                        // the companion that is a link
+    std::function<fs::path(BackupEnv&, const fs::path& companion)> target;
+    bool refused;  // what SQLite does with the chosen file
+  } cases[] = {
+      {"a log moved away", [](BackupEnv& e) { return copy_at_version(e, kSchemaVersion); }, "-wal",
+       [](BackupEnv& e, const fs::path& log) {
+         fs::rename(log, e.outside / "moved");
+         return e.outside / "moved";
+       },
+       true},
+      {"a journal moved away", [](BackupEnv& e) { return torn_copy(e, "torn.db"); }, "-journal",
+       [](BackupEnv& e, const fs::path& journal) {
+         fs::rename(journal, e.outside / "moved");
+         return e.outside / "moved";
+       },
+       true},
+      {"a link to nothing at the log of a file in log form",
+       [](BackupEnv& e) { return e.changed_backup("SELECT 1"); }, "-wal",
+       [](BackupEnv& e, const fs::path&) { return e.outside / "nothing"; }, true},
+      {"a link to nothing at the log of a file in rollback form",
+       [](BackupEnv& e) { return e.changed_backup("PRAGMA journal_mode = DELETE"); }, "-wal",
+       [](BackupEnv& e, const fs::path&) { return e.outside / "nothing"; }, false},
+      {"a link to an empty file at the journal",
+       [](BackupEnv& e) { return e.changed_backup("SELECT 1"); }, "-journal",
+       [](BackupEnv& e, const fs::path&) {
+         write_file(e.outside / "empty", "");
+         return e.outside / "empty";
+       },
+       false},
+      {"a link to a journal that is not hot at the journal",
+       [](BackupEnv& e) { return e.changed_backup("SELECT 1"); }, "-journal",
+       [](BackupEnv& e, const fs::path&) {
+         write_file(e.outside / "cold", std::string(600, '\0'));
+         return e.outside / "cold";
+       },
+       true},
+      {"a link at the log of an empty file",
+       [](BackupEnv& e) {
+         write_file(e.outside / "empty.db", "");
+         return e.outside / "empty.db";
+       },
+       "-wal",
+       [](BackupEnv& e, const fs::path&) {
+         write_file(e.outside / "junk", "junk");
+         return e.outside / "junk";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupEnv e;
+    e.add_client("a");
+    e.add_client("b");
+    const fs::path copy = c.copy(e);
+    const fs::path companion = copy.string() + c.ending;
+    const fs::path target = c.target(e, companion);
+    fs::create_symlink(target, companion);
+    // SQLite opens the files as they are, the link with them.
+    TempDir whole;
+    const fs::path opened = whole.path() / copy.filename();
+    fs::copy_file(copy, opened);
+    fs::create_symlink(target, opened.string() + c.ending);
+    auto db = Connection::open(opened);
+    const bool sqlite_refuses = !db || !db->query_int("SELECT count(*) FROM sqlite_schema");
+    EXPECT_EQ(sqlite_refuses, c.refused);
+
+    auto restored = e.restore(copy);
+    if (c.refused) {
+      ASSERT_FALSE(restored.has_value()) << dump_compact(*restored);
+      EXPECT_TRUE(restored.error().text.starts_with(
+          fmt::format("журнал копии «{}» — ссылка на другой файл", companion.filename().string())))
+          << restored.error();
+      EXPECT_EQ(clients_in(e.t.database()), "a,b");
+    } else {
+      EXPECT_TRUE(restored.has_value() ||
+                  restored.error().text == "файл пуст — в нём нет базы Веллумарка")
+          << restored.error();
+    }
+    EXPECT_TRUE(fs::is_symlink(companion));
     for (const auto& [file, bytes] : e.chosen) EXPECT_EQ(bytes_at(file), bytes) << file;
   }
 }
@@ -267,8 +376,9 @@ ProcessOutcome probe_restore(std::string mode, const fs::path& chosen, const fs:
 }
 
 // Nothing past what SQLite reads is ever copied: with every file the restore writes held to 8 MB,
-// a copy padded by 256 MB of zeros, a copy whose log is, and a file of 256 MB that is no database
-// are each answered as they are without the padding. The restore runs in a process of its own.
+// a copy padded by 256 MB of zeros, a copy whose log is, one whose journal is, one beside a
+// journal of 256 MB whose header is junk, and a file of 256 MB that is no database are each
+// answered as they are without the padding. The restore runs in a process of its own.
 TEST(RestoreWithFilesHeldSmall, NothingPastWhatSqliteReadsIsCopied) {
   BackupEnv e;
   e.add_client("a");
@@ -282,6 +392,14 @@ TEST(RestoreWithFilesHeldSmall, NothingPastWhatSqliteReadsIsCopied) {
   const fs::path zeros = e.outside / "zeros.db";
   write_file(zeros, "");
   fs::resize_file(zeros, 256u << 20);
+  // SQLite plays a journal only up to its last record that checks out, and one whose header is
+  // junk not at all.
+  const fs::path journaled = torn_copy(e, "journaled.db");
+  fs::resize_file(journaled.string() + "-journal",
+                  fs::file_size(journaled.string() + "-journal") + (256u << 20));
+  const fs::path junk = e.changed_backup("SELECT 1");
+  write_file(junk.string() + "-journal", "junk");
+  fs::resize_file(junk.string() + "-journal", 256u << 20);
   const struct {
     fs::path chosen;
     std::string out;
@@ -290,6 +408,8 @@ TEST(RestoreWithFilesHeldSmall, NothingPastWhatSqliteReadsIsCopied) {
       {padded, "restored", "a,b"},
       {logged, "restored", "new,old"},
       {zeros, "проверка базы не выполнена: файл не является базой данных или повреждён", ""},
+      {journaled, "restored", ""},
+      {junk, "restored", "a,b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.filename().string());
