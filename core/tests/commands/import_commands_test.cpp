@@ -606,7 +606,7 @@ TEST_F(ImportCommand, DocumentsBehindLinksAreImportedThereAndListed) {
     EXPECT_EQ(read_file(behind / (id + ".pdf")), read_file(in() / "выписка.pdf"));
     EXPECT_TRUE(looks_like_picture(read_file(behind / (id + ".preview.png"))));
     EXPECT_EQ(runner.call("list_documents", {{"clientId", client}}).value(),
-              Json::array({document}));
+              Json::array({as_listed(*reply)}));
   }
   EXPECT_TRUE(fs::is_symlink(documents()));
   EXPECT_TRUE(fs::is_symlink(disk / "documents" / "c2"));

@@ -300,8 +300,9 @@ const Case kCases[] = {
        fs::create_symlink(e.outside / "moved log", copy.string() + "-wal");
        return e.restore(copy);
      },
-     "журнал копии «v3.db-wal» — ссылка на другой файл, и с ней копия не открывается: положите "
-     "на место ссылки сам файл, на который она ведёт, и выберите копию снова"},
+     "журнал копии «v" + std::to_string(kSchemaVersion) +
+         ".db-wal» — ссылка на другой файл, и с ней копия не открывается: положите на место "
+         "ссылки сам файл, на который она ведёт, и выберите копию снова"},
     {"RestoreRefusesACopyWhoseJournalIsALink", true,
      [](BackupEnv& e) {
        const fs::path copy = torn_copy(e, "torn.db");
