@@ -82,6 +82,12 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
   return env;
 }
 
+// True for a copy the web view draws as it is, by its name: a PNG or a JPEG.
+bool drawn_as_it_is(const fs::path& copy) {
+  const std::string extension = ascii_lower(copy.extension().string());
+  return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
+}
+
 // The picture the page shows for a stored document: a PNG or JPEG copy itself when the web view
 // can hold it, else a smaller copy of it made beside it in the client's folder `folder`; the first
 // page of a PDF rendered beside it. A failed rendering, or a picture whose header cannot be read,
@@ -89,9 +95,8 @@ OcrEnvironment ocr_environment(const AppContext& app, std::chrono::steady_clock:
 std::string preview_file(const Document& document, const DocumentFolder& folder,
                          const OcrEnvironment& env) {
   const fs::path copy(document.file_path);
-  const std::string extension = ascii_lower(copy.extension().string());
   const PreviewTarget target{folder.client.get(), document_preview_name(document.id)};
-  if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+  if (drawn_as_it_is(copy)) {
     auto size = read_picture_size(copy);
     if (!size) return "";
     if (fits(*size, kShownBound)) return copy.filename().string();
@@ -111,8 +116,7 @@ std::string shown_picture(const Document& document, const fs::path& root) {
   const std::string made = document_preview_name(document.id);
   if (regular_file_exists(root / document.client_id / made)) return made;
   const fs::path copy(document.file_path);
-  const std::string extension = ascii_lower(copy.extension().string());
-  if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") return "";
+  if (!drawn_as_it_is(copy)) return "";
   auto size = read_picture_size(copy);
   return size && fits(*size, kShownBound) ? copy.filename().string() : "";
 }

@@ -198,17 +198,13 @@ export class CardImports {
     const offered = [...docs].reverse().find((doc) => fillableKeys(doc.extracted).length > 0);
     if (offered && !this.state.lastExtraction)
       this.set({ lastExtraction: offered.extracted, lastDocumentId: offered.id });
-    const names = docs.map((d) => d.name).join(", ");
-    const closed = "импорт завершился, но программа закрылась до сохранения карточки";
-    if (docs.length === 1) {
-      toast("Документ возвращён в карточку", {
-        description: `${names} — ${closed}. Поля из него не подставлены: сверьте документ с карточкой.`,
-      });
-    } else {
-      toast(`Документы возвращены в карточку: ${docs.length}`, {
-        description: `${names} — ${closed}. Поля из них не подставлены: сверьте документы с карточкой.`,
-      });
-    }
+    const one = docs.length === 1;
+    toast(
+      one ? "Документ возвращён в карточку" : `Документы возвращены в карточку: ${docs.length}`,
+      {
+        description: `${docs.map((d) => d.name).join(", ")} — импорт завершился, но программа закрылась до сохранения карточки. Поля из ${one ? "него" : "них"} не подставлены: сверьте ${one ? "документ" : "документы"} с карточкой.`,
+      },
+    );
   }
 
   /** The card page went away: the folder look that has not started yet is cancelled. */
