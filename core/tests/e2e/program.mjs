@@ -61,6 +61,11 @@ export function makeFolders() {
     // A web process that outlives its program (killed, or still ending) would otherwise keep
     // writing its shader cache into the folders while they are removed.
     MESA_SHADER_CACHE_DISABLE: "true",
+    // The test display has no GPU, so WebKit's GPU painting runs on Mesa's software rasteriser,
+    // whose painting worker now and then crashes the web process (a SkiaGPUWorker fault in
+    // swrast_dri.so, seen as "page crash or hang" in a scenario that passes on its rerun). WebKit
+    // paints on the CPU instead, as it does where no GPU acceleration is available.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
   });
   // The web process may still be writing its shader cache while it exits: retry a busy folder.
   // On a busy machine it can outlive the retries; the folder is then left in the temporary
