@@ -4,7 +4,6 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "ocr/current_value.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -22,23 +21,26 @@ std::string_view trim_space_and_colons(std::string_view text) {
   }
 }
 
-// True for the characters skipped between a label and its value: blank, tab, '-', ':' and '—'.
+// True for the characters skipped between a label and its value: blank, tab, '-', ':', '—' and
+// the '|' a table's rule is read as.
 bool is_label_gap(char32_t c) {
-  return c == ' ' || c == '\t' || c == '-' || c == ':' || c == 0x2014;
+  return c == ' ' || c == '\t' || c == '-' || c == ':' || c == 0x2014 || c == '|';
 }
 
 // The column names of the heading row of a table (an employment record's, a work book's, a
-// statement's). A value is a heading row's when it starts with one of them as a whole word: one
-// of the words, or one of the stems with a noun's ending ("Основание", "Сведения", "Причины").
+// statement's, a questionnaire's table of jobs) and of a signature row ("Должность Подпись ФИО").
+// A value is a heading row's when it starts with one of them as a whole word: one of the words,
+// or one of the stems with a noun's ending ("Основание", "Сведения", "Причины", "Работодатель").
 // A longer word of the same beginning ("кодировщик", "профессиональный") or a word joined to
 // another by a hyphen ("Дата-аналитик", "Код-ревьюер") is a title, not a column's name.
-constexpr std::string_view kHeadingWords[] = {"дата", "даты", "код", "вид"};
+constexpr std::string_view kHeadingWords[] = {"дата",      "даты",    "код",     "вид",
+                                              "должность", "подпись", "подписи", "фио"};
 constexpr std::string_view kHeadingStems[] = {
-    "основани",     "сведени",   "наименовани", "номер",       "причин",
-    "подразделени", "структурн", "професси",    "квалификаци", "специальност"};
+    "основани",  "сведени",  "наименовани", "номер",        "причин",     "подразделени",
+    "структурн", "професси", "квалификаци", "специальност", "работодател"};
 constexpr std::string_view kNounEndings[] = {"",  "а", "е",  "и",  "й",  "ы",
                                              "ь", "я", "ем", "ое", "ого"};
-constexpr std::string_view kHeadingStarts[] = {"№", "п/п"};
+constexpr std::string_view kHeadingStarts[] = {"№", "п/п", "место работы", "место рождения"};
 
 // True when the lower-case `word` is a column's name in one of its noun forms.
 bool is_column_name(std::string_view word) {
@@ -53,7 +55,8 @@ bool is_column_name(std::string_view word) {
 bool is_word_hyphen(char32_t c) { return c == '-' || c == 0x2010 || c == 0x2011; }
 
 // True when `value` starts the way a heading row's column names do: with a column's name as a
-// whole word (not joined to the next by a hyphen), or with "№" or "п/п".
+// whole word (not joined to the next by a hyphen), or with "№", "п/п", "место работы" or "место
+// рождения".
 bool begins_like_a_heading(std::string_view value) {
   const std::string lower = lower_case(value);
   if (starts_with_any(lower, kHeadingStarts)) return true;
@@ -66,28 +69,104 @@ bool begins_like_a_heading(std::string_view value) {
 // The labels of an organisation's tax and registration numbers, as whole words.
 constexpr std::string_view kOrganisationNumbers[] = {"инн", "кпп", "огрн", "огрнип"};
 
-// True for what may stand between an organisation's name and the label of its number.
-bool is_name_end_separator(char32_t c) {
+// True for the lower-case `word` when it labels an organisation's number.
+bool is_organisation_number(std::string_view word) {
+  return equals_any(word, kOrganisationNumbers);
+}
+
+// The words by which an employment record gives the grounds of a record, in their noun forms:
+// an order ("Приказ от 10.01.2022 № 3-к", "приказом"), a directive, "Основание".
+constexpr std::string_view kGroundsStems[] = {"приказ", "распоряжени", "основани"};
+constexpr std::string_view kGroundsEndings[] = {"", "а", "е", "и", "у", "ом", "ы", "ем", "я"};
+
+// True for the lower-case `word` when it begins a record's grounds.
+bool is_grounds_word(std::string_view word) {
+  return std::any_of(
+      std::begin(kGroundsStems), std::end(kGroundsStems), [&](std::string_view stem) {
+        return word.starts_with(stem) && equals_any(word.substr(stem.size()), kGroundsEndings);
+      });
+}
+
+// True for what may stand between a value and the word that ends it.
+bool is_value_end_separator(char32_t c) {
   return is_unicode_space(c) || c == ',' || c == ';' || c == ':' || c == '(' || c == '/' ||
          c == '-' || c == 0x2013 || c == 0x2014;
 }
 
-// `line` before its first label of an organisation's number, without the separators before it;
-// all of it when it holds none.
-std::string_view before_organisation_numbers(std::string_view line) {
+// True for the marks that open and close a name in quotes.
+bool opens_quote(char32_t c) { return c == 0x00AB || c == 0x201C || c == 0x201E; }
+bool closes_quote(char32_t c) { return c == 0x00BB || c == 0x201D; }
+
+// `line` before its first word outside quotes for which `ends` holds (lower-cased), without the
+// separators before it (and a point, when `drop_point`); all of it when it holds none. A word in
+// quotes is a name's ("ООО «Основание»").
+template <class Ends>
+std::string_view before_first_word(std::string_view line, Ends ends, bool drop_point) {
+  int quoted = 0;
+  bool in_straight_quotes = false;
   for (std::size_t pos = 0; pos < line.size();) {
     std::size_t next = pos;
-    if (!is_alphabetic(next_char(line, next))) {
+    const char32_t c = next_char(line, next);
+    if (!is_alphabetic(c)) {
+      if (opens_quote(c)) ++quoted;
+      if (closes_quote(c)) quoted = std::max(quoted - 1, 0);
+      if (c == '"') in_straight_quotes = !in_straight_quotes;
       pos = next;
       continue;
     }
     const std::string_view word = leading_word(line.substr(pos));
-    if (equals_any(lower_case(word), kOrganisationNumbers)) {
-      return line.substr(0, run_start_before(line, pos, is_name_end_separator));
+    if (quoted == 0 && !in_straight_quotes && ends(lower_case(word))) {
+      return line.substr(0, run_start_before(line, pos, [&](char32_t c) {
+                           return is_value_end_separator(c) || (drop_point && c == '.');
+                         }));
     }
     pos += word.size();
   }
   return line;
+}
+
+// `line` before its first label of an organisation's number, without the separators before it.
+std::string_view before_organisation_numbers(std::string_view line) {
+  return before_first_word(line, is_organisation_number, false);
+}
+
+// `line` before the grounds a record gives ("главный бухгалтер. Приказ от ..."), without the
+// separators and the point before them.
+std::string_view before_grounds(std::string_view line) {
+  return before_first_word(line, is_grounds_word, true);
+}
+
+// True when `value` holds a letter outside brackets: a form's hint in brackets, with blanks or
+// the line to write on ("______ (полное наименование)"), is no value.
+bool has_letter_outside_brackets(std::string_view value) {
+  int depth = 0;
+  for (std::size_t pos = 0; pos < value.size();) {
+    const char32_t c = next_char(value, pos);
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      depth = std::max(depth - 1, 0);
+    } else if (depth == 0 && is_alphabetic(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The shortest run of '_' that is a blank to write on.
+constexpr std::size_t kShortestBlank = 3;
+
+// `line` before its first blank ("______"), or nullopt when the line is one to fill in: more to
+// write or sign after the blank ("руководителя ______ / Петров П.П. /", "______ Подпись ______").
+// A blank with nothing after it but its hint in brackets only ends the value.
+std::optional<std::string_view> before_a_blank(std::string_view line) {
+  const std::size_t blank = line.find(std::string(kShortestBlank, '_'));
+  if (blank == std::string_view::npos) return line;
+  const std::size_t after = line.find_first_not_of('_', blank);
+  if (after != std::string_view::npos && has_letter_outside_brackets(line.substr(after))) {
+    return std::nullopt;
+  }
+  return line.substr(0, blank);
 }
 
 // The end of the bracketed group that opens at byte `pos` of `line` and closes on it; `pos`
@@ -108,57 +187,101 @@ std::size_t past_separators_and_hints(std::string_view line) {
   }
 }
 
-// True when `value` holds a letter outside brackets: a form's hint in brackets, with blanks or
-// the line to write on ("______ (полное наименование)"), is no value.
-bool has_letter_outside_brackets(std::string_view value) {
-  int depth = 0;
-  for (std::size_t pos = 0; pos < value.size();) {
-    const char32_t c = next_char(value, pos);
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      depth = std::max(depth - 1, 0);
-    } else if (depth == 0 && is_alphabetic(c)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The most places of one label a text may hold: no document prints a label more often, and each
 // place costs the reading of its line, so a text of one label repeated on one long line would
 // cost its length many times over. A text holding a label more often gives no value for it.
 constexpr int kMostPlacesOfALabel = 100;
 
+// True when `before`, a line's text before a label, is a heading row's columns between rules:
+// it holds a '|' and a cell that is not blank, and each such cell begins like a column's name and
+// holds no digit ("| № п/п | Дата | Сведения |", "| Место работы |"). A label there names a
+// column.
+bool heading_cells_before(std::string_view before) {
+  if (before.find('|') == std::string_view::npos) return false;
+  bool named = false;
+  for (std::size_t begin = 0; begin <= before.size();) {
+    const std::size_t end = std::min(before.find('|', begin), before.size());
+    const std::string_view cell = trim_unicode_space(before.substr(begin, end - begin));
+    if (!cell.empty()) {
+      if (!begins_like_a_heading(cell) ||
+          cell.find_first_of("0123456789") != std::string_view::npos) {
+        return false;
+      }
+      named = true;
+    }
+    begin = end + 1;
+  }
+  return named;
+}
+
 // Words before a label that make it another's: an earlier job's ("Предыдущее место работы").
 constexpr std::string_view kEarlierStems[] = {"предыдущ", "прежн", "бывш"};
 
-// The most words that may continue a label into a longer one before its ':'.
+// The most words that may continue a label into a longer one, another's, before its ':'.
 constexpr int kMostContinuingWords = 2;
 
-// True when the label standing at bytes [`start`, `end`) of `t` is part of another's: an earlier
-// job's ("Предыдущее место работы"), or one continued by a word or two up to its own ':'
+// The prepositions that begin the words qualifying a label ("в настоящее время", "по основному
+// месту работы"), and the most such words before the label's own ':'.
+constexpr std::string_view kPrepositions[] = {"в", "во", "на", "по", "с", "со", "за", "при", "у"};
+constexpr int kMostQualifyingWords = 5;
+
+// Where the value of the label standing at bytes [`start`, `end`) of `t` begins: just after it,
+// or after the ':' that ends the words qualifying it ("Место работы в настоящее время:"). nullopt
+// when the label names a column of a heading row read with its rules, or is part of another's: an
+// earlier job's ("Предыдущее место работы"), or one continued by a word or two up to its own ':'
 // ("Должность руководителя:", "Место работы супруга:").
-bool names_another(std::string_view t, std::size_t start, std::size_t end) {
+std::optional<std::size_t> value_start(std::string_view t, std::size_t start, std::size_t end) {
   const std::string_view line = line_at(t, start);
   const std::size_t line_start = static_cast<std::size_t>(line.data() - t.data());
   const std::string_view before = t.substr(line_start, start - line_start);
+  if (heading_cells_before(before)) return std::nullopt;
   const std::size_t word_end = run_start_before(before, before.size(), is_unicode_space);
   const std::size_t word_start =
       run_start_before(before, word_end, [](char32_t c) { return is_alphabetic(c); });
   if (starts_with_any(lower_case(before.substr(word_start, word_end - word_start)),
                       kEarlierStems)) {
-    return true;
+    return std::nullopt;
   }
   const std::string_view rest = line.substr(end - line_start);
   std::size_t pos = run_end_from(rest, 0, is_unicode_space);
-  for (int words = 0; words < kMostContinuingWords; ++words) {
+  const bool qualified = equals_any(lower_case(leading_word(rest.substr(pos))), kPrepositions);
+  const int most = qualified ? kMostQualifyingWords : kMostContinuingWords;
+  for (int words = 0; words < most; ++words) {
     const std::size_t word_end = run_end_from(rest, pos, is_alphabetic);
-    if (word_end == pos) return false;
+    if (word_end == pos) break;
     pos = run_end_from(rest, word_end, is_unicode_space);
-    if (pos < rest.size() && rest[pos] == ':') return true;
+    if (pos < rest.size() && rest[pos] == ':') {
+      if (!qualified) return std::nullopt;
+      return end + pos + 1;
+    }
   }
-  return false;
+  return end;
+}
+
+// The number of places of `label` in `t`, counted up to one past `most`.
+int places_of_label(std::string_view t, std::string_view label, int most) {
+  int places = 0;
+  for (auto place = find_label_place(t, label); place && places <= most;
+       place = find_label_place(t, label, place->end)) {
+    ++places;
+  }
+  return places;
+}
+
+// `value` lower-cased with its runs of white space made one blank, for comparing.
+std::string comparable(std::string_view value) {
+  const std::string lower = lower_case(value);
+  std::string out;
+  for (std::size_t pos = 0; pos < lower.size();) {
+    const std::size_t start = pos;
+    if (is_unicode_space(next_char(lower, pos))) {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+      continue;
+    }
+    out.append(lower, start, pos - start);
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 }  // namespace
@@ -171,31 +294,52 @@ std::optional<std::string> value_of_line(std::string_view t, std::size_t from, V
   if (from < t.size() && t[from] == ',') return std::nullopt;
   std::string_view line = t.substr(from, line_end - from);
   if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);
+  // A table read with its rules: the column ends at the next one.
+  line = line.substr(0, line.find('|'));
+  if (reach != ValueReach::line) line = before_grounds(line);
   if (reach == ValueReach::organisation) line = before_organisation_numbers(line);
-  std::string_view value = trim_space_and_colons(trim_unicode_space(line));
+  const auto filled = before_a_blank(line);
+  if (!filled) return std::nullopt;
+  std::string_view value = trim_space_and_colons(trim_unicode_space(*filled));
   if (value.size() <= 2 || !has_letter_outside_brackets(value)) return std::nullopt;
   value = trim_unicode_space(value.substr(0, value.find('\r')));
   if (value.size() < 3 || value.size() > 119 || begins_like_a_heading(value)) return std::nullopt;
   return std::string(value);
 }
 
-std::optional<std::string> labelled_value(std::string_view t,
-                                          const std::vector<std::string_view>& labels,
-                                          ValueReach reach) {
+std::vector<std::string> labelled_values(std::string_view t,
+                                         std::span<const std::string_view> labels,
+                                         ValueReach reach) {
   for (std::string_view label : labels) {
-    std::vector<LabelledOccurrence> occurrences;
-    int places = 0;
+    if (places_of_label(t, label, kMostPlacesOfALabel) > kMostPlacesOfALabel) return {};
+    std::vector<std::string> values;
     for (auto place = find_label_place(t, label); place;
          place = find_label_place(t, label, place->end)) {
-      if (++places > kMostPlacesOfALabel) return std::nullopt;
-      if (names_another(t, place->start, place->end)) continue;
-      if (auto value = value_of_line(t, place->end, reach)) {
-        occurrences.push_back({place->end, std::move(*value)});
-      }
+      const auto start = value_start(t, place->start, place->end);
+      if (!start) continue;
+      if (auto value = value_of_line(t, *start, reach)) values.push_back(std::move(*value));
     }
-    if (!occurrences.empty()) return current_value(t, occurrences);
+    if (!values.empty()) return values;
   }
-  return std::nullopt;
+  return {};
+}
+
+std::optional<std::string> labelled_value(std::string_view t,
+                                          std::span<const std::string_view> labels,
+                                          ValueReach reach) {
+  std::vector<std::string> values = labelled_values(t, labels, reach);
+  if (values.empty()) return std::nullopt;
+  return std::move(values.front());
+}
+
+bool same_value(std::string_view a, std::string_view b) { return comparable(a) == comparable(b); }
+
+std::optional<std::string> agreed_value(const std::vector<std::string>& values) {
+  if (values.empty()) return std::nullopt;
+  for (const std::string& value : values) {
+    if (!same_value(value, values.front())) return std::nullopt;
+  }
+  return values.front();
 }
 
 }  // namespace vellumark

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "ocr/birth_place.h"
 #include "ocr/birth_record.h"
+#include "ocr/current_job.h"
 #include "ocr/labelled_values.h"
 #include "ocr/marital_status.h"
 #include "ocr/passport_fields.h"
@@ -213,11 +214,9 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::birth_place, find_birth_place(before_birth));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
-  put(key::employer,
-      labelled_value(input,
-                     {"место работы", "работодатель", "наименование организации", "organization"},
-                     ValueReach::organisation));
-  put(key::position, labelled_value(input, {"должность", "занимаемая должность", "position"}));
+  CurrentJob job = find_current_job(input);
+  put(key::employer, std::move(job.employer));
+  put(key::position, std::move(job.position));
   put(key::income, find_income(input));
   put(key::marital_status, find_marital_status(lower));
   return fields;

@@ -22,9 +22,10 @@ namespace vellumark {
 // ocr/passport_fields.h). `birth_place` is never a date (ocr/birth_place.h). The record of a birth
 // (ocr/birth_record.h) gives neither a place of birth nor passport values: they are the child's
 // and its parents'; a passport before it in the text gives its own. `employer`, `position` and
-// `birth_place` are never a table's column names nor a form's bracketed hint, and `employer` stops
-// before the organisation's ИНН, КПП or ОГРН; a label with several different values gives the
-// current one only where the document dates it (ocr/labelled_values.h, ocr/current_value.h).
+// `birth_place` are never a table's column names, a form's bracketed hint or a line to fill in;
+// `employer` stops before the organisation's ИНН, КПП or ОГРН, and `employer` and `position`
+// before a record's grounds. They are the person's current job (ocr/current_job.h): a label's
+// first place that gives a value, or in an employment record its latest record's.
 // `income` is the first amount in whole roubles after "среднемесячный доход", "средний доход",
 // "доход", "заработная плата", "з/п" or "сумма дохода". `marital_status` is the status named alone
 // or ticked with certainty (ocr/marital_status.h). Memory is a small multiple of the text's length
@@ -37,8 +38,8 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view text);
 bool inn_check_digits_hold(std::string_view digits);
 
 // The value after the first label (tried in order) that has one: the rest of the label's line
-// after blanks, tabs, "-", ":", "—" and bracketed hints, trimmed of white space and ":", holding
-// a letter outside brackets, 3 to 119 bytes long; of several different values only the current
+// after blanks, tabs, "-", ":", "—", "|" and bracketed hints, trimmed of white space and ":",
+// holding a letter outside brackets, 3 to 119 bytes long, at the label's first place that gives
 // one (ocr/labelled_values.h). Labels are lower-case and found case-insensitively. nullopt when
 // none gives one.
 std::optional<std::string> extract_labelled_value(const std::vector<std::string_view>& labels,

@@ -481,10 +481,123 @@ TEST(OcrFields, ABracketedHintBesideItsLabelIsNoValue) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
-// A label that gives different values in one text (a borrower's and a spouse's job, two jobs
-// listed) gives none; the same value repeated is that value. An employment record dates its
-// records: the latest record's position is the current one.
-TEST(OcrFields, ALabelWithSeveralValuesGivesOnlyTheCurrentOne) {
+// A form gives its person's values first: a later place of the label with another value (a
+// signer's block, a spouse's section, an earlier job) is someone else's and never erases it.
+TEST(OcrFields, TheFirstPlaceOfALabelIsItsPersonsValue) {
+  const std::string certificate =
+      "СПРАВКА С МЕСТА РАБОТЫ\nДана Соколовой Анне Андреевне\nМесто работы: ООО «Вектор»\n"
+      "Должность: старший экономист\nСправка выдана для предоставления по месту требования\n";
+  const char* job = R"({"employer":"ООО «Вектор»","position":"старший экономист"})";
+  const struct {
+    std::string text;
+    std::string fields;
+  } cases[] = {
+      // A certificate ending with its signer's block, in the three ways it is printed.
+      {certificate + "Должность руководителя ______ / Петров П.П. /", job},
+      {certificate + "Лицо, подписавшее справку\nДолжность: главный бухгалтер", job},
+      {certificate + "Должность ______ Подпись ______ ФИО ______", job},
+      // A questionnaire's borrower, then the spouse's section.
+      {"Место работы: ООО «Ромашка»\nДолжность: инженер\nСведения о супруге\n"
+       "Место работы: АО «Вектор»\nДолжность: техник",
+       R"({"employer":"ООО «Ромашка»","position":"инженер"})"},
+      {"Должность: инженер\nДата рождения 12.05.1990\nДолжность: техник\n"
+       "Дата рождения 01.01.1985",
+       R"({"position":"инженер"})"},
+      // The same value again, in other letters' case or spacing: the first one's text.
+      {"Должность: инженер\nПодпись\nДОЛЖНОСТЬ: Инженер", R"({"position":"инженер"})"},
+      {"Место работы: ООО  «Ромашка»\nМесто работы: ООО «Ромашка»",
+       R"({"employer":"ООО  «Ромашка»"})"},
+      // A place that gives no value does not count.
+      {"Должность Основание\nДолжность: инженер", R"({"position":"инженер"})"},
+      // An earlier job, or a longer label of its own, is another's wherever it stands.
+      {"Место работы: ООО «Ромашка»\nПредыдущее место работы: АО «Вектор»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      {"Предыдущее место работы: АО «Вектор»\nМесто работы: ООО «Ромашка»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      {"Должность: инженер\nДолжность руководителя: генеральный директор",
+       R"({"position":"инженер"})"},
+      {"Место работы супруга: АО «Вектор»\nМесто работы: ООО «Ромашка»",
+       R"({"employer":"ООО «Ромашка»"})"},
+      // The signer's block alone gives nothing.
+      {"СПРАВКА\nДолжность руководителя ______ / Петров П.П. /\n"
+       "Должность ______ Подпись ______ ФИО ______",
+       "{}"},
+  };
+  for (const auto& c : cases) expect_fields({c.text.c_str(), c.fields.c_str()});
+}
+
+// A line to fill in (a blank with more to write or sign after it) and a table's heading row, with
+// or without rules between its columns, give no value; a value that only looks like them does.
+TEST(OcrFields, ALineToFillInOrAHeadingRowIsNoValue) {
+  const FieldsCase cases[] = {
+      {"Должность ______ Подпись ______ ФИО ______", "{}"},
+      {"Должность Подпись ФИО", "{}"},
+      {"Должность руководителя ______ / Петров П.П. /", "{}"},
+      {"Место работы: ____________ Должность: ____________", "{}"},
+      {"Должность: ______ (полностью)", "{}"},
+      {"| № п/п | Дата | Сведения | Должность | Основание |", "{}"},
+      {"| Место работы | Должность | Стаж работы |", "{}"},
+      // Values: a blank left at the end of a filled line, a column of a form's table, a word of a
+      // signature row inside a title, a single underscore.
+      {"Должность: инженер ______", R"({"position":"инженер"})"},
+      {"| Должность | инженер-конструктор |", R"({"position":"инженер-конструктор"})"},
+      {"| Место работы | ООО «Ромашка» | Должность | инженер |",
+       R"({"employer":"ООО «Ромашка»","position":"инженер"})"},
+      {"Место работы: ООО «Ромашка» | ИНН 7728012340", R"({"employer":"ООО «Ромашка»"})"},
+      {"Должность: инженер по подготовке документов на подпись",
+       R"({"position":"инженер по подготовке документов на подпись"})"},
+      {"Место работы: ООО «Н_Т Групп»", R"({"employer":"ООО «Н_Т Групп»"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A position or an employer written with the grounds of its record ends before them.
+TEST(OcrFields, AJobsValueEndsAtItsGrounds) {
+  const FieldsCase cases[] = {
+      {"Должность: главный бухгалтер. Приказ от 10.01.2022 № 3-к",
+       R"({"position":"главный бухгалтер"})"},
+      {"Должность: бухгалтер (приказ № 15-к)", R"({"position":"бухгалтер"})"},
+      {"Должность: бухгалтер Основание: Приказ от 01.02.2020 № 15-к",
+       R"({"position":"бухгалтер"})"},
+      {"Должность: инженер, распоряжение № 7", R"({"position":"инженер"})"},
+      {"Место работы: ООО «Вектор» приказом № 5 от 01.02.2020 ИНН 7707083893",
+       R"({"employer":"ООО «Вектор»"})"},
+      // Words that only begin like the grounds' are values.
+      {"Должность: начальник отдела приказов", R"({"position":"начальник отдела приказов"})"},
+      {"Место работы: ООО «Приказчик»", R"({"employer":"ООО «Приказчик»"})"},
+      {"Место работы: ООО «Основа»", R"({"employer":"ООО «Основа»"})"},
+      {"Место работы: ООО «Основание», приказ № 5", R"({"employer":"ООО «Основание»"})"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A label continued by words from a preposition on is the label itself, read after its own ':';
+// continued by a word or two of another kind, it is another person's.
+TEST(OcrFields, AQualifiedLabelIsReadAfterItsOwnColon) {
+  const FieldsCase cases[] = {
+      {"Место работы в настоящее время: ООО «Вектор»", R"({"employer":"ООО «Вектор»"})"},
+      {"Должность по основному месту работы: ведущий инженер", R"({"position":"ведущий инженер"})"},
+      {"Должность в организации: инженер", R"({"position":"инженер"})"},
+      {"Место работы на дату подачи заявки: АО «Вектор»", R"({"employer":"АО «Вектор»"})"},
+      {"Должность руководителя: генеральный директор", "{}"},
+      {"Место работы супруга: АО «Вектор»", "{}"},
+  };
+  for (const FieldsCase& c : cases) expect_fields(c);
+}
+
+// A label is read at no more than 100 places of a text: a text holding it more often gives none.
+TEST(OcrFields, ALabelFoundMoreThanAHundredTimesGivesNone) {
+  std::string text = "Должность: инженер\n";
+  for (int i = 1; i < 100; ++i) text += "Должность\n";
+  expect_fields({text.c_str(), R"({"position":"инженер"})"});
+  text += "Должность\n";
+  expect_fields({text.c_str(), "{}"});
+}
+
+// An employment record dates its records: the latest record decides, read in its own lines (its
+// position, the employer it names, else what the records before it named back to a dismissal,
+// and the one that issued the record); a dismissal gives neither.
+TEST(OcrFields, AnEmploymentRecordsLatestRecordGivesTheCurrentJob) {
   const std::string record =
       "СВЕДЕНИЯ О ТРУДОВОЙ ДЕЯТЕЛЬНОСТИ,\nпредоставляемые работнику работодателем (СТД-Р)\n"
       "Соколова Анна Андреевна, 12.05.1990\n"
@@ -493,51 +606,80 @@ TEST(OcrFields, ALabelWithSeveralValuesGivesOnlyTheCurrentOne) {
     return std::string(number) + ". Дата: " + date + "\nСведения: " + what +
            "\n\nДолжность: " + position + "\nОснование: Приказ от " + date + " № 15-к\n";
   };
+  auto at = [&](const char* number, const char* date, const char* what, const char* employer,
+                const char* position) {
+    return std::string(number) + ". Дата: " + date + "\nМесто работы: " + employer +
+           "\nСведения: " + what + "\nДолжность: " + position + "\n";
+  };
   const std::string reception = dated("1", "01.02.2020", "Принята на работу", "бухгалтер");
   const std::string transfer = dated("2", "01.03.2022", "Переведена", "главный бухгалтер");
-  const char* employer = R"("employer":"ООО «Ромашка-Сервис»")";
+  const std::string dismissal = dated("3", "15.08.2024", "Уволена", "главный бухгалтер");
+  const std::string employer = R"("employer":"ООО «Ромашка-Сервис»")";
+  const std::string current = "{" + employer + R"(,"position":"главный бухгалтер"})";
+  const std::string table =
+      "| № п/п | Дата | Сведения | Должность | Основание |\n"
+      "| 1 | 01.02.2020 | Принята на работу | бухгалтер | Приказ № 15-к |\n"
+      "| 2 | 01.03.2022 | Переведена | главный бухгалтер | Приказ № 42-к |\n";
+  const std::string work_book = "ТРУДОВАЯ КНИЖКА\nСоколова Анна Андреевна\n";
+  const std::string first_job =
+      at("1", "01.02.2020", "Принята на работу", "ООО «Ромашка»", "бухгалтер") +
+      at("2", "15.08.2024", "Уволена по собственному желанию", "ООО «Ромашка»", "бухгалтер");
   const struct {
     std::string text;
     std::string fields;
   } cases[] = {
-      // A questionnaire's borrower and spouse, two jobs of a form.
-      {"Место работы: ООО «Ромашка»\nДолжность: инженер\nСведения о супруге\n"
-       "Место работы: АО «Вектор»\nДолжность: техник",
-       "{}"},
-      {"Должность: инженер\nДата рождения 12.05.1990\nДолжность: техник\n"
-       "Дата рождения 01.01.1985",
-       "{}"},
-      // The same value again, in other letters' case or spacing.
-      {"Должность: инженер\nПодпись\nДОЛЖНОСТЬ: Инженер", R"({"position":"инженер"})"},
-      {"Место работы: ООО  «Ромашка»\nМесто работы: ООО «Ромашка»",
-       R"({"employer":"ООО  «Ромашка»"})"},
-      // A place that gives no value does not count.
-      {"Должность Основание\nДолжность: инженер", R"({"position":"инженер"})"},
-      // An earlier job, or a longer label of its own, is another's.
-      {"Место работы: ООО «Ромашка»\nПредыдущее место работы: АО «Вектор»",
-       R"({"employer":"ООО «Ромашка»"})"},
-      {"Должность: инженер\nДолжность руководителя: генеральный директор",
-       R"({"position":"инженер"})"},
-      {"Место работы супруга: АО «Вектор»\nМесто работы: ООО «Ромашка»",
-       R"({"employer":"ООО «Ромашка»"})"},
-      // An employment record: the latest dated record, however the records are printed.
-      {record + reception + transfer,
-       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
-      {record + transfer + reception,
-       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
+      // The latest record, however the records are printed.
+      {record + reception + transfer, current},
+      {record + transfer + reception, current},
       {record + "1 01.02.2020 Принята на работу, должность: бухгалтер\n"
                 "2 01.03.2022 Переведена, должность: главный бухгалтер\n",
-       std::string("{") + employer + R"(,"position":"главный бухгалтер"})"},
-      // Two records of the same date, or a record without a date: unsure.
+       current},
+      {record + "1 01.02.2020 Принята на работу, должность: бухгалтер. Приказ от 01.02.2020\n"
+                "2 01.03.2022 Переведена, должность: главный бухгалтер. Приказ от 01.03.2022\n",
+       current},
+      // The heading row repeated on a later page, and the date of issue at the end, are no
+      // record of their own and tell no dismissal.
+      {record + reception + transfer +
+           "\f№ п/п Дата Сведения о приеме, переводе, увольнении Должность Основание\n",
+       current},
+      {record + reception + transfer + "Дата выдачи: 10.12.2026\nСпециалист по кадрам ______\n",
+       current},
+      // A dismissal as the latest record, in the words of the electronic record and of a work
+      // book: neither employer nor position.
+      {record + reception + transfer + dismissal, "{}"},
+      {record + reception + transfer + dated("3", "15.08.2024", "Увольнение", "главный бухгалтер"),
+       "{}"},
+      {work_book + reception +
+           "2. Дата: 15.08.2024\nТрудовой договор расторгнут по инициативе "
+           "работника, пункт 3 части первой статьи 77 ТК РФ\n",
+       "{}"},
+      // A new employer after a dismissal: the new record's own employer and position, the old
+      // job's dismissal none of its.
+      {work_book + first_job +
+           at("3", "01.09.2024", "Принята на работу", "АО «Вектор»", "экономист"),
+       R"({"employer":"АО «Вектор»","position":"экономист"})"},
+      {work_book + first_job + dated("3", "01.09.2024", "Принята на работу", "экономист"),
+       R"({"position":"экономист"})"},
+      // A latest record that names no job (a renaming, a transfer naming its position alone)
+      // keeps what the records before it named.
+      {record + reception + transfer + "3. Дата: 01.01.2023\nСведения: Организация переименована\n",
+       current},
+      {work_book + at("1", "01.02.2020", "Принята на работу", "ООО «Ромашка»", "бухгалтер") +
+           transfer,
+       R"({"employer":"ООО «Ромашка»","position":"главный бухгалтер"})"},
+      // A table read with its rules: no column's name for the position.
+      {record + table, "{" + employer + "}"},
+      {record + table + "| 3 | 15.08.2024 | Уволена | главный бухгалтер | Приказ № 52-у |\n", "{}"},
+      // Unsure: two records of the latest date, a record without a date (its lines run on in the
+      // one before), a signer's position dated after the records.
       {record + reception + dated("2", "01.02.2020", "Переведена", "главный бухгалтер"),
-       std::string("{") + employer + "}"},
+       "{" + employer + "}"},
       {record + reception + "2. Сведения: Переведена\nДолжность: главный бухгалтер\n",
-       std::string("{") + employer + "}"},
-      // The latest record a dismissal: no position is current.
-      {record + reception + transfer + dated("3", "15.08.2024", "Уволена", "главный бухгалтер"),
-       std::string("{") + employer + "}"},
-      // Dates do not decide outside an employment record.
-      {"АНКЕТА\n" + reception + transfer, "{}"},
+       "{" + employer + "}"},
+      {record + reception + transfer + "Дата: 10.12.2026\nДолжность: специалист по кадрам\n",
+       "{" + employer + "}"},
+      // Dates do not decide outside an employment record: the first place does.
+      {"АНКЕТА\n" + reception + transfer, R"({"position":"бухгалтер"})"},
   };
   for (const auto& c : cases) expect_fields({c.text.c_str(), c.fields.c_str()});
 }
@@ -560,6 +702,7 @@ TEST(OcrFields, AnEmploymentRecordGivesItsEmployerAndNoColumnName) {
       "№\nп/п\nДата\nСведения о приеме,\nпереводе, увольнении\nДолжность\nОснование\n\n",
       "№ п/п Дата Сведения о приеме, переводе, увольнении Должность\n"
       "Основание (наименование, дата, номер документа)\n\n",
+      "| № п/п | Дата | Сведения о приеме, переводе, увольнении | Должность | Основание |\n\n",
   };
   for (const std::string& heading : headings) {
     expect_fields({(top + heading + rows).c_str(),
