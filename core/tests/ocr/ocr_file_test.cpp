@@ -433,10 +433,12 @@ TEST_F(OcrWithRealPrograms, AStatementAndAPassportInPairsGiveTheirOwnValues) {
 }
 
 // Scans give their person's current values only: an employment record its employer without its
-// numbers and no column name as the position, or the later position after a transfer; a
-// questionnaire the ticked status, and the values after its labels' bracketed hints and nothing
-// for one left blank; a child's birth certificate nothing, and scanned after the holder's
-// passport into one PDF the passport's values and the holder's place of birth.
+// numbers and no column name as the position, the later position after a transfer, and no job
+// when its last record is a dismissal; a certificate and a questionnaire the first job they name,
+// not their signer's or the spouse's; a questionnaire the ticked status, and the values after its
+// labels' bracketed hints and nothing for one left blank; a child's birth certificate nothing, and
+// scanned after the holder's passport into one PDF the passport's values and the holder's place
+// of birth.
 TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsCurrentValuesOnly) {
   using namespace test_support;
   const struct {
@@ -456,6 +458,18 @@ TEST_F(OcrWithRealPrograms, ScansGiveTheirPersonsCurrentValuesOnly) {
       {"СТД-Р перевод.pdf",
        {employment_record_with_transfer_page()},
        R"({"employer":"ООО «Ромашка-Сервис»","position":"главный бухгалтер"})"},
+      // A certificate ending with its signer's block, a questionnaire with the spouse's section:
+      // the person's own job, first on the page.
+      {"Справка с места работы.png",
+       {employment_certificate_page()},
+       R"({"employer":"ООО «Вектор»","position":"старший экономист"})"},
+      {"Анкета с супругом.png",
+       {questionnaire_with_spouse_page()},
+       R"({"employer":"ООО «Вектор»","position":"старший экономист"})"},
+      // An employment record whose last record is a dismissal: no current job.
+      {"СТД-Р увольнение.png",
+       {record_ending_in_dismissal_page()},
+       R"({"snils":"112-233-445 95"})"},
       {"Паспорт и свидетельство.pdf",
        {passport_in_pairs_page(), birth_certificate_page()},
        R"({"passport_series":"4518 123456","passport_code":"770-093",)"

@@ -1,7 +1,7 @@
 // Writes a recognition fixture for tests outside the test binary (the window tests):
 //   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
 //             | passport-pairs-png FILE | statement-pdf FILE | large-passport-png FILE
-//             | bank-statement-png FILE
+//             | bank-statement-png FILE | dismissal-record-png FILE
 // large-passport-png: the passport page enlarged four times (6,616 x 9,356 pixels), a scan larger
 // than the program recognises or shows as it is.
 #include <cstdio>
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png|"
-                 "passport-pairs-png|statement-pdf|large-passport-png|bank-statement-png FILE\n");
+                 "passport-pairs-png|statement-pdf|large-passport-png|bank-statement-png|"
+                 "dismissal-record-png FILE\n");
     return 2;
   }
   try {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
       write_scanned_pdf(argv[2], income_statement_pages());
     } else if (std::strcmp(argv[1], "bank-statement-png") == 0) {
       write_png_page(argv[2], bank_form_statement_page());
+    } else if (std::strcmp(argv[1], "dismissal-record-png") == 0) {
+      write_png_page(argv[2], record_ending_in_dismissal_page());
     } else if (std::strcmp(argv[1], "large-passport-png") == 0) {
       write_png(argv[2], kPageWidth * 4, kPageHeight * 4,
                 enlarged_page(passport_page(), 4, kPageWidth * 4));

@@ -48,6 +48,20 @@ PageLines hinted_questionnaire_page();
 // others "[ ]"; the employer with its INN, the position.
 PageLines questionnaire_page();
 
+// A certificate from the place of work: the employer and the position, then the signer's block in
+// the three ways it is printed: "Должность руководителя ______ / Петров П.П. /", "Лицо,
+// подписавшее справку" with its own "Должность:", and a signature row "Должность ______ Подпись
+// ______ ФИО ______".
+PageLines employment_certificate_page();
+
+// A bank's questionnaire: the borrower's employer and position, then "Сведения о супруге" with the
+// spouse's.
+PageLines questionnaire_with_spouse_page();
+
+// An employment record extract whose last record is a dismissal: a reception as "бухгалтер" on
+// 01.02.2020, the dismissal on 15.08.2024; the employer with its INN above the records, the SNILS.
+PageLines record_ending_in_dismissal_page();
+
 // A child's birth certificate: the child's name, date and place of birth, the parents' names.
 PageLines birth_certificate_page();
 
