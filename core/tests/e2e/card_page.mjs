@@ -7,7 +7,7 @@ import path from "node:path";
 
 import { untilMoment, waitFor } from "./page.mjs";
 import { createClientOnBoard, storeClients, storedClients } from "./page_steps.mjs";
-import { patience } from "./waiting.mjs";
+import { patience, until } from "./waiting.mjs";
 
 /**
  * Lets the page's scripts take as long as a recognition with the real Tesseract does: a script
@@ -104,6 +104,26 @@ export function documentRows(driver) {
        [row.querySelector(".truncate").textContent, row.getAttribute("data-document-status")]);`,
   );
 }
+
+/** Waits until the card lists exactly these documents, all recognised. */
+export async function documentsListed(driver, names, what) {
+  await until(
+    async () =>
+      JSON.stringify(await documentRows(driver)) === JSON.stringify(names.map((n) => [n, "ok"])),
+    what,
+    90_000,
+  );
+}
+
+/** The card's "Принять из OCR" offer. */
+export const offerSelector = "[data-testid=accept-from-ocr]";
+
+/** The text of the card's "Принять из OCR" offer; null while it is not shown. */
+export const offer = (driver) =>
+  driver.executeScript(
+    "const b = document.querySelector(arguments[0]); return b ? b.textContent.trim() : null;",
+    offerSelector,
+  );
 
 /** The stored profile of the client with this name. */
 export async function storedProfile(driver, name) {

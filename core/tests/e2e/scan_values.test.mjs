@@ -17,9 +17,11 @@ import {
   allowRecognitionTime,
   checkStates,
   createClientWithFolder,
-  documentRows,
+  documentsListed,
   every,
   fieldMarks,
+  offer,
+  offerSelector,
   openDocument,
   shownValues,
   storedProfile,
@@ -68,16 +70,6 @@ const afterChecks = {
   inn: "document",
 };
 
-/** Waits until the card lists exactly these documents, all recognised. */
-async function documentsListed(driver, names, what) {
-  await until(
-    async () =>
-      JSON.stringify(await documentRows(driver)) === JSON.stringify(names.map((n) => [n, "ok"])),
-    what,
-    90_000,
-  );
-}
-
 /** Brings a field into the middle of the questionnaire's view. */
 const showField = (driver, fieldId) => showInMiddle(driver, `[data-field='${fieldId}']`);
 
@@ -85,15 +77,6 @@ const showField = (driver, fieldId) => showInMiddle(driver, `[data-field='${fiel
 async function scanFolder(driver) {
   await clickWhenShown(driver, button("Считать папку"), "the folder button is not there");
 }
-
-const offerSelector = "[data-testid=accept-from-ocr]";
-
-/** The text of the card's "Принять из OCR" offer; null while it is not shown. */
-const offer = (driver) =>
-  driver.executeScript(
-    "const b = document.querySelector(arguments[0]); return b ? b.textContent.trim() : null;",
-    offerSelector,
-  );
 
 /** The text of one reconciliation line of the open dialog. */
 const lineText = (driver, fieldId) =>
