@@ -23,7 +23,8 @@ import { waitForFile } from "./waiting.mjs";
 const signingKey = testSigningKey();
 const builtInTkb = await builtInPack("tkb");
 const builtInPsb = await builtInPack("psb");
-const newTkbVersion = "2026.12.15.1";
+// Newer than the pack the program carries, whatever version that has.
+const newTkbVersion = `${builtInTkb.version}.1`;
 // The newer tkb pack also asks for the place of birth.
 const newTkb = {
   ...builtInTkb,
