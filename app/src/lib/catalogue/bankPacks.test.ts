@@ -541,6 +541,89 @@ describe("pack registry", () => {
     expect(registry.localOriginal("tkb")).toBeUndefined();
   });
 
+  // A pack whose row names a unit this release does not know: the validator refuses it whole.
+  const unknownUnit = (pack: object) => ({
+    ...pack,
+    sections: [
+      { title: "Кредит", fields: [{ label: "Срок кредита", field: "credit_term", unit: "weeks" }] },
+    ],
+  });
+  const unknownUnitReason = "«Срок кредита»: неизвестная единица «weeks»";
+
+  // [case, the reloads (each a pack, refused unless false), bank, what prints instead: the carried
+  // pack, a version taken earlier, "none", or undefined when the refusal is not told].
+  it.each<[string, [object, boolean?][], string, string | undefined]>([
+    ["newer than the carried pack", [[tkbPack("2099.1")]], "tkb", "carried"],
+    [
+      "newer than a pack taken earlier in this session",
+      [[tkbPack("2099.1"), false], [tkbPack("2099.2")]],
+      "tkb",
+      "2099.1",
+    ],
+    [
+      "older than the carried pack, which prints anyway",
+      [[tkbPack("2026.11.29.1")]],
+      "tkb",
+      undefined,
+    ],
+    ["of a bank that has no other pack", [[{ ...tkbPack("1.0"), bank_id: "gpb" }]], "gpb", "none"],
+  ])(
+    "tells of a refused download %s, and what prints instead",
+    async (_case, reloads, bankId, instead) => {
+      // Each reload reads the one file of the bank; the last one's pack is refused.
+      for (const [i, [pack, refuse = true]] of reloads.entries()) {
+        const payload = refuse ? unknownUnit(pack) : pack;
+        reply = () => Promise.resolve([envelope(`/c/${bankId}.json`, payload)]);
+        expect((await registry.reloadPacks()).errors, `reload ${i + 1}`).toBe(refuse ? 1 : 0);
+      }
+      const { version } = reloads.at(-1)![0] as { version: string };
+      expect(registry.printsDownloadedPack(bankId, version)).toBe(false);
+      if (instead === undefined) {
+        expect(registry.refusedPack(bankId)).toBeUndefined();
+        expect(registry.refusedPacks()).toEqual([]);
+        return;
+      }
+      const refused = {
+        bankId,
+        version,
+        reasons: unknownUnitReason,
+        ...(instead === "none"
+          ? {}
+          : instead === "carried"
+            ? { instead: { version: carriedVersion(bankId), carried: true } }
+            : { instead: { version: instead, carried: false } }),
+      };
+      expect(registry.refusedPack(bankId)).toEqual(refused);
+      expect(registry.refusedPacks()).toEqual([refused]);
+    },
+  );
+
+  it("says which downloaded pack prints now, and forgets a refusal once the file is good", async () => {
+    reply = () =>
+      Promise.resolve([
+        envelope("/c/a.json", "{not json"),
+        envelope("/c/psb.json", { ...tkbPack("2026.11.29.1"), bank_id: "psb" }),
+        envelope("/c/tkb.json", tkbPack("2099.1")),
+      ]);
+    await registry.reloadPacks();
+    // Taken and newer than the carried pack; taken but older; never downloaded; a file that is no
+    // JSON names no bank.
+    expect(registry.printsDownloadedPack("tkb", "2099.1")).toBe(true);
+    expect(registry.printsDownloadedPack("tkb", "2099.1.0")).toBe(true);
+    expect(registry.printsDownloadedPack("tkb", "2099.2")).toBe(false);
+    expect(registry.printsDownloadedPack("psb", "2026.11.29.1")).toBe(false);
+    expect(registry.printsDownloadedPack("vtb", carriedVersion("vtb"))).toBe(false);
+    expect(registry.refusedPacks()).toEqual([]);
+
+    reply = () => Promise.resolve([envelope("/c/tkb.json", unknownUnit(tkbPack("2099.2")))]);
+    await registry.reloadPacks();
+    expect(registry.refusedPack("tkb")?.instead).toEqual({ version: "2099.1", carried: false });
+    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.2"))]);
+    await registry.reloadPacks();
+    expect(registry.refusedPack("tkb")).toBeUndefined();
+    expect(registry.printsDownloadedPack("tkb", "2099.2")).toBe(true);
+  });
+
   it("takes the later file when two carry the same bank", async () => {
     reply = () =>
       Promise.resolve([
