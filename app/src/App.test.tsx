@@ -6,6 +6,7 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fak
 import { packSyncIntervalMs, updateCheckIntervalMs } from "@/banners";
 import type { UpdateManifest } from "@/lib/bridge/commandApi";
 import psbPack from "@/lib/catalogue/banks/psb/pack.json";
+import sovcomPack from "@/lib/catalogue/banks/sovcom/pack.json";
 import tkbPack from "@/lib/catalogue/banks/tkb/pack.json";
 import vtbPack from "@/lib/catalogue/banks/vtb/pack.json";
 
@@ -318,6 +319,45 @@ describe("update banner", () => {
   });
 });
 
+/** A pack as the core lists it from the cache, read from `bankpacks/<bank>/`. */
+const cachedFile = (pack: { bank_id: string }) => ({
+  path: `/cache/${pack.bank_id}/fields.signed.json`,
+  payload: JSON.stringify(pack),
+  sha256: "",
+  original: null,
+});
+
+/**
+ * A core whose cache holds `cached` at start and whose sync writes `brought` into it and lists
+ * them, as the core reads each pack's bank, version and edition.
+ */
+const syncingCore = (
+  brought: { bank_id: string; version: string; edition?: string | null }[],
+  cached: { bank_id: string }[] = [],
+): Handlers => {
+  let cache = cached.map(cachedFile);
+  return {
+    ...healthyCore(),
+    load_bankpacks: () => cache,
+    sync_bankpacks: () => {
+      cache = [...cache, ...brought.map(cachedFile)];
+      return brought.map(({ bank_id, version, edition }) => ({
+        bank_id,
+        version,
+        edition: edition ?? null,
+      }));
+    },
+  };
+};
+
+/** A pack of a bank the catalogue does not know, which the page takes. */
+const zzPack = (version: string) => ({
+  bank_id: "zz-bank",
+  version,
+  field_set: ["inn"],
+  sections: [],
+});
+
 describe("bank-pack sync", () => {
   it("tells the shelf the version of each pack in use, read from the cache first", async () => {
     const cached = (pack: { bank_id: string }, version: string) => ({
@@ -353,10 +393,7 @@ describe("bank-pack sync", () => {
   it("announces new packs, reloads them and keeps a notice for the next start", async () => {
     const reloads: number[] = [];
     window.addEventListener("vellumark-bankpacks", () => reloads.push(1));
-    const { bridge } = await startApp("/", {
-      ...healthyCore(),
-      sync_bankpacks: () => [{ bank_id: "zz-bank", version: "2", edition: null }],
-    });
+    const { bridge } = await startApp("/", syncingCore([zzPack("2")]));
     expect(await screen.findByText("Загружена новая анкета: zz-bank")).toBeTruthy();
     expect(screen.getByText("Пакеты обновились без перезапуска программы.")).toBeTruthy();
     expect(bridge.count("load_bankpacks")).toBe(2);
@@ -369,9 +406,8 @@ describe("bank-pack sync", () => {
   it("shows the announcement of a sync that ended while the start spinner showed", async () => {
     let answerList: (clients: unknown[]) => void = () => undefined;
     const { bridge } = await startApp("/", {
-      ...healthyCore(),
+      ...syncingCore([zzPack("2")]),
       list_clients: () => new Promise((resolve) => (answerList = resolve)),
-      sync_bankpacks: () => [{ bank_id: "zz-bank", version: "2", edition: null }],
     });
     // The sync is through, packs reloaded, while the gate still shows.
     await waitFor(() => expect(bridge.count("load_bankpacks")).toBe(2));
@@ -389,8 +425,8 @@ describe("bank-pack sync", () => {
       "a notice",
       JSON.stringify({
         items: [
-          { bank_id: "vtb", version: "3", edition: "2025-02" },
-          { bank_id: "zz", version: "1.1", edition: null },
+          { bank_id: "vtb", version: "2099.3", edition: "2025-02" },
+          { bank_id: "zz-bank", version: "1.1", edition: null },
         ],
       }),
       true,
@@ -399,17 +435,87 @@ describe("bank-pack sync", () => {
     ["an empty list", JSON.stringify({ items: [] }), false],
   ])("at start shows a stored notice only for %s", async (_, stored, shown) => {
     localStorage.setItem("vellumark-bankpack-notice", stored);
-    await startApp("/", healthyCore());
+    const cached = [{ ...vtbPack, version: "2099.3" }, zzPack("1.1")];
+    await startApp("/", syncingCore([], cached));
     await screen.findByTestId("kanban-board");
+    if (shown) await screen.findByTestId("pack-notice-banner");
     const banner = screen.queryByTestId("pack-notice-banner");
     expect(banner !== null).toBe(shown);
     if (!banner) return;
     expect(banner.textContent).toBe(
-      "Загружены новые анкеты: ВТБ 3 (2025-02), zz 1.1 — пакеты обновились без перезапуска программы.",
+      "Загружены новые анкеты: ВТБ 2099.3 (2025-02), zz-bank 1.1 — пакеты обновились без перезапуска программы.",
     );
     fireEvent.click(screen.getByRole("button", { name: "Скрыть плашку анкет" }));
     expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
     expect(localStorage.getItem("vellumark-bankpack-notice")).toBeNull();
+  });
+});
+
+describe("a pack from the shelf that the page refuses", () => {
+  // Newer than the packs the program carries; Совкомбанк's names a row unit this release does not
+  // know, so the page refuses it whole and the carried form goes on printing.
+  const newTkb = { ...tkbPack, version: "2099.1.1.1", edition: "01.01.2099" };
+  const refusedSovcom = {
+    ...sovcomPack,
+    version: "2099.1.1.1",
+    sections: [
+      { title: "Кредит", fields: [{ label: "Срок кредита", field: "credit_term", unit: "weeks" }] },
+    ],
+  };
+  const refusal =
+    "Новая анкета с полки (пакет 2099.1.1.1) не принята: «Срок кредита»: неизвестная единица «weeks»." +
+    `Печатается прежняя анкета — пакет ${sovcomPack.version}, встроенный в программу.`;
+
+  it("is announced neither now nor at the next start, and the library says which form prints", async () => {
+    const { bridge } = await startApp("/banks", syncingCore([newTkb, refusedSovcom]));
+    // The sync's notice names only the pack taken.
+    expect(await screen.findByText("Загружена новая анкета: ТКБ от 01.01.2099")).toBeTruthy();
+    expect(toasts()).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem("vellumark-bankpack-notice")!)).toEqual({
+      items: [{ bank_id: "tkb", version: "2099.1.1.1", edition: "01.01.2099" }],
+    });
+    expect(bridge.count("load_bankpacks")).toBe(2);
+
+    // The library: a badge on the bank's row, and unfolded, the reason and the form in use.
+    const row = () => document.querySelector<HTMLElement>('[data-bank-id="sovcom"]')!;
+    await waitFor(() => expect(row().textContent).toContain("новая анкета не принята"));
+    fireEvent.click(within(row()).getAllByRole("button")[0]);
+    expect(within(row()).getByTestId("refused-pack").textContent).toBe(refusal);
+    expect(row().textContent).toContain(`пакет ${sovcomPack.version}`);
+    const tkbRow = document.querySelector<HTMLElement>('[data-bank-id="tkb"]')!;
+    expect(tkbRow.textContent).not.toContain("не принята");
+
+    // The next start, its notice written by a release that announced the refused pack too: the
+    // strip names the pack that prints, and the library still tells of the refusal.
+    localStorage.setItem(
+      "vellumark-bankpack-notice",
+      JSON.stringify({
+        items: [
+          { bank_id: "tkb", version: "2099.1.1.1", edition: null },
+          { bank_id: "sovcom", version: "2099.1.1.1", edition: null },
+        ],
+      }),
+    );
+    await startApp("/banks", syncingCore([], [newTkb, refusedSovcom]));
+    expect((await screen.findByTestId("pack-notice-banner")).textContent).toBe(
+      "Загружены новые анкеты: ТКБ 2099.1.1.1 — пакеты обновились без перезапуска программы.",
+    );
+    await waitFor(() => expect(row().textContent).toContain("новая анкета не принята"));
+    expect(toasts()).toHaveLength(0);
+  });
+
+  it("brought alone, gives no notice at all", async () => {
+    let reloads = 0;
+    window.addEventListener("vellumark-bankpacks", () => reloads++);
+    await startApp("/", syncingCore([refusedSovcom]));
+    await screen.findByTestId("kanban-board");
+    // The sync's notice would follow its reload's announcement at once, and a toast shows one
+    // turn of the timers later.
+    await waitFor(() => expect(reloads).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(toasts()).toHaveLength(0);
+    expect(localStorage.getItem("vellumark-bankpack-notice")).toBeNull();
+    expect(screen.queryByTestId("pack-notice-banner")).toBeNull();
   });
 });
 

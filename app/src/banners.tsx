@@ -5,7 +5,13 @@ import { useEffect, useRef, useState } from "react";
 import { Download, X } from "lucide-react";
 import { toast } from "sonner";
 
-import { announcePacksReloaded, knownVersions, reloadPacks } from "@/lib/catalogue/bankPacks";
+import {
+  announcePacksReloaded,
+  knownVersions,
+  printsDownloadedPack,
+  reloadPacks,
+} from "@/lib/catalogue/bankPacks";
+import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { recordPackCheck } from "@/lib/catalogue/packCheck";
 import {
   checkForUpdate,
@@ -17,7 +23,7 @@ import {
   type SyncedPack,
   type UpdateManifest,
 } from "@/lib/bridge/commandApi";
-import { findBank } from "@/lib/catalogue/bankCatalogue";
+import { bankDisplayName } from "@/lib/catalogue/bankCatalogue";
 import { isObject } from "@/lib/bridge/json";
 import { settingKeys } from "@/lib/bridge/settingKeys";
 import { todayKey } from "@/lib/format/dates";
@@ -38,11 +44,6 @@ export const updateCheckIntervalMs = 21_600_000;
  * load the shelf, less often would leave a new form unknown for a day or more.
  */
 export const packSyncIntervalMs = 43_200_000;
-
-/** The catalogue name of a bank, else the id itself. */
-export function bankDisplayName(bankId: string): string {
-  return findBank(bankId)?.name ?? bankId;
-}
 
 const stripClass =
   "flex items-start gap-2.5 border-b border-border px-4 py-2 text-[12px] leading-[18px] md:px-6";
@@ -146,7 +147,8 @@ function readPackNotice(): SyncedPack[] {
     const items = (notice as { items?: unknown } | null)?.items;
     if (!Array.isArray(items)) return [];
     return items.filter(
-      (item): item is SyncedPack => isObject(item) && typeof item.bank_id === "string",
+      (item): item is SyncedPack =>
+        isObject(item) && typeof item.bank_id === "string" && typeof item.version === "string",
     );
   } catch {
     return [];
@@ -155,12 +157,25 @@ function readPackNotice(): SyncedPack[] {
 
 function packLabel(item: SyncedPack): string {
   const edition = item.edition ? ` (${item.edition})` : "";
-  return `${bankDisplayName(item.bank_id)} ${item.version ?? ""}${edition}`;
+  return `${bankDisplayName(item.bank_id)} ${item.version}${edition}`;
+}
+
+/**
+ * The packs of a sync that the page took and prints now. The core lists every pack it wrote into
+ * the cache; the page may still refuse one (a row unit this release does not know), and the
+ * earlier form then prints: such a pack is no news of a new form.
+ */
+function packsTaken(synced: readonly SyncedPack[]): SyncedPack[] {
+  return synced.filter((pack) => printsDownloadedPack(pack.bank_id, pack.version));
 }
 
 function PackNoticeBanner() {
-  // Read once per page load: a notice stored later shows at the next start.
-  const [items, setItems] = useState<SyncedPack[]>(readPackNotice);
+  // Read once per page load: a notice stored later shows at the next start. It names only the
+  // packs that print now, as this start's read of the cache tells: none before that read, and
+  // none that this release refuses, whatever release stored the notice.
+  usePacksReloaded();
+  const [stored, setStored] = useState<SyncedPack[]>(readPackNotice);
+  const items = packsTaken(stored);
   if (items.length === 0) return null;
 
   const close = () => {
@@ -169,7 +184,7 @@ function PackNoticeBanner() {
     } catch {
       // Hidden for this page load anyway.
     }
-    setItems([]);
+    setStored([]);
   };
 
   return (
@@ -226,10 +241,13 @@ function usePackSync(): void {
         if (!mounted.current || !Array.isArray(synced) || synced.length === 0) return;
         await reloadPacks();
         announcePacksReloaded();
-        toast.info(syncTitle(synced), {
+        // A refused pack is told by the bank library and the settings page, never as loaded.
+        const taken = packsTaken(synced);
+        if (taken.length === 0) return;
+        toast.info(syncTitle(taken), {
           description: "Пакеты обновились без перезапуска программы.",
         });
-        localStorage.setItem(packNoticeKey, JSON.stringify({ items: synced }));
+        localStorage.setItem(packNoticeKey, JSON.stringify({ items: taken }));
       } catch {
         // Silent: the next trigger syncs again.
       }

@@ -162,6 +162,43 @@ describe("bank library", () => {
   });
 });
 
+describe("a new form from the shelf that the page refused", () => {
+  // A row unit this release does not know: the validator refuses the whole pack.
+  const weeks = {
+    title: "Кредит",
+    fields: [{ label: "Срок", field: "credit_term", unit: "weeks" }],
+  };
+  const why = "«Срок»: неизвестная единица «weeks»";
+
+  it.each([
+    [
+      "a bank whose carried form prints instead",
+      "tkb",
+      () => `Печатается прежняя анкета — пакет ${getPack("tkb")!.version}, встроенный в программу.`,
+    ],
+    [
+      "a bank without a form of its own",
+      inWorkElectronic,
+      () => "Анкета банка остаётся не подключённой.",
+    ],
+  ])("is told on the row of %s, unfolded with why and what prints", async (_, bankId, instead) => {
+    const told = instead();
+    handlers.load_bankpacks = () => [
+      loaded({ bank_id: bankId, version: "2099.1.1.1", field_set: ["inn"], sections: [weeks] }),
+    ];
+    await renderPage();
+    expect(row(bankId).textContent).not.toContain("не принята");
+    await act(async () => {
+      await registry.reloadPacks();
+      registry.announcePacksReloaded();
+    });
+    expect(row(bankId).textContent).toContain("новая анкета не принята");
+    expect(within(unfold(bankId)).getByTestId("refused-pack").textContent).toBe(
+      `Новая анкета с полки (пакет 2099.1.1.1) не принята: ${why}.${told}`,
+    );
+  });
+});
+
 describe("the version shown", () => {
   // The pack the program carries for tkb, and a cached one older and one newer than it.
   const carried = () => getPack("tkb")!;

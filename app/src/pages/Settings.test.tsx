@@ -495,6 +495,52 @@ describe("the bank forms' updates", () => {
     },
   );
 
+  it("says which new form from the shelf was refused and which prints instead, as reloads tell", async () => {
+    let cache: unknown[] = [];
+    await showPage({ load_bankpacks: () => cache });
+    expect(within(section("Обновления")).queryByTestId("refused-packs")).toBeNull();
+    const registry = await import("@/lib/catalogue/bankPacks");
+    const carried = registry.getPack("psb")!;
+    const refused = {
+      ...carried,
+      version: "2099.1.1.1",
+      sections: [
+        { title: "Кредит", fields: [{ label: "Срок", field: "credit_term", unit: "weeks" }] },
+      ],
+    };
+    cache = [
+      {
+        path: "/c/psb/fields.signed.json",
+        payload: JSON.stringify(refused),
+        sha256: "",
+        original: null,
+      },
+    ];
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await act(async () => {
+      await registry.reloadPacks();
+      registry.announcePacksReloaded();
+    });
+    expect(within(section("Обновления")).getByTestId("refused-packs").textContent).toBe(
+      "ПСБ. Новая анкета с полки (пакет 2099.1.1.1) не принята: «Срок»: неизвестная единица «weeks». " +
+        `Печатается прежняя анкета — пакет ${carried.version}, встроенный в программу.`,
+    );
+    // A later reload that takes the bank's new form ends the refusal.
+    cache = [
+      {
+        path: "/c/psb/fields.signed.json",
+        payload: JSON.stringify({ ...carried, version: "2099.1.1.2" }),
+        sha256: "",
+        original: null,
+      },
+    ];
+    await act(async () => {
+      await registry.reloadPacks();
+      registry.announcePacksReloaded();
+    });
+    expect(within(section("Обновления")).queryByTestId("refused-packs")).toBeNull();
+  });
+
   it("follows the checks the frame records while the page is open", async () => {
     localStorage.removeItem("vellumark-bankpacks-check");
     await showPage();

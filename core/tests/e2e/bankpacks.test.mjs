@@ -2,7 +2,9 @@
 // the start-up sync brings a newer pack of one bank and a new bank with its blank form, the page
 // announces them and the bank library shows them; the blank opens in the desktop's viewer from the
 // cache; after a restart with one cached file edited, that bank falls back to its built-in pack
-// while the others still load; readiness follows the downloaded pack's field set. Apart from the
+// while the others still load; readiness follows the downloaded pack's field set. A third pack the
+// sync brings names a row unit this release does not know: the page refuses it, never announces
+// it, and the library and the settings page say so and which form prints instead. Apart from the
 // shelf: the library folds the large banks that take applications electronically into one group.
 
 import assert from "node:assert/strict";
@@ -12,7 +14,7 @@ import { test } from "node:test";
 
 import { builtInPack, catalogueBanks } from "./catalogue.mjs";
 import { installRecordingHandler } from "./desktop.mjs";
-import { css, screenshot, settle, waitForPage, waitForText } from "./page.mjs";
+import { css, screenshot, settle, waitFor, waitForPage, waitForText } from "./page.mjs";
 import { loadPageModules } from "./page_modules.mjs";
 import { openFromSidebar } from "./page_steps.mjs";
 import { dataFolder, makeFolders, setTestServer, testSigningKey } from "./program.mjs";
@@ -23,7 +25,9 @@ import { waitForFile } from "./waiting.mjs";
 const signingKey = testSigningKey();
 const builtInTkb = await builtInPack("tkb");
 const builtInPsb = await builtInPack("psb");
-const newTkbVersion = "2026.12.15.1";
+const builtInSovcom = await builtInPack("sovcom");
+// Newer than the pack the program carries, whatever version that has.
+const newTkbVersion = `${builtInTkb.version}.1`;
 // The newer tkb pack also asks for the place of birth.
 const newTkb = {
   ...builtInTkb,
@@ -51,6 +55,21 @@ const gpb = {
     },
   ],
 };
+// Newer than the carried pack, with a row in a unit no release knows: the page refuses it whole.
+const refusedSovcom = {
+  ...builtInSovcom,
+  version: `${builtInSovcom.version}.1`,
+  sections: [
+    ...builtInSovcom.sections,
+    { title: "Срок", fields: [{ label: "Срок кредита", field: "credit_term", unit: "weeks" }] },
+  ],
+};
+// What the library and the settings page say of it: why, and which form prints instead (two
+// lines of the library's note, read as its text content).
+const sovcomRefusal = [
+  `Новая анкета с полки (пакет ${refusedSovcom.version}) не принята: «Срок кредита»: неизвестная единица «weeks».`,
+  `Печатается прежняя анкета — пакет ${builtInSovcom.version}, встроенный в программу.`,
+];
 const gpbBlankName = "Анкета ГПБ.pdf";
 const gpbBlank = "%PDF-1.4\n% анкета Газпромбанка\n%%EOF\n";
 
@@ -99,6 +118,7 @@ test("the start-up sync brings packs and a blank that the library shows and open
     shelf.putSigned("packs/tkb.signed.json", JSON.stringify(newTkb));
     shelf.putSigned("packs/gpb.signed.json", JSON.stringify(gpb));
     shelf.putSigned("packs/psb.signed.json", JSON.stringify(builtInPsb));
+    shelf.putSigned("packs/sovcom.signed.json", JSON.stringify(refusedSovcom));
     shelf.putSigned("orig/gpb.signed.json", shelf.originalPayload(gpbBlankName, gpbBlank));
     shelf.putIndex([
       { bank_id: "tkb", version: newTkbVersion, file: "packs/tkb.signed.json", original: null },
@@ -110,6 +130,7 @@ test("the start-up sync brings packs and a blank that the library shows and open
       },
       // The page already has this version: not fetched.
       { bank_id: "psb", version: builtInPsb.version, file: "packs/psb.signed.json" },
+      { bank_id: "sovcom", version: refusedSovcom.version, file: "packs/sovcom.signed.json" },
     ]);
 
     await runScenario(
@@ -118,6 +139,14 @@ test("the start-up sync brings packs and a blank that the library shows and open
         await waitForPage(driver);
         await waitForText(driver, "Загружены новые анкеты: ТКБ, Газпромбанк", 20_000);
         await screenshot(driver, "bankpacks-toast");
+        // The notice names the packs taken, not the one the page refused.
+        assert.deepEqual(
+          await driver.executeScript(
+            `return [...document.querySelectorAll("[data-sonner-toast] [data-title]")]
+               .map((title) => title.textContent);`,
+          ),
+          ["Загружены новые анкеты: ТКБ, Газпромбанк"],
+        );
         // The same server answers the start-up update check too; only the shelf's files count here.
         assert.deepEqual(
           shelf.requests.filter((route) => route.startsWith("/promo/bankpack/")),
@@ -126,8 +155,11 @@ test("the start-up sync brings packs and a blank that the library shows and open
             "/promo/bankpack/packs/tkb.signed.json",
             "/promo/bankpack/orig/gpb.signed.json",
             "/promo/bankpack/packs/gpb.signed.json",
+            "/promo/bankpack/packs/sovcom.signed.json",
           ],
         );
+        // The core verified the refused pack and put it in the cache: only the page refuses it.
+        assert.ok(fs.existsSync(path.join(cache, "sovcom", "fields.signed.json")));
         assert.equal(
           fs.readFileSync(path.join(cache, "gpb", "original", gpbBlankName), "utf8"),
           gpbBlank,
@@ -181,6 +213,19 @@ test("the start-up sync brings packs and a blank that the library shows and open
         );
         await settle(driver);
 
+        // The refused pack: a badge on its bank's row, and unfolded, why and the form in use.
+        assert.match(await rowText(driver, "sovcom"), /новая анкета не принята/);
+        assert.doesNotMatch(await rowText(driver, "tkb"), /не принята/);
+        const sovcom = await unfoldBank(driver, "sovcom");
+        const refusedNote = await sovcom.findElement(css('[data-testid="refused-pack"]'));
+        assert.equal(await refusedNote.getAttribute("textContent"), sovcomRefusal.join(""));
+        assert.match(await sovcom.getText(), new RegExp(`пакет ${builtInSovcom.version}`));
+        await driver.executeScript(
+          "document.querySelector('[data-bank-id=\"sovcom\"]').scrollIntoView();",
+        );
+        await settle(driver);
+        await screenshot(driver, "bankpacks-library-refused");
+
         // Readiness asks for what the downloaded pack asks for.
         await loadPageModules(driver);
         const readiness = await driver.executeAsyncScript(
@@ -201,6 +246,9 @@ test("the start-up sync brings packs and a blank that the library shows and open
         assert.equal(readiness.gpb.state, "ready");
         assert.equal(readiness.known.tkb, newTkbVersion);
         assert.equal(readiness.known.gpb, "1.0");
+        // The shelf is told the version that prints, so it offers the refused pack again; the
+        // core then passes it over as no newer than the cached one.
+        assert.equal(readiness.known.sovcom, builtInSovcom.version);
         assert.doesNotMatch(log(), /\[bankpack\]/, "a fresh sync and its load reject nothing");
       },
       folders,
@@ -218,11 +266,25 @@ test("the start-up sync brings packs and a blank that the library shows and open
       "bankpacks-fallback",
       async ({ driver, log }) => {
         await waitForPage(driver);
+        // The strip of the packs the last sync brought names those that print now: not tkb's,
+        // whose file no longer verifies, nor the refused one.
+        const strip = '[data-testid="pack-notice-banner"]';
+        await waitFor(driver, strip, "the strip of new packs did not show");
+        assert.equal(
+          await driver.findElement(css(strip)).getText(),
+          "Загружены новые анкеты: Газпромбанк 1.0 (редакция 01.12.2026) — пакеты обновились без перезапуска программы.",
+        );
         await openBankLibrary(driver);
         await driver.wait(
           async () => /анкета подключена/.test(await rowText(driver, "gpb")),
           15_000,
           "gpb did not load",
+        );
+        // The refused pack is still the cache's, and still refused.
+        const sovcom = await unfoldBank(driver, "sovcom");
+        assert.equal(
+          await sovcom.findElement(css('[data-testid="refused-pack"]')).getAttribute("textContent"),
+          sovcomRefusal.join(""),
         );
         const tkb = await unfoldBank(driver, "tkb");
         assert.match(
@@ -235,6 +297,17 @@ test("the start-up sync brings packs and a blank that the library shows and open
         // standard error stream on).
         const line = `[bankpack] пропущено неподписанных/битых пакетов: ["${path.join(cache, "tkb", "fields.signed.json")}: контрольная сумма артефакта не совпадает"]\n`;
         assert.ok(log().includes(line), log());
+
+        // The settings page's check says the same under the library's badge.
+        await openFromSidebar(driver, "Настройки", "Библиотека анкет — автоматически");
+        const refused = await driver.findElement(css('[data-testid="refused-packs"]'));
+        assert.equal(
+          await refused.getAttribute("textContent"),
+          `Совкомбанк. ${sovcomRefusal.join(" ")}`,
+        );
+        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", refused);
+        await settle(driver);
+        await screenshot(driver, "bankpacks-settings-refused");
       },
       folders,
     );

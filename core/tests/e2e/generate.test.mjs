@@ -547,11 +547,11 @@ test("both formats built into one bound folder: the bank's files keep their name
   const outputs = path.join(dataFolder(folders), "outputs", "c1");
   fs.mkdirSync(chosen);
   // A new card, its object still the placeholder, with values the broker typed in the forms
-  // brokers type: the passport with "№", the term in years, the income with its word.
+  // brokers type: the passport with "№", the term in years and months, the income with its word.
   const values = {
     ...filledValues,
     passport_series: "45 18 № 123456",
-    credit_term: "20 лет",
+    credit_term: "20 лет 6 мес.",
     income: "185 000 рублей",
     reg_index: "620014",
   };
@@ -599,7 +599,7 @@ test("both formats built into one bound folder: the bank's files keep their name
         for (const [label, value] of [
           ["Объект кредитования", ""],
           ["Адрес регистрации по месту жительства", registration],
-          ["Срок кредита", "20 лет"],
+          ["Срок кредита", "20 лет 6 мес."],
           ["СЕРИЯ", "45 18"],
           ["НОМЕР", "123456"],
         ])
@@ -610,12 +610,14 @@ test("both formats built into one bound folder: the bank's files keep their name
         const tkbPdf = await pdfText(path.join(outputs, "blank-tkb.pdf"));
         assert.match(tkbPdf, /СЕРИЯ 45 18\n/);
         assert.match(tkbPdf, /НОМЕР 123456\n/);
-        assert.match(tkbPdf, /Срок кредита 20 лет\n/);
+        // TKB's blank asks years: the months over whole years are written out.
+        assert.match(tkbPdf, /Срок кредита 20 лет 6 мес\.\n/);
         const bspbPdf = await pdfText(path.join(outputs, "blank-bspb.pdf"));
         assert.match(bspbPdf, /Паспорт: серия 45 18\n/);
         assert.match(bspbPdf, /По основному месту работы 185\n/);
-        // BSPB's blank asks the term in months: the years typed print as months.
-        assert.match(bspbPdf, /Срок кредита 240\n/);
+        // BSPB's blank asks the term in months: the years typed print as months, with their word
+        // where the label does not name the unit.
+        assert.match(bspbPdf, /Срок кредита 246 мес\.\n/);
         assert.doesNotMatch(bspbPdf, /185 000/);
         for (const text of [tkbPdf, bspbPdf]) {
           assert.match(text, /Адрес регистрации[^\n]* 620014, Свердловская/);

@@ -28,6 +28,11 @@ export function findBank(id: string): BankInfo | undefined {
   return bankCatalogue.find((bank) => bank.id === id);
 }
 
+/** The catalogue name of a bank, else the id itself. */
+export function bankDisplayName(bankId: string): string {
+  return findBank(bankId)?.name ?? bankId;
+}
+
 /**
  * The bank a client card shows first: the one whose record says `cardDefault` (the catalogue's
  * tests hold that exactly one does; the first bank stands in should none).

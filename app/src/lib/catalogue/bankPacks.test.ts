@@ -10,6 +10,8 @@ import {
   type PackRow,
 } from "./packFormat";
 import { carriedPacks } from "./bankPacks";
+import { coreFieldDefaults } from "./coreFieldDefaults";
+import { catalogueFieldRow, printedValue } from "./rowValues";
 import { installFakeBridge, removeFakeBridge } from "@/test/fakeBridge";
 
 describe("carried packs", () => {
@@ -60,7 +62,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 4,
       fallback: 0,
-      version: "2026.12.14.1",
+      version: "2026.12.16.1",
     },
     {
       bank: "bspb",
@@ -93,7 +95,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 3,
       fallback: 1,
-      version: "2026.12.15.1",
+      version: "2026.12.16.1",
     },
     {
       bank: "vbrr",
@@ -130,7 +132,7 @@ describe("carried packs", () => {
       joined: 1,
       pseudo: 4,
       fallback: 1,
-      version: "2026.12.15.1",
+      version: "2026.12.16.1",
     },
     {
       bank: "sovcom",
@@ -154,7 +156,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 2,
       fallback: 1,
-      version: "2026.12.15.1",
+      version: "2026.12.16.1",
     },
     {
       bank: "tkb",
@@ -172,7 +174,7 @@ describe("carried packs", () => {
       joined: 2,
       pseudo: 4,
       fallback: 1,
-      version: "2026.12.14.1",
+      version: "2026.12.16.1",
     },
     {
       bank: "psb",
@@ -190,7 +192,7 @@ describe("carried packs", () => {
       joined: 0,
       pseudo: 4,
       fallback: 0,
-      version: "2026.12.15.1",
+      version: "2026.12.16.1",
     },
   ];
 
@@ -252,11 +254,27 @@ describe("carried packs", () => {
   // digest recorded beside the pack's version. The shelf and the bank library tell packs apart
   // by their version alone, so a change of any of it must come with a new version: the digest
   // changing while the version stays fails here. A row counts with every property it has but its
-  // tooltip, so a property rows learn later counts without being named here.
-  const printedRow = (row: PackRow) =>
-    Object.entries(row)
+  // tooltip, so a property rows learn later counts without being named here, and with what it
+  // prints of values typed as brokers type them, so a changed rule of a part or a unit (a term
+  // of 246 months in a box in years) counts too. A form without rows of its own counts the core
+  // fields it prints under their catalogue labels.
+  const typedValues = [
+    ...["240", "246", "6", "20 лет", "20 лет 6 мес.", "246 месяцев", "двадцать лет"],
+    ...["185 000 ₽/мес", "185 500", "185 000 ₽/год"],
+    ...["4518 123456", "45 18 № 123456", "4518 12345"],
+  ];
+  const printedOf = (row: PackRow, heading: string) =>
+    [row.field, row.fallback].flatMap((field) =>
+      typeof field === "string" && fieldIds.has(field)
+        ? [typedValues.map((typed) => printedValue(row, field, typed, heading) ?? null)]
+        : [],
+    );
+  const printedRow = (row: PackRow, heading: string) => [
+    ...Object.entries(row)
       .filter(([key, value]) => key !== "note" && value !== undefined && value !== null)
-      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)),
+    printedOf(row, heading),
+  ];
   const printing = (pack: BankPack) =>
     createHash("sha256")
       .update(
@@ -265,19 +283,24 @@ describe("carried packs", () => {
           pack.edition ?? null,
           pack.field_set,
           pack.instance ?? null,
-          pack.sections.map((section) => [section.title, sectionRows(section).map(printedRow)]),
+          pack.sections.length > 0
+            ? pack.sections.map((section) => [
+                section.title,
+                sectionRows(section).map((row) => printedRow(row, section.title)),
+              ])
+            : coreFieldDefaults.map((field) => printedRow(catalogueFieldRow(field), "")),
         ]),
       )
       .digest("hex")
       .slice(0, 16);
   const printedAs: Readonly<Record<string, string>> = {
-    sber: "2026.11.29.1 a7f4d7960eea89ef",
-    vtb: "2026.12.14.1 1f62686e0096d775",
-    bspb: "2026.12.15.1 abe55d0c9e7d6dec",
-    vbrr: "2026.12.15.1 6f4afa01b17623db",
-    sovcom: "2026.12.15.1 2bdf0d464dd52d86",
-    tkb: "2026.12.14.1 cf8088c61c942484",
-    psb: "2026.12.15.1 0ef62ff0ac540136",
+    sber: "2026.11.29.1 21a11e4013c00100",
+    vtb: "2026.12.16.1 8ecbe839d269726f",
+    bspb: "2026.12.16.1 14e6a9893879bee4",
+    vbrr: "2026.12.16.1 f8a93ea445d34222",
+    sovcom: "2026.12.16.1 827512a9a9634943",
+    tkb: "2026.12.16.1 cdb26d7fadc60458",
+    psb: "2026.12.16.1 2be9b5d5c137dd75",
   };
 
   it("carry a new version whenever what they print changes", () => {
@@ -516,6 +539,89 @@ describe("pack registry", () => {
     reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.5"))]);
     expect(await registry.reloadPacks()).toEqual({ loaded: 2, errors: 0 });
     expect(registry.localOriginal("tkb")).toBeUndefined();
+  });
+
+  // A pack whose row names a unit this release does not know: the validator refuses it whole.
+  const unknownUnit = (pack: object) => ({
+    ...pack,
+    sections: [
+      { title: "Кредит", fields: [{ label: "Срок кредита", field: "credit_term", unit: "weeks" }] },
+    ],
+  });
+  const unknownUnitReason = "«Срок кредита»: неизвестная единица «weeks»";
+
+  // [case, the reloads (each a pack, refused unless false), bank, what prints instead: the carried
+  // pack, a version taken earlier, "none", or undefined when the refusal is not told].
+  it.each<[string, [object, boolean?][], string, string | undefined]>([
+    ["newer than the carried pack", [[tkbPack("2099.1")]], "tkb", "carried"],
+    [
+      "newer than a pack taken earlier in this session",
+      [[tkbPack("2099.1"), false], [tkbPack("2099.2")]],
+      "tkb",
+      "2099.1",
+    ],
+    [
+      "older than the carried pack, which prints anyway",
+      [[tkbPack("2026.11.29.1")]],
+      "tkb",
+      undefined,
+    ],
+    ["of a bank that has no other pack", [[{ ...tkbPack("1.0"), bank_id: "gpb" }]], "gpb", "none"],
+  ])(
+    "tells of a refused download %s, and what prints instead",
+    async (_case, reloads, bankId, instead) => {
+      // Each reload reads the one file of the bank; the last one's pack is refused.
+      for (const [i, [pack, refuse = true]] of reloads.entries()) {
+        const payload = refuse ? unknownUnit(pack) : pack;
+        reply = () => Promise.resolve([envelope(`/c/${bankId}.json`, payload)]);
+        expect((await registry.reloadPacks()).errors, `reload ${i + 1}`).toBe(refuse ? 1 : 0);
+      }
+      const { version } = reloads.at(-1)![0] as { version: string };
+      expect(registry.printsDownloadedPack(bankId, version)).toBe(false);
+      if (instead === undefined) {
+        expect(registry.refusedPack(bankId)).toBeUndefined();
+        expect(registry.refusedPacks()).toEqual([]);
+        return;
+      }
+      const refused = {
+        bankId,
+        version,
+        reasons: unknownUnitReason,
+        ...(instead === "none"
+          ? {}
+          : instead === "carried"
+            ? { instead: { version: carriedVersion(bankId), carried: true } }
+            : { instead: { version: instead, carried: false } }),
+      };
+      expect(registry.refusedPack(bankId)).toEqual(refused);
+      expect(registry.refusedPacks()).toEqual([refused]);
+    },
+  );
+
+  it("says which downloaded pack prints now, and forgets a refusal once the file is good", async () => {
+    reply = () =>
+      Promise.resolve([
+        envelope("/c/a.json", "{not json"),
+        envelope("/c/psb.json", { ...tkbPack("2026.11.29.1"), bank_id: "psb" }),
+        envelope("/c/tkb.json", tkbPack("2099.1")),
+      ]);
+    await registry.reloadPacks();
+    // Taken and newer than the carried pack; taken but older; never downloaded; a file that is no
+    // JSON names no bank.
+    expect(registry.printsDownloadedPack("tkb", "2099.1")).toBe(true);
+    expect(registry.printsDownloadedPack("tkb", "2099.1.0")).toBe(true);
+    expect(registry.printsDownloadedPack("tkb", "2099.2")).toBe(false);
+    expect(registry.printsDownloadedPack("psb", "2026.11.29.1")).toBe(false);
+    expect(registry.printsDownloadedPack("vtb", carriedVersion("vtb"))).toBe(false);
+    expect(registry.refusedPacks()).toEqual([]);
+
+    reply = () => Promise.resolve([envelope("/c/tkb.json", unknownUnit(tkbPack("2099.2")))]);
+    await registry.reloadPacks();
+    expect(registry.refusedPack("tkb")?.instead).toEqual({ version: "2099.1", carried: false });
+    reply = () => Promise.resolve([envelope("/c/tkb.json", tkbPack("2099.2"))]);
+    await registry.reloadPacks();
+    expect(registry.refusedPack("tkb")).toBeUndefined();
+    expect(registry.printsDownloadedPack("tkb", "2099.2")).toBe(true);
   });
 
   it("takes the later file when two carry the same bank", async () => {

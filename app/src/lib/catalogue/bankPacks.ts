@@ -16,6 +16,7 @@ import {
   type BankPack,
 } from "./packFormat";
 import { loadBankpacks, type LoadedPack } from "@/lib/bridge/commandApi";
+import { isObject } from "@/lib/bridge/json";
 import { isNewerVersion } from "@/lib/format/version";
 
 /** Version, edition and source of a pack. */
@@ -23,6 +24,17 @@ export interface PackInfo {
   version: string;
   edition?: string | null;
   source?: string;
+}
+
+/** A downloaded pack of a bank that the registry refused, and the pack that prints instead. */
+export interface RefusedPack {
+  bankId: string;
+  /** The refused pack's version ("" when it names none). */
+  version: string;
+  /** Why: the validator's messages joined by "; ". */
+  reasons: string;
+  /** The bank's pack in use instead, or undefined when the bank has none. */
+  instead?: { version: string; carried: boolean };
 }
 
 /** A pack the program carries, as its bank's folder holds it. */
@@ -42,6 +54,8 @@ const builtInPacks = new Map<string, BankPack>();
 const loadedPacks = new Map<string, BankPack>();
 const localBlanks = new Map<string, string>();
 let rejections: string[] = [];
+/** Bank id → the version and the reasons of its downloaded pack refused at the latest reload. */
+let refusals = new Map<string, Omit<RefusedPack, "instead">>();
 
 for (const { folder, pack } of carriedPacks) {
   const messages = validateCarriedPack(pack, folder, findBank(folder));
@@ -151,14 +165,52 @@ export function packRejections(): readonly string[] {
 }
 
 /**
+ * True when the bank prints the downloaded pack of `version` now: the shelf's pack was taken,
+ * and is neither refused nor behind the one the program carries.
+ */
+export function printsDownloadedPack(bankId: string, version: string): boolean {
+  const loaded = loadedPacks.get(bankId);
+  return (
+    loaded !== undefined &&
+    getPack(bankId) === loaded &&
+    !isNewerVersion(loaded.version, version) &&
+    !isNewerVersion(version, loaded.version)
+  );
+}
+
+/**
+ * The bank's downloaded pack refused at the latest reload, where it would have printed: it is
+ * newer than the pack in use, or the bank has none. Undefined otherwise; a refused pack older
+ * than the one in use changes nothing the broker sees.
+ */
+export function refusedPack(bankId: string): RefusedPack | undefined {
+  const refused = refusals.get(bankId);
+  if (refused === undefined) return undefined;
+  const inUse = getPack(bankId);
+  if (inUse === undefined) return { ...refused };
+  if (!isNewerVersion(refused.version, inUse.version)) return undefined;
+  return {
+    ...refused,
+    instead: { version: inUse.version, carried: inUse === builtInPacks.get(bankId) },
+  };
+}
+
+/** Every `refusedPack` of the latest reload, in the order of the cache's files. */
+export function refusedPacks(): RefusedPack[] {
+  return [...refusals.keys()].flatMap((bankId) => refusedPack(bankId) ?? []);
+}
+
+/**
  * Reads the pack cache and registers every valid pack as its bank's cached pack (the later file
  * of a bank replacing an earlier one); `getPack` weighs it against the carried one. Never rejects;
  * resolves with the number of banks that have a loaded pack and the number of rejected files.
  */
 export async function reloadPacks(): Promise<{ loaded: number; errors: number }> {
   const found: string[] = [];
+  const refused = new Map<string, Omit<RefusedPack, "instead">>();
   // The rejections always describe the latest reload, also when it could not read the cache.
   rejections = [];
+  refusals = refused;
   let reply: unknown;
   try {
     reply = await loadBankpacks();
@@ -183,7 +235,13 @@ export async function reloadPacks(): Promise<{ loaded: number; errors: number }>
     }
     const messages = validatePack(parsed);
     if (messages.length > 0) {
-      found.push(`${path}: ${messages.join("; ")}`);
+      const reasons = messages.join("; ");
+      found.push(`${path}: ${reasons}`);
+      // A pack that names its bank is that bank's refused download.
+      if (isObject(parsed) && typeof parsed.bank_id === "string" && parsed.bank_id.trim() !== "") {
+        const version = typeof parsed.version === "string" ? parsed.version : "";
+        refused.set(parsed.bank_id, { bankId: parsed.bank_id, version, reasons });
+      }
       continue;
     }
     const pack = parsed as BankPack;

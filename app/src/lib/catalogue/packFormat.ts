@@ -49,7 +49,9 @@ export interface PackRow {
   /**
    * The unit the form asks the value in: "thousand_rub" for an amount in thousands of roubles,
    * "years" or "months" for the credit term (which the card keeps in months, though brokers type
-   * it in years too); absent: as the card keeps it.
+   * it in years too); absent: as the card keeps it. A number prints with the unit's word unless
+   * the row's label or its section's title names the unit. A release that does not know a unit
+   * refuses the whole pack.
    */
   unit?: string | null;
   /**

@@ -25,6 +25,8 @@ describe("printedValue", () => {
     expect(printedValue({ part }, "passport_series", text)).toBe(printed);
   });
 
+  // Under a caption that names the unit, as BSPB's section "в тыс. руб." does: the number alone.
+  const inThousands = { unit: "thousand_rub", label: "в тыс. руб." };
   it.each<[string, string | undefined]>([
     ["185 000 ₽/мес", "185"],
     ["185 000 рублей", "185"],
@@ -56,26 +58,28 @@ describe("printedValue", () => {
     ["185 000,505", undefined],
     ["", ""],
   ])("«%s» in thousands of roubles is «%s»", (text, printed) => {
-    expect(printedValue({ unit: "thousand_rub" }, "income", text)).toBe(printed);
+    expect(printedValue(inThousands, "income", text)).toBe(printed);
   });
 
-  // [as typed, in whole years, in months]: a term with months over whole years has no form in
-  // years, and a text that reads as no term none in either unit.
+  // [as typed, in years, in months]: a box in years takes the months over whole years written
+  // out, and a text that reads as no term has no form in either unit. The months are the number
+  // alone under a caption that names them ("Срок кредита, мес.").
+  const inMonths = { unit: "months", label: "Срок кредита, мес." };
   it.each<[string, string | undefined, string | undefined]>([
     ["240", "20 лет", "240"],
     ["12", "1 год", "12"],
     ["24", "2 года", "24"],
-    ["246", undefined, "246"],
-    ["26", undefined, "26"],
-    ["7", undefined, "7"],
-    ["246 мес.", undefined, "246"],
+    ["246", "20 лет 6 мес.", "246"],
+    ["26", "2 года 2 мес.", "26"],
+    ["7", "7 мес.", "7"],
+    ["246 мес.", "20 лет 6 мес.", "246"],
     ["240 месяцев", "20 лет", "240"],
     ["20 лет", "20 лет", "240"],
     ["20лет", "20 лет", "240"],
     ["1 год", "1 год", "12"],
     ["2 года", "2 года", "24"],
-    ["20 лет 6 мес.", undefined, "246"],
-    ["20 лет 6 месяцев", undefined, "246"],
+    ["20 лет 6 мес.", "20 лет 6 мес.", "246"],
+    ["20 лет 6 месяцев", "20 лет 6 мес.", "246"],
     ["20 лет 0 мес.", "20 лет", "240"],
     ["0", undefined, undefined],
     ["0 лет", undefined, undefined],
@@ -83,8 +87,32 @@ describe("printedValue", () => {
     ["20,5 лет", undefined, undefined],
     ["", "", ""],
   ])("a term of «%s» is «%s» in years and «%s» in months", (text, years, months) => {
-    expect(printedValue({ unit: "years" }, "credit_term", text)).toBe(years);
-    expect(printedValue({ unit: "months" }, "credit_term", text)).toBe(months);
+    expect(printedValue({ unit: "years", label: "Срок кредита" }, "credit_term", text)).toBe(years);
+    expect(printedValue(inMonths, "credit_term", text)).toBe(months);
+  });
+
+  // A bank reading a bare number under words that do not name its unit cannot tell months from
+  // years, or thousands from roubles: the unit's word follows the number there. The words over a
+  // box are the row's label and its section's title.
+  it.each<[string, string, string, string, string | undefined]>([
+    ["months", "Срок кредита", "I. Параметры кредита", "246", "246 мес."],
+    ["months", "Срок кредита", "", "20 лет", "240 мес."],
+    ["months", "Срок кредита, мес.", "", "246", "246"],
+    ["months", "Срок кредита (месяцев)", "", "246", "246"],
+    ["months", "Срок", "Параметры кредита, мес.", "246", "246"],
+    ["months", "МЕС.", "", "246", "246"],
+    // "среднемесячный" speaks of a month's sum, not of a term in months.
+    ["months", "Срок кредита", "Доходы (среднемесячный размер)", "246", "246 мес."],
+    ["months", "Срок кредита", "", "двадцать лет", undefined],
+    ["months", "Срок кредита", "", "", ""],
+    ["thousand_rub", "По основному месту работы", "Доходы, в тыс. руб.:", "185 000", "185"],
+    ["thousand_rub", "Доход, тысяч рублей", "", "185 000", "185"],
+    ["thousand_rub", "По основному месту работы", "Доходы", "185 000", "185 тыс. руб."],
+    // A term in years carries its own words.
+    ["years", "Срок кредита", "", "246", "20 лет 6 мес."],
+  ])("a %s row «%s» under «%s» prints «%s» as «%s»", (unit, label, heading, text, printed) => {
+    const field = unit === "thousand_rub" ? "income" : "credit_term";
+    expect(printedValue({ unit, label }, field, text, heading)).toBe(printed);
   });
 
   it("prints a value whole for a row that asks neither, and reads none for a part or unit unknown", () => {

@@ -35,6 +35,13 @@ export function passportParts(text: string): { series: string; number: string } 
 interface RowUnit {
   fits(field: FieldDef): boolean;
   print: Piece;
+  /**
+   * The unit's word, printed after a bare number where the words printed over the box (the row's
+   * label and its section's title) do not name the unit: a bank reading "240" under "Срок
+   * кредита" cannot tell months from years. `namedBy` finds the unit named in those words.
+   * Absent for a unit whose printed value carries its own words ("20 лет 6 мес.").
+   */
+  word?: { text: string; namedBy: RegExp };
 }
 
 const maxRubleDigits = 12;
@@ -97,15 +104,20 @@ export function termMonths(text: string): number | undefined {
 }
 
 /**
- * A term in whole years: 240 → "20 лет", "20 лет" → "20 лет", "1 год" → "1 год"; undefined for a
- * term with months left over (246, "20 лет 6 мес."), which a box in years cannot hold, and for
- * any text that reads as no term.
+ * A term in years and the months left over, each with its word: 240 → "20 лет", 246 → "20 лет 6
+ * мес.", 6 → "6 мес.", "20 лет 6 мес." → "20 лет 6 мес."; undefined for a text that reads as no
+ * term. A box in years takes the months over whole years written out: dropping them would
+ * shorten the term the bank reads.
  */
-export function termInYears(text: string): string | undefined {
+export function termInYearsAndMonths(text: string): string | undefined {
   const months = termMonths(text);
-  if (months === undefined || months % 12 !== 0) return undefined;
-  const years = months / 12;
-  return `${years} ${pluralRu(years, ["год", "года", "лет"])}`;
+  if (months === undefined) return undefined;
+  const years = Math.trunc(months / 12);
+  const rest = months % 12;
+  const parts: string[] = [];
+  if (years > 0) parts.push(`${years} ${pluralRu(years, ["год", "года", "лет"])}`);
+  if (rest > 0) parts.push(`${rest} мес.`);
+  return parts.join(" ");
 }
 
 /** A term in months, the number alone: "20 лет" → "240", "20 лет 6 мес." → "246", "246" → "246". */
@@ -116,24 +128,27 @@ export function termInMonths(text: string): string | undefined {
 
 /** The units a row may name, by their pack name. */
 export const rowUnits: Readonly<Record<string, RowUnit>> = {
-  // Amounts in thousands of roubles: the number alone, as the form names the unit.
+  // Amounts in thousands of roubles.
   thousand_rub: {
     fits: (field) => field.kind === "money",
     print: (text) => {
       const roubles = roublesOf(text);
       return roubles === undefined ? undefined : roublesInThousands(roubles);
     },
+    word: { text: "тыс. руб.", namedBy: /(?<![а-яё])тыс/i },
   },
-  // The credit term, kept in months, for a form that asks it in whole years.
+  // The credit term, kept in months, for a form that asks it in years.
   years: {
     fits: (field) => field.id === "credit_term",
-    print: termInYears,
+    print: termInYearsAndMonths,
   },
   // The credit term for a form that asks it in months, as the card keeps it; brokers also type
   // it in years ("20 лет"), which a box in months must not show.
   months: {
     fits: (field) => field.id === "credit_term",
     print: termInMonths,
+    // "мес.", "месяцев", but not "среднемесячный".
+    word: { text: "мес.", namedBy: /(?<![а-яё])мес(?:\.|яц|[^а-яё]|$)/i },
   },
 };
 
@@ -173,25 +188,43 @@ export function unitFits(fieldId: unknown, unit: string): boolean {
   return field !== undefined && rowUnits[unit].fits(field);
 }
 
-/** What a row asks of a value: a part of it, a unit, both or neither. */
+/** What a row asks of a value: a part of it, a unit, both or neither; and its printed label. */
 export interface RowAsk {
   part?: string | null;
   unit?: string | null;
+  label?: string;
+}
+
+/** The value in `unit`, with the unit's word after it unless `caption` names the unit. */
+function inUnit(unit: RowUnit, value: string, caption: string): string | undefined {
+  const printed = unit.print(value);
+  if (printed === undefined || unit.word === undefined || unit.word.namedBy.test(caption))
+    return printed;
+  return `${printed} ${unit.word.text}`;
 }
 
 /**
  * What a row prints of `text`, the card's value of the field `fieldId`: the part the row asks,
- * in the unit it names; the text as it stands when it asks neither; the empty text for the empty
- * text. Undefined when the value has no such part or does not read as an amount of that unit.
+ * in the unit it names, with the unit's word where neither the row's label nor `heading` (its
+ * section's title) names it; the text as it stands when it asks neither; the empty text for the
+ * empty text. Undefined when the value has no such part or does not read as an amount of that
+ * unit.
  */
-export function printedValue(row: RowAsk, fieldId: string, text: string): string | undefined {
+export function printedValue(
+  row: RowAsk,
+  fieldId: string,
+  text: string,
+  heading = "",
+): string | undefined {
   if (text === "") return "";
   let value: string | undefined = text;
   if (row.part !== undefined && row.part !== null) {
     value = fieldHasPart(fieldId, row.part) ? fieldParts[fieldId][row.part](value) : undefined;
   }
   if (value !== undefined && row.unit !== undefined && row.unit !== null) {
-    value = isRowUnit(row.unit) ? rowUnits[row.unit].print(value) : undefined;
+    value = isRowUnit(row.unit)
+      ? inUnit(rowUnits[row.unit], value, `${heading}\n${row.label ?? ""}`)
+      : undefined;
   }
   return value;
 }

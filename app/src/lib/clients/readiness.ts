@@ -113,10 +113,12 @@ function checksFor(card: Partial<ReadinessCard>, pack: BankPack): ReadinessCheck
   // A form without rows of its own prints the core fields under their labels.
   const rows =
     pack.sections.length > 0
-      ? pack.sections.flatMap(sectionRows)
-      : coreFieldDefaults.map(catalogueFieldRow);
-  for (const row of rows) {
-    const reading = readRow(card, row);
+      ? pack.sections.flatMap((section) =>
+          sectionRows(section).map((row) => ({ row, heading: section.title })),
+        )
+      : coreFieldDefaults.map((field) => ({ row: catalogueFieldRow(field), heading: "" }));
+  for (const { row, heading } of rows) {
+    const reading = readRow(card, row, heading);
     if (reading.asOnCard)
       add({ label: row.label, asOnCard: reading.value, field: labelOf(reading.field ?? "") });
     for (const id of reading.unconfirmed) add({ label: labelOf(id) });

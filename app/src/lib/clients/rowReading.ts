@@ -60,8 +60,11 @@ function rowSource(person: RowSource, row: PackRow): { field?: string; value: st
   return { value: "" };
 }
 
-/** How the row `row` of a bank's form reads for `person`. */
-export function readRow(person: RowSource, row: PackRow): RowReading {
+/**
+ * How the row `row` of a bank's form reads for `person`, printed under the section title
+ * `heading` (which, like the row's label, may name the unit the row prints in).
+ */
+export function readRow(person: RowSource, row: PackRow, heading = ""): RowReading {
   if (Array.isArray(row.join)) {
     const fields = row.join.filter(named);
     const parts = fields.map((id) => valueOf(person, id));
@@ -74,7 +77,7 @@ export function readRow(person: RowSource, row: PackRow): RowReading {
     };
   }
   const { field, value } = rowSource(person, row);
-  const printed = printedValue(row, field ?? "", value);
+  const printed = printedValue(row, field ?? "", value, heading);
   const asOnCard = printed === undefined;
   const unconfirmed = field !== undefined && isToCheck(person, field, value) ? [field] : [];
   const reading: RowReading = {

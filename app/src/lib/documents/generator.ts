@@ -3,7 +3,7 @@
 // consents; for a client the card summary. Everything here is pure text building; printing and
 // the folder export live beside it, in printing.ts and folderExport.ts. Every text that comes
 // from a card, a pack or a table is escaped before it enters the HTML.
-import { sectionRows, type PackRow } from "@/lib/catalogue/packFormat";
+import { sectionRows, type PackRow, type PackSection } from "@/lib/catalogue/packFormat";
 import { catalogueFieldRow } from "@/lib/catalogue/rowValues";
 import { getPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import {
@@ -171,8 +171,8 @@ function textOf(value: unknown): string {
 }
 
 /** A row as printed from its reading: the value and, for the marks, whether to check it. */
-function docRow(label: string, person: RowSource, row: PackRow): DocRow {
-  const reading = readRow(person, row);
+function docRow(label: string, person: RowSource, row: PackRow, heading = ""): DocRow {
+  const reading = readRow(person, row, heading);
   const printed: DocRow = { label, value: reading.value };
   if (reading.toCheck) printed.toCheck = true;
   if (reading.asOnCard) printed.asOnCard = true;
@@ -194,8 +194,8 @@ export function packRowValue(card: ClientCard, row: PackRow): string {
 }
 
 /** The rows of a pack section for the card, each marked while it waits for a check. */
-export function packSectionRows(card: ClientCard, rows: readonly PackRow[]): DocRow[] {
-  return rows.map((row) => docRow(row.label, card, row));
+export function packSectionRows(card: ClientCard, section: PackSection): DocRow[] {
+  return sectionRows(section).map((row) => docRow(row.label, card, row, section.title));
 }
 
 /** The rows of one participant: the name alone in mode "name", every person field otherwise. */
@@ -227,7 +227,7 @@ export function buildAnketaSections(card: ClientCard, bank: Pick<BankInfo, "id">
   const pack = getPack(bank.id);
   if (pack && pack.sections.length > 0) {
     for (const section of pack.sections) {
-      sections.push({ title: section.title, rows: packSectionRows(card, sectionRows(section)) });
+      sections.push({ title: section.title, rows: packSectionRows(card, section) });
     }
     const mode = packInstanceMode(bank.id);
     if (mode) {

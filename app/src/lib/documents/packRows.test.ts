@@ -3,8 +3,9 @@
 // pack's note on what the bank's blank prints beside the box), not from what the pack declares. A
 // form without rows of its own prints the core fields under their catalogue labels, read the same
 // way. A row that names one part of the passport prints that part; an amount under "тыс. руб."
-// prints in thousands; a term the bank's blank asks in years prints in whole years, one it asks
-// in months prints in months; a whole registration or
+// prints in thousands; a term the bank's blank asks in years prints in years and months, one it
+// asks in months prints in months, with the word "мес." where the row's words do not name the
+// unit; a whole registration or
 // residence address in one box prints the card's parts joined; every other row prints the card's
 // value whole. A value the card holds never leaves its row empty: one that does not read as the
 // row asks prints as the card holds it, marked for checking. The marked copy and readiness for
@@ -58,9 +59,9 @@ const residence = "Ленинградская область, Всеволожс
 interface Meaning {
   /** The passport's parts; absent when the card's text names no passport's ten digits. */
   passport?: typeof passportParts;
-  /** The term in whole years; absent when the card's text reads as no term or not whole years. */
+  /** The term in years and months; absent when the card's text reads as no term. */
   years?: string;
-  /** The term in months; absent when the card's text reads as no term. */
+  /** The term in months, the number; absent when the card's text reads as no term. */
   months?: string;
   /** The amounts in thousands; a field absent reads as no amount. */
   thousands: Readonly<Record<string, string>>;
@@ -106,10 +107,9 @@ const cards: [string, ClientCard, Meaning][] = [
         reg_index: "",
       },
     }),
-    // 20 years and 6 months: no whole number of years.
     {
       ...readable,
-      years: undefined,
+      years: "20 лет 6 мес.",
       months: "246",
       registration: registration.replace("191025, ", ""),
     },
@@ -127,7 +127,7 @@ const cards: [string, ClientCard, Meaning][] = [
         fact_house: "  ",
       },
     }),
-    { ...readable, years: undefined, months: "246", residence: "Всеволожск, Колтушское ш." },
+    { ...readable, years: "20 лет 6 мес.", months: "246", residence: "Всеволожск, Колтушское ш." },
   ],
   [
     "with the term typed in whole years",
@@ -233,7 +233,13 @@ function expected(card: ClientCard, meaning: Meaning, row: PackRow, title: strin
   if (field === "passport_series" && ask.part) return read(meaning.passport?.[ask.part]);
   if (ask.thousands && fieldById(field)?.kind === "money") return read(meaning.thousands[field]);
   if (field === "credit_term" && ask.years) return read(meaning.years);
-  if (field === "credit_term" && ask.months) return read(meaning.months);
+  // A bare number under words that do not name its unit carries the unit's word.
+  if (field === "credit_term" && ask.months)
+    return read(
+      meaning.months === undefined || names(`${row.label} ${title}`, "мес")
+        ? meaning.months
+        : `${meaning.months} мес.`,
+    );
   return { value, asOnCard: false, unchecked: [field] };
 }
 
@@ -411,68 +417,93 @@ describe("every row of every carried pack, printed for full cards typed as broke
   );
 });
 
-describe("the term rows of every carried form, for every way brokers write a term", () => {
-  // [as typed, in months, in whole years]; undefined where the row cannot print it in its unit.
-  const terms: [string, string | undefined, string | undefined][] = [
-    ["240", "240", "20 лет"],
-    ["246", "246", undefined],
-    ["246 мес.", "246", undefined],
-    ["240 месяцев", "240", "20 лет"],
-    ["20 лет", "240", "20 лет"],
-    ["1 год", "12", "1 год"],
-    ["20 лет 6 мес.", "246", undefined],
-    ["двадцать лет", undefined, undefined],
-    ["20,5 лет", undefined, undefined],
-    ["0", undefined, undefined],
+describe("the term row of every carried form, for the ways brokers write a term", () => {
+  // [bank, as typed, what the form prints, the marked copy's note, readiness for the bank]. VTB's
+  // and TKB's blanks ask years: months over whole years are written out. The others ask months:
+  // the number, with "мес." where the label says only "Срок кредита"; Сбербанк's form has no rows
+  // of its own and prints the core field under "Срок кредита, мес.". A text that reads as no term
+  // prints as typed, marked, and readiness names it. The sample "240" is the broker's here, so
+  // that only the unit decides.
+  const asOnCard = "как в карточке, не в виде графы — проверить";
+  const table: [string, string, string, string, string][] = [
+    ["sber", "240", "240", "", "готов"],
+    ["sber", "246", "246", "", "готов"],
+    ["sber", "20 лет", "240", "", "готов"],
+    ["sber", "20 лет 6 мес.", "246", "", "готов"],
+    [
+      "sber",
+      "двадцать лет",
+      "двадцать лет",
+      asOnCard,
+      "проверить: Срок кредита, мес. «двадцать лет»",
+    ],
+    ["vtb", "240", "20 лет", "", "готов"],
+    ["vtb", "246", "20 лет 6 мес.", "", "готов"],
+    ["vtb", "20 лет", "20 лет", "", "готов"],
+    ["vtb", "20 лет 6 мес.", "20 лет 6 мес.", "", "готов"],
+    ["vtb", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
+    ["tkb", "240", "20 лет", "", "готов"],
+    ["tkb", "246", "20 лет 6 мес.", "", "готов"],
+    ["tkb", "20 лет", "20 лет", "", "готов"],
+    ["tkb", "20 лет 6 мес.", "20 лет 6 мес.", "", "готов"],
+    ["tkb", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
+    ["bspb", "240", "240 мес.", "", "готов"],
+    ["bspb", "246", "246 мес.", "", "готов"],
+    ["bspb", "20 лет", "240 мес.", "", "готов"],
+    ["bspb", "20 лет 6 мес.", "246 мес.", "", "готов"],
+    ["bspb", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
+    ["vbrr", "240", "240 мес.", "", "готов"],
+    ["vbrr", "246", "246 мес.", "", "готов"],
+    ["vbrr", "20 лет", "240 мес.", "", "готов"],
+    ["vbrr", "20 лет 6 мес.", "246 мес.", "", "готов"],
+    ["vbrr", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
+    ["sovcom", "240", "240 мес.", "", "готов"],
+    ["sovcom", "246", "246 мес.", "", "готов"],
+    ["sovcom", "20 лет", "240 мес.", "", "готов"],
+    ["sovcom", "20 лет 6 мес.", "246 мес.", "", "готов"],
+    ["sovcom", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
+    ["psb", "240", "240 мес.", "", "готов"],
+    ["psb", "246", "246 мес.", "", "готов"],
+    ["psb", "20 лет", "240 мес.", "", "готов"],
+    ["psb", "20 лет 6 мес.", "246 мес.", "", "готов"],
+    ["psb", "двадцать лет", "двадцать лет", asOnCard, "проверить: Срок кредита «двадцать лет»"],
   ];
-  const termRows = carried.flatMap(({ pack, bank }) =>
-    formSections(pack).flatMap((section, s) =>
-      section.rows.flatMap((row, r) =>
-        row.field === "credit_term"
-          ? [{ bank, title: section.title, row, at: [s, r] as const }]
-          : [],
-      ),
-    ),
-  );
 
-  it("finds the term in every carried form, each row naming the unit it prints it in", () => {
-    expect(new Set(termRows.map(({ bank }) => bank.id))).toEqual(
+  it("covers every carried form", () => {
+    expect(new Set(table.map(([bank]) => bank))).toEqual(
       new Set(carried.map(({ bank }) => bank.id)),
     );
-    for (const { bank, title, row } of termRows) {
-      const { years, months } = asked(row, title);
-      expect(years || months, `${bank.id}: ${row.label}`).toBe(true);
-    }
   });
 
-  it.each(
-    termRows.flatMap((term) =>
-      terms.map(
-        ([typed, inMonths, inYears]) =>
-          [
-            `${term.bank.id} · ${term.row.label}: «${typed}»`,
-            term,
-            typed,
-            inMonths,
-            inYears,
-          ] as const,
-      ),
-    ),
-  )("%s", (_name, { bank, title, row, at: [s, r] }, typed, inMonths, inYears) => {
-    const card = fullCard({ values: { ...fullValues, credit_term: typed } });
-    const wanted = asked(row, title).years ? inYears : inMonths;
-    const printed = buildAnketaSections(card, bank)[1 + s].rows[r];
-    expect(printed.label).toBe(row.label);
-    // In the row's unit, or as the card holds it and marked for checking.
-    expect(printed.value).toBe(wanted ?? typed);
-    expect(Boolean(printed.asOnCard)).toBe(wanted === undefined);
-    // The sample term is still the sample's until the broker confirms it.
-    const sample = typed === fieldById("credit_term")!.defaultValue;
-    expect(Boolean(printed.toCheck)).toBe(wanted === undefined || sample);
-    const named = bankReadiness(card, bank).toCheck.some(
-      (check) => check.label === row.label && check.asOnCard === typed,
+  it.each(table)("%s, a term typed «%s», prints «%s»", (bankId, typed, printed, note, ready) => {
+    const bank = findBank(bankId)!;
+    const card = fullCard({
+      values: { ...fullValues, credit_term: typed },
+      confirmedSamples: { credit_term: "240" },
+    });
+    const rows = buildAnketaSections(card, bank).flatMap((section) => section.rows);
+    const at = rows.findIndex((row) => row.label.startsWith("Срок кредита"));
+    expect(
+      rows.filter((row) => row.label.startsWith("Срок кредита")),
+      "one term row",
+    ).toHaveLength(1);
+    expect(rows[at].value).toBe(printed);
+
+    const marked = docText(buildAnketa(card, bank, true, "Анкета").bodyHtml)
+      .split("\n")
+      .filter((line) => /^\d+\. /.test(line));
+    expect(marked[at]).toBe(
+      `${at + 1}. ${rows[at].label} | ${printed}${note === "" ? "" : `${note} {f-default}`}`,
     );
-    expect(named, "readiness names the row to check").toBe(wanted === undefined);
+
+    const readiness = bankReadiness(card, bank);
+    expect(
+      readiness.state === "ready"
+        ? "готов"
+        : `проверить: ${readiness.toCheck
+            .map((check) => (check.asOnCard ? `${check.label} «${check.asOnCard}»` : check.label))
+            .join(", ")}`,
+    ).toBe(ready);
   });
 });
 

@@ -3,7 +3,8 @@
 import { FileText } from "lucide-react";
 
 import { Button } from "@/components/ui/button";
-import { getPack, localOriginal, packOriginal } from "@/lib/catalogue/bankPacks";
+import { getPack, localOriginal, packOriginal, refusedPack } from "@/lib/catalogue/bankPacks";
+import { refusedPackWords } from "@/lib/catalogue/refusedPackWords";
 import { sectionRows, type BankPack, type PackRow } from "@/lib/catalogue/packFormat";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { openOriginal } from "./openOriginal";
@@ -77,18 +78,38 @@ function FormStructure({ pack }: { pack: BankPack }) {
   );
 }
 
+/** The bank's pack from the shelf that the page refused, and what prints instead. */
+function RefusedPackNote({ bankId }: { bankId: string }) {
+  const refused = refusedPack(bankId);
+  if (refused === undefined) return null;
+  const words = refusedPackWords(refused);
+  return (
+    <div
+      data-testid="refused-pack"
+      className="rounded-md border border-[#fab005]/60 bg-[#fff9db] px-3 py-2 text-[12px] leading-5 text-[#7a5b00]"
+    >
+      <p className="break-words">{words.refused}</p>
+      <p className="font-medium">{words.instead}</p>
+    </div>
+  );
+}
+
 /** The unfolded part of a bank's row. */
 export function BankPackDetails({ bank }: { bank: BankInfo }) {
   const pack = getPack(bank.id);
   if (!pack) {
     return (
-      <p className="text-[13px] text-muted-foreground">Анкета пока не разобрана: {bank.reason}</p>
+      <div className="flex flex-col gap-2.5">
+        <RefusedPackNote bankId={bank.id} />
+        <p className="text-[13px] text-muted-foreground">Анкета пока не разобрана: {bank.reason}</p>
+      </div>
     );
   }
   const local = localOriginal(bank.id);
   const mirror = packOriginal(bank.id);
   return (
     <div className="flex flex-col gap-2.5">
+      <RefusedPackNote bankId={bank.id} />
       <div className="flex min-w-0 flex-wrap items-baseline gap-x-3 gap-y-1 text-[12px] text-muted-foreground">
         <span className="font-medium text-foreground">{pack.edition ?? "редакция не указана"}</span>
         <span>пакет {pack.version}</span>

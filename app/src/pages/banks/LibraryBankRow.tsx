@@ -3,7 +3,7 @@
 import { useId, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
 
-import { hasPack } from "@/lib/catalogue/bankPacks";
+import { hasPack, refusedPack } from "@/lib/catalogue/bankPacks";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { cn } from "@/lib/format/classNames";
 import { BankPackDetails } from "./BankPackDetails";
@@ -12,6 +12,7 @@ export function LibraryBankRow({ bank }: { bank: BankInfo }) {
   const [open, setOpen] = useState(false);
   const detailsId = useId();
   const connected = hasPack(bank.id);
+  const refused = refusedPack(bank.id) !== undefined;
   const Chevron = open ? ChevronDown : ChevronRight;
   return (
     <div
@@ -34,6 +35,7 @@ export function LibraryBankRow({ bank }: { bank: BankInfo }) {
         </span>
         <span className="min-w-0 text-[12px] text-muted-foreground">{bank.composition}</span>
         <span className="ml-auto flex min-w-0 max-w-full flex-wrap items-center justify-end gap-1.5">
+          {refused ? <span className="badge-yellow">новая анкета не принята</span> : null}
           {connected && bank.acceptsElectronic ? (
             <span className="badge-blue" title={bank.reason}>
               эл. приём

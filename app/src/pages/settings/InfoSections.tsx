@@ -1,9 +1,13 @@
 // The settings page's fixed texts: updates of the bank forms (with when the library was last
-// checked), privacy, and what the program is.
+// checked, and the new forms it brought that were refused), privacy, and what the program is.
 import { useSyncExternalStore } from "react";
 import { Info, RefreshCcw, ShieldCheck } from "lucide-react";
 
+import { bankDisplayName } from "@/lib/catalogue/bankCatalogue";
+import { refusedPacks } from "@/lib/catalogue/bankPacks";
 import { packCheckBadge, readPackCheck, subscribePackCheck } from "@/lib/catalogue/packCheck";
+import { refusedPackWords } from "@/lib/catalogue/refusedPackWords";
+import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { SettingsSection } from "./SettingsSection";
 
 /** The library's badge: the day of the last check that reached the maker's shelf, or why none. */
@@ -12,6 +16,30 @@ function PackCheckBadge() {
   const stored = useSyncExternalStore(subscribePackCheck, () => JSON.stringify(readPackCheck()));
   const badge = packCheckBadge(JSON.parse(stored));
   return <span className={badge.className}>{badge.text}</span>;
+}
+
+/** The packs the last check brought that the page refused, each with the form that prints instead. */
+function RefusedPacks() {
+  usePacksReloaded();
+  const refused = refusedPacks();
+  if (refused.length === 0) return null;
+  return (
+    <ul data-testid="refused-packs" className="mt-2 flex flex-col gap-1.5">
+      {refused.map((pack) => {
+        const words = refusedPackWords(pack);
+        return (
+          <li
+            key={pack.bankId}
+            className="rounded-md border border-[#fab005]/60 bg-[#fff9db] px-3 py-2 text-[12px] leading-5 text-[#7a5b00]"
+          >
+            <b>{bankDisplayName(pack.bankId)}.</b>{" "}
+            <span className="break-words">{words.refused}</span>{" "}
+            <span className="font-medium">{words.instead}</span>
+          </li>
+        );
+      })}
+    </ul>
+  );
 }
 
 const privacy: readonly [string, string][] = [
@@ -38,6 +66,7 @@ export function InfoSections() {
           Библиотека анкет — автоматически
           <PackCheckBadge />
         </div>
+        <RefusedPacks />
         <p className="mt-2 text-[12px] text-muted-foreground">
           Проверка раз в сутки. Обновление скачивает только изменившиеся формы банков и не трогает
           уже сформированные пакеты клиентов.
