@@ -168,9 +168,10 @@ Result<void> check_room(const ChosenCopy& chosen, const fs::path& database) {
   auto free = free_bytes_in(database.parent_path());
   if (!free) return fail(free.error());
   if (needed <= *free) return {};
+  const ComparedSizes sizes = compared_size_texts(needed, *free);
   return fail(Failure(fmt::format("на диске не хватает места для восстановления: нужно {}, "
                                   "свободно {} — освободите место и повторите",
-                                  byte_size_text(needed), byte_size_text(*free)),
+                                  sizes.needed, sizes.free),
                       fmt::format("{} bytes needed in {}, {} free", needed,
                                   private_name(database.parent_path()), *free)));
 }
