@@ -351,6 +351,13 @@ Result<KeptDatabase> keep_live_database(DatabaseHold& hold, const fs::path& data
   return KeptDatabase{*aside, true};
 }
 
+// `failure` in a restore's own words when another connection kept the live database busy: the
+// checks' busy text speaks of a copy not made.
+Failure told_as_restore(Failure failure) {
+  if (failure.text != kDatabaseBusyMessage) return failure;
+  return std::move(failure).retold(std::string(kRestoreBusyMessage));
+}
+
 // What a restore that failed after the copy took the database's name tells the broker: that
 // the database was replaced, why the check failed, and where the database it replaced is.
 Failure replaced_but_unchecked(Failure check, const std::optional<KeptDatabase>& kept) {
@@ -403,13 +410,13 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
           auto held = DatabaseHold::take(database);
           if (!held) {
             remove_with_companions(staged);
-            return fail(held.error().within("hold the live database"));
+            return fail(told_as_restore(held.error()).within("hold the live database"));
           }
           hold.emplace(std::move(*held));
           auto kept_now = keep_live_database(*hold, database, now_timestamp(clock), found);
           if (!kept_now) {
             remove_with_companions(staged);
-            return fail(kept_now.error().within("keep the live database"));
+            return fail(told_as_restore(kept_now.error()).within("keep the live database"));
           }
           kept = *kept_now;
         }
