@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+
 #include "app/app_storage.h"
 #include "base/failure_checks.h"
 #include "base/process.h"
@@ -90,9 +93,8 @@ TEST(StorageSession, EndsWithADamagedBaseAndItsLogAsTheyWere) {
     ASSERT_TRUE(runner.call("upsert_client", upsert("a")).has_value());
   }
   ASSERT_FALSE(fs::exists(log));
-  std::string bytes = read_file(t.database());
-  bytes.replace(4096 + 3, 2, "\xFF\xFF");  // an impossible count of cells on page 2
-  test_support::write_file(t.database(), bytes);
+  test_support::write_file(t.database(),
+                           test_support::with_first_table_broken(read_file(t.database())));
 
   std::string left_database;
   std::string left_log;
@@ -106,6 +108,76 @@ TEST(StorageSession, EndsWithADamagedBaseAndItsLogAsTheyWere) {
   }
   EXPECT_EQ(read_file(t.database()), left_database);
   EXPECT_EQ(read_file(log), left_log);
+}
+
+// A base the program cannot vouch for is refused by every command that opens it, a save among
+// them, and stays byte for byte as it was found, its file and its log, through the end of the
+// session too. The previous release's base with a damaged page is never migrated (a schema step
+// would write into its log, and a large log's commit would fold it into the file); a newer
+// release's base, its newer version only in its log, is neither migrated, written nor folded.
+TEST(StorageSession, LeavesABaseItCannotVouchForAsItWasFound) {
+  const std::string damaged_refusal =
+      "база повреждена: проверка целостности нашла ошибки в файле — Веллумарк не стал обновлять "
+      "базу до своей версии и оставил файл как был. Восстановите базу из резервной копии: "
+      "повреждённый файл сохранится рядом";
+  const std::string newer_refusal =
+      "база создана более новой версией Веллумарка (схема v5, эта программа знает до v4) — "
+      "обновите программу; база оставлена как есть";
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string refusal, backup_refusal;
+  } cases[] = {
+      {"the previous release's damaged base",
+       [](const fs::path& database) {
+         test_support::build_logged_database_at_version(database, 3);
+         test_support::write_file(database,
+                                  test_support::with_first_table_broken(read_file(database)));
+       },
+       damaged_refusal,
+       "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
+       "резервной копии"},
+      {"a newer release's base",
+       [](const fs::path& database) {
+         test_support::build_logged_database_at_version(database, kSchemaVersion);
+         auto db = Connection::open(database);
+         ASSERT_TRUE(db->keep_log_on_close());
+         ASSERT_TRUE(db->exec(
+             fmt::format("PRAGMA user_version = {}; CREATE TABLE future (x)", kSchemaVersion + 1)));
+       },
+       newer_refusal, newer_refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    c.make(t.database());
+    const fs::path log = t.database().string() + "-wal";
+    const auto database_found = test_support::bytes_at(t.database());
+    const auto log_found = test_support::bytes_at(log);
+    ASSERT_TRUE(log_found.has_value());
+    {
+      CommandRunner runner(t.app);
+      const std::pair<std::string, Json> commands[] = {
+          {"initialize_storage", Json::object()},
+          {"list_clients", Json::object()},
+          {"upsert_client",
+           {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}}},
+          {"list_clients", Json::object()},
+      };
+      for (const auto& [name, payload] : commands) {
+        auto reply = runner.call(name, payload);
+        ASSERT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
+        EXPECT_EQ(reply.error().text, c.refusal) << name;
+      }
+      auto backup = runner.call("backup_database", {{"targetToken", nullptr}});
+      ASSERT_FALSE(backup.has_value()) << dump_compact(*backup);
+      EXPECT_EQ(backup.error().text, c.backup_refusal);
+      EXPECT_EQ(test_support::bytes_at(t.database()), database_found);
+      EXPECT_EQ(test_support::bytes_at(log), log_found);
+    }
+    EXPECT_EQ(test_support::bytes_at(t.database()), database_found);
+    EXPECT_EQ(test_support::bytes_at(log), log_found);
+  }
 }
 
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
