@@ -72,6 +72,9 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 //     with short lengths and the deadline kCheckTime, and all of it before anything else
 //     changes. Failures: "резервная копия базы не найдена", "не открывается: {}", the checks'
 //     messages, "журнал копии «{name}-wal» не читается: {}" (or "-journal").
+//   - The proven copy loses its unfinished imports (its document rows still "pending"), which
+//     would otherwise have the next start remove files of the live document store: no copy
+//     decides what becomes of the broker's scans.
 //   - The live database is then held against every other connection (DatabaseHold: another
 //     connection that has it open gives kRestoreBusyMessage, and nothing is changed) until the
 //     copy has its name, kept, never replacing another file, and checked without writing to it:

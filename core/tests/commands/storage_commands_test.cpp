@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "app/app_storage.h"
@@ -13,6 +14,8 @@
 #include "base/temp_dir.h"
 #include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
+#include "ocr/scan_fixtures.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
@@ -178,6 +181,82 @@ TEST(StorageSession, LeavesABaseItCannotVouchForAsItWasFound) {
     EXPECT_EQ(test_support::bytes_at(t.database()), database_found);
     EXPECT_EQ(test_support::bytes_at(log), log_found);
   }
+}
+
+// Every file below `folder` with its size and digest.
+std::map<fs::path, std::string> files_below(const fs::path& folder) {
+  std::map<fs::path, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path()] = *test_support::bytes_at(entry.path());
+  }
+  return files;
+}
+
+// A copy's "pending" rows would have the next start take those imports back, removing the files
+// at their documents' names from the live document store, which the copy does not hold. A
+// restore takes them out of the copy: a backup edited so that its rows say "pending", restored,
+// then two starts, and every document's copy and picture are still there; the base the restore
+// kept, restored in turn, names them all again.
+TEST(RestoreAndStarts, NoRestoredCopyRemovesADocumentsFiles) {
+  TestApp t;
+  const fs::path in = t.temp.path() / "in";
+  fs::create_directories(in);
+  const fs::path edited = in / "edited.db";
+  const fs::path documents = t.data() / "documents";
+  auto call = [](CommandRunner& runner, const std::string& name, Json payload) {
+    auto reply = runner.call(name, std::move(payload));
+    EXPECT_TRUE(reply.has_value()) << name << ": " << reply.error();
+    return reply.value_or(Json());
+  };
+  auto restore = [&](CommandRunner& runner, const fs::path& copy) {
+    return call(runner, "restore_database",
+                {{"input", {{"source_token", issue_token(TokenKind::restore, copy, t.clock)}}}});
+  };
+  std::map<fs::path, std::string> stored;
+  {
+    CommandRunner runner(t.app);
+    call(runner, "create_client", {{"input", {{"id", "c1"}}}});
+    for (const char* name : {"справка.pdf", "паспорт.pdf"}) {
+      test_support::write_text_pdf(in / name, {test_support::passport_page()});
+      call(runner, "import_and_ocr",
+           {{"input",
+             {{"client_id", "c1"},
+              {"source_token", issue_token(TokenKind::import_file, in / name, t.clock)},
+              {"document_id", nullptr}}}});
+    }
+    stored = files_below(documents);
+    // Two copies, each with the picture of its first page.
+    ASSERT_EQ(stored.size(), 4u);
+    const fs::path backup = call(runner, "backup_database", {{"targetToken", nullptr}});
+    fs::copy_file(backup, edited);
+    auto db = Connection::open(edited);
+    ASSERT_TRUE(db->exec("UPDATE documents SET ocr_status = 'pending'"));
+  }
+  {
+    CommandRunner runner(t.app);
+    EXPECT_EQ(restore(runner, edited),
+              "Прежняя база сохранена рядом: «vellumark-pre-restore-"
+              "1700000000.db».");
+    EXPECT_EQ(call(runner, "list_documents", {{"clientId", "c1"}}), Json::array());
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    AppContext started;
+    started.app_data_dir = t.data();
+    started.clock = &t.clock;
+    CommandRunner runner(started);
+    EXPECT_EQ(call(runner, "list_clients", Json::object()).size(), 1u);
+    EXPECT_EQ(files_below(documents), stored);
+  }
+  CommandRunner runner(t.app);
+  restore(runner, t.data() / "vellumark-pre-restore-1700000000.db");
+  const Json listed = call(runner, "list_documents", {{"clientId", "c1"}});
+  ASSERT_EQ(listed.size(), 2u);
+  for (const Json& document : listed) {
+    EXPECT_EQ(document["ocr_status"], "done");
+    EXPECT_TRUE(stored.contains(document["file_path"].get<std::string>())) << document;
+  }
+  EXPECT_EQ(files_below(documents), stored);
 }
 
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {
