@@ -81,20 +81,85 @@ bool is_not_found_error(std::string_view message) {
   return message.find("не найден") != std::string_view::npos;
 }
 
-std::string byte_size_text(std::uint64_t bytes) {
-  constexpr std::string_view kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
-  auto rounded_up = [](std::uint64_t value, std::uint64_t by) { return (value + by - 1) / by; };
-  std::uint64_t unit = 1024;
-  std::size_t index = 0;
-  while (index + 1 < std::size(kUnits) && rounded_up(bytes, unit) >= 1024) {
-    unit *= 1024;
-    ++index;
+namespace {
+
+// The units sizes are told in, each 1024 times the one before, from 1024 bytes.
+constexpr std::string_view kSizeUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+
+// The most decimals a size is told with, however close two sizes are.
+constexpr int kMostSizeDecimals = 3;
+
+struct SizeUnit {
+  std::size_t index = 0;    // in kSizeUnits
+  std::uint64_t bytes = 0;  // its size
+};
+
+enum class Rounding { up, down, nearest };
+
+// `bytes` in units of a `decimals`-th power of ten below `unit`, rounded as `rounding` says.
+std::uint64_t scaled(std::uint64_t bytes, SizeUnit unit, int decimals, Rounding rounding) {
+  unsigned __int128 value = bytes;
+  for (int i = 0; i < decimals; ++i) value *= 10;
+  switch (rounding) {
+    case Rounding::up:
+      value += unit.bytes - 1;
+      break;
+    case Rounding::nearest:
+      value += unit.bytes / 2;
+      break;
+    case Rounding::down:
+      break;
   }
-  // In tenths of the unit below ten units, in whole units from there on.
-  std::uint64_t tenths = std::max<std::uint64_t>(rounded_up(bytes * 10, unit), 10);
-  if (tenths >= 100) tenths = rounded_up(bytes, unit) * 10;
-  if (tenths % 10 == 0) return fmt::format("{} {}", tenths / 10, kUnits[index]);
-  return fmt::format("{},{} {}", tenths / 10, tenths % 10, kUnits[index]);
+  return static_cast<std::uint64_t>(value / unit.bytes);
+}
+
+// The unit `bytes` is told in: the first in which it rounds up to less than 1024, ТБ at most.
+SizeUnit size_unit(std::uint64_t bytes) {
+  SizeUnit unit{0, 1024};
+  while (unit.index + 1 < std::size(kSizeUnits) && scaled(bytes, unit, 0, Rounding::up) >= 1024) {
+    unit.bytes *= 1024;
+    ++unit.index;
+  }
+  return unit;
+}
+
+// One decimal below ten units, whole units from there on.
+int usual_decimals(std::uint64_t bytes, SizeUnit unit) {
+  return scaled(bytes, unit, 1, Rounding::up) < 100 ? 1 : 0;
+}
+
+// `bytes` in `unit` with `decimals` decimals after a comma, rounded as `rounding` says, the
+// fraction's trailing zeros left off ("3,4 МБ", "16 МБ").
+std::string size_in(std::uint64_t bytes, SizeUnit unit, int decimals, Rounding rounding) {
+  std::uint64_t value = scaled(bytes, unit, decimals, rounding);
+  std::uint64_t power = 1;
+  for (int i = 0; i < decimals; ++i) power *= 10;
+  std::string fraction = decimals > 0 ? fmt::format("{:0{}}", value % power, decimals) : "";
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (fraction.empty()) return fmt::format("{} {}", value / power, kSizeUnits[unit.index]);
+  return fmt::format("{},{} {}", value / power, fraction, kSizeUnits[unit.index]);
+}
+
+}  // namespace
+
+std::string byte_size_text(std::uint64_t bytes) {
+  // "1 КБ" at least: a size that is needed is never told as nothing.
+  bytes = std::max<std::uint64_t>(bytes, 1024);
+  const SizeUnit unit = size_unit(bytes);
+  return size_in(bytes, unit, usual_decimals(bytes, unit), Rounding::up);
+}
+
+ComparedSizes compared_size_texts(std::uint64_t needed, std::uint64_t free) {
+  const std::uint64_t larger = std::max(needed, free);
+  const SizeUnit unit = size_unit(larger);
+  int decimals = usual_decimals(larger, unit);
+  while (decimals < kMostSizeDecimals && needed != free &&
+         scaled(needed, unit, decimals, Rounding::nearest) ==
+             scaled(free, unit, decimals, Rounding::nearest)) {
+    ++decimals;
+  }
+  return {size_in(needed, unit, decimals, Rounding::up),
+          size_in(free, unit, decimals, Rounding::down)};
 }
 
 }  // namespace vellumark

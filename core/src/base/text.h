@@ -54,4 +54,15 @@ bool is_not_found_error(std::string_view message);
 // "1 КБ" at least.
 std::string byte_size_text(std::uint64_t bytes);
 
+// Two sizes the broker weighs against each other, as byte_size_text() tells them but in one unit
+// (the one the larger takes), the needed one rounded up and the free one down, so that neither
+// reads in the program's favour: with as many decimals past the usual ones (up to three) as it
+// takes for the two to read apart when they differ ("16,3 МБ" needed, "15,9 МБ" free, where both
+// would read "16 МБ").
+struct ComparedSizes {
+  std::string needed;
+  std::string free;
+};
+ComparedSizes compared_size_texts(std::uint64_t needed, std::uint64_t free);
+
 }  // namespace vellumark

@@ -149,14 +149,22 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   // and SQLite folds the log into the main file when the last connection closes.
   if (auto ok = connection->keep_log_on_close(); !ok) return fail(ok.error().within(setting_up));
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
+  // Read before anything is set: the switch to the log would write a file's header, and a file
+  // of another release, or one that fails its check, stays exactly as it was found.
+  auto version = read_known_schema_version(*connection);
+  if (!version) return fail(version.error().within(setting_up));
+  if (*version < kSchemaVersion) {
+    if (auto sound = check_before_steps(path); !sound) {
+      return fail(sound.error().within(
+          fmt::format("check {} before its schema steps", private_name(path))));
+    }
+  }
   if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error().within(setting_up));
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) {
     return fail(ok.error().within(setting_up));
   }
   connection->fold_log_from(kLogFoldPages);
   // An up-to-date file (the usual case) is only read: no write lock is taken.
-  auto version = read_schema_version(*connection);
-  if (!version) return fail(version.error().within(setting_up));
   for (std::int32_t step = 1; step <= kSchemaVersion && *version < kSchemaVersion; ++step) {
     if (auto ok = apply_step(*connection, step); !ok) {
       return fail(
@@ -177,6 +185,29 @@ Result<std::int32_t> read_schema_version(Connection& connection) {
   auto value = connection.query_int("PRAGMA user_version");
   if (!value) return fail(value.error());
   return static_cast<std::int32_t>(*value);
+}
+
+std::string newer_schema_text(std::int32_t version, NewerSchemaIn where) {
+  if (where == NewerSchemaIn::copy) {
+    return fmt::format(
+        "копия сделана более новой версией Веллумарка (схема v{}, эта программа знает до v{})",
+        version, kSchemaVersion);
+  }
+  return fmt::format(
+      "база создана более новой версией Веллумарка (схема v{}, эта программа знает до v{}) — "
+      "обновите программу; база оставлена как есть",
+      version, kSchemaVersion);
+}
+
+Result<std::int32_t> read_known_schema_version(Connection& connection) {
+  auto version = read_schema_version(connection);
+  if (!version) return fail(version.error());
+  if (*version <= kSchemaVersion) return *version;
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  return fail(Failure(newer_schema_text(*version, NewerSchemaIn::live_database),
+                      fmt::format("{}: schema version {} is newer than this program's {}",
+                                  file != nullptr ? private_name(file) : "the database", *version,
+                                  kSchemaVersion)));
 }
 
 }  // namespace vellumark

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -32,9 +33,15 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 // Opens `path` as the program's database: creates missing folders (0700), removes temporary
 // copies that a killed backup or restore left (remove_stale_temporaries) and the temporary file
 // of a killed settings write beside it (remove_stale_settings_temporary), opens or creates the
-// file, busy timeout 5 s, write-ahead logging, foreign keys on, then runs every schema step the
-// file lacks, each in its own transaction. A version newer than known is left as it is.
-// Failure: the file-system or SQLite message; steps committed before a failure stay.
+// file, busy timeout 5 s, reads its schema version, then sets write-ahead logging and foreign
+// keys on and runs every schema step the file lacks, each in its own transaction. Nothing is
+// written to a file this program cannot vouch for, its log included:
+//   - a version newer than known is refused (read_known_schema_version());
+//   - a file that lacks a step is checked first (check_before_steps(): the integrity check, with
+//     its deadline, through the log), and one that fails is refused, for a restore to keep aside
+//     as found.
+// Failure: those refusals, or the file-system or SQLite message; steps committed before a failure
+// stay.
 //
 // The write-ahead log outlives the connection: closing it does not fold the log into the main
 // file, which would flush both files and make the next write start a new log. Committed data in
@@ -53,5 +60,19 @@ Result<void> fold_log(const std::filesystem::path& path);
 
 // The database's user_version as a signed 32-bit integer.
 Result<std::int32_t> read_schema_version(Connection& connection);
+
+// What holds a schema newer than this program's, for the words that refuse it.
+enum class NewerSchemaIn { copy, live_database };
+
+// The refusal of a schema version `version` newer than kSchemaVersion: "копия сделана более новой
+// версией Веллумарка (схема v{n}, эта программа знает до v{m})" for a copy to restore, "база
+// создана более новой версией Веллумарка (схема v{n}, эта программа знает до v{m}) — обновите
+// программу; база оставлена как есть" for the live database.
+std::string newer_schema_text(std::int32_t version, NewerSchemaIn where);
+
+// The live database's user_version, when this program knows it (kSchemaVersion at most). A newer
+// database is another release's: the program neither migrates, writes nor folds it, and refuses
+// with newer_schema_text(). Failure: that, or SQLite's message.
+Result<std::int32_t> read_known_schema_version(Connection& connection);
 
 }  // namespace vellumark

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/log_names.h"
+#include "storage/database.h"
 #include "storage/own_schema.h"
 
 namespace vellumark {
@@ -25,6 +26,32 @@ bool was_interrupted(const Connection& connection) {
 Failure busy_or(const Connection& connection, Failure failure) {
   if (!is_busy(connection)) return failure;
   return std::move(failure).retold(std::string(kDatabaseBusyMessage));
+}
+
+// Runs integrity_check: success on "ok", else "база повреждена: проверка целостности нашла
+// ошибки в файле — {advice}", or check_not_run() when the check cannot run.
+Result<void> check_integrity_advising(Connection& connection, std::string_view advice) {
+  auto stmt = connection.prepare("PRAGMA integrity_check");
+  if (!stmt) return fail(check_not_run(connection, stmt.error()));
+  if (auto row = stmt->step_to_row(); !row) return fail(check_not_run(connection, row.error()));
+  auto first = stmt->column_text(0);
+  if (!first) return fail(check_not_run(connection, first.error()));
+  if (*first == "ok") return {};
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  return fail(Failure(
+      fmt::format("база повреждена: проверка целостности нашла ошибки в файле — {}", advice),
+      fmt::format("check {}: integrity_check: {}",
+                  file != nullptr ? private_name(file) : "the database", *first)));
+}
+
+// Opens the live database for its checks (open_for_check()), leaving its log as it is when the
+// connection closes: a database that fails its check stays as it was found, for a restore to
+// keep aside.
+Result<Connection> open_live_for_check(const fs::path& database) {
+  auto connection = open_for_check(database);
+  if (!connection) return connection;
+  if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
+  return connection;
 }
 
 }  // namespace
@@ -70,19 +97,7 @@ Result<void> fold_log_now(Connection& connection) {
 }
 
 Result<void> check_integrity(Connection& connection) {
-  auto stmt = connection.prepare("PRAGMA integrity_check");
-  if (!stmt) return fail(check_not_run(connection, stmt.error()));
-  if (auto row = stmt->step_to_row(); !row) return fail(check_not_run(connection, row.error()));
-  auto first = stmt->column_text(0);
-  if (!first) return fail(check_not_run(connection, first.error()));
-  if (*first == "ok") return {};
-  const char* file = sqlite3_db_filename(connection.handle(), "main");
-  return fail(Failure(
-      "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
-      "резервной копии",
-      fmt::format("check {}: integrity_check: {}",
-                  file != nullptr ? private_name(std::string_view(file)) : "the database",
-                  *first)));
+  return check_integrity_advising(connection, "восстановите базу из другой резервной копии");
 }
 
 Result<void> check_database_file(const fs::path& path) {
@@ -91,13 +106,22 @@ Result<void> check_database_file(const fs::path& path) {
   return check_integrity(*connection);
 }
 
+Result<void> check_before_steps(const fs::path& database) {
+  auto connection = open_live_for_check(database);
+  if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
+  return check_integrity_advising(
+      *connection,
+      "Веллумарк не стал обновлять базу до своей версии и оставил файл как был. Восстановите базу "
+      "из резервной копии: повреждённый файл сохранится рядом");
+}
+
 Result<void> checkpoint_database(const fs::path& database) {
   return within_step("fold the log into " + private_name(database), [&]() -> Result<void> {
-    auto connection = open_for_check(database);
+    auto connection = open_live_for_check(database);
     if (!connection) return fail(connection.error());
-    // Checked before the fold, with the log kept should it fail: a damaged database stays as
-    // it was found, for a restore to keep aside.
-    if (auto kept = connection->keep_log_on_close(); !kept) return kept;
+    // Another release's database is left as it is, log and all.
+    if (auto known = read_known_schema_version(*connection); !known) return fail(known.error());
+    // Checked before the fold: a damaged database stays as it was found.
     if (auto sound = check_integrity(*connection); !sound) return sound;
     if (auto folded = fold_log_now(*connection); !folded) return folded;
     // The log is empty: closing removes it and the index.

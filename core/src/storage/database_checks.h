@@ -40,8 +40,17 @@ Result<void> check_integrity(Connection& connection);
 // be opened.
 Result<void> check_database_file(const std::filesystem::path& path);
 
+// Checks the live database before a schema step changes it: its integrity, as the end of a
+// session checks it (through its log, with the deadline), on a connection of its own that leaves
+// the log as it was found. A damaged database is told with what the broker can do: "база
+// повреждена: проверка целостности нашла ошибки в файле — Веллумарк не стал обновлять базу до
+// своей версии и оставил файл как был. Восстановите базу из резервной копии: повреждённый файл
+// сохранится рядом"; otherwise "проверка базы не выполнена: ..." or "не открывается: ...".
+Result<void> check_before_steps(const std::filesystem::path& database);
+
 // Checks the live database's integrity and then folds its log into its main file
-// (wal_checkpoint(TRUNCATE)). A database that fails its check keeps its log as it was; a log that
+// (wal_checkpoint(TRUNCATE)). A database that fails its check keeps its log as it was, and so
+// does one of a newer release (read_known_schema_version(), whose words it gives); a log that
 // stays busy gives kDatabaseBusyMessage.
 Result<void> checkpoint_database(const std::filesystem::path& database);
 

@@ -156,12 +156,7 @@ Result<void> check_own_schema(Connection& connection) {
   auto found = read_schema(connection);
   if (!found) return check_failed(found.error());
   if (found->entries.empty() && *version == 0) return fail("файл пуст — в нём нет базы Веллумарка");
-  if (*version > kSchemaVersion) {
-    return fail(
-        fmt::format("копия сделана более новой версией Веллумарка (схема v{}, эта программа "
-                    "знает до v{})",
-                    *version, kSchemaVersion));
-  }
+  if (*version > kSchemaVersion) return fail(newer_schema_text(*version, NewerSchemaIn::copy));
   // A file without a version is compared with the whole schema, so that another program's
   // database is named by what it lacks or adds.
   auto own = own_schema(*version >= 1 ? *version : kSchemaVersion);

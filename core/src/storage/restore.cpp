@@ -168,9 +168,10 @@ Result<void> check_room(const ChosenCopy& chosen, const fs::path& database) {
   auto free = free_bytes_in(database.parent_path());
   if (!free) return fail(free.error());
   if (needed <= *free) return {};
+  const ComparedSizes sizes = compared_size_texts(needed, *free);
   return fail(Failure(fmt::format("на диске не хватает места для восстановления: нужно {}, "
                                   "свободно {} — освободите место и повторите",
-                                  byte_size_text(needed), byte_size_text(*free)),
+                                  sizes.needed, sizes.free),
                       fmt::format("{} bytes needed in {}, {} free", needed,
                                   private_name(database.parent_path()), *free)));
 }
@@ -187,6 +188,35 @@ Result<void> copy_played_journal(const fs::path& journal, const fs::path& copy,
   return {};
 }
 
+// Folds the log of the copy `staged` on `connection` into its file, which then stands alone,
+// without reading its schema. Failure: "проверка базы не выполнена: ...".
+Result<void> fold_into_copy(Connection& connection, const fs::path& staged) {
+  auto folded = connection.fold_log_without_schema();
+  if (!folded) return fail(check_not_run(connection, folded.error()));
+  if (!*folded) {
+    return fail(Failure(std::string(kCheckNotRun) + "журнал копии не переносится в неё",
+                        "fold the log into " + staged.string() + ": frames left"));
+  }
+  return {};
+}
+
+// Takes the unfinished imports out of the proven copy `staged` on `connection`: the document rows
+// still "pending". Such a row tells the first opening of a session to remove the files at its
+// document's names from the live document store, which the copy does not hold: whatever a copy
+// says, even an edited or crafted one, it never decides what becomes of the broker's scans. An
+// import killed in the program the copy came from was never answered, so no card lists it; its
+// copy, should it lie in this store, stays there with no row naming it. The change is folded into
+// the copy's file, which then stands alone again.
+Result<void> drop_unfinished_imports(Connection& connection, const fs::path& staged) {
+  // The proof had the whole deadline; this gets its own.
+  connection.stop_statements_after(kCheckTime);
+  if (auto dropped = connection.exec("DELETE FROM documents WHERE ocr_status = 'pending'");
+      !dropped) {
+    return fail(check_not_run(connection, dropped.error()));
+  }
+  return fold_into_copy(connection, staged);
+}
+
 // Takes the chosen copy into `staged`, the program's own file beside the live database, and
 // proves it, the cheap things first, so that nothing a file brings can hold the program:
 //   1. the file, its log and a hot journal, as measure_chosen_copy() found them, are copied as
@@ -197,7 +227,8 @@ Result<void> copy_played_journal(const fs::path& journal, const fs::path& copy,
 //   3. its schema is compared with the program's own (its size first, then each entry), before
 //      anything of it is evaluated: a foreign file's constraints, index expressions and generated
 //      columns are never run;
-//   4. only then does the integrity check run, on a connection with short lengths and a deadline.
+//   4. only then does the integrity check run, on a connection with short lengths and a deadline;
+//   5. the copy's unfinished imports are taken out of it (drop_unfinished_imports()).
 // The chosen file and everything beside it are only ever read, never opened by SQLite: they may
 // lie in a folder the broker cannot write, and SQLite would write there (roll the journal back,
 // fold the log in, remove them). On failure nothing of the copy is left.
@@ -227,14 +258,10 @@ Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged)
     }
     auto connection = open_for_check(staged);
     if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
-    auto folded = connection->fold_log_without_schema();
-    if (!folded) return fail(check_not_run(*connection, folded.error()));
-    if (!*folded) {
-      return fail(Failure(std::string(kCheckNotRun) + "журнал копии не переносится в неё",
-                          "fold the log into " + staged.string() + ": frames left"));
-    }
+    if (auto folded = fold_into_copy(*connection, staged); !folded) return folded;
     if (auto own = check_own_schema(*connection); !own) return own;
-    return check_integrity(*connection);
+    if (auto sound = check_integrity(*connection); !sound) return sound;
+    return drop_unfinished_imports(*connection, staged);
   }();
   // The journal is rolled back and the log folded in: none of them may follow the copy.
   for (std::string_view ending : {kLogEnding, kIndexEnding, kJournalEnding}) {
@@ -350,6 +377,13 @@ Result<KeptDatabase> keep_live_database(DatabaseHold& hold, const fs::path& data
   return KeptDatabase{*aside, true};
 }
 
+// `failure` in a restore's own words when another connection kept the live database busy: the
+// checks' busy text speaks of a copy not made.
+Failure told_as_restore(Failure failure) {
+  if (failure.text != kDatabaseBusyMessage) return failure;
+  return std::move(failure).retold(std::string(kRestoreBusyMessage));
+}
+
 // What a restore that failed after the copy took the database's name tells the broker: that
 // the database was replaced, why the check failed, and where the database it replaced is.
 Failure replaced_but_unchecked(Failure check, const std::optional<KeptDatabase>& kept) {
@@ -402,13 +436,13 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
           auto held = DatabaseHold::take(database);
           if (!held) {
             remove_with_companions(staged);
-            return fail(held.error().within("hold the live database"));
+            return fail(told_as_restore(held.error()).within("hold the live database"));
           }
           hold.emplace(std::move(*held));
           auto kept_now = keep_live_database(*hold, database, now_timestamp(clock), found);
           if (!kept_now) {
             remove_with_companions(staged);
-            return fail(kept_now.error().within("keep the live database"));
+            return fail(told_as_restore(kept_now.error()).within("keep the live database"));
           }
           kept = *kept_now;
         }

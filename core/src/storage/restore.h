@@ -10,7 +10,7 @@
 // beside a backup, another restore or the clean-up of stale temporaries of the same database (the
 // command worker runs them one at a time). While another connection, in this process or another,
 // has the live database open (reading, writing, or idle after a read), the restore refuses with
-// kDatabaseBusyMessage and changes nothing: that connection would go on with the replaced file.
+// kRestoreBusyMessage and changes nothing: that connection would go on with the replaced file.
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +30,11 @@ namespace vellumark {
 // `shared_facts` test (core/tools/check_shared_facts.cmake) holds the two to each other.
 inline constexpr std::string_view kReplacedButUncheckedLead =
     "база заменена выбранной копией, но проверка после замены не прошла: ";
+
+// The reply of a restore while another connection has the live database open.
+inline constexpr std::string_view kRestoreBusyMessage =
+    "база занята другим процессом — восстановление не выполнено, база не изменена; повторите, "
+    "когда он её закроет";
 
 // A check of a database file, as check_database_file() is.
 using DatabaseCheck = std::function<Result<void>(const std::filesystem::path&)>;
@@ -67,8 +72,11 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 //     with short lengths and the deadline kCheckTime, and all of it before anything else
 //     changes. Failures: "резервная копия базы не найдена", "не открывается: {}", the checks'
 //     messages, "журнал копии «{name}-wal» не читается: {}" (or "-journal").
+//   - The proven copy loses its unfinished imports (its document rows still "pending"), which
+//     would otherwise have the next start remove files of the live document store: no copy
+//     decides what becomes of the broker's scans.
 //   - The live database is then held against every other connection (DatabaseHold: another
-//     connection that has it open gives kDatabaseBusyMessage, and nothing is changed) until the
+//     connection that has it open gives kRestoreBusyMessage, and nothing is changed) until the
 //     copy has its name, kept, never replacing another file, and checked without writing to it:
 //       - sound: its log is folded into its main file, and it is kept as the first free name of
 //         "vellumark-pre-restore-{ts}.db", "vellumark-pre-restore-{ts}-2.db", ...;

@@ -100,5 +100,36 @@ TEST(ByteSizeText, RoundsUpInTheLargestUnitThatKeepsItBelow1024) {
   for (const auto& c : cases) EXPECT_EQ(byte_size_text(c.bytes), c.text) << c.bytes;
 }
 
+// A refusal for want of room reads two sizes apart whenever they are: in one unit, the needed one
+// rounded up and the free one down, with more decimals where the usual ones would make them read
+// alike.
+TEST(ComparedSizeTexts, TellTwoSizesApartWhenTheyDiffer) {
+  constexpr std::uint64_t kMb = std::uint64_t{1} << 20;
+  const struct {
+    std::uint64_t needed, free;
+    const char *needed_text, *free_text;
+  } cases[] = {
+      // Far apart: the usual whole units, as a lone size reads.
+      {80 * kMb, 60 * kMb, "80 МБ", "60 МБ"},
+      {20 * kMb, 10 * kMb + 1, "20 МБ", "10 МБ"},
+      // Below ten units: the usual tenth.
+      {(3 * kMb) + (2 * kMb) / 5, 2 * kMb, "3,4 МБ", "2 МБ"},
+      // Both would read "16 МБ": a tenth tells them apart, the free one rounded down.
+      {16 * kMb + 3 * kMb / 10, 16 * kMb - kMb / 30, "16,3 МБ", "15,9 МБ"},
+      // A few bytes apart across the unit's edge: three decimals at most.
+      {16 * kMb + 1, 16 * kMb, "16,001 МБ", "16 МБ"},
+      {16 * kMb, 16 * kMb - 1, "16 МБ", "15,999 МБ"},
+      // The unit is the larger one's, so the two line up.
+      {1025 * kMb, 1000 * kMb, "1,01 ГБ", "0,97 ГБ"},
+      // No room at all.
+      {5 * kMb, 0, "5 МБ", "0 МБ"},
+  };
+  for (const auto& c : cases) {
+    const ComparedSizes texts = compared_size_texts(c.needed, c.free);
+    EXPECT_EQ(texts.needed, c.needed_text) << c.needed << " / " << c.free;
+    EXPECT_EQ(texts.free, c.free_text) << c.needed << " / " << c.free;
+  }
+}
+
 }  // namespace
 }  // namespace vellumark

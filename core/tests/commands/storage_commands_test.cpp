@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
+#include <utility>
+
 #include "app/app_storage.h"
 #include "base/failure_checks.h"
 #include "base/process.h"
 #include "base/temp_dir.h"
 #include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
+#include "ocr/scan_fixtures.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
@@ -90,9 +96,8 @@ TEST(StorageSession, EndsWithADamagedBaseAndItsLogAsTheyWere) {
     ASSERT_TRUE(runner.call("upsert_client", upsert("a")).has_value());
   }
   ASSERT_FALSE(fs::exists(log));
-  std::string bytes = read_file(t.database());
-  bytes.replace(4096 + 3, 2, "\xFF\xFF");  // an impossible count of cells on page 2
-  test_support::write_file(t.database(), bytes);
+  test_support::write_file(t.database(),
+                           test_support::with_first_table_broken(read_file(t.database())));
 
   std::string left_database;
   std::string left_log;
@@ -106,6 +111,152 @@ TEST(StorageSession, EndsWithADamagedBaseAndItsLogAsTheyWere) {
   }
   EXPECT_EQ(read_file(t.database()), left_database);
   EXPECT_EQ(read_file(log), left_log);
+}
+
+// A base the program cannot vouch for is refused by every command that opens it, a save among
+// them, and stays byte for byte as it was found, its file and its log, through the end of the
+// session too. The previous release's base with a damaged page is never migrated (a schema step
+// would write into its log, and a large log's commit would fold it into the file); a newer
+// release's base, its newer version only in its log, is neither migrated, written nor folded.
+TEST(StorageSession, LeavesABaseItCannotVouchForAsItWasFound) {
+  const std::string damaged_refusal =
+      "база повреждена: проверка целостности нашла ошибки в файле — Веллумарк не стал обновлять "
+      "базу до своей версии и оставил файл как был. Восстановите базу из резервной копии: "
+      "повреждённый файл сохранится рядом";
+  const std::string newer_refusal =
+      "база создана более новой версией Веллумарка (схема v5, эта программа знает до v4) — "
+      "обновите программу; база оставлена как есть";
+  const struct {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string refusal, backup_refusal;
+  } cases[] = {
+      {"the previous release's damaged base",
+       [](const fs::path& database) {
+         test_support::build_logged_database_at_version(database, 3);
+         test_support::write_file(database,
+                                  test_support::with_first_table_broken(read_file(database)));
+       },
+       damaged_refusal,
+       "база повреждена: проверка целостности нашла ошибки в файле — восстановите базу из другой "
+       "резервной копии"},
+      {"a newer release's base",
+       [](const fs::path& database) {
+         test_support::build_logged_database_at_version(database, kSchemaVersion);
+         auto db = Connection::open(database);
+         ASSERT_TRUE(db->keep_log_on_close());
+         ASSERT_TRUE(db->exec(
+             fmt::format("PRAGMA user_version = {}; CREATE TABLE future (x)", kSchemaVersion + 1)));
+       },
+       newer_refusal, newer_refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    c.make(t.database());
+    const fs::path log = t.database().string() + "-wal";
+    const auto database_found = test_support::bytes_at(t.database());
+    const auto log_found = test_support::bytes_at(log);
+    ASSERT_TRUE(log_found.has_value());
+    {
+      CommandRunner runner(t.app);
+      const std::pair<std::string, Json> commands[] = {
+          {"initialize_storage", Json::object()},
+          {"list_clients", Json::object()},
+          {"upsert_client",
+           {{"input", {{"id", "a"}, {"stage", "new"}, {"profile", {{"name", "Анна"}}}}}}},
+          {"list_clients", Json::object()},
+      };
+      for (const auto& [name, payload] : commands) {
+        auto reply = runner.call(name, payload);
+        ASSERT_FALSE(reply.has_value()) << name << " answered " << dump_compact(*reply);
+        EXPECT_EQ(reply.error().text, c.refusal) << name;
+      }
+      auto backup = runner.call("backup_database", {{"targetToken", nullptr}});
+      ASSERT_FALSE(backup.has_value()) << dump_compact(*backup);
+      EXPECT_EQ(backup.error().text, c.backup_refusal);
+      EXPECT_EQ(test_support::bytes_at(t.database()), database_found);
+      EXPECT_EQ(test_support::bytes_at(log), log_found);
+    }
+    EXPECT_EQ(test_support::bytes_at(t.database()), database_found);
+    EXPECT_EQ(test_support::bytes_at(log), log_found);
+  }
+}
+
+// Every file below `folder` with its size and digest.
+std::map<fs::path, std::string> files_below(const fs::path& folder) {
+  std::map<fs::path, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path()] = *test_support::bytes_at(entry.path());
+  }
+  return files;
+}
+
+// A copy's "pending" rows would have the next start take those imports back, removing the files
+// at their documents' names from the live document store, which the copy does not hold. A
+// restore takes them out of the copy: a backup edited so that its rows say "pending", restored,
+// then two starts, and every document's copy and picture are still there; the base the restore
+// kept, restored in turn, names them all again.
+TEST(RestoreAndStarts, NoRestoredCopyRemovesADocumentsFiles) {
+  TestApp t;
+  const fs::path in = t.temp.path() / "in";
+  fs::create_directories(in);
+  const fs::path edited = in / "edited.db";
+  const fs::path documents = t.data() / "documents";
+  auto call = [](CommandRunner& runner, const std::string& name, Json payload) {
+    auto reply = runner.call(name, std::move(payload));
+    EXPECT_TRUE(reply.has_value()) << name << ": " << reply.error();
+    return reply.value_or(Json());
+  };
+  auto restore = [&](CommandRunner& runner, const fs::path& copy) {
+    return call(runner, "restore_database",
+                {{"input", {{"source_token", issue_token(TokenKind::restore, copy, t.clock)}}}});
+  };
+  std::map<fs::path, std::string> stored;
+  {
+    CommandRunner runner(t.app);
+    call(runner, "create_client", {{"input", {{"id", "c1"}}}});
+    for (const char* name : {"справка.pdf", "паспорт.pdf"}) {
+      test_support::write_text_pdf(in / name, {test_support::passport_page()});
+      call(runner, "import_and_ocr",
+           {{"input",
+             {{"client_id", "c1"},
+              {"source_token", issue_token(TokenKind::import_file, in / name, t.clock)},
+              {"document_id", nullptr}}}});
+    }
+    stored = files_below(documents);
+    // Two copies, each with the picture of its first page.
+    ASSERT_EQ(stored.size(), 4u);
+    const fs::path backup = call(runner, "backup_database", {{"targetToken", nullptr}});
+    fs::copy_file(backup, edited);
+    auto db = Connection::open(edited);
+    ASSERT_TRUE(db->exec("UPDATE documents SET ocr_status = 'pending'"));
+  }
+  {
+    CommandRunner runner(t.app);
+    EXPECT_EQ(restore(runner, edited),
+              "Прежняя база сохранена рядом: «vellumark-pre-restore-"
+              "1700000000.db».");
+    EXPECT_EQ(call(runner, "list_documents", {{"clientId", "c1"}}), Json::array());
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    AppContext started;
+    started.app_data_dir = t.data();
+    started.clock = &t.clock;
+    CommandRunner runner(started);
+    EXPECT_EQ(call(runner, "list_clients", Json::object()).size(), 1u);
+    EXPECT_EQ(files_below(documents), stored);
+  }
+  CommandRunner runner(t.app);
+  restore(runner, t.data() / "vellumark-pre-restore-1700000000.db");
+  const Json listed = call(runner, "list_documents", {{"clientId", "c1"}});
+  ASSERT_EQ(listed.size(), 2u);
+  for (const Json& document : listed) {
+    EXPECT_EQ(document["ocr_status"], "done");
+    EXPECT_TRUE(stored.contains(document["file_path"].get<std::string>())) << document;
+  }
+  EXPECT_EQ(files_below(documents), stored);
 }
 
 TEST_F(StorageCommands, ClientsTravelInTheirJsonForms) {

@@ -1,5 +1,6 @@
-// The interface's frame in the real window: the start gate, the error screen and its retry, the
-// sidebar, and background work that fails without a word.
+// The interface's frame in the real window: the start gate, the error screen and its retry, a
+// base the program cannot vouch for refused at the start, the sidebar, and background work that
+// fails without a word.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -12,12 +13,14 @@ import {
   momentCount,
   present,
   settle,
+  settledScreenshot,
   untilMoment,
   waitFor,
   waitForPage,
   waitForText,
 } from "./page.mjs";
-import { databaseFile, execFileAsync, makeFolders } from "./program.mjs";
+import { storeClients } from "./page_steps.mjs";
+import { databaseFile, execFileAsync, makeFolders, processesOf } from "./program.mjs";
 import { runScenario } from "./session.mjs";
 import { until } from "./waiting.mjs";
 
@@ -68,6 +71,70 @@ test("an unreadable database shows the error screen, and Повторить star
         );
       },
       folders,
+    );
+  } finally {
+    folders.remove();
+  }
+});
+
+test("a base the program cannot vouch for is left as it was found, and the start screen says why and offers the restore", async () => {
+  const folders = makeFolders();
+  const database = databaseFile(folders);
+  const sqlite = (sql) => execFileAsync("sqlite3", [database, sql]);
+  const ended = () => until(() => processesOf(folders.env).length === 0, "the program did not end");
+  // Starts the program over the database as it is now, waits for the start screen to say
+  // `refusal`, keeps a screenshot, and checks that the file is byte for byte as it was found.
+  const refusedAtStart = async (name, refusal) => {
+    const found = fs.readFileSync(database);
+    await runScenario(
+      name,
+      async ({ driver }) => {
+        await waitForText(driver, "Не удалось открыть базу данных");
+        await waitForText(driver, refusal);
+        await waitFor(driver, "[data-testid=start-restore]", "the restore was not offered");
+        assert.equal(await present(driver, "[data-testid=sidebar]"), false);
+        await settledScreenshot(driver, name);
+      },
+      folders,
+    );
+    await ended();
+    assert.deepEqual(fs.readFileSync(database), found, `${name}: the database changed`);
+  };
+  try {
+    // The program's own base with a client, its log folded in at the session's end.
+    await runScenario(
+      "frame-base-before",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          { id: "c1", stage: "deal", profile: { name: "Лебедев Павел Ильич" } },
+        ]);
+      },
+      folders,
+    );
+    await ended();
+    const current = fs.readFileSync(database);
+
+    // As the previous release left it, then a page of its first table broken by a bad disk.
+    await sqlite("ALTER TABLE documents DROP COLUMN source_name; PRAGMA user_version = 3;");
+    const damaged = fs.readFileSync(database);
+    damaged.writeUInt16BE(0xffff, 4096 + 3);
+    fs.writeFileSync(database, damaged);
+    await refusedAtStart(
+      "frame-base-damaged",
+      "база повреждена: проверка целостности нашла ошибки в файле — Веллумарк не стал обновлять " +
+        "базу до своей версии и оставил файл как был. Восстановите базу из резервной копии: " +
+        "повреждённый файл сохранится рядом",
+    );
+
+    // A newer release's base, after the broker went back to this one.
+    fs.writeFileSync(database, current);
+    for (const companion of ["-wal", "-shm"]) fs.rmSync(database + companion, { force: true });
+    await sqlite("PRAGMA user_version = 5;");
+    await refusedAtStart(
+      "frame-base-newer",
+      "база создана более новой версией Веллумарка (схема v5, эта программа знает до v4) — " +
+        "обновите программу; база оставлена как есть",
     );
   } finally {
     folders.remove();

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,7 +19,6 @@
 #include <vector>
 
 #include "base/failure_checks.h"
-#include "base/sha256.h"
 #include "base/temp_dir.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -39,19 +37,6 @@ inline std::string clients_in(const std::filesystem::path& file) {
       "(SELECT id FROM clients ORDER BY id)");
   if (!stmt || !*stmt->step()) return "<unreadable>";
   return *stmt->column_text(0);
-}
-
-// What is at `path`, short enough for a test's output: a file's size and digest, "<not a file>"
-// for something else, nullopt for nothing.
-inline std::optional<std::string> bytes_at(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-  if (!std::filesystem::exists(status)) return std::nullopt;
-  if (!std::filesystem::is_regular_file(status)) return "<not a file>";
-  const std::string bytes = read_file(path);
-  Sha256 digest;
-  digest.update(std::span<const char>(bytes));
-  return fmt::format("{} bytes, SHA-256 {}", bytes.size(), digest.hex());
 }
 
 // The files SQLite keeps beside a database, by the endings of their names.
@@ -133,30 +118,14 @@ struct BackupEnv {
 // The bytes of a fresh backup with its first table's page broken: it opens, but fails its
 // integrity check.
 inline std::string damaged_copy_bytes(BackupEnv& e) {
-  std::filesystem::path copy = e.backup(nullptr)->get<std::string>();
-  std::string bytes = read_file(copy);
-  // Page 2 holds the first table's rows; an impossible cell count breaks it.
-  bytes.replace(4096 + 3, 2, "\xFF\xFF");
-  return bytes;
+  return with_first_table_broken(read_file(e.backup(nullptr)->get<std::string>()));
 }
 
 // A copy of the program's database at schema `version` as a file of the user's, made with the
-// program's own steps and left in write-ahead-log form as a running program leaves it: client
-// "old" in its main file, client "new" only in its log, the log's index beside them.
+// program's own steps and left in write-ahead-log form (build_logged_database_at_version()).
 inline std::filesystem::path copy_at_version(BackupEnv& e, int version) {
   const std::filesystem::path copy = e.outside / fmt::format("v{}.db", version);
-  build_database_at_version(copy, version);
-  const std::string insert =
-      "INSERT INTO clients (id, created_at, updated_at) VALUES ('{}', '1700000000', '1700000000')";
-  {
-    auto db = Connection::open(copy);
-    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "old")));
-    EXPECT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    EXPECT_TRUE(db->keep_log_on_close());
-    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "new")));
-  }
-  EXPECT_GT(std::filesystem::file_size(copy.string() + "-wal"), 0u);
-  EXPECT_TRUE(std::filesystem::exists(copy.string() + "-shm"));
+  build_logged_database_at_version(copy, version);
   return copy;
 }
 

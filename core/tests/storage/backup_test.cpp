@@ -22,6 +22,7 @@
 #include "storage/backup_fixture.h"
 #include "storage/database.h"
 #include "storage/database_checks.h"
+#include "storage/restore.h"
 #include "storage/sqlite_shell.h"
 #include "storage/storage_fixture.h"
 
@@ -171,7 +172,7 @@ const Case kCases[] = {
     {"RestoreOfABusyDatabaseChangesNothing",
      true,
      [](BackupEnv& e) { return e.restore(e.t.data() / "backups" / "vellumark-1700000000.db"); },
-     std::string(kDatabaseBusyMessage),
+     std::string(kRestoreBusyMessage),
      {},
      [](BackupEnv& e) {
        ASSERT_TRUE(e.backup(nullptr).has_value());
@@ -313,7 +314,7 @@ const Case kCases[] = {
      "журнал копии «torn.db-journal» — ссылка на другой файл*"},
     {"RestoreOverADamagedDatabaseInUseChangesNothing", true,
      [](BackupEnv& e) { return e.restore(e.backup_of_other_folder()); },
-     std::string(kDatabaseBusyMessage),
+     std::string(kRestoreBusyMessage),
      [](BackupEnv& e, const Json&) {
        for (const auto& entry : fs::directory_iterator(e.t.data())) {
          EXPECT_FALSE(entry.path().filename().string().starts_with("vellumark-damaged"));
@@ -723,7 +724,7 @@ TEST(RestoreWhileAnotherProcessHasTheDatabase, RefusesAndChangesNothing) {
 
     auto refused = e.restore(other);
     ASSERT_FALSE(refused.has_value()) << dump_compact(*refused);
-    EXPECT_EQ(refused.error().text, kDatabaseBusyMessage);
+    EXPECT_EQ(refused.error().text, kRestoreBusyMessage);
     EXPECT_EQ(files_in(e.t.data()), before);
 
     ASSERT_TRUE(process.run(c.then));

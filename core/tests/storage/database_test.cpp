@@ -214,6 +214,11 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
                       .has_value());
       if (version >= 2) {
         ASSERT_TRUE(db->exec("UPDATE clients SET profile_json = '{\"name\":\"Иванов\"}'"));
+        // A card larger than what the checks' connection takes whole: the check before the
+        // steps reads the rows without taking their values.
+        ASSERT_TRUE(db->exec(
+            "INSERT INTO clients (id, created_at, updated_at, profile_json) VALUES ('big', '1', "
+            "'1', json_object('scan', hex(zeroblob(1048576))))"));
       }
       ASSERT_TRUE(db->exec("INSERT INTO documents (id, client_id, document_type, file_path, "
                            "file_hash, ocr_status) VALUES ('d1', 'c1', 'pdf', '/a.pdf', 'ab', "
@@ -232,6 +237,10 @@ TEST(Database, OlderFilesMigrateAndKeepTheirRows) {
     EXPECT_EQ(
         text_of(*db, "SELECT ocr_status || '|' || ocr_text || '|' || source_name FROM documents"),
         "done||");
+    if (version >= 2) {
+      EXPECT_EQ(db->query_int("SELECT length(profile_json) FROM clients WHERE id = 'big'").value(),
+                2 * 1048576 + 11);
+    }
   }
 }
 
@@ -267,17 +276,24 @@ TEST(Database, TriggersAndViewsInTheFileNeverRun) {
             "access to view \"everyone\" prohibited"));
 }
 
-TEST(Database, NewerVersionOpensUnchanged) {
+// Another release's base is not this program's to write: it is refused before anything is set,
+// the switch to the log (which would write the file's header) included.
+TEST(Database, NewerVersionIsRefusedAndLeftAsItIs) {
   TestApp t;
   std::filesystem::create_directories(t.data());
   {
     auto db = Connection::open(t.database());
     ASSERT_TRUE(db->exec("PRAGMA user_version = 7; CREATE TABLE future (x)").has_value());
   }
+  const std::string found = test_support::read_file(t.database());
   auto db = open_and_migrate(t.database());
-  ASSERT_TRUE(db.has_value()) << db.error();
-  EXPECT_EQ(*read_schema_version(*db), 7);
-  EXPECT_EQ(db->query_int("SELECT count(*) FROM sqlite_schema").value(), 1);
+  ASSERT_FALSE(db.has_value());
+  EXPECT_TRUE(tells(db.error(),
+                    "база создана более новой версией Веллумарка (схема v7, эта программа знает "
+                    "до v4) — обновите программу; база оставлена как есть",
+                    "schema version 7 is newer than this program's 4"));
+  EXPECT_EQ(test_support::read_file(t.database()), found);
+  EXPECT_EQ(test_support::names_in(t.data()), std::set<std::string>{"vellumark.db"});
 }
 
 TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {

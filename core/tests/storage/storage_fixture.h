@@ -3,17 +3,21 @@
 // context whose data folder lies inside the temporary folder. Commands are sent through the
 // shared CommandRunner (commands/command_runner.h), which tests include where they use it.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "app/app_context.h"
 #include "base/fake_clock.h"
+#include "base/sha256.h"
 #include "base/temp_dir.h"
 #include "storage/database.h"
 
@@ -46,6 +50,27 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `bytes` of a database file with the page of its first table's rows (page 2) broken as a bad
+// disk leaves it, by an impossible count of cells: the file still opens, and only the integrity
+// check finds the fault.
+inline std::string with_first_table_broken(std::string bytes) {
+  bytes.replace(4096 + 3, 2, "\xFF\xFF");
+  return bytes;
+}
+
+// What is at `path`, short enough for a test's output: a file's size and digest, "<not a file>"
+// for something else, nullopt for nothing.
+inline std::optional<std::string> bytes_at(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (!std::filesystem::exists(status)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(status)) return "<not a file>";
+  const std::string bytes = read_file(path);
+  Sha256 digest;
+  digest.update(std::span<const char>(bytes));
+  return fmt::format("{} bytes, SHA-256 {}", bytes.size(), digest.hex());
+}
+
 // The names of the entries directly in `folder`; none when the folder does not exist.
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
@@ -67,6 +92,23 @@ inline void build_database_at_version(const std::filesystem::path& path, int ver
     ASSERT_TRUE(db->exec(kSchemaSteps[step - 1]).has_value());
   }
   ASSERT_TRUE(db->exec("PRAGMA user_version = " + std::to_string(version)).has_value());
+}
+
+// The same, left in write-ahead-log form as a running program leaves it: client "old" in its main
+// file, client "new" only in its log, the log's index beside them.
+inline void build_logged_database_at_version(const std::filesystem::path& path, int version) {
+  build_database_at_version(path, version);
+  const std::string insert =
+      "INSERT INTO clients (id, created_at, updated_at) VALUES ('{}', '1700000000', '1700000000')";
+  {
+    auto db = Connection::open(path);
+    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "old")));
+    EXPECT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    EXPECT_TRUE(db->keep_log_on_close());
+    EXPECT_TRUE(db->exec(fmt::format(fmt::runtime(insert), "new")));
+  }
+  EXPECT_GT(std::filesystem::file_size(path.string() + "-wal"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(path.string() + "-shm"));
 }
 
 }  // namespace vellumark::test_support
