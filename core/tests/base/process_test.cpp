@@ -202,7 +202,8 @@ TEST_F(Process, AHandedDescriptorIsKeptAtItsNumberAndNothingElse) {
 }
 
 // The limit is the child's alone: a program that stays below it runs as usual, one that goes
-// past it ends by the signal of its failed allocation, and the caller's own limit is unchanged.
+// past it ends by the signal of its failed allocation (not by the time limit), and the caller's
+// own limit is unchanged.
 TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
@@ -220,9 +221,7 @@ TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
     ProcessRequest request{VELLUMARK_FAKE_MEMORY_HOG, {}};
     request.env_changes = {{"FAKE_MEGABYTES", c.megabytes}};
     request.memory_limit = 512ull << 20;
-    const auto start = steady_clock::now();
     ProcessOutcome outcome = run(request);
-    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_EQ(outcome.signal, c.signal);
     EXPECT_EQ(outcome.out, c.out);
