@@ -170,6 +170,18 @@ bool remove_unfinished_files(const fs::path& root, const Unfinished& unfinished)
   return gone;
 }
 
+// The failure of opening the folder `folder`, the broker's `place` ("папки документов"), with
+// `error`. Links there are followed, so ELOOP is a link that leads round in a circle (to itself,
+// or through other links back to where it stands), never a link refused.
+Failure store_folder_failure(int error, const fs::path& folder, std::string_view place) {
+  Failure failure = os_failure(error, "open folder " + private_name(folder));
+  if (error != ELOOP) return failure;
+  return std::move(failure).retold(
+      fmt::format("на месте {} ссылка, которая ведёт по кругу — исправьте её, чтобы она вела на "
+                  "настоящую папку",
+                  place));
+}
+
 // What happened to a stored copy that is no longer in the store, as the broker reads it.
 constexpr std::string_view kFolderGone = "папка документов клиента пропала во время импорта";
 constexpr std::string_view kCopyGone = "копия документа пропала из папки клиента во время импорта";
@@ -277,7 +289,7 @@ tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs:
   auto parent = open_folder(data, LinkRule::follow);
   if (!parent) {
     return tl::unexpected(
-        DocumentFolderFault{os_failure(parent.error(), "open folder " + private_name(data))});
+        DocumentFolderFault{store_folder_failure(parent.error(), data, "папки данных программы")});
   }
   // Each once, by its one name from the folder above it.
   auto enter = [&](int above, const fs::path& folder,
@@ -288,7 +300,9 @@ tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs:
     auto there = entry_type_at(above, name);
     const bool absent = held.error() == ENOENT && there && !*there;
     return tl::unexpected(DocumentFolderFault{
-        os_failure(held.error(), "open folder " + private_name(folder)), store, absent});
+        store_folder_failure(held.error(), folder,
+                             store ? "папки документов" : "папки документов клиента"),
+        store, absent});
   };
   auto store = enter(parent->get(), root, true);
   if (!store) return tl::unexpected(std::move(store.error()));

@@ -37,7 +37,10 @@ struct DocumentFolderFault {
 // elsewhere). Everything below is then written and read relative to the two descriptors, so the
 // folders opened are the folders used, whatever becomes of their paths meanwhile. With
 // MissingFolder::create a missing one is made (0700). The id must satisfy the identifier rule.
-// Failure: which folder failed, with the operating system's text (DocumentFolderFault).
+// Failure: which folder failed, with the operating system's text (DocumentFolderFault); a link
+// that leads round in a circle (ELOOP) is told as that: "на месте папки документов ссылка,
+// которая ведёт по кругу — исправьте её, чтобы она вела на настоящую папку" ("папки документов
+// клиента" for the client's folder, "папки данных программы" for the data folder).
 tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(
     const std::filesystem::path& root, std::string_view client_id, MissingFolder missing);
 

@@ -722,6 +722,19 @@ TEST_F(ImportCommand, ACopyRemovedMidImportIsToldAsThatWithItsCause) {
   EXPECT_EQ(imported(in() / "паспорт.png")["document"]["ocr_status"], "done");
 }
 
+// Links at the documents folder and at a client's folder are followed, so one that leads round
+// in a circle is told as that; nothing is stored.
+TEST_F(ImportCommand, ALinkInACircleAtTheDocumentsFolderIsToldAsThat) {
+  test_support::write_png_page(in() / "scan.png", {});
+  fs::create_directories(documents());
+  fs::create_directory_symlink(documents() / "c1", documents() / "c1");
+  EXPECT_EQ(refused(import_args(token_for(in() / "scan.png"))),
+            "на месте папки документов клиента ссылка, которая ведёт по кругу — исправьте её, "
+            "чтобы она вела на настоящую папку");
+  EXPECT_EQ(stored_documents(), Json::array());
+  EXPECT_TRUE(fs::is_symlink(documents() / "c1"));
+}
+
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
   test_support::write_png_page(in() / "scan.png", {});
   auto reply =

@@ -182,6 +182,35 @@ TEST_F(DocumentStore, ALinkThatLeadsNowhereIsLeftAsItIs) {
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
 }
 
+// Links there are followed, so one that leads round in a circle is told as that, not as a link
+// the program refuses to follow; nothing is made and no row is written.
+TEST_F(DocumentStore, ALinkThatLeadsInACircleIsToldAsThat) {
+  const struct {
+    const char* where;
+    fs::path link;
+    const char* text;
+  } cases[] = {
+      {"the store", root(),
+       "на месте папки документов ссылка, которая ведёт по кругу — исправьте её, чтобы она вела "
+       "на настоящую папку"},
+      {"a client's folder", root() / "c1",
+       "на месте папки документов клиента ссылка, которая ведёт по кругу — исправьте её, чтобы "
+       "она вела на настоящую папку"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(root());
+    fs::create_directories(c.link.parent_path());
+    fs::create_directory_symlink(c.link, c.link);
+    auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_TRUE(tells(stored.error(), c.text, "Too many levels of symbolic links (os error 40)"))
+        << stored.error();
+    EXPECT_EQ(fs::read_symlink(c.link), c.link);
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+  }
+}
+
 // The import goes on with the copy and the folder it stored: the copy read through the held
 // descriptor is the one stored whatever the store's link leads to by then, and one removed
 // meanwhile, with its folder or alone or replaced at its name, is told as that and taken back.
