@@ -132,6 +132,7 @@ struct ChildPlan {
   // The process that starts it, for a program that ends with it (one without a session of its
   // own); 0 for one that outlives it.
   pid_t ends_with = 0;
+  std::vector<int> handed;  // descriptors it keeps (ProcessRequest::handed_descriptors)
 };
 
 ChildPlan plan_for(const ProcessRequest& request) {
@@ -143,6 +144,7 @@ ChildPlan plan_for(const ProcessRequest& request) {
   plan.envp = pointers_to(plan.env_texts);
   if (request.working_dir) plan.working_dir = request.working_dir->c_str();
   if (request.memory_limit) plan.memory_limit = static_cast<rlim_t>(*request.memory_limit);
+  plan.handed = request.handed_descriptors;
   return plan;
 }
 
@@ -189,6 +191,10 @@ ChildPlan plan_for(const ProcessRequest& request) {
   }
   // Nothing else of ours reaches the program: database handles, sockets of the window, ...
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) failed(errno);
+  // ... but the descriptors handed to it: only the child's own table loses their close-on-exec.
+  for (int fd : plan.handed) {
+    if (::fcntl(fd, F_SETFD, 0) != 0) failed(errno);
+  }
   sigset_t no_signals;
   sigemptyset(&no_signals);
   ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
@@ -196,14 +202,19 @@ ChildPlan plan_for(const ProcessRequest& request) {
   report_and_end(report, errno);
 }
 
-// Starts `request.program` as `plan` says. Gives the error number of the failed step (fork,
-// setting up the child or exec), 0 on success with `pid` set.
 // The step of starting the request's program, as the log names it.
 std::string start_step(const ProcessRequest& request) {
   return "start " + request.program.string();
 }
 
+// Starts `request.program` as `plan` says. Gives the error number of the failed step (fork,
+// setting up the child or exec; EBADF for a handed descriptor below 3), 0 on success with `pid`
+// set.
 int start_program(const ProcessRequest& request, const ChildPlan& plan, pid_t& pid) {
+  // A handed descriptor among 0..2 would be overwritten by a stream before the program starts.
+  for (int fd : plan.handed) {
+    if (fd < 3) return EBADF;
+  }
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
   Fd report_read(report[0]);

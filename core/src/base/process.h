@@ -1,12 +1,12 @@
 #pragma once
 // Running an outside program and collecting what it prints. The program is started directly from
 // an argument vector (never through a shell), with its standard input on /dev/null, no file
-// descriptor of ours beyond the two output pipes, default signal handling, a process group of its
-// own, so that a time limit or a stray grandchild can be ended as a whole, and, when asked, a
-// limit on its memory. It ends with this program: should the program be killed while it runs,
-// the kernel kills it too (the signal on its parent's death, which the kernel sends when the
-// thread that started it ends; run_process keeps that thread waiting until the program has
-// ended). Programs meant to outlive this one (start_detached) carry no such signal.
+// descriptor of ours beyond the two output pipes and those the request hands it, default signal
+// handling, a process group of its own, so that a time limit or a stray grandchild can be ended as
+// a whole, and, when asked, a limit on its memory. It ends with this program: should the program be
+// killed while it runs, the kernel kills it too (the signal on its parent's death, which the kernel
+// sends when the thread that started it ends; run_process keeps that thread waiting until the
+// program has ended). Programs meant to outlive this one (start_detached) carry no such signal.
 //
 // THREAD SAFETY: run_process() may be called from any thread; it keeps no state between calls. It
 // reads the process environment, which the program does not change once threads exist.
@@ -48,6 +48,10 @@ struct ProcessRequest {
   // the program starts); nullopt: the caller's own limit. A program past it sees its allocations
   // fail, and most then end by a signal (SIGABRT, SIGSEGV) or with an error.
   std::optional<std::uint64_t> memory_limit{};
+  // Open descriptors of ours the program keeps, at the same numbers (each 3 or above): a file
+  // this program holds reaches it as "/proc/self/fd/N" (files/regular_file.h), so it reads the
+  // very file held, whatever its path names meanwhile. Every other descriptor is closed.
+  std::vector<int> handed_descriptors{};
 };
 
 // How a started program ended and what it printed.

@@ -89,22 +89,24 @@ bool drawn_as_it_is(const fs::path& copy) {
 }
 
 // The picture the page shows for a stored document: a PNG or JPEG copy itself when the web view
-// can hold it, else a smaller copy of it made beside it in the client's folder `folder`; the first
-// page of a PDF rendered beside it. A failed rendering, or a picture whose header cannot be read,
-// leaves none, and the page shows the text. A TIFF has none: the web view cannot draw one.
-std::string preview_file(const Document& document, const DocumentFolder& folder,
-                         const OcrEnvironment& env) {
+// can hold it, else a smaller copy of it made beside it in the folder the copy went to; the first
+// page of a PDF rendered beside it. Both read the copy held. A failed rendering, or a picture
+// whose header cannot be read, leaves none, and the page shows the text. A TIFF has none: the
+// web view cannot draw one.
+std::string preview_file(const StoredDocument& stored, const OcrEnvironment& env) {
+  const Document& document = stored.document;
   const fs::path copy(document.file_path);
-  const PreviewTarget target{folder.client.get(), document_preview_name(document.id)};
+  const int held = stored.copy.descriptor.get();
+  const PreviewTarget target{stored.folder.client.get(), document_preview_name(document.id)};
   if (drawn_as_it_is(copy)) {
-    auto size = read_picture_size(copy);
+    auto size = read_held_picture_size(held);
     if (!size) return "";
     if (fits(*size, kShownBound)) return copy.filename().string();
-    if (!render_picture_preview(copy, target, env)) return "";
+    if (!render_picture_preview(held, target, env)) return "";
     return target.name;
   }
   if (document.document_type != "pdf") return "";
-  if (!render_page_preview(copy, target, env)) return "";
+  if (!render_page_preview(held, target, env)) return "";
   return target.name;
 }
 
@@ -172,21 +174,26 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
         fmt::format("store {} as document {}", private_name(*source), document_id)));
   }
 
-  // Recognition reads the stored copy, checked against what was read from the source: the text
-  // kept with the document is the text of the file kept.
+  // Recognition reads the stored copy through the descriptor its check read it through: the
+  // text kept with the document is the text of the file kept, wherever its path leads meanwhile.
   const OcrEnvironment env = ocr_environment(app, start, std::move(*scratch_root));
-  const Result<OcrOutcome> outcome = ocr_file(stored->file_path, env);
+  const HeldDocument held{stored->copy.descriptor.get(), stored->document.file_path};
+  const Result<OcrOutcome> outcome = ocr_file(held, env);
+  // The picture is made while the row still says "pending": an import killed before its outcome
+  // is recorded is taken back whole at the next start, picture included. It goes into the folder
+  // the copy went to, beside it, or nowhere.
+  std::string shown = preview_file(*stored, env);
+  // A copy removed meanwhile, with its folder or alone, leaves no document to record: the broker
+  // reads that, not what recognition made of the file it still held.
+  if (auto kept = confirm_still_stored(*connection, *stored); !kept) {
+    return fail(kept.error().within("keep document " + document_id));
+  }
   // The import still succeeds and the page shows the broker's words; the programs' own stay here.
   if (!outcome) {
     write_log_line(fmt::format("vellumark: document {} is kept unrecognised: {}", document_id,
                                outcome.error().trail),
                    log_folders(app));
   }
-  // The picture is made while the row still says "pending": an import killed before its outcome
-  // is recorded is taken back whole at the next start, picture included. It goes into the
-  // client's folder beside the copy, or nowhere.
-  auto folder = open_document_folder(*documents_root, input->client_id, MissingFolder::fail);
-  std::string shown = folder ? preview_file(*stored, *folder, env) : "";
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);
       !ok) {

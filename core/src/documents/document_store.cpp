@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "files/file_ops.h"
 #include "files/file_rename.h"
 #include "files/folder_descriptor.h"
+#include "files/regular_file.h"
 #include "files/stale_files.h"
 #include "paths/identifier.h"
 
@@ -75,12 +77,11 @@ Result<Digest> copy_and_digest(OpenedFile& source, int folder, const std::string
   return digest.finish();
 }
 
-// The digest of the file `name` of the open folder `folder` as it now reads back.
-Result<Digest> digest_file(int folder, const std::string& name) {
+// The digest of the open `file` as it now reads back, from where it stands.
+Result<Digest> digest_file(const FileDescriptor& file) {
   DigestBuilder digest;
   if (!digest.ready()) return fail(std::string(kNoDigest));
-  auto read = read_file_chunks_at(folder, name,
-                                  [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
+  auto read = read_chunks(file, [&](std::span<const unsigned char> chunk) { digest.add(chunk); });
   if (!read) return fail(read.error());
   return digest.finish();
 }
@@ -169,6 +170,60 @@ bool remove_unfinished_files(const fs::path& root, const Unfinished& unfinished)
   return gone;
 }
 
+// The failure of opening the folder `folder`, the broker's `place` ("папки документов"), with
+// `error`. Links there are followed, so ELOOP is a link that leads round in a circle (to itself,
+// or through other links back to where it stands), never a link refused.
+Failure store_folder_failure(int error, const fs::path& folder, std::string_view place) {
+  Failure failure = os_failure(error, "open folder " + private_name(folder));
+  if (error != ELOOP) return failure;
+  return std::move(failure).retold(
+      fmt::format("на месте {} ссылка, которая ведёт по кругу — исправьте её, чтобы она вела на "
+                  "настоящую папку",
+                  place));
+}
+
+// What happened to a stored copy that is no longer in the store, as the broker reads it.
+constexpr std::string_view kFolderGone = "папка документов клиента пропала во время импорта";
+constexpr std::string_view kCopyGone = "копия документа пропала из папки клиента во время импорта";
+constexpr std::string_view kFolderUnavailable = "папка документов клиента недоступна";
+
+// Why a stored copy is no longer in the store.
+struct CopyLoss {
+  Failure failure;   // `what` happened, the document is not kept, and the system's cause
+  bool gone = true;  // certainly gone; false when the system cannot say (a failing disk)
+};
+
+CopyLoss lost_copy(std::string_view what, int error, std::string_view step, bool gone = true) {
+  return {os_failure(error, step).prefixed(fmt::format("{}, документ не сохранён: ", what)), gone};
+}
+
+// Why the copy of `stored` is no longer at its name in the folder it went to; nullopt while it
+// is.
+std::optional<CopyLoss> copy_loss(const StoredDocument& stored) {
+  const int client = stored.folder.client.get();
+  const std::string copy = fs::path(stored.document.file_path).filename().string();
+  const std::string step = "look at " + private_name(stored.document.file_path);
+  struct stat folder {};
+  if (::fstat(client, &folder) != 0) return lost_copy(kFolderUnavailable, errno, step, false);
+  // A removed folder keeps no link to it; its open descriptor still answers.
+  if (folder.st_nlink == 0) return lost_copy(kFolderGone, ENOENT, step);
+  struct stat there {};
+  if (::fstatat(client, copy.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    return lost_copy(error == ENOENT ? kCopyGone : kFolderUnavailable, error, step,
+                     error == ENOENT);
+  }
+  auto held = identity_of(stored.copy.descriptor.get());
+  if (!held) return lost_copy(kFolderUnavailable, held.error(), step, false);
+  // Another file at the copy's name is not the copy that was checked and recognised.
+  if (*held != FileIdentity{there.st_dev, there.st_ino}) {
+    CopyLoss loss = lost_copy(kCopyGone, ENOENT, step);
+    loss.failure = Failure(loss.failure.text, "another file stands at its name").within(step);
+    return loss;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_document_copy_temporary(std::string_view name) {
@@ -217,7 +272,9 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
   // Opened before anything is made for the client, so a file that cannot be read leaves nothing.
   auto opened = open_for_reading(source);
   if (!opened) return fail(opened.error());
-  return store_document(connection, root, client_id, document_id, file_name, *opened);
+  auto stored = store_document(connection, root, client_id, document_id, file_name, *opened);
+  if (!stored) return fail(stored.error());
+  return std::move(stored->document);
 }
 
 tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs::path& root,
@@ -232,7 +289,7 @@ tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs:
   auto parent = open_folder(data, LinkRule::follow);
   if (!parent) {
     return tl::unexpected(
-        DocumentFolderFault{os_failure(parent.error(), "open folder " + private_name(data))});
+        DocumentFolderFault{store_folder_failure(parent.error(), data, "папки данных программы")});
   }
   // Each once, by its one name from the folder above it.
   auto enter = [&](int above, const fs::path& folder,
@@ -243,7 +300,9 @@ tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs:
     auto there = entry_type_at(above, name);
     const bool absent = held.error() == ENOENT && there && !*there;
     return tl::unexpected(DocumentFolderFault{
-        os_failure(held.error(), "open folder " + private_name(folder)), store, absent});
+        store_folder_failure(held.error(), folder,
+                             store ? "папки документов" : "папки документов клиента"),
+        store, absent});
   };
   auto store = enter(parent->get(), root, true);
   if (!store) return tl::unexpected(std::move(store.error()));
@@ -252,9 +311,9 @@ tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs:
   return DocumentFolder{std::move(*store), std::move(*client)};
 }
 
-Result<Document> store_document(Connection& connection, const fs::path& root,
-                                std::string_view client_id, std::string_view document_id,
-                                std::string_view file_name, OpenedFile& source) {
+Result<StoredDocument> store_document(Connection& connection, const fs::path& root,
+                                      std::string_view client_id, std::string_view document_id,
+                                      std::string_view file_name, OpenedFile& source) {
   auto type = document_type_of(file_name);
   if (!type) return fail(type.error());
   std::string extension(*file_extension(file_name));
@@ -287,14 +346,20 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     return fail(copied.error());
   }
   // The temporary copy must hold exactly the file as it was when opened: a file emptied or
-  // rewritten meanwhile, or a copy that reads back otherwise, is never kept.
+  // rewritten meanwhile, or a copy that reads back otherwise, is never kept. The descriptor it
+  // is read back through is the copy the import goes on with.
   std::optional<Failure> refusal;
+  std::optional<OpenedFile> held;
   if (copied->size != source.size) {
     refusal = "файл изменился во время копирования — повторите импорт";
-  } else if (auto written = digest_file(client, temporary); !written) {
+  } else if (auto opened = open_regular_file_at(client, temporary); !opened) {
+    refusal = os_failure(opened.error(), "open " + private_name(temporary));
+  } else if (auto written = digest_file(opened->descriptor); !written) {
     refusal = written.error();
   } else if (written->size != copied->size || written->sha256 != copied->sha256) {
     refusal = "копия не совпала с исходным файлом — повторите импорт";
+  } else {
+    held = std::move(*opened);
   }
   if (refusal) {
     take_back_copy();
@@ -323,7 +388,21 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
     (void)delete_pending_row(connection, document_id);
     return fail(moved.error());
   }
-  return document;
+  return StoredDocument{std::move(document), std::move(*folder), std::move(*held)};
+}
+
+Result<void> confirm_still_stored(Connection& connection, const StoredDocument& stored) {
+  std::optional<CopyLoss> loss = copy_loss(stored);
+  if (!loss) return {};
+  // The copy is gone: what is left of the import is its picture, if the folder is still there
+  // (never the file at the copy's name, which is not the import's any more), and its row.
+  if (loss->gone) {
+    const std::string picture = document_preview_name(stored.document.id);
+    if (::unlinkat(stored.folder.client.get(), picture.c_str(), 0) == 0 || errno == ENOENT) {
+      (void)delete_pending_row(connection, stored.document.id);
+    }
+  }
+  return fail(std::move(loss->failure));
 }
 
 Result<void> update_document_ocr(Connection& connection, std::string_view document_id,

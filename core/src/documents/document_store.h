@@ -37,7 +37,10 @@ struct DocumentFolderFault {
 // elsewhere). Everything below is then written and read relative to the two descriptors, so the
 // folders opened are the folders used, whatever becomes of their paths meanwhile. With
 // MissingFolder::create a missing one is made (0700). The id must satisfy the identifier rule.
-// Failure: which folder failed, with the operating system's text (DocumentFolderFault).
+// Failure: which folder failed, with the operating system's text (DocumentFolderFault); a link
+// that leads round in a circle (ELOOP) is told as that: "на месте папки документов ссылка,
+// которая ведёт по кругу — исправьте её, чтобы она вела на настоящую папку" ("папки документов
+// клиента" for the client's folder, "папки данных программы" for the data folder).
 tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(
     const std::filesystem::path& root, std::string_view client_id, MissingFolder missing);
 
@@ -61,11 +64,33 @@ Result<Document> store_document(Connection& connection, const std::filesystem::p
                                 std::string_view client_id, std::string_view document_id,
                                 const std::filesystem::path& source);
 
+// A document just stored, with what its import holds of it: the folder its copy went to and the
+// copy itself, open for reading (`copy.size` is its length). Whatever becomes of their paths
+// meanwhile (a link at the store's or the client's name re-pointed, a disk mounted elsewhere),
+// the import reads this copy and writes the document's picture into this folder.
+struct StoredDocument {
+  Document document;
+  DocumentFolder folder;
+  OpenedFile copy;
+};
+
 // The same for a source the caller has already opened; `file_name` gives the extension and the
-// name kept.
-Result<Document> store_document(Connection& connection, const std::filesystem::path& root,
-                                std::string_view client_id, std::string_view document_id,
-                                std::string_view file_name, OpenedFile& source);
+// name kept. The copy is held from the descriptor its check read it through.
+Result<StoredDocument> store_document(Connection& connection, const std::filesystem::path& root,
+                                      std::string_view client_id, std::string_view document_id,
+                                      std::string_view file_name, OpenedFile& source);
+
+// Whether the copy of `stored` is still in the store, at its name in the folder it went to: the
+// import's last look before it records the outcome. A copy removed while the import ran, with
+// its client's folder or alone (or another file put at its name), leaves no document: what is
+// left of the import is taken back (its picture in the folder held, then its "pending" row,
+// which stays for the next start's remove_unfinished_imports should the picture stay), and the
+// failure says what happened, with the system's cause: "папка документов клиента пропала во время
+// импорта, документ не сохранён: {cause}" or "копия документа пропала из папки клиента во время
+// импорта, документ не сохранён: {cause}". A folder the system cannot look at (a failing disk)
+// keeps the row for the next start: "папка документов клиента недоступна, документ не сохранён:
+// {cause}".
+Result<void> confirm_still_stored(Connection& connection, const StoredDocument& stored);
 
 // Sets status and recognised text of a document; an unknown id changes nothing and succeeds.
 Result<void> update_document_ocr(Connection& connection, std::string_view document_id,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "base/log_names.h"
 #include "base/os_error.h"
@@ -32,6 +33,12 @@ tl::expected<OpenedFile, int> open_regular_file_at(int folder, const fs::path& p
     return tl::unexpected(errno);
   }
   return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
+}
+
+fs::path descriptor_path(int fd) { return fs::path("/proc/self/fd") / std::to_string(fd); }
+
+tl::expected<OpenedFile, int> reopen_regular_file(int fd) {
+  return open_regular_file(descriptor_path(fd), LinkRule::follow);
 }
 
 tl::expected<std::string, int> read_capped_file(const fs::path& path, std::uint64_t cap) {

@@ -37,6 +37,17 @@ tl::expected<OpenedFile, int> open_regular_file(const std::filesystem::path& pat
 tl::expected<OpenedFile, int> open_regular_file_at(int folder, const std::filesystem::path& path,
                                                    LinkRule links = LinkRule::refuse);
 
+// The path that names the open descriptor `fd` in /proc: "/proc/self/fd/N". Opened by this
+// process, or by a child program that keeps the descriptor at the same number
+// (ProcessRequest::handed_descriptors), it opens the very file the descriptor holds, afresh (an
+// offset of its own), whatever the file's own path names meanwhile and even once the file has
+// been removed.
+std::filesystem::path descriptor_path(int fd);
+
+// The file that `fd` holds, opened afresh through descriptor_path() as open_regular_file() opens
+// a file (that path is a link by nature and followed). Failure: as for open_regular_file().
+tl::expected<OpenedFile, int> reopen_regular_file(int fd);
+
 // The whole content of the regular file at `path` (opened as above, a link refused), at most
 // `cap` bytes: a file that is longer when opened, or grows past the cap while it is read, fails
 // with EFBIG. Failure: an error number, as for open_regular_file, or the read's own.

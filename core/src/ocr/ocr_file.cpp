@@ -18,6 +18,7 @@
 #include "files/scratch_folder.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_tools.h"
+#include "ocr/picture_codecs.h"
 #include "ocr/picture_scaling.h"
 #include "ocr/picture_size.h"
 
@@ -76,18 +77,24 @@ std::string_view cut_to(std::string_view text, std::size_t cap) {
 // larger one (a 1 MB PNG can claim 30,000 x 30,000 pixels, which Tesseract would hold whole, in
 // gigabytes and minutes) is scaled down first into a private temporary folder, and Tesseract
 // reads that.
-Result<std::string> recognise_picture(const TesseractSetup& setup, const fs::path& picture,
+Result<std::string> recognise_picture(const TesseractSetup& setup, const HeldDocument& picture,
                                       const OcrEnvironment& env) {
-  auto size = read_picture_size(picture);
-  if (!size) return fail(size.error().within("read the size of " + private_name(picture)));
-  if (fits(*size, kRecognitionBound)) return run_tesseract(setup, picture, env);
+  const std::string name = private_name(picture.path.string());
+  auto stream = open_held_picture_stream(picture.descriptor);
+  if (!stream) return fail(stream.error().within("read " + name));
+  auto size = read_picture_size(stream->get());
+  if (!size) return fail(size.error().within("read the size of " + name));
+  if (fits(*size, kRecognitionBound)) {
+    return run_tesseract(setup, descriptor_path(picture.descriptor), env, {picture.descriptor});
+  }
   auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const fs::path scaled = scratch->path() / "picture.png";
-  auto written = scale_picture_file(picture, scaled, kRecognitionBound, PictureColours::grey, env);
+  auto written =
+      scale_picture_file(stream->get(), scaled, kRecognitionBound, PictureColours::grey, env);
   if (!written) {
-    return fail(written.error().within(
-        fmt::format("scale {} into {}", private_name(picture), private_name(scaled))));
+    return fail(
+        written.error().within(fmt::format("scale {} into {}", name, private_name(scaled))));
   }
   return run_tesseract(setup, scaled, env);
 }
@@ -100,11 +107,12 @@ struct FoundText {
 
 // The text layer, when pdftotext is there and finds enough text in it. A layer longer than the
 // cap has stopped pdftotext at the cap: its beginning is the text.
-std::optional<FoundText> text_layer(const fs::path& pdf, const OcrEnvironment& env) {
+std::optional<FoundText> text_layer(const HeldDocument& pdf, const OcrEnvironment& env) {
   std::optional<fs::path> pdftotext = find_pdf_tool("pdftotext", env);
   if (!pdftotext) return std::nullopt;
-  auto text = run_external(*pdftotext, {"-enc", "UTF-8", "-nopgbrk", pdf.string(), "-"},
-                           pdftotext->parent_path(), env);
+  auto text = run_external(
+      *pdftotext, {"-enc", "UTF-8", "-nopgbrk", descriptor_path(pdf.descriptor).string(), "-"},
+      pdftotext->parent_path(), env, {pdf.descriptor});
   if (!text) return std::nullopt;
   std::string_view layer = trim_unicode_space(*text);
   if (count_non_space(layer) <= kTextLayerMinimum) return std::nullopt;
@@ -141,17 +149,18 @@ bool page_too_large(const fs::path& picture) {
 // pdftoppm writes at most three page images, so at most three recognitions run at once. The
 // crop keeps each picture, and pdftoppm's memory, within kLargestPagePixels on both sides
 // whatever size a page claims; a page that fills the crop is left out.
-Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs::path& pdf,
+Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const HeldDocument& pdf,
                                           const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
   auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const std::string crop = std::to_string(kLargestPagePixels);
-  auto rendered = run_external(*pdftoppm,
-                               {"-png", "-r", "200", "-f", "1", "-l", "3", "-W", crop, "-H", crop,
-                                pdf.string(), (scratch->path() / "page").string()},
-                               pdftoppm->parent_path(), env);
+  auto rendered =
+      run_external(*pdftoppm,
+                   {"-png", "-r", "200", "-f", "1", "-l", "3", "-W", crop, "-H", crop,
+                    descriptor_path(pdf.descriptor).string(), (scratch->path() / "page").string()},
+                   pdftoppm->parent_path(), env, {pdf.descriptor});
   if (!rendered) return fail(rendered.error());
   auto pages = page_images(scratch->path());
   if (!pages) return fail(pages.error());
@@ -186,23 +195,21 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const fs:
 
 }  // namespace
 
-Result<OcrOutcome> ocr_file(const fs::path& document, const OcrEnvironment& env) {
+Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& env) {
   auto setup = find_tesseract(env);
   if (!setup) return fail(setup.error());
-  std::error_code ignored;
-  fs::path absolute = fs::absolute(document, ignored);
-  const fs::path& file = absolute.empty() ? document : absolute;
 
   Result<FoundText> found;
   std::optional<FoundText> layer;
-  if (!is_pdf_name(file.filename().string())) {
-    found = recognise_picture(*setup, file, env).transform(whole_text);
-  } else if ((layer = text_layer(file, env))) {
+  if (!is_pdf_name(document.path.filename().string())) {
+    found = recognise_picture(*setup, document, env).transform(whole_text);
+  } else if ((layer = text_layer(document, env))) {
     found = std::move(*layer);
   } else {
-    found = recognise_scanned_pdf(*setup, file, env).transform(whole_text);
+    found = recognise_scanned_pdf(*setup, document, env).transform(whole_text);
   }
-  if (!found) return fail(found.error().within("recognise " + private_name(file)));
+  if (!found)
+    return fail(found.error().within("recognise " + private_name(document.path.string())));
   OcrOutcome outcome;
   outcome.engine = repair_utf8(setup->exe.string());
   outcome.cut = found->cut || found->text.size() > kRecognisedTextCap;

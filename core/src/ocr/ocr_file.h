@@ -25,8 +25,19 @@ struct OcrOutcome {
   bool cut = false;
 };
 
-// Recognises the file at `document` (a relative path is made absolute, so no program ever reads
-// it as an option). Runs to completion in the caller's thread, within the environment's deadline
+// A document as recognition reads it: the file held open by `descriptor`, read through that
+// descriptor alone (the programs get its descriptor_path(), files/regular_file.h, and keep the
+// descriptor), so the file recognised is the very file opened, whatever its path names meanwhile;
+// and the path it was opened at, never opened again: it names the document in the log, and its
+// file name tells its kind: a PDF when the extension (after its last dot, not a leading one) is
+// "pdf" in any ASCII case, else a picture.
+struct HeldDocument {
+  int descriptor = -1;
+  std::filesystem::path path;
+};
+
+// Recognises `document` (no program can read its path as an option: it begins with "/"). Runs
+// to completion in the caller's thread, within the environment's deadline
 // and memory limit, and returns only after every program it started has ended. The text is at
 // most kRecognisedTextCap bytes, cut at a character's end. Pages of a scanned PDF are rendered at
 // 200 dpi, each at most kLargestPagePixels wide and high: a larger page is not recognised (its
@@ -38,7 +49,7 @@ struct OcrOutcome {
 // cannot be scaled, a runner's text (the deadline's included), or the operating system's text for
 // the temporary folder. Page images and scaled pictures live in a private temporary folder that
 // is gone when the call returns.
-Result<OcrOutcome> ocr_file(const std::filesystem::path& document, const OcrEnvironment& env);
+Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& env);
 
 // The widest and highest page picture rendered for recognition: 20 inches at 200 dpi.
 inline constexpr int kLargestPagePixels = 4000;

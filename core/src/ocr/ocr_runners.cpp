@@ -138,12 +138,14 @@ Result<RunTime> next_run_time(const OcrEnvironment& env) {
   return RunTime{ceil<milliseconds>(env.deadline - now), true};
 }
 
-// The request for `program` with the run's limits.
+// The request for `program` with the run's limits and the descriptors it keeps.
 ProcessRequest request_for(const fs::path& program, std::vector<std::string> args,
-                           const RunTime& time, const OcrEnvironment& env) {
+                           const RunTime& time, const OcrEnvironment& env,
+                           const std::vector<int>& handed) {
   ProcessRequest request{program, std::move(args), std::nullopt, {}, time.limit};
   request.output_cap = kRecognisedTextCap + 1;
   request.memory_limit = env.memory_limit;
+  request.handed_descriptors = handed;
   return request;
 }
 
@@ -173,13 +175,13 @@ std::string deadline_text(const OcrEnvironment& env) {
 
 Result<std::string> run_external(const fs::path& program, const std::vector<std::string>& args,
                                  const std::optional<fs::path>& program_dir,
-                                 const OcrEnvironment& env) {
+                                 const OcrEnvironment& env, const std::vector<int>& handed) {
   const std::string program_text = repair_utf8(program.string());
   const PrivateArgs private_args = paths_among(args);
   const std::string step = run_step(program, args, private_args);
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
-  ProcessRequest request = request_for(program, args, *time, env);
+  ProcessRequest request = request_for(program, args, *time, env, handed);
   if (program_dir) put_folder_first(request, *program_dir, env);
   auto run = run_process(request);
   if (!run)
@@ -207,7 +209,7 @@ Result<std::string> run_external(const fs::path& program, const std::vector<std:
 }
 
 Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& picture,
-                                  const OcrEnvironment& env) {
+                                  const OcrEnvironment& env, const std::vector<int>& handed) {
   std::vector<std::string> args{picture.string(), "stdout", "-l", setup.lang};
   if (setup.tessdata_dir) {
     args.push_back("--tessdata-dir");
@@ -216,7 +218,7 @@ Result<std::string> run_tesseract(const TesseractSetup& setup, const fs::path& p
   const std::string step = run_step(setup.exe, args, {picture.string()});
   auto time = next_run_time(env);
   if (!time) return fail(time.error());
-  ProcessRequest request = request_for(setup.exe, std::move(args), *time, env);
+  ProcessRequest request = request_for(setup.exe, std::move(args), *time, env, handed);
   if (setup.exe_dir) put_folder_first(request, *setup.exe_dir, env);
   for (const auto& [name, value] : env.tesseract_env) request.env_changes.emplace_back(name, value);
   auto run = run_process(request);

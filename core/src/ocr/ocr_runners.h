@@ -28,30 +28,32 @@ struct TesseractSetup {
 };
 
 // Runs `program` with `args`. With `program_dir` the child runs in that folder and finds it first
-// on its PATH. Each run is given its own time limit or what is left of the environment's
-// deadline, whichever is less (once the deadline has passed nothing starts), and the
-// environment's memory limit. Success: exit code
-// 0, or anything but white space on standard output whatever the code, or standard output past
-// the cap (the program is then stopped and its output kept up to the cap); the result is the
-// standard output (invalid UTF-8 replaced). Failures: "не удалось запустить {program}: {os
-// error}", the timeout text, the deadline text, "{program} прерван сигналом {N}" (also when it
-// printed; for the signals a failed allocation ends a program by, SIGABRT, SIGSEGV, SIGBUS and
-// SIGKILL, followed by ": вероятно, ему не хватило памяти (предел {M} МБ)"), the trimmed standard
-// error, else "{program} завершился с ошибкой (код {N})".
+// on its PATH. The descriptors `handed` are kept by the child (a document held open, which an
+// argument names by its descriptor_path(), files/regular_file.h). Each run is given its own time
+// limit or what is left of the environment's deadline, whichever is less (once the deadline has
+// passed nothing starts), and the environment's memory limit. Success: exit code 0, or anything but
+// white space on standard output whatever the code, or standard output past the cap (the program is
+// then stopped and its output kept up to the cap); the result is the standard output (invalid UTF-8
+// replaced). Failures: "не удалось запустить {program}: {os error}", the timeout text, the deadline
+// text, "{program} прерван сигналом {N}" (also when it printed; for the signals a failed allocation
+// ends a program by, SIGABRT, SIGSEGV, SIGBUS and SIGKILL, followed by ": вероятно, ему не хватило
+// памяти (предел {M} МБ)"), the trimmed standard error, else "{program} завершился с ошибкой (код
+// {N})".
 Result<std::string> run_external(const std::filesystem::path& program,
                                  const std::vector<std::string>& args,
                                  const std::optional<std::filesystem::path>& program_dir,
-                                 const OcrEnvironment& env);
+                                 const OcrEnvironment& env, const std::vector<int>& handed = {});
 
 // Runs Tesseract on one picture: "{picture} stdout -l {lang} [--tessdata-dir {dir}]", in its own
-// folder, with the environment's extra variables, under the same limits as run_external. Success
+// folder, with the environment's extra variables and the descriptors `handed` (as run_external),
+// under the same limits as run_external. Success
 // only with exit code 0 (warnings on standard error do not matter), or standard output past the
 // cap; the result is the standard output. Failures: "не удалось запустить Tesseract: {os
 // error}", the timeout text, the deadline text, "Tesseract прерван сигналом {N}" (with the same
 // word on memory as above), the trimmed standard error, the trimmed standard output, else
 // "Tesseract завершился с ошибкой".
 Result<std::string> run_tesseract(const TesseractSetup& setup, const std::filesystem::path& picture,
-                                  const OcrEnvironment& env);
+                                  const OcrEnvironment& env, const std::vector<int>& handed = {});
 
 // The failure text of a recognition whose deadline has passed: "распознавание не уложилось в
 // {N} с и было остановлено", N being the deadline's length in whole seconds.

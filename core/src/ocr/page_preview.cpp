@@ -25,8 +25,7 @@ std::string part_of(const PreviewTarget& target) { return target.name + ".part";
 
 }  // namespace
 
-Result<void> render_page_preview(const fs::path& pdf, const PreviewTarget& target,
-                                 const OcrEnvironment& env) {
+Result<void> render_page_preview(int pdf, const PreviewTarget& target, const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
   auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
@@ -36,8 +35,8 @@ Result<void> render_page_preview(const fs::path& pdf, const PreviewTarget& targe
   auto rendered =
       run_external(*pdftoppm,
                    {"-png", "-f", "1", "-l", "1", "-scale-to", std::to_string(kPreviewPixels),
-                    "-singlefile", fs::absolute(pdf).string(), root.string()},
-                   pdftoppm->parent_path(), env);
+                    "-singlefile", descriptor_path(pdf).string(), root.string()},
+                   pdftoppm->parent_path(), env, {pdf});
   if (!rendered) return fail(rendered.error());
   const fs::path picture = root.string() + ".png";
   if (!looks_like_picture(read_file_head(picture, 8)))
@@ -45,9 +44,9 @@ Result<void> render_page_preview(const fs::path& pdf, const PreviewTarget& targe
   return copy_file_atomically_at(picture, target.folder, part_of(target), target.name);
 }
 
-Result<void> render_picture_preview(const fs::path& picture, const PreviewTarget& target,
+Result<void> render_picture_preview(int picture, const PreviewTarget& target,
                                     const OcrEnvironment& env) {
-  auto source = open_picture_stream(picture);
+  auto source = open_held_picture_stream(picture);
   if (!source) return fail(source.error());
   // The preview is small (a few megabytes at most): it is made in memory and written in one go.
   char* bytes = nullptr;

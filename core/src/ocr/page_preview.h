@@ -23,19 +23,19 @@ struct PreviewTarget {
   std::string name;
 };
 
-// Renders the first page of `pdf` with pdftoppm (found as recognition finds it) to a PNG picture
-// of at most kPreviewPixels on its longest side, within the environment's deadline, and puts it
-// in place at `target` (written beside it under a ".part" name, then renamed). Fails with
+// Renders the first page of the PDF held open by `pdf` (pdftoppm reads it through its
+// descriptor_path(), files/regular_file.h) with pdftoppm (found as recognition finds it) to a PNG
+// picture of at most kPreviewPixels on its longest side, within the environment's deadline, and
+// puts it in place at `target` (written beside it under a ".part" name, then renamed). Fails with
 // "pdftoppm не найден для PDF", a runner's text, "pdftoppm не нарисовал страницу" when no picture
 // came, or the operating system's text; `target` is then unchanged.
-Result<void> render_page_preview(const std::filesystem::path& pdf, const PreviewTarget& target,
-                                 const OcrEnvironment& env);
+Result<void> render_page_preview(int pdf, const PreviewTarget& target, const OcrEnvironment& env);
 
-// Writes the picture `picture` (a PNG or JPEG) scaled down to at most kPreviewPixels on its
-// longest side, in colour, as a PNG at `target` (written beside it under a ".part" name, then
-// renamed), within the environment's deadline and in the memory of a few of its rows. Fails with
-// write_scaled_picture()'s texts or the operating system's; `target` is then unchanged.
-Result<void> render_picture_preview(const std::filesystem::path& picture,
-                                    const PreviewTarget& target, const OcrEnvironment& env);
+// Writes the picture held open by `picture` (a PNG or JPEG) scaled down to at most kPreviewPixels
+// on its longest side, in colour, as a PNG at `target` (written beside it under a ".part" name,
+// then renamed), within the environment's deadline and in the memory of a few of its rows. Fails
+// with write_scaled_picture()'s texts or the operating system's; `target` is then unchanged.
+Result<void> render_picture_preview(int picture, const PreviewTarget& target,
+                                    const OcrEnvironment& env);
 
 }  // namespace vellumark

@@ -48,11 +48,9 @@ toff_t tiff_stream_size(thandle_t handle) {
 int tiff_map(thandle_t, void**, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
-}  // namespace
-
-Result<PictureStream> open_picture_stream(const std::filesystem::path& path) {
-  tl::expected<OpenedFile, int> opened = open_regular_file(path);
-  const std::string step = "open " + private_name(path);
+// A stream over the file `opened` gives, opened by the step `step`, or the operating system's
+// text.
+Result<PictureStream> stream_over(tl::expected<OpenedFile, int> opened, const std::string& step) {
   if (!opened) return fail(os_failure(opened.error(), step));
   const int own = ::fcntl(opened->descriptor.get(), F_DUPFD_CLOEXEC, 0);
   if (own < 0) return fail(os_failure(errno, step));
@@ -63,6 +61,16 @@ Result<PictureStream> open_picture_stream(const std::filesystem::path& path) {
     return fail(os_failure(error, step));
   }
   return PictureStream(file);
+}
+
+}  // namespace
+
+Result<PictureStream> open_picture_stream(const std::filesystem::path& path) {
+  return stream_over(open_regular_file(path), "open " + private_name(path));
+}
+
+Result<PictureStream> open_held_picture_stream(int fd) {
+  return stream_over(reopen_regular_file(fd), "open " + descriptor_path(fd).string());
 }
 
 Result<PictureStream> open_memory_stream(std::string_view bytes) {

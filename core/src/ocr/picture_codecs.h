@@ -33,6 +33,10 @@ using PictureStream = std::unique_ptr<std::FILE, StreamCloser>;
 // FIFO or device), or the operating system's text.
 Result<PictureStream> open_picture_stream(const std::filesystem::path& path);
 
+// A stream over the file held open by `fd` (a stored document's copy), opened afresh from its
+// start (files/regular_file.h: reopen_regular_file), or the operating system's text.
+Result<PictureStream> open_held_picture_stream(int fd);
+
 // A stream over `bytes`, which must outlive it, or the operating system's text.
 Result<PictureStream> open_memory_stream(std::string_view bytes);
 

@@ -181,11 +181,10 @@ Result<PageSize> write_scaled_picture(std::FILE* source, std::FILE* out, const P
   return target;
 }
 
-Result<PageSize> scale_picture_file(const fs::path& source, const fs::path& target,
+Result<PageSize> scale_picture_file(std::FILE* source, const fs::path& target,
                                     const PictureBound& bound, PictureColours colours,
                                     const OcrEnvironment& env) {
-  auto in = open_picture_stream(source);
-  if (!in) return fail(in.error());
+  if (std::fseek(source, 0, SEEK_SET) != 0) return fail(std::string(kDamagedPicture));
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(os_failure(errno, "create " + private_name(target)));
   PictureStream out(::fdopen(fd, "wb"));
@@ -195,7 +194,7 @@ Result<PageSize> scale_picture_file(const fs::path& source, const fs::path& targ
     ::unlink(target.c_str());
     return fail(os_failure(error, "create " + private_name(target)));
   }
-  auto scaled = write_scaled_picture(in->get(), out.get(), bound, colours, 1, env);
+  auto scaled = write_scaled_picture(source, out.get(), bound, colours, 1, env);
   if (std::fclose(out.release()) != 0 && scaled) scaled = fail(std::string(kWriteFailed));
   if (!scaled) ::unlink(target.c_str());
   return scaled;

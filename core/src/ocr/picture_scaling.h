@@ -43,10 +43,11 @@ std::uint32_t reduction_factor(const PageSize& page, const PictureBound& bound);
 Result<PageSize> write_scaled_picture(std::FILE* source, std::FILE* out, const PictureBound& bound,
                                       PictureColours colours, int level, const OcrEnvironment& env);
 
-// write_scaled_picture() from the program's own file `source` into a new file `target` (made
-// afresh with mode 0600, never through a link; removed again on failure), compressed for speed.
-Result<PageSize> scale_picture_file(const std::filesystem::path& source,
-                                    const std::filesystem::path& target, const PictureBound& bound,
-                                    PictureColours colours, const OcrEnvironment& env);
+// write_scaled_picture() from the picture stream `source` (read from its start) into a new file
+// `target` (made afresh with mode 0600, never through a link; removed again on failure),
+// compressed for speed.
+Result<PageSize> scale_picture_file(std::FILE* source, const std::filesystem::path& target,
+                                    const PictureBound& bound, PictureColours colours,
+                                    const OcrEnvironment& env);
 
 }  // namespace vellumark

@@ -111,4 +111,10 @@ Result<PictureSize> read_picture_size(const std::filesystem::path& path) {
   return read_picture_size(stream->get());
 }
 
+Result<PictureSize> read_held_picture_size(int fd) {
+  auto stream = open_held_picture_stream(fd);
+  if (!stream) return fail(stream.error());
+  return read_picture_size(stream->get());
+}
+
 }  // namespace vellumark

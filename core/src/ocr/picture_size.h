@@ -98,4 +98,8 @@ Result<PictureSize> read_picture_size(std::string_view bytes);
 // the operating system's text when it cannot be opened.
 Result<PictureSize> read_picture_size(const std::filesystem::path& path);
 
+// The same for the picture held open by `fd`, read afresh from its start
+// (open_held_picture_stream).
+Result<PictureSize> read_held_picture_size(int fd);
+
 }  // namespace vellumark

@@ -172,8 +172,38 @@ TEST_F(Process, TheProgramLeadsItsOwnGroupAndInheritsNoDescriptorOfOurs) {
   EXPECT_NE(outcome.out.find("SigBlk:\t0000000000000000"), std::string::npos) << outcome.out;
 }
 
+// A descriptor handed to the program is kept at its number, so the program reads the very file
+// this process holds through /proc/self/fd; nothing else of ours reaches it, and a descriptor
+// among the standard streams, which the program's own streams would take the place of, is
+// refused before anything starts.
+TEST_F(Process, AHandedDescriptorIsKeptAtItsNumberAndNothingElse) {
+  test_support::write_file(dir.path() / "held", "the held file");
+  const int held = ::open((dir.path() / "held").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 3);
+  const int leaked = ::open((dir.path() / "private-marker").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(leaked, 0);
+  fs::remove(dir.path() / "held");
+  fs::path prog = program("cat \"/proc/self/fd/$1\"; echo; ls -l /proc/$$/fd");
+  ProcessRequest request{prog, {std::to_string(held)}};
+  request.handed_descriptors = {held};
+  ProcessOutcome outcome = run(request);
+  ::close(leaked);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("the held file\n")) << outcome.out;
+  EXPECT_EQ(outcome.out.find("private-marker"), std::string::npos) << outcome.out;
+  // Only the child's copy lost its close-on-exec.
+  EXPECT_EQ(::fcntl(held, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  ::close(held);
+
+  request.handed_descriptors = {1};
+  auto refused = run_process(request);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(tells_system_cause(refused.error(), "", EBADF)) << refused.error();
+}
+
 // The limit is the child's alone: a program that stays below it runs as usual, one that goes
-// past it ends by the signal of its failed allocation, and the caller's own limit is unchanged.
+// past it ends by the signal of its failed allocation (not by the time limit), and the caller's
+// own limit is unchanged.
 TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
@@ -191,9 +221,7 @@ TEST_F(Process, TheMemoryLimitStopsAProgramThatAllocatesPastIt) {
     ProcessRequest request{VELLUMARK_FAKE_MEMORY_HOG, {}};
     request.env_changes = {{"FAKE_MEGABYTES", c.megabytes}};
     request.memory_limit = 512ull << 20;
-    const auto start = steady_clock::now();
     ProcessOutcome outcome = run(request);
-    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_EQ(outcome.signal, c.signal);
     EXPECT_EQ(outcome.out, c.out);

@@ -10,6 +10,8 @@
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
+#include "base/os_error.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -96,13 +98,26 @@ class ImportCommand : public ::testing::Test {
     return reply.has_value() ? "" : reply.error().text;
   }
   Json stored_documents() { return runner.call("list_documents", {{"clientId", "c1"}}).value(); }
-  // A Tesseract that writes the picture it was given into calls.log and reads an INN.
+  // A Tesseract that writes the picture it was given into calls.log, a held copy's descriptor
+  // path followed to the copy's own path, and reads an INN.
   void fake_tesseract_naming_its_picture() {
     const fs::path bin = t.temp.path() / "bin";
     variables["TESSERACT_PATH"] = (bin / "tesseract").string();
-    write_fake_program(bin, "tesseract",
-                       fmt::format("echo \"$1\" >> {}; echo 'ИНН 500100732259'",
-                                   (t.temp.path() / "calls.log").string()));
+    write_fake_program(
+        bin, "tesseract",
+        fmt::format("in=$1; case \"$in\" in /proc/self/fd/*) in=$(/usr/bin/readlink \"$in\");; "
+                    "esac\necho \"$in\" >> {}; echo 'ИНН 500100732259'",
+                    (t.temp.path() / "calls.log").string()));
+  }
+  // `program` (found on PATH) put behind a wrapper that first runs `first`: a moment just as
+  // recognition starts, while the import holds its stored copy.
+  void before_running(const std::string& program, const std::string& first) {
+    const fs::path bin = t.temp.path() / "wrapped";
+    const std::optional<fs::path> real = find_on_path(program, variables["PATH"]);
+    ASSERT_TRUE(real.has_value()) << program;
+    write_fake_program(bin, program, fmt::format("{}\nexec {} \"$@\"", first, real->string()));
+    if (program == "tesseract") variables["TESSERACT_PATH"] = (bin / program).string();
+    variables["PATH"] = bin.string() + ":" + variables["PATH"];
   }
 
   TestApp t;
@@ -615,6 +630,109 @@ TEST_F(ImportCommand, DocumentsBehindLinksAreImportedThereAndListed) {
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(t.data() / "scratch")));
   EXPECT_EQ(fs::read_symlink(t.data() / kSetAsideScratchLink), disk / "scratch");
   EXPECT_TRUE(fs::is_empty(disk / "scratch"));
+}
+
+// The documents folder re-pointed (its disk mounted elsewhere, a sync tool) just as recognition
+// starts, where the link now leads holding another client's passport under the copy's name:
+// recognition reads the copy the import stored, and a PDF's picture goes into the folder the copy
+// went to. Each road's first program is the moment: a picture's Tesseract, a PDF's pdftotext
+// (a scanned PDF then goes on to pdftoppm).
+TEST_F(ImportCommand, TheStoredCopyIsRecognisedWhereverTheDocumentsLinkLeadsMeanwhile) {
+  using test_support::PageLines;
+  const fs::path first = t.temp.path() / "disk-1";
+  const fs::path second = t.temp.path() / "disk-2";
+  const auto plain = variables;
+  const struct {
+    const char* program;
+    const char* id;
+    const char* extension;
+    std::function<void(const fs::path&, const PageLines&)> write;
+  } cases[] = {
+      {"tesseract", "picture", "png", test_support::write_png_page},
+      {"pdftotext", "layer", "pdf",
+       [](const fs::path& p, const PageLines& page) { test_support::write_text_pdf(p, {page}); }},
+      {"pdftotext", "scan", "pdf",
+       [](const fs::path& p, const PageLines& page) {
+         test_support::write_scanned_pdf(p, {page});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    fs::remove(documents());
+    fs::remove_all(first);
+    fs::remove_all(second);
+    fs::create_directories(first);
+    fs::create_directories(second / "c1");
+    fs::create_directory_symlink(first, documents());
+    const std::string copy = fmt::format("{}.{}", c.id, c.extension);
+    const fs::path scan = in() / ("паспорт." + std::string(c.extension));
+    c.write(scan, test_support::passport_page());
+    c.write(second / "c1" / copy, test_support::passport_in_pairs_page());
+    variables = plain;
+    before_running(c.program,
+                   fmt::format("/bin/ln -sfn '{}' '{}'", second.string(), documents().string()));
+
+    auto reply = runner.call("import_and_ocr", import_args(token_for(scan), "c1", c.id));
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    ASSERT_EQ(fs::read_symlink(documents()), second) << "the link was never re-pointed";
+    const Json& document = (*reply)["document"];
+    EXPECT_EQ(document["ocr_status"], "done");
+    EXPECT_EQ(document["file_hash"], sha256_hex(read_file(scan)));
+    EXPECT_EQ((*reply)["extracted"].value("passport_series", ""), "4509 123456")
+        << document["ocr_text"];
+    EXPECT_EQ(read_file(first / "c1" / copy), read_file(scan));
+    const std::string picture = document_preview_name(c.id);
+    if (std::string(c.extension) == "pdf") {
+      EXPECT_EQ((*reply)["preview_file"], picture);
+      EXPECT_TRUE(looks_like_picture(read_file(first / "c1" / picture)));
+    } else {
+      EXPECT_EQ((*reply)["preview_file"], copy);
+    }
+    EXPECT_FALSE(fs::exists(second / "c1" / picture));
+  }
+}
+
+// A client's folder removed while the import runs takes the copy with it (and a copy may go
+// alone): the broker reads that, with the system's cause, not a recognition failure, although
+// Tesseract still read the copy it was handed; nothing of the import is left, and the next
+// import makes the folder anew.
+TEST_F(ImportCommand, ACopyRemovedMidImportIsToldAsThatWithItsCause) {
+  test_support::write_png_page(in() / "паспорт.png", test_support::passport_page());
+  const std::string cause = os_cause_text(ENOENT);
+  const auto plain = variables;
+  const struct {
+    const char* what;
+    std::string command;
+    std::string text;
+  } cases[] = {
+      {"the client's folder", fmt::format("/bin/rm -r '{}'", (documents() / "c1").string()),
+       "папка документов клиента пропала во время импорта, документ не сохранён: " + cause},
+      {"the copy", fmt::format("/bin/rm '{}'/*", (documents() / "c1").string()),
+       "копия документа пропала из папки клиента во время импорта, документ не сохранён: " + cause},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    variables = plain;
+    before_running("tesseract", c.command);
+    EXPECT_EQ(refused(import_args(token_for(in() / "паспорт.png"))), c.text);
+    EXPECT_EQ(stored_documents(), Json::array());
+    EXPECT_TRUE(!fs::exists(documents() / "c1") || fs::is_empty(documents() / "c1"));
+  }
+  variables = plain;
+  EXPECT_EQ(imported(in() / "паспорт.png")["document"]["ocr_status"], "done");
+}
+
+// Links at the documents folder and at a client's folder are followed, so one that leads round
+// in a circle is told as that; nothing is stored.
+TEST_F(ImportCommand, ALinkInACircleAtTheDocumentsFolderIsToldAsThat) {
+  test_support::write_png_page(in() / "scan.png", {});
+  fs::create_directories(documents());
+  fs::create_directory_symlink(documents() / "c1", documents() / "c1");
+  EXPECT_EQ(refused(import_args(token_for(in() / "scan.png"))),
+            "на месте папки документов клиента ссылка, которая ведёт по кругу — исправьте её, "
+            "чтобы она вела на настоящую папку");
+  EXPECT_EQ(stored_documents(), Json::array());
+  EXPECT_TRUE(fs::is_symlink(documents() / "c1"));
 }
 
 TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {

@@ -294,7 +294,7 @@ TEST_F(RefusalLog, ADocumentKeptUnrecognisedIsLoggedWithoutItsPathOrText) {
   } cases[] = {
       {"echo 'Петрова Анна Сергеевна 4512 654321'; echo \"Error in pixRead: cannot read $1\" >&2; "
        "exit 1",
-       fmt::format("Error in pixRead: cannot read {}/…", (t_.data() / "documents").string())},
+       "Error in pixRead: cannot read …"},
       {"echo 'Паспорт 4512 654321 Петрова Анна Сергеевна'; exit 1",
        "it printed 69 bytes of recognised text and no error"},
   };

@@ -10,6 +10,7 @@
 
 #include "base/failure_checks.h"
 #include "files/descriptors_exhausted.h"
+#include "files/regular_file.h"
 #include "storage/clients.h"
 #include "storage/database.h"
 #include "storage/storage_fixture.h"
@@ -179,6 +180,105 @@ TEST_F(DocumentStore, ALinkThatLeadsNowhereIsLeftAsItIs) {
   EXPECT_TRUE(fs::is_symlink(root()));
   EXPECT_FALSE(fs::exists(t.temp.path() / "unplugged"));
   EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+}
+
+// Links there are followed, so one that leads round in a circle is told as that, not as a link
+// the program refuses to follow; nothing is made and no row is written.
+TEST_F(DocumentStore, ALinkThatLeadsInACircleIsToldAsThat) {
+  const struct {
+    const char* where;
+    fs::path link;
+    const char* text;
+  } cases[] = {
+      {"the store", root(),
+       "на месте папки документов ссылка, которая ведёт по кругу — исправьте её, чтобы она вела "
+       "на настоящую папку"},
+      {"a client's folder", root() / "c1",
+       "на месте папки документов клиента ссылка, которая ведёт по кругу — исправьте её, чтобы "
+       "она вела на настоящую папку"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(root());
+    fs::create_directories(c.link.parent_path());
+    fs::create_directory_symlink(c.link, c.link);
+    auto stored = store_document(*db, root(), "c1", "d", source("a.pdf", "passport"));
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_TRUE(tells(stored.error(), c.text, "Too many levels of symbolic links (os error 40)"))
+        << stored.error();
+    EXPECT_EQ(fs::read_symlink(c.link), c.link);
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+  }
+}
+
+// The import goes on with the copy and the folder it stored: the copy read through the held
+// descriptor is the one stored whatever the store's link leads to by then, and one removed
+// meanwhile, with its folder or alone or replaced at its name, is told as that and taken back.
+TEST_F(DocumentStore, TheHeldCopyIsTheStoredOneAndItsLossIsTold) {
+  const fs::path disk = t.temp.path() / "disk";
+  const fs::path other = t.temp.path() / "other";
+  const std::string folder_gone =
+      "папка документов клиента пропала во время импорта, документ не сохранён: такого файла или "
+      "папки нет — возможно, их переименовали, переместили или удалили";
+  const std::string copy_gone =
+      "копия документа пропала из папки клиента во время импорта, документ не сохранён: такого "
+      "файла или папки нет — возможно, их переименовали, переместили или удалили";
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::string refusal;  // empty: the copy is still stored
+    const char* trail = "No such file or directory (os error 2)";
+  } cases[] = {
+      {"the store's link re-pointed",
+       [&] {
+         fs::remove(root());
+         fs::create_directory_symlink(other, root());
+       },
+       ""},
+      {"the client's folder removed", [&] { fs::remove_all(disk / "c1"); }, folder_gone},
+      {"the copy removed", [&] { fs::remove(disk / "c1" / "d.pdf"); }, copy_gone},
+      {"another file at the copy's name",
+       [&] {
+         write_file(disk / "c1" / "new", "another");
+         fs::rename(disk / "c1" / "new", disk / "c1" / "d.pdf");
+       },
+       copy_gone, "another file stands at its name"},
+  };
+  fs::create_directories(t.data());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(disk);
+    fs::remove_all(other);
+    fs::remove(root());
+    fs::create_directories(disk);
+    fs::create_directories(other / "c1");
+    write_file(other / "c1" / "d.pdf", "another client's");
+    fs::create_directory_symlink(disk, root());
+    ASSERT_TRUE(db->exec("DELETE FROM documents"));
+    Result<OpenedFile> source_file = open_for_reading(source("a.pdf", "passport"));
+    ASSERT_TRUE(source_file.has_value()) << source_file.error();
+    auto stored = store_document(*db, root(), "c1", "d", "a.pdf", *source_file);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(stored->copy.size, 8u);
+
+    write_file(disk / "c1" / document_preview_name("d"), "picture");
+
+    c.meanwhile();
+    EXPECT_EQ(read_file(descriptor_path(stored->copy.descriptor.get())), "passport");
+    auto kept = confirm_still_stored(*db, *stored);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(kept.has_value()) << kept.error();
+      EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
+      EXPECT_EQ(read_file(disk / "c1" / document_preview_name("d")), "picture");
+      continue;
+    }
+    ASSERT_FALSE(kept.has_value());
+    EXPECT_TRUE(tells(kept.error(), c.refusal, c.trail)) << kept.error();
+    EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
+    EXPECT_FALSE(fs::exists(disk / "c1" / document_preview_name("d")));
+    // A file put at the copy's name is not the import's to remove.
+    if (fs::exists(disk / "c1" / "d.pdf")) EXPECT_EQ(read_file(disk / "c1" / "d.pdf"), "another");
+  }
 }
 
 TEST_F(DocumentStore, RefusalsLeaveNoFolderOrRow) {

@@ -6,6 +6,7 @@
 
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
+#include "base/os_error.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -35,15 +36,27 @@ const std::string kPngHead = test_support::png_bytes(2, 2, test_support::white_r
 constexpr const char* kNoTesseract = "Tesseract не найден (встроенный ресурс отсутствует)";
 constexpr const char* kEmptyScan = "PDF распознан пустым (скан без текста)";
 
+// Recognises the file at `path`, held open as an import holds its stored copy.
+Result<OcrOutcome> recognise_held(const fs::path& path, const OcrEnvironment& env) {
+  tl::expected<OpenedFile, int> opened = open_regular_file(path);
+  if (!opened) return fail(os_failure(opened.error(), "open " + path.string()));
+  return ocr_file({opened->descriptor.get(), path}, env);
+}
+
+// A fake program's first lines: `in` is the file its first argument names, a held document's
+// descriptor path (which the program must have kept) followed to the file's own path.
+constexpr std::string_view kNamedInput =
+    "in=$1; case \"$in\" in /proc/self/fd/*) in=$(/usr/bin/readlink \"$in\");; esac\n";
+
 // Recognition with fake programs in `bin`: each records how it was called in calls.log.
 class OcrFile : public ::testing::Test {
  protected:
   OcrFile() : env(fake_ocr_environment(dir.path())) {
     // Picture by picture: "blank" pictures give white space, "bad" ones fail.
-    fake("tesseract",
-         "echo \"tesseract ${1##*/}\" >> {log}\n"
-         "case \"$1\" in *bad*) echo 'cannot read page' >&2; exit 1;; *blank*) echo '  ';;"
-         " *) echo \"text of ${1##*/}\";; esac");
+    fake("tesseract", std::string(kNamedInput) +
+                          "echo \"tesseract ${in##*/}\" >> {log}\n"
+                          "case \"$in\" in *bad*) echo 'cannot read page' >&2; exit 1;; *blank*) "
+                          "echo '  ';; *) echo \"text of ${in##*/}\";; esac");
   }
   fs::path fake(const std::string& name, const std::string& body) {
     // "{log}" stands for the call log's path.
@@ -84,7 +97,7 @@ class OcrFile : public ::testing::Test {
     return text;
   }
   std::string recognised(const fs::path& file) {
-    auto outcome = ocr_file(file, env);
+    auto outcome = recognise_held(file, env);
     if (!outcome) return "error: " + outcome.error().text;
     EXPECT_EQ(outcome->engine, (dir.path() / "bin" / "tesseract").string());
     return outcome->text;
@@ -201,8 +214,9 @@ TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
   EXPECT_EQ(recognised(pdf), "text of page-1.png");
   std::string line = read_file(log());
   // Pages are cropped to 4000 pixels a side: a page of any claimed size takes bounded memory.
-  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|-W|4000|-H|4000|{}|{}/ocr-",
-                                         pdf.string(), env.scratch_root.string());
+  const std::string prefix = fmt::format("-png|-r|200|-f|1|-l|3|-W|4000|-H|4000|/proc/self/fd/");
+  EXPECT_TRUE(line.find(fmt::format("|{}/ocr-", env.scratch_root.string())) != std::string::npos)
+      << line;
   EXPECT_TRUE(line.starts_with(prefix)) << line;
   EXPECT_TRUE(line.ends_with("/page|700\ntesseract page-1.png\n")) << line;
 }
@@ -236,7 +250,7 @@ TEST_F(OcrFile, TextBeyondTheCapIsCutAndTheProgramStopped) {
   fake("tesseract", endless);
   for (const fs::path& file : {document("layer.pdf"), document("scan.png", kPngHead)}) {
     SCOPED_TRACE(file.filename());
-    auto outcome = ocr_file(file, env);
+    auto outcome = recognise_held(file, env);
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(outcome->cut);
     EXPECT_LE(outcome->text.size(), kRecognisedTextCap);
@@ -245,7 +259,7 @@ TEST_F(OcrFile, TextBeyondTheCapIsCutAndTheProgramStopped) {
     EXPECT_TRUE(outcome->text.starts_with("Серия и номер 4509 123456"));
   }
   text_layer("A text layer with more than twenty letters");
-  auto whole = ocr_file(document("layer.pdf"), env);
+  auto whole = recognise_held(document("layer.pdf"), env);
   ASSERT_TRUE(whole.has_value()) << whole.error();
   EXPECT_FALSE(whole->cut);
 }
@@ -305,9 +319,9 @@ TEST_F(OcrFile, OnlyRealPicturesReachTesseract) {
 // A picture within the bound reaches Tesseract as it is (an A4 page at 600 dpi reads as it
 // always did); a larger one is scaled down first, into a private folder that is gone afterwards.
 TEST_F(OcrFile, APictureLargerThanTheBoundIsScaledBeforeTesseractSeesIt) {
-  fake("tesseract",
-       "echo \"tesseract $1\" >> {log}; /usr/bin/head -c 24 \"$1\" | /usr/bin/tail -c 8 | "
-       "/usr/bin/od -An -tu1 | /usr/bin/tr -s ' '");
+  fake("tesseract", std::string(kNamedInput) +
+                        "echo \"tesseract $in\" >> {log}; /usr/bin/head -c 24 \"$1\" | "
+                        "/usr/bin/tail -c 8 | /usr/bin/od -An -tu1 | /usr/bin/tr -s ' '");
   const struct {
     std::uint32_t width;
     std::uint32_t height;
@@ -341,15 +355,40 @@ TEST_F(OcrFile, APictureLargerThanTheBoundIsScaledBeforeTesseractSeesIt) {
   EXPECT_EQ(scratch_folders(), 0);
 }
 
-TEST_F(OcrFile, ARelativeNameReachesTheProgramAsAnAbsolutePath) {
-  fake("tesseract", "printf '%s' \"$1\"");
-  document("-l.png", kPngHead);
-  const fs::path here = fs::current_path();
-  fs::current_path(dir.path() / "docs");
-  auto outcome = ocr_file("-l.png", env);
-  fs::current_path(here);
-  ASSERT_TRUE(outcome.has_value()) << outcome.error();
-  EXPECT_EQ(outcome->text, (dir.path() / "docs" / "-l.png").string());
+// The programs read the file held, through its descriptor, whatever its path names by then:
+// another file put at the name, or none. No program sees the document's name, so none can take
+// it for an option.
+TEST_F(OcrFile, ProgramsReadTheHeldFileWhateverItsPathNamesNow) {
+  fake("tesseract", "printf '%s|' \"$1\"; /usr/bin/tail -c 5 \"$1\"");
+  fake("pdftotext", "printf '%s|' \"$4\"; /usr/bin/cat \"$4\"");
+  const struct {
+    const char* name;
+    std::string held;
+    std::string other;
+    const char* text;  // after the descriptor's path
+  } cases[] = {
+      {"-l.png", std::string(kPngHead) + "held1", std::string(kPngHead) + "other", "held1"},
+      {"-l.pdf", "%PDF-1.4 the layer of the held file", "%PDF-1.4 the layer of another file",
+       "%PDF-1.4 the layer of the held file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = document(c.name, c.held);
+    tl::expected<OpenedFile, int> opened = open_regular_file(path);
+    ASSERT_TRUE(opened.has_value());
+    const HeldDocument held{opened->descriptor.get(), path};
+    const std::string expected =
+        fmt::format("/proc/self/fd/{}|{}", opened->descriptor.get(), c.text);
+    write_file(dir.path() / "other", c.other);
+    fs::rename(dir.path() / "other", path);
+    auto outcome = ocr_file(held, env);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(outcome->text, expected);
+    fs::remove(path);
+    outcome = ocr_file(held, env);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(outcome->text, expected);
+  }
 }
 
 // The machine's own Tesseract and poppler on pages drawn by the test.
@@ -366,7 +405,7 @@ class OcrWithRealPrograms : public ::testing::Test {
     fs::create_directories(env.scratch_root);
   }
   Result<OcrOutcome> recognise(const fs::path& file) {
-    auto outcome = ocr_file(file, env);
+    auto outcome = recognise_held(file, env);
     EXPECT_TRUE(fs::is_empty(env.scratch_root));
     return outcome;
   }

@@ -47,7 +47,9 @@ class PictureScaling : public ::testing::Test {
                           PictureColours colours = PictureColours::grey) {
     const fs::path target = dir.path() / "scaled.png";
     fs::remove(target);
-    auto size = scale_picture_file(source, target, bound, colours, env);
+    auto stream = open_picture_stream(source);
+    if (!stream) return fail(stream.error());
+    auto size = scale_picture_file(stream->get(), target, bound, colours, env);
     EXPECT_EQ(fs::exists(target), size.has_value());
     return size;
   }
