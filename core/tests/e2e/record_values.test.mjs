@@ -45,8 +45,13 @@ test("an employment record ending in a dismissal puts neither employer nor posit
           "the record's SNILS was not filled in",
         );
 
-        // The record's reply holds the SNILS alone: no job for the card to take.
-        const stored = await storedProfile(driver, name);
+        // The record's reply holds the SNILS alone: no job for the card to take. The card shows the
+        // value before its save lands, so the stored card is awaited, not read once.
+        let stored;
+        await until(async () => {
+          stored = await storedProfile(driver, name);
+          return (stored?.docs?.length ?? 0) > 0 && stored.values?.snils === snils;
+        }, "the card with the record was not saved");
         assert.deepEqual(stored.docs[0].extracted, { snils });
         assert.deepEqual(await shownValues(driver, ["employer", "position", "snils"]), {
           employer: "",
