@@ -16,6 +16,7 @@ import { test } from "node:test";
 import {
   allowRecognitionTime,
   checkStates,
+  clickReadFolder,
   createClientWithFolder,
   documentRows,
   every,
@@ -26,7 +27,6 @@ import {
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
 import {
-  button,
   clickWhenShown,
   css,
   screenshot,
@@ -82,9 +82,7 @@ async function documentsListed(driver, names, what) {
 const showField = (driver, fieldId) => showInMiddle(driver, `[data-field='${fieldId}']`);
 
 /** The folder's button, once the card is not busy importing. */
-async function scanFolder(driver) {
-  await clickWhenShown(driver, button("Считать папку"), "the folder button is not there");
-}
+const scanFolder = (driver) => clickReadFolder(driver, "the folder button did not take a click");
 
 const offerSelector = "[data-testid=accept-from-ocr]";
 
