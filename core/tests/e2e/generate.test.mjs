@@ -358,30 +358,36 @@ test("the package prints as one job on the chosen queue through the window's pri
         await driver
           .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
           .click();
-        const draftLines = async () =>
-          (await historyOf(driver, "c1")).filter((line) => line.startsWith("Черновой пакет: 4"))
-            .length;
+        // Builds the package in the format `format`, keeps a screenshot of the print button as
+        // `shot` and prints once the button says `words`; gives the job's text.
+        let builds = 0;
+        const buildAndPrint = async (format, shot, words) => {
+          await driver.findElement(button(format)).click();
+          await driver.findElement(css("button.stamp")).click();
+          builds += 1;
+          await until(
+            async () =>
+              (await historyOf(driver, "c1")).filter((line) => line.startsWith("Черновой пакет: 4"))
+                .length === builds,
+            `the package "${format}" was not built`,
+          );
+          await showInMiddle(driver, printButtonSelector);
+          await settledScreenshot(driver, shot);
+          return printPackage(driver, words);
+        };
 
         // The marked copy, for a check.
-        await driver.findElement(button("С пометками — для проверки")).click();
-        await driver.findElement(css("button.stamp")).click();
-        await until(async () => (await draftLines()) === 1, "the marked copy was not built");
-        await showInMiddle(driver, printButtonSelector);
-        await settledScreenshot(driver, "generate-print-marked");
-        const marked = await printPackage(
-          driver,
+        const marked = await buildAndPrint(
+          "С пометками — для проверки",
+          "generate-print-marked",
           "Печать всего пакета (4 файлов) · экземпляр с пометками — для проверки",
         );
         assert.match(marked, checkMarks);
 
         // Then the bank's, built again in the bank's format.
-        await driver.findElement(button("Веллумарк — для банка")).click();
-        await driver.findElement(css("button.stamp")).click();
-        await until(async () => (await draftLines()) === 2, "the bank's copy was not built");
-        await showInMiddle(driver, printButtonSelector);
-        await settledScreenshot(driver, "generate-print-bank");
-        const forBank = await printPackage(
-          driver,
+        const forBank = await buildAndPrint(
+          "Веллумарк — для банка",
+          "generate-print-bank",
           "Печать всего пакета (4 файлов) · экземпляр для банка",
         );
         assert.doesNotMatch(forBank, checkMarks);
