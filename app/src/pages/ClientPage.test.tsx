@@ -208,10 +208,20 @@ describe("header", () => {
     );
   });
 
-  it("shows no phone and no SMS button for a card without a usable number", async () => {
-    await showCard({ phone: "телефон не указан" });
-    expect(header().textContent).not.toContain("телефон не указан");
-    expect(header().querySelector('[aria-label="Отправить SMS"]')).toBeNull();
+  // The SMS button opens the one number the phone writes, and shows only where there is one.
+  it.each<[string, boolean, string | null]>([
+    ["+7 (812) 123-45-67 доб. 12", true, "sms:+78121234567"],
+    ["8 912 000 11 22 Иван", true, null],
+    ["+8 812 123 45 67", false, null],
+    ["телефон не указан", false, null],
+  ])("the phone %j: shown %j, its SMS button opens %j", async (phone, shown, link) => {
+    await showCard({ phone });
+    expect(header().textContent?.includes(phone)).toBe(shown);
+    const sms = header().querySelector<HTMLButtonElement>('[aria-label="Отправить SMS"]');
+    expect(sms !== null).toBe(link !== null);
+    if (!sms) return;
+    fireEvent.click(sms);
+    expect(bridge.calls.at(-1)).toEqual({ cmd: "open_external_url", args: { url: link } });
   });
 
   it("says 'saving' only for a save that takes longer than a moment", async () => {

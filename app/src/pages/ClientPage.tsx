@@ -211,7 +211,10 @@ function ClientCardView({ card }: { card: ClientCard }) {
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the packs' reload count stands for the registry
   const bankFields = useMemo(() => extraCardFields(bank.id), [bank.id, packReloads]);
   const openDocument = card.docs.find((d) => d.id === openDocumentId);
-  const phoneShown = isValidPhone(card.phone);
+  // The SMS button opens only the one number the phone writes; a phone the program cannot read
+  // so is shown when it passes as a number, without a button.
+  const sms = smsLink(card.phone);
+  const phoneShown = sms !== null || isValidPhone(card.phone);
 
   return (
     <div className="flex h-full min-w-0 flex-col">
@@ -225,22 +228,24 @@ function ClientCardView({ card }: { card: ClientCard }) {
         {phoneShown && (
           <span className="flex items-center gap-1 text-sm text-muted-foreground">
             {card.phone}
-            <Button
-              variant="ghost"
-              size="icon-sm"
-              title="Отправить SMS (системное приложение)"
-              aria-label="Отправить SMS"
-              onClick={() => {
-                trackEvent("sms-open");
-                openExternalUrl(smsLink(card.phone)).catch((reason: unknown) =>
-                  toast.error("Не удалось открыть SMS-приложение", {
-                    description: openingCause(reason),
-                  }),
-                );
-              }}
-            >
-              <MessageSquare />
-            </Button>
+            {sms !== null && (
+              <Button
+                variant="ghost"
+                size="icon-sm"
+                title="Отправить SMS (системное приложение)"
+                aria-label="Отправить SMS"
+                onClick={() => {
+                  trackEvent("sms-open");
+                  openExternalUrl(sms).catch((reason: unknown) =>
+                    toast.error("Не удалось открыть SMS-приложение", {
+                      description: openingCause(reason),
+                    }),
+                  );
+                }}
+              >
+                <MessageSquare />
+              </Button>
+            )}
           </span>
         )}
         <span className="badge-gray">{`поля ${counters.filled}/${counters.total}`}</span>

@@ -288,6 +288,41 @@ describe("a build", () => {
     );
   });
 
+  it("says on the print button which copy it prints, and prints that copy", async () => {
+    const lacking = { ...filledValues() };
+    delete lacking.birth_place;
+    const printed: string[] = [];
+    await showPage([client("c1", "documents", lacking)], {
+      get_setting: () => null,
+      print_page: () => void printed.push(document.getElementById("print-root")!.textContent!),
+    });
+    const printButton = () => screen.getByRole("button", { name: /Печать всего пакета/ });
+    const marks = /нет данных — уточнить у клиента|жёлтое — нет данных/;
+    const print = async () => {
+      fireEvent.click(printButton());
+      await waitFor(() => expect(printed).toHaveLength(1));
+      return printed.pop()!;
+    };
+    chooseOnly("ВТБ");
+    expect(printButton().textContent).toBe("Печать всего пакета (2 файлов)экземпляр для банка");
+
+    // The marked copy, built for a check: the button says so before and after the build.
+    fireEvent.click(screen.getByRole("button", { name: "С пометками — для проверки" }));
+    const markedWords = "Печать всего пакета (2 файлов)экземпляр с пометками — для проверки";
+    expect(printButton().textContent).toBe(markedWords);
+    fireEvent.click(bigButton());
+    await step(PROGRESS_STEP_MS);
+    expect(printButton().textContent).toBe(markedWords);
+    expect(await print()).toMatch(marks);
+
+    // Then the bank's: the button says it, and the job holds no mark of the check.
+    fireEvent.click(screen.getByRole("button", { name: "Веллумарк — для банка" }));
+    expect(printButton().textContent).toBe("Печать всего пакета (2 файлов)экземпляр для банка");
+    const forBank = await print();
+    expect(forBank).toContain("Лебедев Павел Ильич");
+    expect(forBank).not.toMatch(marks);
+  });
+
   it("marks the chosen banks formed one step at a time, never an unchosen one", async () => {
     await showPage([client("c1", "new", filledValues())]);
     chooseOnly("ВБРР", "ПСБ", "ВТБ");

@@ -5,7 +5,7 @@
 // has its hook under generate/; this component puts them together and draws the page.
 import { useState, useSyncExternalStore } from "react";
 import { Link, useParams } from "react-router";
-import { ArrowLeft, Printer } from "lucide-react";
+import { ArrowLeft } from "lucide-react";
 import { toast } from "sonner";
 
 import { Button } from "@/components/ui/button";
@@ -29,6 +29,7 @@ import { FolderBox } from "./generate/FolderBox";
 import { FormatOption } from "./generate/FormatOption";
 import { buildSteps, isFormed, progressPercent } from "./generate/generateRules";
 import { PreviewDialog } from "./generate/PreviewDialog";
+import { PrintPackageButton } from "./generate/PrintPackageButton";
 import { useBankSelection } from "./generate/useBankSelection";
 import { useBuildSteps } from "./generate/useBuildSteps";
 import { useFolderBinding } from "./generate/useFolderBinding";
@@ -171,10 +172,12 @@ function GenerateView({ clientId }: { clientId: string }) {
             </div>
           )}
 
-          <Button variant="outline" disabled={!done || docs.length === 0} onClick={printPackage}>
-            <Printer />
-            Печать всего пакета ({done ? docs.length : expectedCount} файлов)
-          </Button>
+          <PrintPackageButton
+            count={done ? docs.length : expectedCount}
+            marked={done ? built.marked : selection.marked}
+            disabled={!done || docs.length === 0}
+            onPrint={printPackage}
+          />
         </div>
 
         <div className="flex min-w-0 flex-col gap-3">

@@ -12,9 +12,11 @@ namespace vellumark {
 
 class TempDir {
  public:
-  // Makes <system temp>/<prefix>-XXXXXX with mode 0700.
-  explicit TempDir(const std::string& prefix = "vellumark") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  // Makes <base>/<prefix>-XXXXXX with mode 0700; the base is the system temp folder (TMPDIR)
+  // unless one is given.
+  explicit TempDir(const std::string& prefix = "vellumark",
+                   const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

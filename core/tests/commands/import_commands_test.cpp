@@ -12,6 +12,7 @@
 #include "base/fake_programs.h"
 #include "base/os_error.h"
 #include "base/process.h"
+#include "base/temp_dir.h"
 #include "base/text.h"
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
@@ -270,7 +271,10 @@ TEST_F(ImportCommand, ALongFailureTextIsCutAtThreeHundredCharacters) {
   // its failure text ("{program} прерван сигналом 1") exactly as long as the test asks.
   write_file(in() / "scan.pdf", "%PDF-1.4\n");
   const std::string ending = "/pdftoppm прерван сигналом 1";
-  const fs::path outer = t.temp.path() / "ж";
+  // The folders start in a short folder of /tmp of their own: under TMPDIR, a long one would
+  // make the path longer than the text the test asks for before a letter is added.
+  const TempDir short_base("vellumark-cut", "/tmp");
+  const fs::path outer = short_base.path() / "ж";
   const auto chars = [](std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));

@@ -11,6 +11,7 @@ import { test } from "node:test";
 
 import {
   allowRecognitionTime,
+  clickReadFolder,
   createClientWithFolder,
   documentRows,
   seedInput,
@@ -20,15 +21,7 @@ import {
 } from "./card_page.mjs";
 import { dragThrough, intoThePage, noteDragEvents, startDragSource } from "./drags.mjs";
 import { renderScan } from "./fixtures.mjs";
-import {
-  clickWhenShown,
-  css,
-  screenshot,
-  toastScreenshot,
-  waitFor,
-  waitForPage,
-  waitForText,
-} from "./page.mjs";
+import { css, screenshot, toastScreenshot, waitFor, waitForPage, waitForText } from "./page.mjs";
 import { backToBoard, openFromBoard, storeClients } from "./page_steps.mjs";
 import { makeFoldersWithClientsRoot } from "./program.mjs";
 import { runScenario } from "./session.mjs";
@@ -120,14 +113,7 @@ test("a client folder renamed behind the program's back: the card says so in Rus
         // The broker renames the folder in the file manager; the card still knows the old name.
         fs.renameSync(folder, path.join(clientsRoot, "Петрова Анна"));
         await openFromBoard(driver, name);
-        await clickWhenShown(
-          driver,
-          {
-            xpath: "//button[normalize-space()='Считать папку' and not(@disabled)]",
-          },
-          "the folder could not be read again",
-          30_000,
-        );
+        await clickReadFolder(driver, "the folder could not be read again", { ms: 30_000 });
         // The notice's text, once it is whole: the toast fades in, and a fading element reads
         // empty to the driver.
         const notice = await until(

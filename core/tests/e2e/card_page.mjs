@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { untilMoment, waitFor } from "./page.mjs";
+import { button, clickWhenShown, untilMoment, waitFor } from "./page.mjs";
 import { createClientOnBoard, storeClients, storedClients } from "./page_steps.mjs";
 import { patience, until } from "./waiting.mjs";
 
@@ -43,6 +43,17 @@ export async function shownCardId(driver) {
  */
 export async function untilFolderScanned(driver, count = 1) {
   await untilMoment(driver, `folder-scan:${await shownCardId(driver)}`, count, 90_000);
+}
+
+/**
+ * Clicks the card's "Считать папку" once the card is idle, as the broker does: after the look
+ * through the client's folder that opening the card starts has ended (`opened` openings of the
+ * shown card since the page loaded, as for untilFolderScanned), and once the button takes clicks.
+ * A click while the card is busy falls on the disabled button and is lost.
+ */
+export async function clickReadFolder(driver, what, { opened = 1, ms = 15_000 } = {}) {
+  await untilFolderScanned(driver, opened);
+  await clickWhenShown(driver, button("Считать папку"), what, ms);
 }
 
 /** The values the card page shows, by field id: a text's value, a drop-down's chosen text. */

@@ -6,7 +6,8 @@
 // approved. Without a program for folders the page says why the forms' folder did not open, and
 // the БСПБ form prints the passport's series and number apart and the income in thousands, as its
 // rows ask. "Печать всего пакета" prints the package on the chosen queue of a private CUPS server
-// through the window's print dialog. The package is exported into a folder chosen in the
+// through the window's print dialog, the copy its button names: the marked one built for a check,
+// then the bank's without a mark. The package is exported into a folder chosen in the
 // program's folder dialog, again over the same files, and after a restart into the same folder
 // once the broker confirms it; two namesakes exported into one folder get a folder each, and a
 // second export of one replaces only its own files. Built in both formats into one folder, the package for the bank
@@ -27,6 +28,7 @@ import { chooseFolderInDialog, printInDialog } from "./dialogs.mjs";
 import { filledValues } from "./fixtures.mjs";
 import {
   button,
+  clickWhenShown,
   css,
   frameText,
   inFrame,
@@ -49,7 +51,7 @@ import {
 } from "./page_steps.mjs";
 import { dataFolder, execFileAsync, makeFolders } from "./program.mjs";
 import { runScenario } from "./session.mjs";
-import { until, waitForLines } from "./waiting.mjs";
+import { until, untilFilesAtRest, waitForLines } from "./waiting.mjs";
 
 const profile = (name, values) => ({
   name,
@@ -69,23 +71,15 @@ const historyOf = async (driver, id) =>
   ((await storedClient(driver, id)).profile.history ?? []).map((h) => h.text);
 
 /**
- * The files of a folder by name, each with its inode, which tells a file written anew from one
- * left alone. A name gone by the time it is looked at (a temporary renamed into place meanwhile,
- * while the program writes) is left out.
+ * The files of an export's folder by name with their inodes, once the folder is at rest (no write
+ * under way in it) and `accept` takes them; `what` names the failure.
  */
-const filesIn = (folder) =>
-  Object.fromEntries(
-    fs
-      .readdirSync(folder)
-      .sort()
-      .flatMap((name) => {
-        const stat = fs.statSync(path.join(folder, name), { throwIfNoEntry: false });
-        return stat ? [[name, stat.ino]] : [];
-      }),
-  );
+const exportedFiles = (folder, accept = () => true, what = `${folder} did not come to rest`) =>
+  untilFilesAtRest(folder, accept, what);
 
-/** True when `names` hold a temporary of a file still being written. */
-const writing = (names) => names.some((name) => name.endsWith(".part"));
+/** Whether every one of the files `before` has been written anew in the files `now`. */
+const writtenAnew = (before) => (now) =>
+  Object.keys(before).every((name) => now[name] !== undefined && now[name] !== before[name]);
 
 /**
  * Binds the folder `chosen` (named "broker-docs") through the page's button and the program's
@@ -296,13 +290,58 @@ test("without a program for folders the page says the forms' folder did not open
   }
 });
 
-test("the whole package prints as one job on the chosen queue through the window's print dialog", async () => {
+const printButtonSelector = "button[data-copy]";
+
+/** The words of the print button as it shows them, its two lines joined by " · ". */
+const printButtonWords = (driver) =>
+  driver.executeScript(
+    `return [...document.querySelector(arguments[0]).children]
+       .map((line) => line.innerText.trim()).join(" · ");`,
+    printButtonSelector,
+  );
+
+// What only the marked copy prints: its rows' marks and its legends.
+const checkMarks =
+  /нет данных — уточнить у клиента|подставлено — проверить|жёлтое — нет данных|проверить перед печатью/;
+
+test("the package prints as one job on the chosen queue through the window's print dialog, the copy its button names: the marked one built for a check, then the bank's", async () => {
   const cups = await startCupsServer();
   const folders = makeFolders();
   Object.assign(folders.env, cups.env);
   const userDefault = () => defaultPrinter(folders.env);
+  // A card still lacking a value, as a package for a check is made: its row is marked in the check.
+  const lacking = { ...filledValues };
+  delete lacking.birth_place;
+  const printed = [];
   try {
     const before = await userDefault();
+    // Prints through the button, once it says `words`, and gives the text of the job that arrives.
+    const printPackage = async (driver, words) => {
+      let said = "";
+      await until(
+        async () => (said = await printButtonWords(driver)) === words,
+        () => `the print button says "${said}", not "${words}"`,
+      );
+      await clickWhenShown(driver, css(printButtonSelector), "the print button");
+      await printInDialog(folders.env);
+      const jobs = await until(
+        () => cups.jobs().length === printed.length + 1 && cups.jobs(),
+        "no job arrived on Archive_PDF",
+        60_000,
+      );
+      const job = path.join(cups.capture, jobs.at(-1));
+      assert.match(jobs.at(-1), /^Archive_PDF-\d+$/);
+      const info = (await execFileAsync("pdfinfo", [job])).stdout;
+      assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
+      const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
+      printed.push(text);
+      await until(
+        async () => (await userDefault()) === before,
+        "the default printer was not restored",
+        30_000,
+      );
+      return text;
+    };
     await runScenario(
       "generate-print",
       async ({ driver }) => {
@@ -312,43 +351,59 @@ test("the whole package prints as one job on the chosen queue through the window
           { ok: null },
         );
         await storeClients(driver, [
-          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", filledValues) },
+          { id: "c1", stage: "documents", profile: profile("Лебедев Павел Ильич", lacking) },
         ]);
         await openGenerationPage(driver, "Лебедев Павел Ильич", ["Сбербанк", "ВТБ"]);
-        await driver.findElement(css("button.stamp")).click();
-        await waitForText(driver, "PDF-бланков сохранено: 2");
+        // The forms' folder is not what this scenario is about.
         await driver
-          .findElement({ xpath: "//button[contains(., 'Печать всего пакета (4 файлов)')]" })
+          .findElement({ xpath: "//label[normalize-space()='Открыть папку']/input" })
           .click();
-        await printInDialog(folders.env);
-        const job = path.join(cups.capture, "Archive_PDF-1");
-        await until(
-          () => fs.existsSync(job) && fs.statSync(job).size > 0,
-          "no job arrived on Archive_PDF",
-          60_000,
+        // Builds the package in the format `format`, keeps a screenshot of the print button as
+        // `shot` and prints once the button says `words`; gives the job's text.
+        let builds = 0;
+        const buildAndPrint = async (format, shot, words) => {
+          await driver.findElement(button(format)).click();
+          await driver.findElement(css("button.stamp")).click();
+          builds += 1;
+          await until(
+            async () =>
+              (await historyOf(driver, "c1")).filter((line) => line.startsWith("Черновой пакет: 4"))
+                .length === builds,
+            `the package "${format}" was not built`,
+          );
+          await showInMiddle(driver, printButtonSelector);
+          await settledScreenshot(driver, shot);
+          return printPackage(driver, words);
+        };
+
+        // The marked copy, for a check.
+        const marked = await buildAndPrint(
+          "С пометками — для проверки",
+          "generate-print-marked",
+          "Печать всего пакета (4 файлов) · экземпляр с пометками — для проверки",
         );
-        await until(
-          async () => (await userDefault()) === before,
-          "the default printer was not restored",
-          30_000,
+        assert.match(marked, checkMarks);
+
+        // Then the bank's, built again in the bank's format.
+        const forBank = await buildAndPrint(
+          "Веллумарк — для банка",
+          "generate-print-bank",
+          "Печать всего пакета (4 файлов) · экземпляр для банка",
         );
+        assert.doesNotMatch(forBank, checkMarks);
+        for (const expected of [
+          /Сбербанк/,
+          /ВТБ/,
+          /Заявка на предоставление ипотечного кредита/,
+          /Лебедев Павел Ильич/,
+          /даю согласие ВТБ/,
+        ]) {
+          assert.match(forBank, expected);
+        }
       },
       folders,
     );
-    assert.deepEqual(fs.readdirSync(cups.capture), ["Archive_PDF-1"]);
-    const job = path.join(cups.capture, "Archive_PDF-1");
-    const info = (await execFileAsync("pdfinfo", [job])).stdout;
-    assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) >= 4, info);
-    const text = (await execFileAsync("pdftotext", [job, "-"])).stdout.replace(/\s+/g, " ");
-    for (const expected of [
-      /Сбербанк/,
-      /ВТБ/,
-      /Заявка на предоставление ипотечного кредита/,
-      /Лебедев Павел Ильич/,
-      /даю согласие ВТБ/,
-    ]) {
-      assert.match(text, expected);
-    }
+    assert.equal(cups.jobs().length, 2, cups.jobs().join(", "));
   } finally {
     await cups.stop();
     folders.remove();
@@ -361,15 +416,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
   const chosen = path.join(folders.root, "broker-docs");
   const exported = path.join(chosen, "Клиенты_Лебедев П.И. №c1");
   fs.mkdirSync(chosen);
-  const files = () => filesIn(exported);
-  // Waits for every one of these files to be written anew; gives the files then.
-  const written = (before) => () => {
-    const now = files();
-    return (
-      Object.keys(before).every((name) => now[name] !== undefined && now[name] !== before[name]) &&
-      now
-    );
-  };
+  const files = (accept, what) => exportedFiles(exported, accept, what);
   try {
     let first;
     await runScenario(
@@ -384,7 +431,7 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файлов");
         await waitForText(driver, "broker-docs/Клиенты_Лебедев П.И. №c1 — 2 файлов");
-        first = files();
+        first = await files();
         assert.equal(Object.keys(first).length, 2, Object.keys(first).join(", "));
         for (const name of Object.keys(first)) {
           assert.match(name, /^Lebedev_VTB_.*\.html$/);
@@ -397,8 +444,8 @@ test("the package goes into a folder chosen in the folder dialog, again over the
 
         // Built again: the same files, each written anew, nothing else beside them.
         await driver.findElement(css("button.stamp")).click();
-        const second = await until(
-          written(first),
+        const second = await files(
+          writtenAnew(first),
           "the second export did not write the files again",
         );
         assert.deepEqual(Object.keys(second), Object.keys(first));
@@ -421,9 +468,12 @@ test("the package goes into a folder chosen in the folder dialog, again over the
         await settledScreenshot(driver, "generate-folder-awaiting");
         await driver.findElement(button("Подтвердить доступ")).click();
         await waitForText(driver, "Доступ к папке «broker-docs» подтверждён");
-        const before = files();
+        const before = await files();
         await driver.findElement(css("button.stamp")).click();
-        await until(written(before), "the export after the restart did not write the files again");
+        await files(
+          writtenAnew(before),
+          "the export after the restart did not write the files again",
+        );
         await waitForText(driver, "Пакет записан в папку «Клиенты_Лебедев П.И. №c1»: 2 файлов");
       },
       folders,
@@ -444,7 +494,7 @@ test("two namesakes exported into one bound folder: each package in a folder of 
   ];
   const [ivan, ilya] = clients;
   const folderNames = clients.map((client) => client.folder).sort();
-  const files = (client) => filesIn(path.join(chosen, client.folder));
+  const files = (client) => exportedFiles(path.join(chosen, client.folder));
   const textOf = (client, name) => fs.readFileSync(path.join(chosen, client.folder, name), "utf8");
   // Builds the client's package for ВТБ into the bound folder, "Открыть папку" off; gives the files.
   const exportPackage = async (driver, client) => {
@@ -487,7 +537,11 @@ test("two namesakes exported into one bound folder: each package in a folder of 
         assert.deepEqual(fs.readdirSync(chosen).sort(), folderNames);
         assert.equal(Object.keys(ivanFirst).length, 2);
         assert.deepEqual(Object.keys(ilyaFirst), Object.keys(ivanFirst));
-        assert.deepEqual(files(ivan), ivanFirst, "the namesake's export touched the first package");
+        assert.deepEqual(
+          await files(ivan),
+          ivanFirst,
+          "the namesake's export touched the first package",
+        );
         for (const name of Object.keys(ivanFirst)) {
           assert.match(name, /^Ivanov_VTB_.*\.html$/);
           assert.match(textOf(ivan, name), /Иванов Иван Иванович/);
@@ -502,7 +556,7 @@ test("two namesakes exported into one bound folder: each package in a folder of 
         for (const name of Object.keys(ivanFirst))
           assert.notEqual(ivanSecond[name], ivanFirst[name], `${name} was not written again`);
         assert.deepEqual(
-          files(ilya),
+          await files(ilya),
           ilyaFirst,
           "the second export touched the namesake's package",
         );
@@ -556,7 +610,7 @@ test("both formats built into one bound folder: the bank's files keep their name
     reg_index: "620014",
   };
   const registration = "620014, Свердловская область, Екатеринбург, ул. Малышева, д. 51, кв. 17";
-  const files = () => filesIn(exported);
+  const files = (accept, what) => exportedFiles(exported, accept, what);
   const tkbRow = { xpath: "//li[@data-bank-id='tkb']//span[normalize-space()='ТКБ']" };
   const expandTkb = (driver) => driver.findElement(tkbRow).click();
   try {
@@ -579,7 +633,7 @@ test("both formats built into one bound folder: the bank's files keep their name
         // The package for the bank.
         await driver.findElement(css("button.stamp")).click();
         await waitForText(driver, "broker-docs/Клиенты_Соколов А.В. №c1 — 4 файлов");
-        const forBank = files();
+        const forBank = await files();
         const bankNames = Object.keys(forBank);
         assert.equal(bankNames.length, 4, bankNames.join(", "));
         for (const name of bankNames) {
@@ -638,10 +692,10 @@ test("both formats built into one bound folder: the bank's files keep their name
         // stay as they were written.
         await driver.findElement(button("С пометками — для проверки")).click();
         await driver.findElement(css("button.stamp")).click();
-        const both = await until(() => {
-          const now = files();
-          return Object.keys(now).length === 8 && !writing(Object.keys(now)) && now;
-        }, "the marked copy did not add files of its own");
+        const both = await files(
+          (now) => Object.keys(now).length === 8,
+          "the marked copy did not add files of its own",
+        );
         for (const name of bankNames)
           assert.equal(both[name], forBank[name], `${name} was written again`);
         const marked = Object.keys(both).filter((name) => !bankNames.includes(name));

@@ -1,6 +1,8 @@
 // Opening from the page in the real window: a link and a client's folder reach the desktop
 // through the program's own opener, on a private session bus with a stand-in file manager and a
-// recording browser chosen through XDG_CONFIG_HOME/mimeapps.list.
+// recording browser chosen through XDG_CONFIG_HOME/mimeapps.list. The card's SMS button hands the
+// SMS program the one number the phone writes, an extension left out, and a phone that writes no
+// one number gets no button.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -8,8 +10,10 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { test } from "node:test";
 
+import { seedInput } from "./card_page.mjs";
 import { installRecordingHandler, withPrivateDesktop } from "./desktop.mjs";
-import { invokeFromPage, waitForPage } from "./page.mjs";
+import { css, invokeFromPage, present, settledScreenshot, waitForPage } from "./page.mjs";
+import { backToBoard, openFromBoard, storeClients } from "./page_steps.mjs";
 import { makeClientsFolder } from "./program.mjs";
 import { runScenario } from "./session.mjs";
 import { waitForFile } from "./waiting.mjs";
@@ -51,6 +55,41 @@ test("the page opens a link and shows a client's folder through the desktop", as
           2,
           "a refusal reached the file manager",
         );
+      },
+      folders,
+    );
+  });
+});
+
+test("the card's SMS button opens the number its phone writes without the extension, and a phone that writes no one number has none", async () => {
+  await withPrivateDesktop(async (folders) => {
+    const smsOut = installRecordingHandler(folders.env, folders.root, "sms", [
+      "x-scheme-handler/sms",
+    ]);
+    const smsButton = 'main header button[aria-label="Отправить SMS"]';
+    const headerText = (driver) =>
+      driver.executeScript("return document.querySelector('main header').innerText;");
+    await runScenario(
+      "card-sms",
+      async ({ driver }) => {
+        await waitForPage(driver);
+        await storeClients(driver, [
+          seedInput("c1", { name: "Лебедев Павел Ильич", phone: "+7 (812) 123-45-67 доб. 12" }),
+          seedInput("c2", { name: "Орлова Анна Сергеевна", phone: "8 912 000 11 22 Иван" }),
+        ]);
+
+        await openFromBoard(driver, "Лебедев Павел Ильич");
+        assert.match(await headerText(driver), /\+7 \(812\) 123-45-67 доб\. 12/);
+        await settledScreenshot(driver, "card-sms-extension");
+        await driver.findElement(css(smsButton)).click();
+        assert.equal(await waitForFile(smsOut), "sms:+78121234567\n");
+
+        // A number followed by a name: shown as typed, with nothing to open.
+        await backToBoard(driver);
+        await openFromBoard(driver, "Орлова Анна Сергеевна");
+        assert.match(await headerText(driver), /8 912 000 11 22 Иван/);
+        assert.equal(await present(driver, smsButton), false);
+        await settledScreenshot(driver, "card-sms-none");
       },
       folders,
     );

@@ -42,15 +42,17 @@ export function waitForText(driver, text, ms = 15_000) {
   return until(() => pageHas(driver, text), `no text "${text}" on the page`, ms);
 }
 
-// Clicks the element of `locator` once the page shows it; `what` names the failure. The page may
-// draw the element anew between its finding and the click (a busy machine widens that gap), so
-// an element gone by then is looked for again.
+// Clicks the element of `locator` once the page shows it and it takes clicks (a disabled button
+// lets a click fall through it, lost); `what` names the failure. The page may draw the element
+// anew between its finding and the click (a busy machine widens that gap), so an element gone by
+// then is looked for again.
 export async function clickWhenShown(driver, locator, what, ms = 15_000) {
   await until(
     async () => {
       const [element] = await driver.findElements(locator);
       if (!element) return false;
       try {
+        if (!(await element.isEnabled())) return false;
         await element.click();
         return true;
       } catch (error) {

@@ -16,6 +16,7 @@ import { test } from "node:test";
 import {
   allowRecognitionTime,
   checkStates,
+  clickReadFolder,
   createClientWithFolder,
   documentsListed,
   every,
@@ -28,7 +29,6 @@ import {
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
 import {
-  button,
   clickWhenShown,
   css,
   screenshot,
@@ -74,9 +74,7 @@ const afterChecks = {
 const showField = (driver, fieldId) => showInMiddle(driver, `[data-field='${fieldId}']`);
 
 /** The folder's button, once the card is not busy importing. */
-async function scanFolder(driver) {
-  await clickWhenShown(driver, button("Считать папку"), "the folder button is not there");
-}
+const scanFolder = (driver) => clickReadFolder(driver, "the folder button did not take a click");
 
 /** The text of one reconciliation line of the open dialog. */
 const lineText = (driver, fieldId) =>

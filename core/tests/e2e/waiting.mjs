@@ -2,6 +2,7 @@
 // waits through these, so that one factor scales every limit.
 
 import fs from "node:fs";
+import path from "node:path";
 
 // The window tests' time limits guard against a hang; they are no speed check. Each limit written
 // in the tests is what the step needs on a quiet machine with room to spare; the harness waits that
@@ -72,4 +73,54 @@ export async function waitForLines(file, ms = 20_000) {
 /** Waits until `file` holds a line of text and gives that line. */
 export async function waitForFileLine(file, ms = 20_000) {
   return (await waitForLines(file, ms)).trim();
+}
+
+/** A temporary that a file is written under before it is renamed into place ("a.part", ".a.part"). */
+const isTemporary = (name) => name.endsWith(".part");
+
+// The files of `folder` by name with their inodes; null when the folder is not there or a file
+// listed was gone by the time it was looked at.
+function filesWithInodes(folder) {
+  let names;
+  try {
+    names = fs.readdirSync(folder).sort();
+  } catch (error) {
+    if (error.code === "ENOENT") return null;
+    throw error;
+  }
+  const files = {};
+  for (const name of names) {
+    const stat = fs.statSync(path.join(folder, name), { throwIfNoEntry: false });
+    if (!stat) return null;
+    files[name] = stat.ino;
+  }
+  return files;
+}
+
+/**
+ * The files of `folder` by name, each with its inode (which tells a file written anew from one left
+ * alone), read whole: two reads in a row that agree, neither holding the temporary of a write under
+ * way. Null while the folder changes (a name listed and gone before it was looked at, a file
+ * renamed into place between the reads), holds a temporary, or is not there.
+ */
+export function filesAtRest(folder) {
+  const first = filesWithInodes(folder);
+  if (first === null || Object.keys(first).some(isTemporary)) return null;
+  const second = filesWithInodes(folder);
+  return second !== null && JSON.stringify(second) === JSON.stringify(first) ? first : null;
+}
+
+/**
+ * Waits until `folder` is at rest (filesAtRest) with files that `accept` takes, and gives them;
+ * fails with `what` after `ms`.
+ */
+export function untilFilesAtRest(folder, accept, what, ms) {
+  return until(
+    () => {
+      const files = filesAtRest(folder);
+      return files !== null && accept(files) && files;
+    },
+    what,
+    ms,
+  );
 }

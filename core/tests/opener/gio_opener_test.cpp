@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/temp_dir.h"
+#include "base/text.h"
 #include "storage/settings.h"
 #include "storage/storage_fixture.h"
 
@@ -133,7 +134,7 @@ class RealOpener : public ::testing::Test {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" + root().string() +
+  <listen>unix:dir=)" + bus_folder_.path().string() +
                                         R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
@@ -232,6 +233,9 @@ class RealOpener : public ::testing::Test {
   bool script_ran() const { return fs::exists(root() / "it-ran"); }
 
   TempDir temp_{"opener"};
+  // The bus's socket: a local socket's path holds at most 107 bytes, so it is made in a short
+  // folder of /tmp of its own, not under TMPDIR, whose length is the machine's.
+  TempDir bus_folder_{"vellumark-bus", "/tmp"};
   std::vector<std::string> env_;
   std::map<std::string, std::string> defaults_;
   // Declared last: ended first, the file manager before its bus.
@@ -345,20 +349,23 @@ TEST_F(RealOpener, EveryRefusalOpensNothing) {
     std::string message;
   };
   const std::string link_refused = "ссылка отклонена (разрешены https, mailto, sms, tel): ";
-  const std::string file_refused =
-      "файл отклонён (нужен абсолютный путь с разрешённым расширением): ";
+  // A refused file is quoted by the first 60 characters of its path, which TMPDIR's length
+  // decides here.
+  const auto file_refused = [](const std::string& path) {
+    return "файл отклонён (нужен абсолютный путь с разрешённым расширением): " +
+           truncate_chars(path, 60);
+  };
   const Case cases[] = {
       {"open_in_explorer", "clients/Кузнецов", "путь должен быть абсолютным"},
       {"open_in_explorer", (clients() / ".." / "outside").string(), "путь: «..» запрещён"},
       {"open_in_explorer", folder.string() + "\x01", "путь: управляющие символы"},
       {"open_in_explorer", (root() / "outside").string(), "путь вне разрешённой папки"},
-      {"open_local_file", "Кузнецов/run.pdf", file_refused + "Кузнецов/run.pdf"},
+      {"open_local_file", "Кузнецов/run.pdf", file_refused("Кузнецов/run.pdf")},
       {"open_local_file", (folder / ".." / "run.pdf").string(),
-       file_refused + (folder / ".." / "run.pdf").string()},
-      {"open_local_file", (folder / "run.sh").string(),
-       file_refused + (folder / "run.sh").string()},
+       file_refused((folder / ".." / "run.pdf").string())},
+      {"open_local_file", (folder / "run.sh").string(), file_refused((folder / "run.sh").string())},
       {"open_local_file", (folder / "run\n.pdf").string(),
-       file_refused + (folder / "run\n.pdf").string()},
+       file_refused((folder / "run\n.pdf").string())},
       {"open_external_url", "javascript:alert(1)", link_refused + "javascript:alert(1)"},
       {"open_external_url", "http://bank.ru", link_refused + "http://bank.ru"},
       {"open_external_url", "file:///etc/passwd", link_refused + "file:///etc/passwd"},

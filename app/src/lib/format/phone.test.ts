@@ -41,10 +41,35 @@ describe("phone helpers", () => {
   ])("%j is stored as %j and dials %j", (typed, stored, link) => {
     expect(formatPhone(typed)).toBe(stored);
     expect(isValidPhone(typed)).toBe(link !== undefined);
-    if (link === undefined) return;
-    expect(smsLink(typed)).toBe(link);
+    expect(smsLink(typed)).toBe(link ?? null);
     // The stored form reads as the same number again.
-    expect([formatPhone(stored), smsLink(stored)]).toEqual([stored, link]);
+    expect([formatPhone(stored), smsLink(stored)]).toEqual([stored, link ?? null]);
+  });
+
+  // The sms link opens the one number the text writes, or nothing: an extension is dialled after
+  // the call is answered, and a text with anything else in it is no number the program may guess.
+  it.each<[string, string | null]>([
+    ["+7 (812) 123-45-67 доб. 12", "sms:+78121234567"],
+    ["8 812 123 45 67, доб 12", "sms:+78121234567"],
+    ["812 123 45 67 добавочный 1234", "sms:+78121234567"],
+    ["+7 912 000-11-22 вн. 5", "sms:+79120001122"],
+    ["+7 912 000-11-22 ext. 5", "sms:+79120001122"],
+    ["+7 912 000-11-22 EXT 5", "sms:+79120001122"],
+    // an extension after no whole number leaves no number
+    ["+8 812 123 45 67 доб. 12", null],
+    ["812 123 45 доб. 67", null],
+    ["+8 812 123 45 67", null],
+    ["+7 (812) 123-45-67 12", null],
+    ["8 912 000 11 22 Иван", null],
+    ["912 000 11 22, рабочий", null],
+    ["тел. +7 912 000-11-22", null],
+    ["+7 912 000-11-22 доб.", null],
+    ["+7 912 000-11-22 доб. 12 Иван", null],
+    ["+7 912 000-11-22 / +7 912 000-11-33", null],
+    ["+7 912 000-11-22, +7 912 000-11-33", null],
+    ["телефон не указан", null],
+  ])("%j dials %j", (typed, link) => {
+    expect(smsLink(typed)).toBe(link);
   });
 
   it("reads only ASCII digits", () => {

@@ -75,8 +75,18 @@ export function phoneWhileTyping(text: string): string {
   return formatted === text.trim() ? text : formatted;
 }
 
-/** "sms:+7" and the national number; a text that writes none gives "sms:+" and its digits. */
-export function smsLink(text: string): string {
-  const national = nationalNumber(text);
-  return national === undefined ? `sms:+${phoneDigits(text)}` : `sms:+7${national}`;
+// An extension written after a number ("доб. 12", "добавочный 12", "вн. 12", "ext. 12"), with a
+// comma before it or not: it is dialled once the call is answered, so it is no part of the number.
+const extensionAtEnd = /[,;]?\s*(?:доб(?:авочный)?|вн(?:утренний)?|ext(?:ension)?)\.?\s*\d+\s*$/iu;
+
+/**
+ * "sms:+7" and the national number of a text that writes one Russian number, an extension after
+ * it left out; null for any other text (a word, a second number, a foreign or incomplete number),
+ * which no link may turn into somebody else's number.
+ */
+export function smsLink(text: string): string | null {
+  const number = text.replace(extensionAtEnd, "");
+  if (!isPhoneText(number)) return null;
+  const national = nationalNumber(number);
+  return national === undefined ? null : `sms:+7${national}`;
 }

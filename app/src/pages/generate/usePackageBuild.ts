@@ -33,6 +33,8 @@ export interface BuildChoices {
 export interface PackageBuild {
   /** The documents of the last build, as last rebuilt. */
   docs: GeneratedDoc[];
+  /** True when those documents are the marked copy, for checking; false for the bank's. */
+  marked: boolean;
   /** The result line of the last build; "" for the page's own line. */
   resultText: string;
   /** How the last build ended; null before the first. */
@@ -52,7 +54,12 @@ export interface PackageBuild {
 
 /** The client's built package. */
 export function usePackageBuild(clientId: string): PackageBuild {
-  const [docs, setDocs] = useState<GeneratedDoc[]>([]);
+  // The documents and the format they were made in, always set together: what is printed is
+  // told by the same state that holds it.
+  const [made, setMade] = useState<{ docs: GeneratedDoc[]; marked: boolean }>({
+    docs: [],
+    marked: false,
+  });
   const [resultText, setResultText] = useState("");
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [expanded, setExpanded] = useState<string | null>(null);
@@ -62,7 +69,7 @@ export function usePackageBuild(clientId: string): PackageBuild {
     if (!current) return;
     const banks = chosenBanks(selection.selected);
     const built = buildPackage(current, banks, selection.marked);
-    setDocs(built);
+    setMade({ docs: built, marked: selection.marked });
     setExpanded(banks[0]?.id ?? null);
 
     // A complete package moves an early deal on; a draft leaves the stage alone.
@@ -101,12 +108,13 @@ export function usePackageBuild(clientId: string): PackageBuild {
     const current = findCard(clientId);
     if (!current) return null;
     const rebuilt = buildPackage(current, banks, marked);
-    setDocs(rebuilt);
+    setMade({ docs: rebuilt, marked });
     return rebuilt;
   };
 
   return {
-    docs,
+    docs: made.docs,
+    marked: made.marked,
     resultText,
     outcome,
     expanded,
