@@ -55,11 +55,12 @@ using test_support::TestApp;
 
 // How long one request may take before it counts as frozen. No command runs an outside program
 // here (dialogs, printers and the desktop are fakes, and no recognition program is found), so
-// each answers in milliseconds on its folder even with the sanitizers on a busy machine: a few
-// seconds is far above that, and a request that waits on something or loops over what piles up
-// across requests (as file tokens once did) is caught. Below libFuzzer's own -timeout
-// (run-fuzzers), so a freeze is reported with the command's name.
-constexpr auto kAnswerLimit = std::chrono::seconds(5);
+// most answer in milliseconds; the listing of the seeded client's 3,000 scans takes about 3 s
+// with the sanitizers and went past 5 s on a machine busy with builds and the kill test. Half a
+// minute leaves room for such a machine and still catches a request that waits on something or
+// loops over what piles up across requests (as file tokens once did). Below libFuzzer's own
+// -timeout (run-fuzzers), so a freeze is reported with the command's name.
+constexpr auto kAnswerLimit = std::chrono::seconds(30);
 
 // The client's folder of the seeded clients folder, and how many scans it holds.
 constexpr std::string_view kSeedClientFolder = "Петрова А.С.";
