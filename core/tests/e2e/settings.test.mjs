@@ -250,6 +250,10 @@ test("after a restore whose copy replaced the base but failed the check after th
       async ({ driver }) => {
         await waitForPage(driver);
         await openFromSidebar(driver, "Настройки", "Локальная база");
+        // The section takes the answer once, when it first shows, and its database path follows
+        // from the same step: planted before that, the answer would be told on this page, before
+        // the reload.
+        await waitForText(driver, database);
         await plantAnswerAndReload(driver);
         await waitForText(driver, "Восстановление завершилось с ошибкой");
         await waitForText(driver, answer);
