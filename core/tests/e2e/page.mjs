@@ -198,12 +198,18 @@ export async function settledScreenshot(driver, name) {
   await screenshot(driver, name);
 }
 
-// A settled screenshot with the notice in it: the pointer rests on the toast, which keeps a toast
-// from going while it is looked at.
-export async function toastScreenshot(driver, name) {
+// Rests the pointer on the page's notice, which keeps a toast from going while it is looked at
+// (for as long as the pointer stays). A test that waits for more before its screenshot holds the
+// notice first: a notice of a few seconds is gone by the end of a wait on a busy machine.
+export async function holdToast(driver) {
   await driver
     .actions()
     .move({ origin: await driver.findElement(css("[data-sonner-toast]")) })
     .perform();
+}
+
+// A settled screenshot with the notice in it, held by the pointer.
+export async function toastScreenshot(driver, name) {
+  await holdToast(driver);
   await settledScreenshot(driver, name);
 }

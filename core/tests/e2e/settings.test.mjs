@@ -18,6 +18,7 @@ import { chooseFolderInDialog, openInDialog, printInDialog, saveInDialog } from 
 import {
   button,
   css,
+  holdToast,
   invokeFromPage,
   reloadPage,
   settledScreenshot,
@@ -584,6 +585,8 @@ test("without a program for folders, a printer or a check of the library, the se
           })
           .click();
         await waitForNoFolderProgramNotice(driver);
+        // The notice stays for the picture taken once the printers and the library have answered.
+        await holdToast(driver);
         await until(
           () =>
             driver
@@ -618,7 +621,7 @@ test("without a program for folders, a printer or a check of the library, the se
         // The library was never reached (nothing answers at the program's server here: noServer
         // in program.mjs).
         await waitForText(driver, "проверка не удалась", 40_000);
-        await toastScreenshot(driver, "settings-failures");
+        await settledScreenshot(driver, "settings-failures");
       },
       folders,
     );
