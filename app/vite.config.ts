@@ -33,6 +33,8 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     // The suite runs beside the native tests in CTest; a busy machine must not fail a slow render.
-    testTimeout: 20000,
+    // The limit guards against a hang only: the slowest case takes about 2.5 s on a quiet machine
+    // and went past 20 s once at a load of 25–50 on eight cores.
+    testTimeout: 60000,
   },
 });
