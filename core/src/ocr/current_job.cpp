@@ -148,7 +148,7 @@ struct RecordsRead {
 std::optional<std::string> value_in_part(std::string_view t, const DatedPart& part,
                                          std::span<const std::string_view> labels, ValueReach reach,
                                          bool& none) {
-  const std::vector<std::string> values = labelled_values(part_text(t, part), labels, reach);
+  const std::vector<PlaceValue> values = labelled_values(part_text(t, part), labels, reach);
   none = values.empty();
   return agreed_value(values);
 }
