@@ -1,5 +1,8 @@
 #include "ocr/borrower_corpus.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace vellumark::test_support {
 
 namespace {
@@ -128,6 +131,14 @@ std::vector<CorpusDocument> make_corpus() {
 const std::vector<CorpusDocument>& borrower_corpus() {
   static const std::vector<CorpusDocument> corpus = make_corpus();
   return corpus;
+}
+
+const CorpusDocument& corpus_document(const std::string& name) {
+  const auto& corpus = borrower_corpus();
+  const auto found = std::find_if(corpus.begin(), corpus.end(),
+                                  [&](const CorpusDocument& d) { return d.name == name; });
+  if (found == corpus.end()) throw std::runtime_error("no corpus document " + name);
+  return *found;
 }
 
 }  // namespace vellumark::test_support

@@ -21,6 +21,9 @@ struct CorpusDocument {
 
 const std::vector<CorpusDocument>& borrower_corpus();
 
+// The corpus document of `name`. Throws when there is none.
+const CorpusDocument& corpus_document(const std::string& name);
+
 // The keys whose values a document gives by whose place they stand in.
 inline const std::vector<std::string> kPlacedKeys = {"employer", "position", "income", "email"};
 
