@@ -41,22 +41,10 @@ test("a questionnaire with the spouse's section first puts only the borrower's v
       "spouse-values",
       async ({ driver }) => {
         await allowRecognitionTime(driver);
-        const folder = await createClientWithFolder(
-          driver,
-          clientsRoot,
-          name,
-          "Соколова А.А",
-        );
-        await renderScan(
-          "spouse-first-questionnaire-png",
-          path.join(folder, questionnaireFile),
-        );
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Соколова А.А");
+        await renderScan("spouse-first-questionnaire-png", path.join(folder, questionnaireFile));
         await openFromBoard(driver, name);
-        await documentsListed(
-          driver,
-          [questionnaireFile],
-          "the questionnaire was not imported",
-        );
+        await documentsListed(driver, [questionnaireFile], "the questionnaire was not imported");
 
         let stored;
         await until(async () => {
@@ -81,10 +69,7 @@ test("a questionnaire with the spouse's section first puts only the borrower's v
 
         // The document's dialog checks only what the borrower's lines gave.
         await openDocument(driver, questionnaireFile);
-        assert.deepEqual(
-          Object.keys(await checkStates(driver)).sort(),
-          [...keys].sort(),
-        );
+        assert.deepEqual(Object.keys(await checkStates(driver)).sort(), [...keys].sort());
         await settle(driver);
         await screenshot(driver, "spouse-values-dialog");
         await closeDialog(driver);
