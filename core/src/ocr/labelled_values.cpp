@@ -380,8 +380,18 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);
   // A table read with its rules: the column ends at the next one.
   line = line.substr(0, line.find('|'));
-  if (reach != ValueReach::line) line = before_grounds(line);
-  if (reach == ValueReach::organisation) line = before_organisation_numbers(line);
+  // Only an employment record gives a job's grounds after it, and there the value ends before
+  // them; anywhere else a value running into an order's grounds is not of its kind, and cutting
+  // it would guess where the value ends.
+  const std::string_view before_its_grounds = before_grounds(line);
+  if (reach == ValueReach::record_job || reach == ValueReach::record_organisation) {
+    line = before_its_grounds;
+  } else if (before_its_grounds.size() < line.size()) {
+    return {std::nullopt, true};
+  }
+  if (reach == ValueReach::organisation || reach == ValueReach::record_organisation) {
+    line = before_organisation_numbers(line);
+  }
   const auto filled = before_a_blank(line);
   if (!filled) return {};
   std::string_view value = before_another_label(trim_space_and_colons(trim_unicode_space(*filled)));

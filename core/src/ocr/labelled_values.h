@@ -13,11 +13,14 @@ namespace vellumark {
 // How far a labelled value reaches on its line. Every value ends at a '|', the next column of a
 // table read with its rules.
 enum class ValueReach {
-  line,  // the rest of the line
-  job,   // the rest of the line before the grounds a record gives for it, a grounds word
-        // followed by its date, number or ':' ("Приказ от ...", "приказ № 3", "Основание:"); a
-        // grounds word alone is a name's ("ООО Основание Плюс"); a position's
-  organisation,  // as a job's, and before the organisation's ИНН, КПП, ОГРН or ОГРНИП
+  line,          // the rest of the line
+  organisation,  // the rest of the line before the organisation's ИНН, КПП, ОГРН or ОГРНИП
+  // Inside an employment record, where every record ends with its grounds: the rest of the line
+  // before them, a grounds word followed by its date, number or ':' ("Приказ от ...", "приказ №
+  // 3", "Основание:"); a grounds word alone is a name's ("ООО Основание Плюс"). Outside a record
+  // a value that runs into such grounds is none: it is never cut there.
+  record_job,
+  record_organisation,  // as record_job's, and as organisation's
 };
 
 // The value of the line from byte `from` of `text` (valid UTF-8): after blanks, tabs, "-", ":",
