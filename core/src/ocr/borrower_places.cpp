@@ -38,7 +38,7 @@ constexpr std::string_view kTitleStarts[] = {"справка",        "анке�
                                              "трудовая книжка"};
 
 // A title stands among a document's first lines; a title word further down is in its text.
-constexpr int kLettterheadLines = 12;
+constexpr int kLetterheadLines = 12;
 
 // The most words of a heading or a title: a longer line is prose.
 constexpr int kMostHeadingWords = 10;
@@ -142,7 +142,7 @@ std::vector<LineSpan> line_spans(std::string_view text) {
 // The index of the line that holds a document's title among its first lines; 0 when none does.
 std::size_t title_line(std::string_view text, const std::vector<LineSpan>& lines) {
   int written = 0;
-  for (std::size_t i = 0; i < lines.size() && written < kLettterheadLines; ++i) {
+  for (std::size_t i = 0; i < lines.size() && written < kLetterheadLines; ++i) {
     const std::string_view line =
         trim_unicode_space(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
     if (line.empty()) continue;
