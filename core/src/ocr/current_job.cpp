@@ -148,7 +148,7 @@ struct RecordsRead {
 std::optional<std::string> value_in_part(std::string_view t, const DatedPart& part,
                                          std::span<const std::string_view> labels, ValueReach reach,
                                          bool& none) {
-  const std::vector<std::string> values = labelled_values(part_text(t, part), labels, reach);
+  const std::vector<PlaceValue> values = labelled_values(part_text(t, part), labels, reach);
   none = values.empty();
   return agreed_value(values);
 }
@@ -197,8 +197,8 @@ CurrentJob job_of_employment_record(std::string_view t) {
     if (part.tells_event) records.push_back(&part);
   }
   if (records.empty()) {
-    return {agreed_value(labelled_values(t, kEmployerLabels, ValueReach::organisation)),
-            agreed_value(labelled_values(t, kPositionLabels, ValueReach::job))};
+    return {agreed_value(labelled_values(t, kEmployerLabels, ValueReach::record_organisation)),
+            agreed_value(labelled_values(t, kPositionLabels, ValueReach::record_job))};
   }
   RecordsRead read;
   read.earlier = records;
@@ -216,8 +216,8 @@ CurrentJob job_of_employment_record(std::string_view t) {
     }
   }
   read.before_records = t.substr(0, records.front()->begin);
-  return {value_of_latest(t, read, kEmployerLabels, ValueReach::organisation, true),
-          value_of_latest(t, read, kPositionLabels, ValueReach::job, false)};
+  return {value_of_latest(t, read, kEmployerLabels, ValueReach::record_organisation, true),
+          value_of_latest(t, read, kPositionLabels, ValueReach::record_job, false)};
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ CurrentJob job_of_employment_record(std::string_view t) {
 CurrentJob find_current_job(std::string_view t) {
   if (reads_as_an_employment_record(lower_case(t))) return job_of_employment_record(t);
   return {labelled_value(t, kEmployerLabels, ValueReach::organisation),
-          labelled_value(t, kPositionLabels, ValueReach::job)};
+          labelled_value(t, kPositionLabels, ValueReach::line)};
 }
 
 }  // namespace vellumark

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "ocr/borrower_places.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -79,12 +80,26 @@ bool is_organisation_number(std::string_view word) {
 constexpr std::string_view kGroundsStems[] = {"приказ", "распоряжени", "основани"};
 constexpr std::string_view kGroundsEndings[] = {"", "а", "е", "и", "у", "ом", "ы", "ем", "я"};
 
-// True for the lower-case `word` when it begins a record's grounds.
+// True for the lower-case `word` when it is a grounds word in one of its forms.
 bool is_grounds_word(std::string_view word) {
   return std::any_of(
       std::begin(kGroundsStems), std::end(kGroundsStems), [&](std::string_view stem) {
         return word.starts_with(stem) && equals_any(word.substr(stem.size()), kGroundsEndings);
       });
+}
+
+// How much of what follows a grounds word tells whether it begins the grounds.
+constexpr std::size_t kGroundsLookAhead = 8;
+
+// True when `rest`, what follows a grounds word, makes it a record's grounds: its
+// date, number or what it says ("от 10.01.2022", "№ 15-к", "N 7", ": Приказ ..."). A grounds word
+// alone is a name's word ("ООО Основание Плюс").
+bool continues_as_grounds(std::string_view rest) {
+  rest = rest.substr(run_end_from(rest, 0, is_unicode_space));
+  const std::string lower = lower_case(rest.substr(0, kGroundsLookAhead));
+  rest = lower;
+  return rest.starts_with(":") || rest.starts_with("№") || rest.starts_with("n ") ||
+         rest.starts_with("от ") || (!rest.empty() && is_ascii_digit(rest.front()));
 }
 
 // True for what may stand between a value and the word that ends it.
@@ -97,9 +112,10 @@ bool is_value_end_separator(char32_t c) {
 bool opens_quote(char32_t c) { return c == 0x00AB || c == 0x201C || c == 0x201E; }
 bool closes_quote(char32_t c) { return c == 0x00BB || c == 0x201D; }
 
-// `line` before its first word outside quotes for which `ends` holds (lower-cased), without the
-// separators before it (and a point, when `drop_point`); all of it when it holds none. A word in
-// quotes is a name's ("ООО «Основание»").
+// `line` before its first word outside quotes for which `ends(word, rest)` holds (the word
+// lower-cased, and the rest of the line after it), without the separators before it (and a point,
+// when `drop_point`); all of it when it holds none. A word in quotes is a name's ("ООО
+// «Основание»").
 template <class Ends>
 std::string_view before_first_word(std::string_view line, Ends ends, bool drop_point) {
   int quoted = 0;
@@ -115,7 +131,8 @@ std::string_view before_first_word(std::string_view line, Ends ends, bool drop_p
       continue;
     }
     const std::string_view word = leading_word(line.substr(pos));
-    if (quoted == 0 && !in_straight_quotes && ends(lower_case(word))) {
+    if (quoted == 0 && !in_straight_quotes &&
+        ends(lower_case(word), line.substr(pos + word.size()))) {
       return line.substr(0, run_start_before(line, pos, [&](char32_t c) {
                            return is_value_end_separator(c) || (drop_point && c == '.');
                          }));
@@ -127,13 +144,20 @@ std::string_view before_first_word(std::string_view line, Ends ends, bool drop_p
 
 // `line` before its first label of an organisation's number, without the separators before it.
 std::string_view before_organisation_numbers(std::string_view line) {
-  return before_first_word(line, is_organisation_number, false);
+  return before_first_word(
+      line, [](const std::string& word, std::string_view) { return is_organisation_number(word); },
+      false);
 }
 
 // `line` before the grounds a record gives ("главный бухгалтер. Приказ от ..."), without the
 // separators and the point before them.
 std::string_view before_grounds(std::string_view line) {
-  return before_first_word(line, is_grounds_word, true);
+  return before_first_word(
+      line,
+      [](const std::string& word, std::string_view rest) {
+        return is_grounds_word(word) && continues_as_grounds(rest);
+      },
+      true);
 }
 
 // True when `value` holds a letter outside brackets: a form's hint in brackets, with blanks or
@@ -226,7 +250,8 @@ constexpr std::string_view kPrepositions[] = {"в", "во", "на", "по", "с"
 constexpr int kMostQualifyingWords = 5;
 
 // Where the value of the label standing at bytes [`start`, `end`) of `t` begins: just after it,
-// or after the ':' that ends the words qualifying it ("Место работы в настоящее время:"). nullopt
+// or after the ':' that ends the words qualifying it ("Место работы в настоящее время:") or naming
+// the borrower ("Место работы заемщика:"). nullopt
 // when the label names a column of a heading row read with its rules, or is part of another's: an
 // earlier job's ("Предыдущее место работы"), or one continued by a word or two up to its own ':'
 // ("Должность руководителя:", "Место работы супруга:").
@@ -246,12 +271,15 @@ std::optional<std::size_t> value_start(std::string_view t, std::size_t start, st
   std::size_t pos = run_end_from(rest, 0, is_unicode_space);
   const bool qualified = equals_any(lower_case(leading_word(rest.substr(pos))), kPrepositions);
   const int most = qualified ? kMostQualifyingWords : kMostContinuingWords;
+  bool about_the_borrower = false;
   for (int words = 0; words < most; ++words) {
     const std::size_t word_end = run_end_from(rest, pos, is_alphabetic);
     if (word_end == pos) break;
+    about_the_borrower =
+        about_the_borrower || names_the_borrower(lower_case(rest.substr(pos, word_end - pos)));
     pos = run_end_from(rest, word_end, is_unicode_space);
     if (pos < rest.size() && rest[pos] == ':') {
-      if (!qualified) return std::nullopt;
+      if (!qualified && !about_the_borrower) return std::nullopt;
       return end + pos + 1;
     }
   }
@@ -284,40 +312,117 @@ std::string comparable(std::string_view value) {
   return out;
 }
 
-}  // namespace
+// The longest value in bytes: an official name or position of 300 Cyrillic letters. A longer
+// run is no value of a form's line, and never cut to fit.
+constexpr std::size_t kLongestValue = 600;
 
-std::optional<std::string> value_of_line(std::string_view t, std::size_t from, ValueReach reach) {
+// The labels a line holding two of a form's fields goes on with ("ООО «Ромашка» Должность:
+// инженер"): the value ends before the next one.
+constexpr std::string_view kFieldLabels[] = {"место работы", "должность", "работодатель",
+                                             "место рождения", "наименование организации"};
+
+// `value` before the first of kFieldLabels that stands in it as words of their own followed by
+// ':', without the separators before it.
+std::string_view before_another_label(std::string_view value) {
+  if (value.empty()) return value;
+  std::size_t cut = value.size();
+  for (std::string_view label : kFieldLabels) {
+    // A label at the value's start is its own word ("Место работы Должность: ..." is no value).
+    for (auto place = find_label_place(value, label, after_char(value, 0));
+         place && place->start < cut; place = find_label_place(value, label, place->end)) {
+      std::size_t before = char_start_before(value, place->start);
+      const bool word_start = !is_alphabetic(next_char(value, before));
+      const std::size_t after = run_end_from(value, place->end, is_unicode_space);
+      if (word_start && after < value.size() && value[after] == ':') {
+        cut = place->start;
+        break;
+      }
+    }
+  }
+  return trim_unicode_space(value.substr(0, run_start_before(value, cut, is_value_end_separator)));
+}
+
+// The words of a signature row, written as the row prints them: a value holding one is the row's
+// text run together, its blanks dropped ("Главный бухгалтер Подпись ФИО"). "на подпись" in a
+// position's words is written small.
+constexpr std::string_view kFormWords[] = {"Подпись", "Подписи", "ПОДПИСЬ", "ФИО",
+                                           "Ф.И.О.",  "М.П.",    "МП"};
+
+bool holds_form_words(std::string_view value) {
+  return std::any_of(std::begin(kFormWords), std::end(kFormWords),
+                     [&](std::string_view word) { return find_word(value, word).has_value(); });
+}
+
+// True when the word just before byte `pos` of its line is a preposition: the label is a word of
+// prose ("Принят на должность", "в должности").
+bool after_a_preposition(std::string_view t, std::size_t pos) {
+  const std::size_t word_end =
+      run_start_before(t, pos, [](char32_t c) { return c == ' ' || c == '\t'; });
+  const std::size_t word_start =
+      run_start_before(t, word_end, [](char32_t c) { return is_alphabetic(c); });
+  return word_end > word_start &&
+         equals_any(lower_case(t.substr(word_start, word_end - word_start)), kPrepositions);
+}
+
+// What a label's place holds: a value, none, or a value that cannot be taken (too long).
+struct LineValue {
+  std::optional<std::string> value;
+  bool untakeable = false;
+};
+
+LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach reach) {
   const std::size_t line_end = std::min(t.find('\n', from), t.size());
   from += past_separators_and_hints(t.substr(from, line_end - from));
   // A comma right after the label continues the label's own phrase ("Наименование организации,
   // выдавшей паспорт"): what follows names something else.
-  if (from < t.size() && t[from] == ',') return std::nullopt;
+  if (from < t.size() && t[from] == ',') return {};
   std::string_view line = t.substr(from, line_end - from);
   if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);
   // A table read with its rules: the column ends at the next one.
   line = line.substr(0, line.find('|'));
-  if (reach != ValueReach::line) line = before_grounds(line);
-  if (reach == ValueReach::organisation) line = before_organisation_numbers(line);
+  // Only an employment record gives a job's grounds after it, and there the value ends before
+  // them; anywhere else a value running into an order's grounds is not of its kind, and cutting
+  // it would guess where the value ends.
+  const std::string_view before_its_grounds = before_grounds(line);
+  if (reach == ValueReach::record_job || reach == ValueReach::record_organisation) {
+    line = before_its_grounds;
+  } else if (before_its_grounds.size() < line.size()) {
+    return {std::nullopt, true};
+  }
+  if (reach == ValueReach::organisation || reach == ValueReach::record_organisation) {
+    line = before_organisation_numbers(line);
+  }
   const auto filled = before_a_blank(line);
-  if (!filled) return std::nullopt;
-  std::string_view value = trim_space_and_colons(trim_unicode_space(*filled));
-  if (value.size() <= 2 || !has_letter_outside_brackets(value)) return std::nullopt;
+  if (!filled) return {};
+  std::string_view value = before_another_label(trim_space_and_colons(trim_unicode_space(*filled)));
+  if (value.size() <= 2 || !has_letter_outside_brackets(value)) return {};
   value = trim_unicode_space(value.substr(0, value.find('\r')));
-  if (value.size() < 3 || value.size() > 119 || begins_like_a_heading(value)) return std::nullopt;
-  return std::string(value);
+  if (value.size() < 3 || begins_like_a_heading(value) || holds_form_words(value)) return {};
+  if (value.size() > kLongestValue) return {std::nullopt, true};
+  return {std::string(value), false};
 }
 
-std::vector<std::string> labelled_values(std::string_view t,
-                                         std::span<const std::string_view> labels,
-                                         ValueReach reach) {
+}  // namespace
+
+std::optional<std::string> value_of_line(std::string_view t, std::size_t from, ValueReach reach) {
+  return read_value_of_line(t, from, reach).value;
+}
+
+std::vector<PlaceValue> labelled_values(std::string_view t,
+                                        std::span<const std::string_view> labels,
+                                        ValueReach reach) {
   for (std::string_view label : labels) {
     if (places_of_label(t, label, kMostPlacesOfALabel) > kMostPlacesOfALabel) return {};
-    std::vector<std::string> values;
+    std::vector<PlaceValue> values;
     for (auto place = find_label_place(t, label); place;
          place = find_label_place(t, label, place->end)) {
       const auto start = value_start(t, place->start, place->end);
       if (!start) continue;
-      if (auto value = value_of_line(t, *start, reach)) values.push_back(std::move(*value));
+      LineValue read = read_value_of_line(t, *start, reach);
+      // Prose names a job in another case ("принят на должность заместителя директора"): the
+      // place names one, but no value of the card's form can be taken from it.
+      if (read.value && after_a_preposition(t, place->start)) read = {std::nullopt, true};
+      if (read.value || read.untakeable) values.push_back(std::move(read.value));
     }
     if (!values.empty()) return values;
   }
@@ -327,17 +432,17 @@ std::vector<std::string> labelled_values(std::string_view t,
 std::optional<std::string> labelled_value(std::string_view t,
                                           std::span<const std::string_view> labels,
                                           ValueReach reach) {
-  std::vector<std::string> values = labelled_values(t, labels, reach);
+  std::vector<PlaceValue> values = labelled_values(t, labels, reach);
   if (values.empty()) return std::nullopt;
   return std::move(values.front());
 }
 
 bool same_value(std::string_view a, std::string_view b) { return comparable(a) == comparable(b); }
 
-std::optional<std::string> agreed_value(const std::vector<std::string>& values) {
-  if (values.empty()) return std::nullopt;
-  for (const std::string& value : values) {
-    if (!same_value(value, values.front())) return std::nullopt;
+std::optional<std::string> agreed_value(const std::vector<PlaceValue>& values) {
+  if (values.empty() || !values.front()) return std::nullopt;
+  for (const PlaceValue& value : values) {
+    if (!value || !same_value(*value, *values.front())) return std::nullopt;
   }
   return values.front();
 }

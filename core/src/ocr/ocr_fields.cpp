@@ -9,7 +9,9 @@
 #include "base/utf8.h"
 #include "ocr/birth_place.h"
 #include "ocr/birth_record.h"
+#include "ocr/borrower_places.h"
 #include "ocr/current_job.h"
+#include "ocr/income_certificates.h"
 #include "ocr/labelled_values.h"
 #include "ocr/marital_status.h"
 #include "ocr/passport_fields.h"
@@ -212,12 +214,17 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
   put(key::birth_place, find_birth_place(before_birth));
-  put(key::email, find_email(lower));
-  put(key::phone_hint, find_phone(input));
-  CurrentJob job = find_current_job(input);
-  put(key::employer, std::move(job.employer));
-  put(key::position, std::move(job.position));
-  put(key::income, find_income(input));
+  // The job, the income and the contacts are the borrower's only where they stand in the
+  // borrower's lines: a spouse's, a co-borrower's, a signer's or the letterhead's are others'.
+  const std::string borrowers = borrowers_lines(input);
+  put(key::email, find_email(lower_case(borrowers)));
+  put(key::phone_hint, find_phone(borrowers));
+  if (const auto latest = latest_income_certificate(borrowers)) {
+    CurrentJob job = find_current_job(*latest);
+    put(key::employer, std::move(job.employer));
+    put(key::position, std::move(job.position));
+    put(key::income, find_income(*latest));
+  }
   put(key::marital_status, find_marital_status(lower));
   return fields;
 }

@@ -1,7 +1,9 @@
 target_sources(vellumark_core PRIVATE
   src/ocr/birth_place.cpp
   src/ocr/birth_record.cpp
+  src/ocr/borrower_places.cpp
   src/ocr/current_job.cpp
+  src/ocr/income_certificates.cpp
   src/ocr/labelled_values.cpp
   src/ocr/machine_zone.cpp
   src/ocr/marital_status.cpp

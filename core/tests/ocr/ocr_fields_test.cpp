@@ -551,24 +551,40 @@ TEST(OcrFields, ALineToFillInOrAHeadingRowIsNoValue) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
-// A position or an employer written with the grounds of its record ends before them.
-TEST(OcrFields, AJobsValueEndsAtItsGrounds) {
-  const FieldsCase cases[] = {
-      {"Должность: главный бухгалтер. Приказ от 10.01.2022 № 3-к",
-       R"({"position":"главный бухгалтер"})"},
-      {"Должность: бухгалтер (приказ № 15-к)", R"({"position":"бухгалтер"})"},
-      {"Должность: бухгалтер Основание: Приказ от 01.02.2020 № 15-к",
-       R"({"position":"бухгалтер"})"},
-      {"Должность: инженер, распоряжение № 7", R"({"position":"инженер"})"},
-      {"Место работы: ООО «Вектор» приказом № 5 от 01.02.2020 ИНН 7707083893",
-       R"({"employer":"ООО «Вектор»"})"},
-      // Words that only begin like the grounds' are values.
-      {"Должность: начальник отдела приказов", R"({"position":"начальник отдела приказов"})"},
-      {"Место работы: ООО «Приказчик»", R"({"employer":"ООО «Приказчик»"})"},
-      {"Место работы: ООО «Основа»", R"({"employer":"ООО «Основа»"})"},
-      {"Место работы: ООО «Основание», приказ № 5", R"({"employer":"ООО «Основание»"})"},
+// Inside an employment record a position or an employer written with its record's grounds ends
+// before them; anywhere else a value never ends there: one that runs into an order's grounds is
+// none, and a name that only holds a grounds word is whole.
+TEST(OcrFields, AJobsValueEndsAtItsGroundsInsideAnEmploymentRecordOnly) {
+  struct GroundsCase {
+    const char* line;
+    const char* in_a_record;  // the fields when the line stands in an employment record
+    const char* elsewhere;    // the fields when it stands in any other document
   };
-  for (const FieldsCase& c : cases) expect_fields(c);
+  const GroundsCase cases[] = {
+      {"Должность: главный бухгалтер. Приказ от 10.01.2022 № 3-к",
+       R"({"position":"главный бухгалтер"})", "{}"},
+      {"Должность: бухгалтер (приказ № 15-к)", R"({"position":"бухгалтер"})", "{}"},
+      {"Должность: бухгалтер Основание: Приказ от 01.02.2020 № 15-к", R"({"position":"бухгалтер"})",
+       "{}"},
+      {"Должность: инженер, распоряжение № 7", R"({"position":"инженер"})", "{}"},
+      {"Место работы: ООО «Вектор» приказом № 5 от 01.02.2020 ИНН 7707083893",
+       R"({"employer":"ООО «Вектор»"})", "{}"},
+      {"Место работы: ООО «Основание», приказ № 5", R"({"employer":"ООО «Основание»"})", "{}"},
+      // Words that only begin like the grounds', and a grounds word alone, are values.
+      {"Должность: начальник отдела приказов", R"({"position":"начальник отдела приказов"})",
+       R"({"position":"начальник отдела приказов"})"},
+      {"Место работы: ООО «Приказчик»", R"({"employer":"ООО «Приказчик»"})",
+       R"({"employer":"ООО «Приказчик»"})"},
+      {"Место работы: ООО «Основа»", R"({"employer":"ООО «Основа»"})",
+       R"({"employer":"ООО «Основа»"})"},
+      {"Место работы: ООО Основание Плюс", R"({"employer":"ООО Основание Плюс"})",
+       R"({"employer":"ООО Основание Плюс"})"},
+  };
+  for (const GroundsCase& c : cases) {
+    const std::string in_a_record = std::string("Сведения о трудовой деятельности\n") + c.line;
+    expect_fields({in_a_record.c_str(), c.in_a_record});
+    expect_fields({c.line, c.elsewhere});
+  }
 }
 
 // A label continued by words from a preposition on is the label itself, read after its own ':';

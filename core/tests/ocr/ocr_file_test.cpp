@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "base/failure_checks.h"
 #include "base/fake_programs.h"
 #include "base/os_error.h"
@@ -13,6 +15,8 @@
 #include "files/regular_file.h"
 #include "files/scratch_folder.h"
 #include "json/records_json.h"
+#include "ocr/borrower_corpus.h"
+#include "ocr/borrower_values_check.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/ocr_test_env.h"
@@ -603,6 +607,33 @@ TEST_F(OcrWithRealPrograms, ACorruptPdfFailsWithPopplersText) {
   ASSERT_FALSE(outcome.has_value()) << outcome->text;
   EXPECT_FALSE(outcome.error().text.empty());
   EXPECT_EQ(outcome.error().text.find("не найден"), std::string::npos) << outcome.error();
+}
+
+// Documents of the borrower's corpus drawn at 300 dpi and read by the machine's Tesseract give
+// only the borrower's values, and each one they name in the borrower's place: a spouse's section
+// first, spouse labels in their spellings, a co-borrower after the borrower's labelled job, a
+// signer above the employee, a letterhead with its e-mail, two years' income certificates, a
+// work book's numbered records.
+TEST_F(OcrWithRealPrograms, CorpusScansGiveOnlyTheBorrowersValues) {
+  const std::set<std::string> drawn = {
+      "questionnaire, spouse first",
+      "questionnaire, spouse labels in their spellings",
+      "questionnaire, co-borrower after the borrower's labelled job",
+      "work certificate, signer above the employee",
+      "work certificate under a letterhead",
+      "income certificates of two agents and years",
+      "work-book page with numbered records"};
+  std::size_t read = 0;
+  for (const test_support::CorpusDocument& document : test_support::borrower_corpus()) {
+    if (!drawn.contains(document.name)) continue;
+    const fs::path scan = dir.path() / "scan.png";
+    test_support::write_fine_png_page(scan, document.lines);
+    auto outcome = recognise(scan);
+    ASSERT_TRUE(outcome.has_value()) << document.name << ": " << outcome.error();
+    test_support::expect_borrowers_values(document, std::string(trim_unicode_space(outcome->text)));
+    ++read;
+  }
+  EXPECT_EQ(read, drawn.size()) << "a drawn document's name is not in the corpus";
 }
 
 }  // namespace

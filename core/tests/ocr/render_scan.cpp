@@ -2,12 +2,14 @@
 //   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
 //             | passport-pairs-png FILE | statement-pdf FILE | large-passport-png FILE
 //             | bank-statement-png FILE | dismissal-record-png FILE
+//             | spouse-first-questionnaire-png FILE
 // large-passport-png: the passport page enlarged four times (6,616 x 9,356 pixels), a scan larger
 // than the program recognises or shows as it is.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "ocr/borrower_corpus.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
 
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png|"
                  "passport-pairs-png|statement-pdf|large-passport-png|bank-statement-png|"
-                 "dismissal-record-png FILE\n");
+                 "dismissal-record-png|spouse-first-questionnaire-png FILE\n");
     return 2;
   }
   try {
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
       write_png_page(argv[2], bank_form_statement_page());
     } else if (std::strcmp(argv[1], "dismissal-record-png") == 0) {
       write_png_page(argv[2], record_ending_in_dismissal_page());
+    } else if (std::strcmp(argv[1], "spouse-first-questionnaire-png") == 0) {
+      write_fine_png_page(argv[2], corpus_document("questionnaire, spouse first").lines);
     } else if (std::strcmp(argv[1], "large-passport-png") == 0) {
       write_png(argv[2], kPageWidth * 4, kPageHeight * 4,
                 enlarged_page(passport_page(), 4, kPageWidth * 4));

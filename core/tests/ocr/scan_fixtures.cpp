@@ -26,14 +26,21 @@ void check(cairo_status_t status, const char* what) {
   }
 }
 
-// Draws `lines` in black on white over a page `width` units wide.
-void draw_page(cairo_t* cr, const PageLines& lines, double width, double height) {
+// A4 at 300 dots per inch, its letters of a form's usual size (about 10 points).
+constexpr int kFinePixelWidth = 2480;
+constexpr int kFinePixelHeight = 3508;
+constexpr double kFineLettersAcross = 60;
+
+// Draws `lines` in black on white over a page `width` units wide, its letters a
+// `letters_across`th of the width high.
+void draw_page(cairo_t* cr, const PageLines& lines, double width, double height,
+               double letters_across = 40) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  const double size = width / 40;
+  const double size = width / letters_across;
   cairo_set_font_size(cr, size);
   double y = width / 10;
   for (const std::string& line : lines) {
@@ -43,12 +50,13 @@ void draw_page(cairo_t* cr, const PageLines& lines, double width, double height)
   }
 }
 
-Surface rendered_page(const PageLines& lines) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPixelWidth, kPixelHeight),
+Surface rendered_page(const PageLines& lines, int width = kPixelWidth, int height = kPixelHeight,
+                      double letters_across = 40) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
                   &cairo_surface_destroy);
   check(cairo_surface_status(surface.get()), "image surface");
   Context cr(cairo_create(surface.get()), &cairo_destroy);
-  draw_page(cr.get(), lines, kPixelWidth, kPixelHeight);
+  draw_page(cr.get(), lines, width, height, letters_across);
   check(cairo_status(cr.get()), "drawing");
   cairo_surface_flush(surface.get());
   return surface;
@@ -290,6 +298,11 @@ std::vector<std::uint8_t> grey_page(const PageLines& lines) {
 
 void write_png_page(const std::filesystem::path& path, const PageLines& lines) {
   Surface page = rendered_page(lines);
+  check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");
+}
+
+void write_fine_png_page(const std::filesystem::path& path, const PageLines& lines) {
+  Surface page = rendered_page(lines, kFinePixelWidth, kFinePixelHeight, kFineLettersAcross);
   check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");
 }
 

@@ -72,6 +72,10 @@ std::vector<std::uint8_t> grey_page(const PageLines& lines);
 // Writes `lines` as one A4-shaped PNG picture at 200 dots per inch. Throws on failure.
 void write_png_page(const std::filesystem::path& path, const PageLines& lines);
 
+// Writes `lines` as one A4-shaped PNG picture at 300 dots per inch, in letters of about 10
+// points, as a scanner gives a form. Throws on failure.
+void write_fine_png_page(const std::filesystem::path& path, const PageLines& lines);
+
 // Writes a PDF whose pages are pictures of `pages` (no text layer). Throws on failure.
 void write_scanned_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
 

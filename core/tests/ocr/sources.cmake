@@ -2,7 +2,8 @@
 # binary, the benchmarks and (through render_scan) the window tests.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(ZLIB_FOR_FIXTURES REQUIRED IMPORTED_TARGET zlib)
-add_library(scan_fixtures STATIC ocr/scan_fixtures.cpp ocr/picture_fixtures.cpp)
+add_library(scan_fixtures STATIC ocr/scan_fixtures.cpp ocr/picture_fixtures.cpp
+            ocr/borrower_corpus.cpp)
 target_include_directories(scan_fixtures PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(scan_fixtures PUBLIC PkgConfig::CAIRO PkgConfig::PICTURES
                       PkgConfig::ZLIB_FOR_FIXTURES)
@@ -11,6 +12,7 @@ target_link_libraries(render_scan PRIVATE scan_fixtures)
 
 target_link_libraries(core_tests PRIVATE scan_fixtures)
 target_sources(core_tests PRIVATE
+  ocr/borrower_values_test.cpp
   ocr/machine_zone_test.cpp
   ocr/ocr_fields_test.cpp
   ocr/ocr_file_test.cpp
