@@ -186,6 +186,12 @@ Failure store_folder_failure(int error, const fs::path& folder, std::string_view
 constexpr std::string_view kFolderGone = "папка документов клиента пропала во время импорта";
 constexpr std::string_view kCopyGone = "копия документа пропала из папки клиента во время импорта";
 constexpr std::string_view kFolderUnavailable = "папка документов клиента недоступна";
+// The copy is still where it was put, but the store's name for it leads elsewhere or nowhere.
+constexpr std::string_view kStoreMoved =
+    "папка документов пропала или сменилась во время импорта (диск с документами отключён или "
+    "папку переместили)";
+constexpr std::string_view kClientMoved =
+    "папку документов клиента переместили или заменили во время импорта";
 
 // Why a stored copy is no longer in the store.
 struct CopyLoss {
@@ -193,35 +199,80 @@ struct CopyLoss {
   bool gone = true;  // certainly gone; false when the system cannot say (a failing disk)
 };
 
+std::string not_kept(std::string_view what) {
+  return fmt::format("{}, документ не сохранён: ", what);
+}
+
 CopyLoss lost_copy(std::string_view what, int error, std::string_view step, bool gone = true) {
-  return {os_failure(error, step).prefixed(fmt::format("{}, документ не сохранён: ", what)), gone};
+  return {os_failure(error, step).prefixed(not_kept(what)), gone};
+}
+
+// The name of the copy of `stored` in its client's folder.
+std::string copy_name(const StoredDocument& stored) {
+  return fs::path(stored.document.file_path).filename().string();
 }
 
 // Why the copy of `stored` is no longer at its name in the folder it went to; nullopt while it
 // is.
 std::optional<CopyLoss> copy_loss(const StoredDocument& stored) {
   const int client = stored.folder.client.get();
-  const std::string copy = fs::path(stored.document.file_path).filename().string();
+  const std::string copy = copy_name(stored);
   const std::string step = "look at " + private_name(stored.document.file_path);
   struct stat folder {};
   if (::fstat(client, &folder) != 0) return lost_copy(kFolderUnavailable, errno, step, false);
   // A removed folder keeps no link to it; its open descriptor still answers.
   if (folder.st_nlink == 0) return lost_copy(kFolderGone, ENOENT, step);
-  struct stat there {};
-  if (::fstatat(client, copy.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
-    const int error = errno;
+  auto there = identity_at(client, copy);
+  if (!there) {
+    const int error = there.error();
     return lost_copy(error == ENOENT ? kCopyGone : kFolderUnavailable, error, step,
                      error == ENOENT);
   }
   auto held = identity_of(stored.copy.descriptor.get());
   if (!held) return lost_copy(kFolderUnavailable, held.error(), step, false);
   // Another file at the copy's name is not the copy that was checked and recognised.
-  if (*held != FileIdentity{there.st_dev, there.st_ino}) {
+  if (*held != *there) {
     CopyLoss loss = lost_copy(kCopyGone, ENOENT, step);
     loss.failure = Failure(loss.failure.text, "another file stands at its name").within(step);
     return loss;
   }
   return std::nullopt;
+}
+
+// Why the store's name for the copy of `stored` (the store, the client's folder in it and the
+// copy's name there, entered as the store enters them) no longer leads to the copy held, whose
+// identity is `held`; nullopt while it does. The folder the copy went to may still hold it, but a
+// row names the copy by that name: were the client's folder renamed and another put in its place,
+// or the documents disk gone, the row would name whatever stands there now.
+std::optional<Failure> name_loss(const StoredDocument& stored, const FileIdentity& held) {
+  const std::string step = "follow the store's name " + private_name(stored.document.file_path);
+  auto now = open_document_folder(stored.root, stored.document.client_id, MissingFolder::fail);
+  if (!now) {
+    const DocumentFolderFault& fault = now.error();
+    return fault.failure.prefixed(not_kept(fault.store ? kStoreMoved : kClientMoved)).within(step);
+  }
+  // Told as the store's when the store's name leads to another folder than the one entered.
+  auto store_was = identity_of(stored.folder.store.get());
+  auto store_is = identity_of(now->store.get());
+  const std::string_view what =
+      store_was && store_is && *store_was == *store_is ? kClientMoved : kStoreMoved;
+  auto there = identity_at(now->client.get(), copy_name(stored));
+  if (!there) return os_failure(there.error(), step).prefixed(not_kept(what));
+  if (*there != held) {
+    return Failure(not_kept(what) + "под именем копии теперь лежит другой файл",
+                   "another file stands at the copy's name")
+        .within(step);
+  }
+  return std::nullopt;
+}
+
+// Takes the import of `stored` back from the folder it went to: its picture, and the copy while
+// the copy's name there still leads to the copy held (`held`), never another file put there.
+void take_back_held_files(const StoredDocument& stored, const FileIdentity& held) {
+  const int client = stored.folder.client.get();
+  ::unlinkat(client, document_preview_name(stored.document.id).c_str(), 0);
+  const std::string copy = copy_name(stored);
+  if (identity_at(client, copy) == held) ::unlinkat(client, copy.c_str(), 0);
 }
 
 }  // namespace
@@ -388,21 +439,35 @@ Result<StoredDocument> store_document(Connection& connection, const fs::path& ro
     (void)delete_pending_row(connection, document_id);
     return fail(moved.error());
   }
-  return StoredDocument{std::move(document), std::move(*folder), std::move(*held)};
+  return StoredDocument{std::move(document), root, std::move(*folder), std::move(*held)};
 }
 
 Result<void> confirm_still_stored(Connection& connection, const StoredDocument& stored) {
-  std::optional<CopyLoss> loss = copy_loss(stored);
-  if (!loss) return {};
-  // The copy is gone: what is left of the import is its picture, if the folder is still there
-  // (never the file at the copy's name, which is not the import's any more), and its row.
-  if (loss->gone) {
-    const std::string picture = document_preview_name(stored.document.id);
-    if (::unlinkat(stored.folder.client.get(), picture.c_str(), 0) == 0 || errno == ENOENT) {
-      (void)delete_pending_row(connection, stored.document.id);
+  if (std::optional<CopyLoss> loss = copy_loss(stored)) {
+    // The copy is gone: what is left of the import is its picture, if the folder is still there
+    // (never the file at the copy's name, which is not the import's any more), and its row.
+    if (loss->gone) {
+      const std::string picture = document_preview_name(stored.document.id);
+      if (::unlinkat(stored.folder.client.get(), picture.c_str(), 0) == 0 || errno == ENOENT) {
+        (void)delete_pending_row(connection, stored.document.id);
+      }
     }
+    return fail(std::move(loss->failure));
   }
-  return fail(std::move(loss->failure));
+  auto held = identity_of(stored.copy.descriptor.get());
+  if (!held) {
+    return fail(lost_copy(kFolderUnavailable, held.error(),
+                          "look at " + private_name(stored.document.file_path), false)
+                    .failure);
+  }
+  if (std::optional<Failure> loss = name_loss(stored, *held)) {
+    take_back_held_files(stored, *held);
+    // The row goes whatever became of the files: kept for the next start, its name would lead
+    // that start to the file that stands there now, which is not the import's to remove.
+    (void)delete_pending_row(connection, stored.document.id);
+    return fail(std::move(*loss));
+  }
+  return {};
 }
 
 Result<void> update_document_ocr(Connection& connection, std::string_view document_id,

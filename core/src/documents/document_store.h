@@ -70,6 +70,7 @@ Result<Document> store_document(Connection& connection, const std::filesystem::p
 // the import reads this copy and writes the document's picture into this folder.
 struct StoredDocument {
   Document document;
+  std::filesystem::path root;  // the documents root it was stored under
   DocumentFolder folder;
   OpenedFile copy;
 };
@@ -80,7 +81,9 @@ Result<StoredDocument> store_document(Connection& connection, const std::filesys
                                       std::string_view client_id, std::string_view document_id,
                                       std::string_view file_name, OpenedFile& source);
 
-// Whether the copy of `stored` is still in the store, at its name in the folder it went to: the
+// Whether the copy of `stored` is still in the store, at its name in the folder it went to, and
+// whether the store's name for it (the documents root, the client's folder in it and the copy's
+// name there, entered as open_document_folder() enters them) still leads to that same copy: the
 // import's last look before it records the outcome. A copy removed while the import ran, with
 // its client's folder or alone (or another file put at its name), leaves no document: what is
 // left of the import is taken back (its picture in the folder held, then its "pending" row,
@@ -89,7 +92,15 @@ Result<StoredDocument> store_document(Connection& connection, const std::filesys
 // импорта, документ не сохранён: {cause}" or "копия документа пропала из папки клиента во время
 // импорта, документ не сохранён: {cause}". A folder the system cannot look at (a failing disk)
 // keeps the row for the next start: "папка документов клиента недоступна, документ не сохранён:
-// {cause}".
+// {cause}". A copy still in its folder whose store name leads elsewhere or nowhere (the client's
+// folder renamed and another put in its place, the documents disk gone) leaves no document
+// either: its picture and the copy are taken back from the folder held, the copy only while it
+// is still at its name there, and the row goes in any case, so that no row names another file;
+// the failure is "папку документов клиента переместили или заменили во время импорта, документ не
+// сохранён: {cause}" or, when the store's own name no longer leads to the store entered, "папка
+// документов пропала или сменилась во время импорта (диск с документами отключён или папку
+// переместили), документ не сохранён: {cause}"; the cause is the system's, or "под именем копии
+// теперь лежит другой файл".
 Result<void> confirm_still_stored(Connection& connection, const StoredDocument& stored);
 
 // Sets status and recognised text of a document; an unknown id changes nothing and succeeds.

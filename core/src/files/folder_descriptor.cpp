@@ -50,6 +50,13 @@ tl::expected<FileIdentity, int> identity_of(const fs::path& path) {
   return identity_from(info);
 }
 
+tl::expected<FileIdentity, int> identity_at(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return tl::unexpected(errno);
+  return identity_from(info);
+}
+
 tl::expected<FileDescriptor, int> open_folder(const fs::path& path, LinkRule links) {
   if (links == LinkRule::refuse) return open_folder_refusing_link(AT_FDCWD, path.c_str());
   FileDescriptor fd(::open(path.c_str(), kFolderFlags));

@@ -31,6 +31,10 @@ tl::expected<FileIdentity, int> identity_of(int fd);
 // The identity of what `path` names now, links followed. Failure: the error number of stat.
 tl::expected<FileIdentity, int> identity_of(const std::filesystem::path& path);
 
+// The identity of what stands at `name` in the open folder `folder`, a link itself rather than
+// what it leads to. Failure: the error number of fstatat.
+tl::expected<FileIdentity, int> identity_at(int folder, const std::string& name);
+
 // Opens the folder at `path` for use as a descriptor (never inherited by child programs). With
 // LinkRule::refuse a link at the last name gives ELOOP; links on the way to it are followed.
 // Failure: the error number (ENOTDIR when it is no folder, ENOENT when nothing is there).

@@ -17,6 +17,7 @@
 #include "commands/command_runner.h"
 #include "dispatch/file_tokens.h"
 #include "documents/document_store.h"
+#include "documents/lost_copy_texts.h"
 #include "files/scratch_folder.h"
 #include "net/test_signer.h"
 #include "ocr/ocr_runners.h"
@@ -636,63 +637,100 @@ TEST_F(ImportCommand, DocumentsBehindLinksAreImportedThereAndListed) {
   EXPECT_TRUE(fs::is_empty(disk / "scratch"));
 }
 
-// The documents folder re-pointed (its disk mounted elsewhere, a sync tool) just as recognition
-// starts, where the link now leads holding another client's passport under the copy's name:
-// recognition reads the copy the import stored, and a PDF's picture goes into the folder the copy
-// went to. Each road's first program is the moment: a picture's Tesseract, a PDF's pdftotext
-// (a scanned PDF then goes on to pdftoppm).
-TEST_F(ImportCommand, TheStoredCopyIsRecognisedWhereverTheDocumentsLinkLeadsMeanwhile) {
+// The store's name for the copy made to lead elsewhere or nowhere while the programs run: the
+// client's folder renamed and another put in its place (holding another client's passport and
+// picture under the names of this import's copy and picture), or renamed and an empty one made,
+// the documents link re-pointed, the documents disk gone. Recognition still reads the copy the
+// import stored, but a row would name whatever stands at the store's name now, so the import is
+// refused with its cause: no row, no copy or picture of its own left, the other files as they
+// were, and the next import works. The moments: a picture's Tesseract, a scan's page images and
+// a text-layer PDF's picture (pdftoppm), a scan's pdftotext.
+TEST_F(ImportCommand, AStoreNameThatNoLongerLeadsToTheCopyIsRefusedWithItsCause) {
   using test_support::PageLines;
-  const fs::path first = t.temp.path() / "disk-1";
-  const fs::path second = t.temp.path() / "disk-2";
+  const fs::path disk = t.temp.path() / "disk";
+  const fs::path gone = t.temp.path() / "disk-gone";
+  const fs::path other = t.temp.path() / "other";
+  const std::string cause = os_cause_text(ENOENT);
+  const auto png = test_support::write_png_page;
+  const auto layer = [](const fs::path& p, const PageLines& page) {
+    test_support::write_text_pdf(p, {page});
+  };
+  const auto scan = [](const fs::path& p, const PageLines& page) {
+    test_support::write_scanned_pdf(p, {page});
+  };
+  const std::string c1 = (documents() / "c1").string();
+  const std::string c1_old = (documents() / "c1-old").string();
+  const std::string rename_and_replace = fmt::format("/bin/mv '{}' '{}' && /bin/mv '{}' '{}'", c1,
+                                                     c1_old, (other / "c1").string(), c1);
   const auto plain = variables;
   const struct {
     const char* program;
     const char* id;
     const char* extension;
     std::function<void(const fs::path&, const PageLines&)> write;
+    bool behind_link;  // the documents folder is a link to `disk`
+    std::string meanwhile;
+    std::string refusal;
+    fs::path held;    // where the folder the copy went to is then
+    fs::path others;  // where the other client's files are then
   } cases[] = {
-      {"tesseract", "picture", "png", test_support::write_png_page},
-      {"pdftotext", "layer", "pdf",
-       [](const fs::path& p, const PageLines& page) { test_support::write_text_pdf(p, {page}); }},
-      {"pdftotext", "scan", "pdf",
-       [](const fs::path& p, const PageLines& page) {
-         test_support::write_scanned_pdf(p, {page});
-       }},
+      {"tesseract", "picture", "png", png, false, rename_and_replace,
+       test_support::kClientMoved + test_support::kAnotherFile, c1_old, c1},
+      {"pdftoppm", "layer", "pdf", layer, false, rename_and_replace,
+       test_support::kClientMoved + test_support::kAnotherFile, c1_old, c1},
+      {"pdftoppm", "scan", "pdf", scan, false,
+       fmt::format("/bin/mv '{}' '{}' && /bin/mkdir '{}'", c1, c1_old, c1),
+       test_support::kClientMoved + cause, c1_old, other / "c1"},
+      {"tesseract", "unplugged", "png", png, true,
+       fmt::format("/bin/mv '{}' '{}'", disk.string(), gone.string()),
+       test_support::kStoreMoved + cause, gone / "c1", other / "c1"},
+      {"pdftotext", "re-pointed", "pdf", scan, true,
+       fmt::format("/bin/ln -sfn '{}' '{}'", other.string(), documents().string()),
+       test_support::kStoreMoved + test_support::kAnotherFile, disk / "c1", other / "c1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    fs::remove(documents());
-    fs::remove_all(first);
-    fs::remove_all(second);
-    fs::create_directories(first);
-    fs::create_directories(second / "c1");
-    fs::create_directory_symlink(first, documents());
-    const std::string copy = fmt::format("{}.{}", c.id, c.extension);
-    const fs::path scan = in() / ("паспорт." + std::string(c.extension));
-    c.write(scan, test_support::passport_page());
-    c.write(second / "c1" / copy, test_support::passport_in_pairs_page());
-    variables = plain;
-    before_running(c.program,
-                   fmt::format("/bin/ln -sfn '{}' '{}'", second.string(), documents().string()));
-
-    auto reply = runner.call("import_and_ocr", import_args(token_for(scan), "c1", c.id));
-    ASSERT_TRUE(reply.has_value()) << reply.error();
-    ASSERT_EQ(fs::read_symlink(documents()), second) << "the link was never re-pointed";
-    const Json& document = (*reply)["document"];
-    EXPECT_EQ(document["ocr_status"], "done");
-    EXPECT_EQ(document["file_hash"], sha256_hex(read_file(scan)));
-    EXPECT_EQ((*reply)["extracted"].value("passport_series", ""), "4509 123456")
-        << document["ocr_text"];
-    EXPECT_EQ(read_file(first / "c1" / copy), read_file(scan));
-    const std::string picture = document_preview_name(c.id);
-    if (std::string(c.extension) == "pdf") {
-      EXPECT_EQ((*reply)["preview_file"], picture);
-      EXPECT_TRUE(looks_like_picture(read_file(first / "c1" / picture)));
+    // remove_all takes a link away, never what it leads to.
+    for (const fs::path& folder : {documents(), disk, gone, other}) fs::remove_all(folder);
+    fs::create_directories(disk);
+    if (c.behind_link) {
+      fs::create_directory_symlink(disk, documents());
     } else {
-      EXPECT_EQ((*reply)["preview_file"], copy);
+      fs::create_directories(documents());
     }
-    EXPECT_FALSE(fs::exists(second / "c1" / picture));
+    const std::string copy = fmt::format("{}.{}", c.id, c.extension);
+    const std::string picture = document_preview_name(c.id);
+    const fs::path source = in() / ("паспорт." + std::string(c.extension));
+    c.write(source, test_support::passport_page());
+    fs::create_directories(other / "c1");
+    c.write(other / "c1" / copy, test_support::passport_in_pairs_page());
+    const std::string others_copy = read_file(other / "c1" / copy);
+    write_file(other / "c1" / picture, "the other client's picture");
+    // Only the first run of the program is the moment: a scan's pdftoppm runs twice.
+    const fs::path moment = t.temp.path() / (std::string(c.id) + ".moment");
+    variables = plain;
+    before_running(c.program, fmt::format("[ -e '{0}' ] || {{ {1} && : > '{0}'; }}",
+                                          moment.string(), c.meanwhile));
+
+    const Json before = stored_documents();
+    EXPECT_EQ(refused(import_args(token_for(source), "c1", c.id)), c.refusal);
+    ASSERT_TRUE(fs::exists(moment)) << "the store's names were never changed";
+    EXPECT_EQ(stored_documents(), before);
+    EXPECT_FALSE(fs::exists(c.held / copy));
+    EXPECT_FALSE(fs::exists(c.held / picture));
+    EXPECT_EQ(read_file(c.others / copy), others_copy);
+    EXPECT_EQ(read_file(c.others / picture), "the other client's picture");
+
+    variables = plain;
+    if (fs::exists(gone)) fs::rename(gone, disk);  // the disk plugged in again
+    auto next = runner.call("import_and_ocr", import_args(token_for(source)));
+    ASSERT_TRUE(next.has_value()) << next.error();
+    EXPECT_EQ((*next)["document"]["ocr_status"], "done");
+    const Json after = stored_documents();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), as_listed(*next)), 1);
+    EXPECT_EQ(read_file((*next)["document"]["file_path"].get<std::string>()), read_file(source));
+    EXPECT_EQ(read_file(c.others / copy), others_copy);
   }
 }
 
@@ -710,9 +748,9 @@ TEST_F(ImportCommand, ACopyRemovedMidImportIsToldAsThatWithItsCause) {
     std::string text;
   } cases[] = {
       {"the client's folder", fmt::format("/bin/rm -r '{}'", (documents() / "c1").string()),
-       "папка документов клиента пропала во время импорта, документ не сохранён: " + cause},
+       test_support::kFolderGone + cause},
       {"the copy", fmt::format("/bin/rm '{}'/*", (documents() / "c1").string()),
-       "копия документа пропала из папки клиента во время импорта, документ не сохранён: " + cause},
+       test_support::kCopyGone + cause},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

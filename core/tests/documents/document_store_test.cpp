@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure_checks.h"
+#include "documents/lost_copy_texts.h"
 #include "files/descriptors_exhausted.h"
 #include "files/regular_file.h"
 #include "storage/clients.h"
@@ -211,48 +212,68 @@ TEST_F(DocumentStore, ALinkThatLeadsInACircleIsToldAsThat) {
   }
 }
 
-// The import goes on with the copy and the folder it stored: the copy read through the held
-// descriptor is the one stored whatever the store's link leads to by then, and one removed
-// meanwhile, with its folder or alone or replaced at its name, is told as that and taken back.
-TEST_F(DocumentStore, TheHeldCopyIsTheStoredOneAndItsLossIsTold) {
+// The import goes on with the copy and the folder it stored, whatever the store's names lead to
+// meanwhile, and at its end the copy must still be in that folder and the store's name must still
+// lead to it. A copy removed, with its folder or alone or replaced at its name, is told as that;
+// a folder renamed, with or without another put in its place, a store's link re-pointed and a
+// documents disk gone are told as those: the import's row and files go, and what stands at the
+// store's names now is left alone.
+TEST_F(DocumentStore, TheHeldCopyMustStillBeTheStoredOneAndItsLossIsTold) {
   const fs::path disk = t.temp.path() / "disk";
   const fs::path other = t.temp.path() / "other";
-  const std::string folder_gone =
-      "папка документов клиента пропала во время импорта, документ не сохранён: такого файла или "
-      "папки нет — возможно, их переименовали, переместили или удалили";
-  const std::string copy_gone =
-      "копия документа пропала из папки клиента во время импорта, документ не сохранён: такого "
-      "файла или папки нет — возможно, их переименовали, переместили или удалили";
+  const std::string cause =
+      "такого файла или папки нет — возможно, их переименовали, переместили или удалили";
+  using test_support::kAnotherFile;
+  using test_support::kClientMoved;
+  using test_support::kCopyGone;
+  using test_support::kFolderGone;
+  using test_support::kStoreMoved;
+  const char* no_file = "No such file or directory (os error 2)";
+  const char* another = "another file stands at the copy's name";
   const struct {
     const char* what;
     std::function<void()> meanwhile;
-    std::string refusal;  // empty: the copy is still stored
-    const char* trail = "No such file or directory (os error 2)";
+    std::string refusal;
+    const char* trail;
+    fs::path held;  // where the folder the copy went to is then
   } cases[] = {
-      {"the store's link re-pointed",
-       [&] {
-         fs::remove(root());
-         fs::create_directory_symlink(other, root());
-       },
-       ""},
-      {"the client's folder removed", [&] { fs::remove_all(disk / "c1"); }, folder_gone},
-      {"the copy removed", [&] { fs::remove(disk / "c1" / "d.pdf"); }, copy_gone},
+      {"the client's folder removed", [&] { fs::remove_all(disk / "c1"); }, kFolderGone + cause,
+       no_file, disk / "c1"},
+      {"the copy removed", [&] { fs::remove(disk / "c1" / "d.pdf"); }, kCopyGone + cause, no_file,
+       disk / "c1"},
       {"another file at the copy's name",
        [&] {
          write_file(disk / "c1" / "new", "another");
          fs::rename(disk / "c1" / "new", disk / "c1" / "d.pdf");
        },
-       copy_gone, "another file stands at its name"},
+       kCopyGone + cause, "another file stands at its name", disk / "c1"},
+      {"the client's folder renamed", [&] { fs::rename(disk / "c1", disk / "c1-old"); },
+       kClientMoved + cause, no_file, disk / "c1-old"},
+      {"the client's folder renamed and another put in its place",
+       [&] {
+         fs::rename(disk / "c1", disk / "c1-old");
+         fs::rename(other / "c1", disk / "c1");
+       },
+       kClientMoved + kAnotherFile, another, disk / "c1-old"},
+      {"the store's link re-pointed",
+       [&] {
+         fs::remove(root());
+         fs::create_directory_symlink(other, root());
+       },
+       kStoreMoved + kAnotherFile, another, disk / "c1"},
+      {"the documents disk gone", [&] { fs::rename(disk, disk.string() + "-gone"); },
+       kStoreMoved + cause, no_file, disk.string() + "-gone/c1"},
   };
   fs::create_directories(t.data());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(disk);
-    fs::remove_all(other);
-    fs::remove(root());
+    for (const fs::path& folder : {disk, other, fs::path(disk.string() + "-gone"), root()}) {
+      fs::remove_all(folder);
+    }
     fs::create_directories(disk);
     fs::create_directories(other / "c1");
     write_file(other / "c1" / "d.pdf", "another client's");
+    write_file(other / "c1" / document_preview_name("d"), "another client's picture");
     fs::create_directory_symlink(disk, root());
     ASSERT_TRUE(db->exec("DELETE FROM documents"));
     Result<OpenedFile> source_file = open_for_reading(source("a.pdf", "passport"));
@@ -260,24 +281,21 @@ TEST_F(DocumentStore, TheHeldCopyIsTheStoredOneAndItsLossIsTold) {
     auto stored = store_document(*db, root(), "c1", "d", "a.pdf", *source_file);
     ASSERT_TRUE(stored.has_value()) << stored.error();
     EXPECT_EQ(stored->copy.size, 8u);
-
     write_file(disk / "c1" / document_preview_name("d"), "picture");
+    EXPECT_TRUE(confirm_still_stored(*db, *stored));
 
     c.meanwhile();
     EXPECT_EQ(read_file(descriptor_path(stored->copy.descriptor.get())), "passport");
     auto kept = confirm_still_stored(*db, *stored);
-    if (c.refusal.empty()) {
-      EXPECT_TRUE(kept.has_value()) << kept.error();
-      EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 1);
-      EXPECT_EQ(read_file(disk / "c1" / document_preview_name("d")), "picture");
-      continue;
-    }
     ASSERT_FALSE(kept.has_value());
     EXPECT_TRUE(tells(kept.error(), c.refusal, c.trail)) << kept.error();
     EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
-    EXPECT_FALSE(fs::exists(disk / "c1" / document_preview_name("d")));
-    // A file put at the copy's name is not the import's to remove.
-    if (fs::exists(disk / "c1" / "d.pdf")) EXPECT_EQ(read_file(disk / "c1" / "d.pdf"), "another");
+    EXPECT_FALSE(fs::exists(c.held / document_preview_name("d")));
+    // A file put at the copy's name is not the import's to remove; its own copy goes.
+    if (fs::exists(c.held / "d.pdf")) EXPECT_EQ(read_file(c.held / "d.pdf"), "another");
+    const fs::path others = fs::exists(other / "c1") ? other / "c1" : disk / "c1";
+    EXPECT_EQ(read_file(others / "d.pdf"), "another client's");
+    EXPECT_EQ(read_file(others / document_preview_name("d")), "another client's picture");
   }
 }
 
