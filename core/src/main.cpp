@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   using Outcome = vellumark::InstanceClaim::Outcome;
   if (instance->outcome == Outcome::raised) return 0;  // the running program shows its window
   if (instance->outcome == Outcome::refused) {
-    vellumark::write_log_line("vellumark: the running program's window was not brought forward: " +
+    vellumark::write_log_line("vellumark: the running program's window was not brought forward: ",
                               instance->reason->trail);
     vellumark::tell_start_refusal(
         &argc, &argv,

@@ -15,6 +15,19 @@ vi.mock("@/lib/support/usageEvents", () => ({
   trackEvent: (name: string, detail = "") => events.push(detail ? `${name}:${detail}` : name),
 }));
 
+// Every phone text the page reads for an SMS link, in order.
+const phoneReads = vi.hoisted(() => [] as string[]);
+vi.mock("@/lib/format/phone", async (original) => {
+  const phone = await original<typeof import("@/lib/format/phone")>();
+  return {
+    ...phone,
+    smsLink: (text: string) => {
+      phoneReads.push(text);
+      return phone.smsLink(text);
+    },
+  };
+});
+
 type Handlers = Parameters<typeof installFakeBridge>[0];
 
 let bridge: FakeBridge;
@@ -211,7 +224,10 @@ describe("header", () => {
   // The SMS button opens the one number the phone writes, and shows only where there is one.
   it.each<[string, boolean, string | null]>([
     ["+7 (812) 123-45-67 доб. 12", true, "sms:+78121234567"],
-    ["8 912 000 11 22 Иван", true, null],
+    ["8 916 123-45-67 Ирина", true, "sms:+79161234567"],
+    ["+7 (912) 000-11-22, рабочий", true, "sms:+79120001122"],
+    ["+7 912 000-11-22, +7 912 000-11-33", false, null],
+    ["тел. 8 912 000 11 22", true, null],
     ["+8 812 123 45 67", false, null],
     ["телефон не указан", false, null],
   ])("the phone %j: shown %j, its SMS button opens %j", async (phone, shown, link) => {
@@ -222,6 +238,23 @@ describe("header", () => {
     if (!sms) return;
     fireEvent.click(sms);
     expect(bridge.calls.at(-1)).toEqual({ cmd: "open_external_url", args: { url: link } });
+  });
+
+  // A phone's text may be long (pasted, or brought by a restored copy): the card reads it for its
+  // link when it changes, not at every keystroke in another field.
+  it("reads the phone for its SMS link when the phone changes, not at every render", async () => {
+    await showCard({ phone: "8 916 123-45-67 Ирина" });
+    phoneReads.length = 0;
+    for (const text of ["г", "г. Т", "г. Тверь"]) type("birth_place", text);
+    expect(card().values.birth_place).toBe("г. Тверь");
+    expect(phoneReads).toEqual([]);
+    act(() => void store.updateCard("c1", { phone: "+7 (912) 000-11-22, рабочий" }));
+    expect(phoneReads).toEqual(["+7 (912) 000-11-22, рабочий"]);
+    fireEvent.click(button("Отправить SMS", header()));
+    expect(bridge.calls.at(-1)).toEqual({
+      cmd: "open_external_url",
+      args: { url: "sms:+79120001122" },
+    });
   });
 
   it("says 'saving' only for a save that takes longer than a moment", async () => {

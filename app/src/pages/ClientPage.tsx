@@ -212,9 +212,13 @@ function ClientCardView({ card }: { card: ClientCard }) {
   const bankFields = useMemo(() => extraCardFields(bank.id), [bank.id, packReloads]);
   const openDocument = card.docs.find((d) => d.id === openDocumentId);
   // The SMS button opens only the one number the phone writes; a phone the program cannot read
-  // so is shown when it passes as a number, without a button.
-  const sms = smsLink(card.phone);
-  const phoneShown = sms !== null || isValidPhone(card.phone);
+  // so is shown when it passes as a number, without a button. Both read the whole phone text,
+  // which may be long (pasted, or brought by a restored copy): they run when the phone changes,
+  // not at every render of the card.
+  const { sms, phoneShown } = useMemo(() => {
+    const link = smsLink(card.phone);
+    return { sms: link, phoneShown: link !== null || isValidPhone(card.phone) };
+  }, [card.phone]);
 
   return (
     <div className="flex h-full min-w-0 flex-col">

@@ -41,7 +41,7 @@ void close_storage(AppContext& app) {
   auto path = database_file(app);
   if (!path) return;
   if (auto folded = fold_log(*path); !folded) {
-    write_log_line("vellumark: the database log stays for the next start: " + folded.error().trail,
+    write_log_line("vellumark: the database log stays for the next start: ", folded.error().trail,
                    log_folders(app));
   }
 }

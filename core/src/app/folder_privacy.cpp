@@ -19,8 +19,9 @@ namespace {
 // directly in one), and the trail with the names below the program's folders.
 void report(const fs::path& folder, const Result<void>& made, const LogFolders& known) {
   if (made) return;
-  write_log_line(fmt::format("vellumark: the folder {} stays open to other users: {}",
-                             private_name(folder), made.error().trail),
+  write_log_line("vellumark: ",
+                 fmt::format("the folder {} stays open to other users: {}", private_name(folder),
+                             made.error().trail),
                  known);
 }
 

@@ -16,7 +16,11 @@ namespace vellumark {
 // nothing a failure quotes can start a line of its own.
 std::string as_log_line(std::string_view text, const LogFolders& folders = {});
 
-// Writes as_log_line(`text`, `folders`) and a line end to the standard error stream in one write.
-void write_log_line(std::string_view text, const LogFolders& folders = {});
+// Writes one line to the standard error stream in one write: `head`, then as_log_line(`text`,
+// `folders`), then a line end. The head is the writer's own words, who writes and what it did
+// ("vellumark: open_in_explorer refused: ", "[bankpack] "): it is kept as written (control
+// characters aside), so a hidden name, whose parts are hidden wherever they stand in the text,
+// never cuts into the program's name or the command a reader looks for.
+void write_log_line(std::string_view head, std::string_view text, const LogFolders& folders = {});
 
 }  // namespace vellumark

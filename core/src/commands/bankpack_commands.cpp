@@ -26,6 +26,13 @@ Result<fs::path> pack_cache_root(const AppContext& app) {
   return app_data_folder(app).transform([](fs::path folder) { return folder / kPackCacheFolder; });
 }
 
+// Writes a line of the pack catalogue to the log with its "[bankpack] " head kept whole.
+void write_bankpack_line(std::string_view line, const LogFolders& folders) {
+  constexpr std::string_view kHead = "[bankpack] ";
+  const std::size_t head = line.starts_with(kHead) ? kHead.size() : 0;
+  write_log_line(line.substr(0, head), line.substr(head), folders);
+}
+
 }  // namespace
 
 std::string default_shelf_index_url(std::string_view server_origin) {
@@ -38,7 +45,7 @@ Result<Reply> load_bankpacks_command(AppContext& app, const CommandArgs&) {
   Result<PublicKey> key = decode_pack_key(kPublicKeyHex);
   if (!key) return fail(key.error());
   PackScan scan = scan_bank_packs(*root, *key);
-  if (!scan.errors.empty()) write_log_line(skipped_packs_line(scan.errors), log_folders(app));
+  if (!scan.errors.empty()) write_bankpack_line(skipped_packs_line(scan.errors), log_folders(app));
   return to_json(scan.packs);
 }
 
@@ -65,7 +72,7 @@ Result<Reply> sync_bankpacks_command(AppContext& app, const CommandArgs& args) {
   request.cache_root = pack_cache_root(app);
   request.http = app.http;
   request.report = [folders = log_folders(app)](const std::string& line) {
-    write_log_line(line, folders);
+    write_bankpack_line(line, folders);
   };
   Result<std::vector<SyncedPack>> synced = sync_from_shelf(request);
   if (!synced) return fail(synced.error());

@@ -190,9 +190,8 @@ Result<Reply> import_and_ocr_command(AppContext& app, const CommandArgs& args) {
   }
   // The import still succeeds and the page shows the broker's words; the programs' own stay here.
   if (!outcome) {
-    write_log_line(fmt::format("vellumark: document {} is kept unrecognised: {}", document_id,
-                               outcome.error().trail),
-                   log_folders(app));
+    write_log_line(fmt::format("vellumark: document {} is kept unrecognised: ", document_id),
+                   outcome.error().trail, log_folders(app));
   }
   Recorded recorded = record_outcome(outcome);
   if (auto ok = update_document_ocr(*connection, document_id, recorded.status, recorded.text);

@@ -52,7 +52,7 @@ void remember_export_folder(const AppContext& app, const RememberedFolder& folde
   Result<void> saved = data ? create_private_folders(*data) : Result<void>(fail(data.error()));
   if (saved) saved = save_remembered_folder(*data, folder);
   if (!saved) {
-    write_log_line("vellumark: the export folder is not remembered: " + saved.error().trail,
+    write_log_line("vellumark: the export folder is not remembered: ", saved.error().trail,
                    log_folders(app));
   }
 }

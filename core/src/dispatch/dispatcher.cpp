@@ -35,18 +35,17 @@ Result<Reply> run_guarded(std::string_view command, const std::function<Result<R
 // Answers a request of `command`, refused before any command ran, and logs it. Such a refusal
 // names no file, so no folder of the log is looked up on the main thread.
 void refuse(std::string_view command, const ReplyFn& reply, Failure failure) {
-  write_log_line(refusal_line(command, failure));
+  log_refusal(command, failure);
   reply(fail(std::move(failure)));
 }
 
 }  // namespace
 
-std::string refusal_line(std::string_view command, const Failure& failure,
-                         const LogFolders& folders) {
-  return without_values(
-      without_private_names(fmt::format("vellumark: {} refused: {} — the page reads: {}", command,
-                                        failure.trail, failure.text),
-                            folders));
+void log_refusal(std::string_view command, const Failure& failure, const LogFolders& folders) {
+  write_log_line(
+      fmt::format("vellumark: {} refused: ", command),
+      without_values(without_private_names(
+          fmt::format("{} — the page reads: {}", failure.trail, failure.text), folders)));
 }
 
 Dispatcher::Dispatcher(AppContext& app, std::vector<CommandEntry> table,
@@ -83,7 +82,7 @@ bool Dispatcher::dispatch(CommandRequest request, ReplyFn reply) {
 }
 
 void Dispatcher::answer(const std::string& command, ReplyFn reply, Result<Reply> outcome) {
-  if (!outcome) write_log_line(refusal_line(command, outcome.error(), log_folders(app_)));
+  if (!outcome) log_refusal(command, outcome.error(), log_folders(app_));
   post_to_main_([reply = std::move(reply), outcome = std::move(outcome)]() mutable {
     const bool large = outcome && outcome->envelope().size() >= kLargeReplyBytes;
     reply(std::move(outcome));

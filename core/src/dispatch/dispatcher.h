@@ -7,7 +7,7 @@
 // holds no thread while it waits and finishes on the pool; every reply is handed back to the main
 // thread through the poster the shell supplies.
 //
-// Every refused request leaves exactly one line in the program's log (refusal_line): the command,
+// Every refused request leaves exactly one line in the program's log (log_refusal): the command,
 // the failure's trail and the text the page was given, without any value the page sent and
 // without a client's name (base/log_names.h).
 
@@ -33,11 +33,11 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 // From this size on, a reply's memory is given back to the system once the reply is handed on.
 inline constexpr std::size_t kLargeReplyBytes = 4 << 20;
 
-// The log's line for the refusal of `command` with `failure`: "vellumark: {command} refused:
-// {trail} — the page reads: {text}", its private names shown as `folders` allow (none known:
-// every one hidden) and every value the page sent blanked (without_values).
-std::string refusal_line(std::string_view command, const Failure& failure,
-                         const LogFolders& folders = {});
+// Writes the log's line for the refusal of `command` with `failure`: "vellumark: {command}
+// refused: {trail} — the page reads: {text}", its private names shown as `folders` allow (none
+// known: every one hidden) and every value the page sent blanked (without_values). Its head, up
+// to "refused: ", stays whole whatever the names hide.
+void log_refusal(std::string_view command, const Failure& failure, const LogFolders& folders = {});
 
 class Dispatcher {
  public:

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "base/log_line.h"
 #include "dispatch/bridge_message.h"
 #include "dispatch/dispatcher.h"
 #include "json/json.h"
@@ -73,7 +72,7 @@ constexpr std::string_view kNoCommand = "a bridge message";
 
 // Answers `pending` with `failure`, and logs the refusal of `command`.
 void refuse(PendingReply& pending, std::string_view command, const Failure& failure) {
-  write_log_line(refusal_line(command, failure));
+  log_refusal(command, failure);
   pending.answer(failure_envelope(failure));
 }
 

@@ -167,7 +167,7 @@ void PageDownloads::complete(Job& job) {
 }
 
 void PageDownloads::report_failure(const Failure& reason) const {
-  write_log_line("vellumark: a file of the page was not saved: " + reason.trail);
+  write_log_line("vellumark: a file of the page was not saved: ", reason.trail);
   GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_)) : nullptr;
   GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   GtkWidget* dialog =

@@ -86,5 +86,19 @@ TEST(LogNames, ANamingFailureTellsTheBrokerTheNameAndTheLogNothingOfIt) {
   EXPECT_EQ(as_log_line(failure.trail, kFolders), "папка клиента не найдена: /home/anna/Клиенты/…");
 }
 
+// A line's head is the program's own words. A hidden name whose last part is a piece of the
+// program's name or of the command (a link the page's text cut short ends anywhere) is hidden
+// wherever else it stands, but never cuts into the head a reader looks for.
+TEST(LogNames, AHiddenNameNeverCutsTheLinesHead) {
+  ::testing::internal::CaptureStderr();
+  write_log_line("vellumark: open_external_url refused: ",
+                 "refuse " + private_name("mailto:a@b.ru?attach=/tmp/velluma") + " and " +
+                     private_name("https://bank.example/open_ex") +
+                     " — the page reads: /tmp/velluma, open_ex",
+                 kFolders);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vellumark: open_external_url refused: refuse … and … — the page reads: /tmp/…, …\n");
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -22,33 +22,31 @@ import {
   storedProfile,
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
-import { css, screenshot, settle, showInMiddle } from "./page.mjs";
+import { css, inFrame, screenshot, settle, showInMiddle } from "./page.mjs";
 import { closeDialog, openFromBoard, storedClients } from "./page_steps.mjs";
 import { makeFoldersWithClientsRoot } from "./program.mjs";
 import { runScenario } from "./session.mjs";
+import { until } from "./waiting.mjs";
 
 const name = "Петрова Анна Сергеевна";
 
-/** What the dialog's frame shows: its picture's address and drawn size, or its text. */
-async function framePicture(driver) {
-  const frame = await driver.findElement(css("[role=dialog] iframe"));
-  await driver.switchTo().frame(frame);
-  try {
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          "const img = document.querySelector('img'); return !!img && img.complete;",
-        ),
-      15_000,
-      "the frame's picture did not load",
-    );
-    return await driver.executeScript(
-      `const img = document.querySelector("img");
-       return { src: img.src, width: img.naturalWidth, height: img.naturalHeight };`,
-    );
-  } finally {
-    await driver.switchTo().defaultContent();
-  }
+/**
+ * The picture the dialog's frame shows, its address and drawn size, once loaded. The frame first
+ * says that the picture is loading; the page writes it anew once the picture has come.
+ */
+function framePicture(driver) {
+  return until(
+    () =>
+      inFrame(
+        driver,
+        "[role=dialog] iframe",
+        `const img = document.querySelector("img");
+         return img && img.complete
+           ? { src: img.src, width: img.naturalWidth, height: img.naturalHeight }
+           : null;`,
+      ),
+    "the frame's picture did not load",
+  );
 }
 
 /**

@@ -8,7 +8,9 @@ import { until } from "./waiting.mjs";
 
 // Locators of the window tests: an element by CSS selector, a button by its whole visible text.
 export const css = (selector) => ({ using: "css selector", value: selector });
-export const button = (text) => ({ xpath: `//button[normalize-space()='${text}']` });
+export const button = (text) => ({
+  xpath: `//button[normalize-space()='${text}']`,
+});
 
 /** Whether the page has an element matching `selector` now. */
 export function present(driver, selector) {
@@ -121,25 +123,53 @@ export async function reloadPage(driver, ms = 30_000) {
   );
 }
 
-// Runs `script` inside the frame `selector` finds and returns its answer. A sandboxed frame is of
-// no origin the page may reach into, so its document is read from within, as WebDriver allows.
-export async function inFrame(driver, selector, script) {
-  await driver.switchTo().frame(await driver.findElement(css(selector)));
-  try {
-    return await driver.executeScript(script);
-  } finally {
-    await driver.switchTo().defaultContent();
-  }
+// What a script run in a frame answers while the frame's document is still loading.
+const frameLoading = "\u0000the frame is loading";
+
+// Whether `error` says that the frame a script ran in was not the page meant: the page wrote the
+// frame anew while the script ran (WebDriver: "Callback was not called before the unload event"),
+// as the document dialog does once the picture it waited for has come, or drew the frame element
+// itself anew, or has no such frame (yet).
+function frameReplaced(error) {
+  return (
+    /unload event/.test(error?.message ?? "") ||
+    ["StaleElementReferenceError", "NoSuchFrameError", "NoSuchElementError"].includes(error?.name)
+  );
 }
 
-// The text a frame of the page shows. The page's previews are sandboxed frames of no origin the
-// page may reach into, so the text is read inside the frame itself; "" until it has a body.
-export function frameText(driver, selector) {
-  return inFrame(
-    driver,
-    selector,
-    "return document.readyState === 'complete' && document.body ? document.body.innerText : '';",
+// Runs `script` (a function body) inside the frame `selector` finds, once its document has loaded,
+// and returns its answer. A sandboxed frame is of no origin the page may reach into, so its
+// document is read from within, as WebDriver allows. A page writes its frames anew as what they
+// show arrives, so a frame still loading, or replaced while the script ran, is waited for and the
+// script run again in the frame's new document (every script given here only reads or scrolls);
+// `ms` bounds that wait.
+export async function inFrame(driver, selector, script, ms = 15_000) {
+  let answer;
+  await until(
+    async () => {
+      try {
+        await driver.switchTo().frame(await driver.findElement(css(selector)));
+        answer = await driver.executeScript(
+          `if (document.readyState !== "complete" || !document.body) return ${JSON.stringify(frameLoading)};\n${script}`,
+        );
+        return answer !== frameLoading;
+      } catch (error) {
+        if (frameReplaced(error)) return false;
+        throw error;
+      } finally {
+        await driver.switchTo().defaultContent();
+      }
+    },
+    `no loaded frame ${selector}, or it was written anew under every script run in it`,
+    ms,
   );
+  return answer;
+}
+
+// The text a frame of the page shows, once its document has loaded. The page's previews are
+// sandboxed frames of no origin the page may reach into, so the text is read inside the frame.
+export function frameText(driver, selector) {
+  return inFrame(driver, selector, "return document.body.innerText;");
 }
 
 // Inside the page, with arguments (frames, limitMs): resolves with the milliseconds until `frames`

@@ -34,28 +34,42 @@ std::string wait_for_file(const fs::path& path,
   return "";
 }
 
+// A shell function: `started PID` prints when the process PID started (in clock ticks since
+// boot), nothing when there is no such process. With the time, a process id names one process:
+// on a busy machine an id ended and reaped is soon given to another.
+constexpr std::string_view kStartedFunction =
+    "started() { s=$(cat /proc/$1/stat 2>/dev/null) || return 0; s=${s##*) }; set -- $s; "
+    "echo ${20}; }\n";
+
 TEST(UpdateLauncher, RunsTheInstallerOnceTheProgramHasEndedThenStartsTheProgramAgain) {
   TempDir dir("launcher");
   const fs::path d = dir.path();
   // The program: on its first run it starts the launcher for itself, lingers a moment and ends;
   // run again, it notes how it was started.
-  const fs::path program = write_fake_program(d, "program",
-                                              "d=$(dirname \"$0\")\n"
-                                              "if [ -e \"$d/old-pid\" ]; then echo \"restarted "
-                                              "with $# arguments\" > \"$d/restarted\"; exit; fi\n"
-                                              "echo $$ > \"$d/old-pid\"\n"
-                                              "'" VELLUMARK_TEST_LAUNCHER
-                                              "' $$ \"$d/setup.run\" \"$0\" &\n"
-                                              "sleep 0.5\n"
-                                              "echo ending > \"$d/program-ending\"");
-  // The installer: its arguments, and whether the program it replaces had ended when it ran.
-  write_fake_program(d, "setup.run",
-                     "d=$(dirname \"$0\")\n"
-                     "old=$(cat \"$d/old-pid\")\n"
-                     "if [ -d /proc/$old ] && ! grep -q '^State:[[:space:]]*Z' /proc/$old/status; "
-                     "then echo running; else echo ended; fi > \"$d/program-state\"\n"
-                     "printf '%s\\n' \"$@\" > \"$d/installer-args\"\n"
-                     "sleep 0.3");
+  const fs::path program = write_fake_program(
+      d, "program",
+      std::string(kStartedFunction) +
+          "d=$(dirname \"$0\")\n"
+          "if [ -e \"$d/old-pid\" ]; then echo \"restarted with $# arguments\" > "
+          "\"$d/restarted\"; exit; fi\n"
+          "started $$ > \"$d/old-start\"\n"
+          "echo $$ > \"$d/old-pid\"\n"
+          "'" VELLUMARK_TEST_LAUNCHER
+          "' $$ \"$d/setup.run\" \"$0\" &\n"
+          "sleep 0.5\n"
+          "echo ending > \"$d/program-ending\"");
+  // The installer: its arguments, and whether the program it replaces had ended when it ran (a
+  // process of the program's id that started at another time is another process).
+  write_fake_program(
+      d, "setup.run",
+      std::string(kStartedFunction) +
+          "d=$(dirname \"$0\")\n"
+          "old=$(cat \"$d/old-pid\")\n"
+          "if [ \"$(started $old)\" = \"$(cat \"$d/old-start\")\" ] && "
+          "grep -q '^State:[[:space:]]*[^Z[:space:]]' /proc/$old/status 2>/dev/null; "
+          "then echo running; else echo ended; fi > \"$d/program-state\"\n"
+          "printf '%s\\n' \"$@\" > \"$d/installer-args\"\n"
+          "sleep 0.3");
 
   Result<int> old = start_detached({program, {}});
   ASSERT_TRUE(old.has_value()) << old.error();

@@ -185,15 +185,10 @@ function fieldRow(person: RowSource, field: Pick<FieldDef, "id" | "label">): Doc
 }
 
 /**
- * What a pack row prints for the card: its field (or a card text), else its fallback field, as
- * the row asks it (a part of the value, or the value in the row's unit), or the parts it joins;
- * a value that does not read as the row asks prints as the card holds it.
+ * The rows of a pack section for the card, each marked while it waits for a check. A row is read
+ * with its section's title, which may name the unit the row prints in: the one way a pack row's
+ * print is read.
  */
-export function packRowValue(card: ClientCard, row: PackRow): string {
-  return readRow(card, row).value;
-}
-
-/** The rows of a pack section for the card, each marked while it waits for a check. */
 export function packSectionRows(card: ClientCard, section: PackSection): DocRow[] {
   return sectionRows(section).map((row) => docRow(row.label, card, row, section.title));
 }

@@ -47,7 +47,8 @@ describe("phone helpers", () => {
   });
 
   // The sms link opens the one number the text writes, or nothing: an extension is dialled after
-  // the call is answered, and a text with anything else in it is no number the program may guess.
+  // the call is answered and a note names whom the number reaches, so both are left out; a second
+  // number, or a word before the number, leaves no number the program may guess.
   it.each<[string, string | null]>([
     ["+7 (812) 123-45-67 доб. 12", "sms:+78121234567"],
     ["8 812 123 45 67, доб 12", "sms:+78121234567"],
@@ -55,19 +56,31 @@ describe("phone helpers", () => {
     ["+7 912 000-11-22 вн. 5", "sms:+79120001122"],
     ["+7 912 000-11-22 ext. 5", "sms:+79120001122"],
     ["+7 912 000-11-22 EXT 5", "sms:+79120001122"],
-    // an extension after no whole number leaves no number
+    // a note after the number, after an extension too
+    ["8 916 123-45-67 Ирина", "sms:+79161234567"],
+    ["+7 (912) 000-11-22, рабочий", "sms:+79120001122"],
+    ["912 000 11 22 (Ирина, после 18:00)", null],
+    ["912 000 11 22 (Ирина, вечером)", "sms:+79120001122"],
+    ["+7 912 000-11-22 доб.", "sms:+79120001122"],
+    ["+7 912 000-11-22 доб. 12 Иван", "sms:+79120001122"],
+    ["+7 912 000-11-22Ирина", "sms:+79120001122"],
+    // an extension or a note after no whole number leaves no number
     ["+8 812 123 45 67 доб. 12", null],
     ["812 123 45 доб. 67", null],
     ["+8 812 123 45 67", null],
     ["+7 (812) 123-45-67 12", null],
-    ["8 912 000 11 22 Иван", null],
-    ["912 000 11 22, рабочий", null],
+    ["912 000 11 2 Иван", null],
     ["тел. +7 912 000-11-22", null],
-    ["+7 912 000-11-22 доб.", null],
-    ["+7 912 000-11-22 доб. 12 Иван", null],
+    ["Ирина 8 916 123-45-67", null],
+    // two numbers, however the second is written
     ["+7 912 000-11-22 / +7 912 000-11-33", null],
     ["+7 912 000-11-22, +7 912 000-11-33", null],
+    ["+7 912 000-11-22 8 912 000-11-33", null],
+    ["8 916 123-45-67 Ирина, 8 916 123-45-68 Олег", null],
+    ["+7 912 000-11-22 доб. 12, +7 912 000-11-33", null],
+    ["+7 912 000-11-22 доб. 12 доб. 13", null],
     ["телефон не указан", null],
+    [" ".repeat(1000), null],
   ])("%j dials %j", (typed, link) => {
     expect(smsLink(typed)).toBe(link);
   });

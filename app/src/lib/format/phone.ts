@@ -8,7 +8,9 @@
 
 /** The ASCII digits of a text, in order. */
 export function phoneDigits(text: string): string {
-  return text.replace(/[^0-9]/g, "");
+  // A run of other characters goes in one step: a long text of blanks costs one match, not one
+  // per character.
+  return text.replace(/[^0-9]+/g, "");
 }
 
 /**
@@ -75,18 +77,28 @@ export function phoneWhileTyping(text: string): string {
   return formatted === text.trim() ? text : formatted;
 }
 
-// An extension written after a number ("доб. 12", "добавочный 12", "вн. 12", "ext. 12"), with a
-// comma before it or not: it is dialled once the call is answered, so it is no part of the number.
-const extensionAtEnd = /[,;]?\s*(?:доб(?:авочный)?|вн(?:утренний)?|ext(?:ension)?)\.?\s*\d+\s*$/iu;
+// The phone characters a text begins with: where the number it writes stands.
+const leadingPhoneText = /^[\d\s+()-]*/;
+
+// An extension written right after a number ("доб. 12", "добавочный 12", "вн. 12", "ext. 12"),
+// with a comma before it or not: it is dialled once the call is answered, so it is no part of the
+// number. Matched only where the number ends, so a long text costs one pass.
+const extensionAfterNumber =
+  /^[,;]?\s*(?:доб(?:авочный)?|вн(?:утренний)?|ext(?:ension)?)\.?\s*\d+/iu;
 
 /**
- * "sms:+7" and the national number of a text that writes one Russian number, an extension after
- * it left out; null for any other text (a word, a second number, a foreign or incomplete number),
- * which no link may turn into somebody else's number.
+ * "sms:+7" and the national number of a text that writes one Russian number at its start,
+ * followed by nothing, by an extension, or by a note without digits ("Ирина", ", рабочий"), all of
+ * which the link leaves out; null for any other text (a word before the number, a second number,
+ * a foreign or incomplete number), which no link may turn into somebody else's number. Time is
+ * linear in the text's length.
  */
 export function smsLink(text: string): string | null {
-  const number = text.replace(extensionAtEnd, "");
-  if (!isPhoneText(number)) return null;
+  const number = leadingPhoneText.exec(text)?.[0] ?? "";
+  const after = text.slice(number.length);
+  const note = after.slice(extensionAfterNumber.exec(after)?.[0].length ?? 0);
+  // A digit left in the note may be a second number; which one to dial is the broker's to say.
+  if (/\d/.test(note)) return null;
   const national = nationalNumber(number);
   return national === undefined ? null : `sms:+7${national}`;
 }
