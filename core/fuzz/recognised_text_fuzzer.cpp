@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "ocr/labelled_values.h"
 #include "ocr/ocr_fields.h"
 #include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
@@ -40,8 +41,8 @@ void check_value(std::string_view key, const std::string& value) {
   if (key == field::snils && !shaped(value, "DDD-DDD-DDD DD")) stop(said);
   if (key == field::inn && !inn_check_digits_hold(value)) stop(said);
   if (key == field::passport_issue_date && numeric_date_at(value, 0) != value.size()) stop(said);
-  if (key == field::birth_place &&
-      (value.size() < 3 || value.size() > 119 || holds_a_date(lower_case(value)))) {
+  if (key == field::birth_place && (value.size() < 3 || value.size() > kLongestLabelledValue ||
+                                    holds_a_date(lower_case(value)))) {
     stop(said);
   }
 }

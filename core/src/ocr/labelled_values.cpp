@@ -312,10 +312,6 @@ std::string comparable(std::string_view value) {
   return out;
 }
 
-// The longest value in bytes: an official name or position of 300 Cyrillic letters. A longer
-// run is no value of a form's line, and never cut to fit.
-constexpr std::size_t kLongestValue = 600;
-
 // The labels a line holding two of a form's fields goes on with ("ООО «Ромашка» Должность:
 // инженер"): the value ends before the next one.
 constexpr std::string_view kFieldLabels[] = {"место работы", "должность", "работодатель",
@@ -398,7 +394,7 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   if (value.size() <= 2 || !has_letter_outside_brackets(value)) return {};
   value = trim_unicode_space(value.substr(0, value.find('\r')));
   if (value.size() < 3 || begins_like_a_heading(value) || holds_form_words(value)) return {};
-  if (value.size() > kLongestValue) return {std::nullopt, true};
+  if (value.size() > kLongestLabelledValue) return {std::nullopt, true};
   return {std::string(value), false};
 }
 

@@ -10,6 +10,10 @@
 
 namespace vellumark {
 
+// The longest labelled value in bytes: an official name or position, or a place of birth, of 300
+// Cyrillic letters. A longer run is no value of a form's line, and never cut to fit.
+inline constexpr std::size_t kLongestLabelledValue = 600;
+
 // How far a labelled value reaches on its line. Every value ends at a '|', the next column of a
 // table read with its rules.
 enum class ValueReach {
@@ -29,12 +33,13 @@ enum class ValueReach {
 // without the blanks and separators before where it ends), trimmed of white space and ':', cut at
 // a CR inside and before another field's label followed by ':' ("ООО «Ромашка» Должность:
 // инженер"); nullopt unless it holds a letter outside brackets (a hint alone is no value) and is
-// 3 to 600 bytes long (an official name of 300 letters; a longer one is never cut to fit). A line
-// to fill in is none: a blank ("______") followed by more to write or sign ("руководителя ______ /
-// Петров П.П. /"); a blank at the end is only dropped. A value holding a signature row's words as
-// the row prints them ("Главный бухгалтер Подпись ФИО", "М.П.") is none. A value that begins like
-// a table's heading row is none (a column's name as a whole word: "Основание", "Дата", "Сведения
-// о ...", "Наименование ...", "№ п/п", a job's other label, a signature row's "Подпись", "ФИО",
+// 3 to kLongestLabelledValue bytes long (an official name of 300 letters; a longer one is never cut
+// to fit). A line to fill in is none: a blank ("______") followed by more to write or sign
+// ("руководителя ______ / Петров П.П. /"); a blank at the end is only dropped. A value holding a
+// signature row's words as the row prints them ("Главный бухгалтер Подпись ФИО", "М.П.") is none. A
+// value that begins like a table's heading row is none (a column's name as a whole word:
+// "Основание", "Дата", "Сведения о ...", "Наименование ...", "№ п/п", a job's other label, a
+// signature row's "Подпись", "ФИО",
 // ...): a label in a heading row names a column, and what follows it on its line is the next
 // column's name, not a value. A title joined by a hyphen ("Дата-аналитик") is a value.
 std::optional<std::string> value_of_line(std::string_view text, std::size_t from,
