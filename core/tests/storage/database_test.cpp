@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -382,67 +383,66 @@ TEST(Database, AnUnrecordedFirstStepStillMigrates) {
   EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
 }
 
-// The check before the schema steps of the broker's own base has no deadline: a sound base of
-// the previous release whose check runs past 20 s (here: the program is stopped for 21 s in the
-// middle of it, as a slow disk or a machine busy elsewhere stretches it) migrates and opens,
-// through the commands as the page sends them, and the start screen's question is answered
-// "checking" all that time.
-TEST(Database, ASlowCheckBeforeTheStepsNeverRefusesTheBrokersBase) {
-  TestApp t;
-  build_database_at_version(t.database(), kSchemaVersion - 1);
-  {
-    auto db = Connection::open(t.database());
-    // Enough rows that the check lasts a good part of a second, for the stop to fall inside it.
-    ASSERT_TRUE(db->exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
-        "INSERT INTO clients (id, created_at, updated_at, profile_json) SELECT 'client-' || i, "
-        "'1700000000', '1700000000', json_object('note', hex(randomblob(100))) FROM n"));
+// How long the slow checks below are stopped: past the 20 s that a check of a chosen file has
+// at least.
+constexpr auto kStopped = std::chrono::seconds(21);
+
+// A base of the previous release with enough rows that its check lasts a good part of a second,
+// for a stop of the program to fall inside it.
+void build_long_previous_release_base(const std::filesystem::path& database) {
+  build_database_at_version(database, kSchemaVersion - 1);
+  auto db = Connection::open(database);
+  ASSERT_TRUE(db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+      "INSERT INTO clients (id, created_at, updated_at, profile_json) SELECT 'client-' || i, "
+      "'1700000000', '1700000000', json_object('note', hex(randomblob(100))) FROM n"));
+}
+
+// Stops the process `pid` whole for kStopped, as a slow disk or a machine busy elsewhere
+// stretches what it does.
+void stop_for_a_while(pid_t pid) {
+  ::kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(kStopped);
+  ::kill(pid, SIGCONT);
+}
+
+// How many descriptors of the process `pid` are open on `file`.
+int opened_by(pid_t pid, const std::filesystem::path& file) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", pid), error)) {
+    std::error_code unread;
+    if (std::filesystem::read_symlink(fd.path(), unread) == file) ++count;
   }
-  constexpr auto kStopped = std::chrono::seconds(21);
+  return count;
+}
+
+using Say = std::function<void(const std::string& line)>;
+
+// Runs `body` with the program's data folder `data` in a process of its own (the test's threads
+// stay out of it), as the program would with a slow disk: the child tells the lines `body` says;
+// `heard` gets each of them in the parent as it comes, the child running on meanwhile. Gives every
+// line told, once the child has ended.
+std::vector<std::string> run_in_child(
+    const std::function<void(AppContext& app, const Say& say)>& body,
+    const std::filesystem::path& data,
+    const std::function<void(pid_t child, const std::string& line)>& heard) {
   int lines[2];
-  ASSERT_EQ(::pipe(lines), 0);
+  EXPECT_EQ(::pipe(lines), 0);
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  EXPECT_GE(child, 0);
   if (child == 0) {
     ::close(lines[0]);
-    auto say = [&](const std::string& line) {
+    const Say say = [&](const std::string& line) {
       const std::string text = line + "\n";
       (void)!::write(lines[1], text.data(), text.size());
     };
     SystemClock clock;
     AppContext app;
-    app.app_data_dir = t.data();
+    app.app_data_dir = data;
     app.clock = &clock;
-    std::string answer;
-    std::int64_t checked_ms = -1;
-    {
-      test_support::CommandRunner runner(app);
-      std::atomic<bool> answered{false};
-      std::thread asking([&] {
-        std::optional<std::chrono::steady_clock::time_point> began;
-        // Asked once more after the answer: the check has ended by then.
-        for (bool last = false; !last;) {
-          last = answered;
-          auto state = runner.call("get_storage_state");
-          const bool checking = state && state->value("checking", false);
-          const auto now = std::chrono::steady_clock::now();
-          if (checking && !began) {
-            began = now;
-            say("checking");
-          } else if (!checking && began && checked_ms < 0) {
-            checked_ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - *began).count();
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-      });
-      auto listed = runner.call("list_clients");
-      answered = true;
-      asking.join();
-      answer = listed ? fmt::format("{} clients", listed->size()) : listed.error().text;
-    }
-    say(fmt::format("answer {}", answer));
-    say(fmt::format("checked {}", checked_ms));
+    body(app, say);
     ::_exit(0);
   }
   ::close(lines[1]);
@@ -452,17 +452,60 @@ TEST(Database, ASlowCheckBeforeTheStepsNeverRefusesTheBrokersBase) {
   std::size_t capacity = 0;
   for (ssize_t got; (got = ::getline(&line, &capacity, from_child)) > 0;) {
     told.emplace_back(line, static_cast<std::size_t>(got) - 1);
-    if (told.back() == "checking") {
-      ::kill(child, SIGSTOP);
-      std::this_thread::sleep_for(kStopped);
-      ::kill(child, SIGCONT);
-    }
+    heard(child, told.back());
   }
   std::free(line);
   std::fclose(from_child);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return told;
+}
+
+// The check before the schema steps of the broker's own base has no deadline: a sound base of
+// the previous release whose check runs past 20 s (the program is stopped for 21 s in the middle
+// of it) migrates and opens, through the commands as the page sends them, and the start screen's
+// question is answered "checking" all that time.
+TEST(Database, ASlowCheckBeforeTheStepsNeverRefusesTheBrokersBase) {
+  TestApp t;
+  build_long_previous_release_base(t.database());
+  const auto told = run_in_child(
+      [](AppContext& app, const Say& say) {
+        std::string answer;
+        std::int64_t checked_ms = -1;
+        {
+          test_support::CommandRunner runner(app);
+          std::atomic<bool> answered{false};
+          std::thread asking([&] {
+            std::optional<std::chrono::steady_clock::time_point> began;
+            // Asked once more after the answer: the check has ended by then.
+            for (bool last = false; !last;) {
+              last = answered;
+              auto state = runner.call("get_storage_state");
+              const bool checking = state && state->value("checking", false);
+              const auto now = std::chrono::steady_clock::now();
+              if (checking && !began) {
+                began = now;
+                say("checking");
+              } else if (!checking && began && checked_ms < 0) {
+                checked_ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - *began).count();
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          });
+          auto listed = runner.call("list_clients");
+          answered = true;
+          asking.join();
+          answer = listed ? fmt::format("{} clients", listed->size()) : listed.error().text;
+        }
+        say(fmt::format("answer {}", answer));
+        say(fmt::format("checked {}", checked_ms));
+      },
+      t.data(),
+      [](pid_t child, const std::string& line) {
+        if (line == "checking") stop_for_a_while(child);
+      });
   ASSERT_EQ(told.size(), 3u) << testing::PrintToString(told);
   EXPECT_EQ(told[0], "checking");
   EXPECT_EQ(told[1], "answer 300000 clients");
@@ -473,6 +516,49 @@ TEST(Database, ASlowCheckBeforeTheStepsNeverRefusesTheBrokersBase) {
       << "the stop did not fall inside the check";
   auto db = Connection::open(t.database());
   EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
+}
+
+// Nor do a slow check keep the session's end from folding the log into the base, or a backup
+// from being made: each is stopped for 21 s while it has the base open for its check.
+TEST(Database, ASlowCheckNeverKeepsTheBrokersBaseFromItsFoldOrItsBackup) {
+  TestApp t;
+  build_long_previous_release_base(t.database());
+  const std::filesystem::path database = std::filesystem::canonical(t.database());
+  const std::string log = database.string() + "-wal";
+  std::vector<std::string> stops;
+  const auto told = run_in_child(
+      [&](AppContext& app, const Say& say) {
+        {
+          test_support::CommandRunner runner(app);
+          auto listed = runner.call("list_clients");
+          say(listed ? "opened" : "not opened: " + listed.error().text);
+          say(fmt::format("log {}", std::filesystem::file_size(log)));
+          say("ending");
+        }
+        say(fmt::format("log {}",
+                        std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0));
+        test_support::CommandRunner runner(app);
+        say("backing up");
+        auto copy = runner.call("backup_database", {{"targetToken", nullptr}});
+        say(copy ? "backed up" : "not backed up: " + copy.error().text);
+      },
+      t.data(),
+      [&](pid_t child, const std::string& line) {
+        if (line != "ending" && line != "backing up") return;
+        // The base opened for the check; stopped, the process keeps it open as it was.
+        while (opened_by(child, database) == 0)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child, SIGSTOP);
+        stops.push_back(opened_by(child, database) > 0 ? line : line + ": the check had ended");
+        stop_for_a_while(child);
+      });
+  EXPECT_EQ(stops, (std::vector<std::string>{"ending", "backing up"}));
+  ASSERT_EQ(told.size(), 6u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0], "opened");
+  EXPECT_NE(told[1], "log 0") << "the schema steps left nothing in the log to fold";
+  EXPECT_EQ(told[3], "log 0") << "the session's end did not fold the log";
+  EXPECT_EQ(told[5], "backed up");
+  EXPECT_EQ(test_support::names_in(t.data() / "backups").size(), 1u);
 }
 
 TEST(Database, ConcurrentOpeningsRunEachStepOnce) {
