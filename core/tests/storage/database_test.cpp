@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -20,12 +17,18 @@
 #include "base/clock.h"
 #include "base/failure_checks.h"
 #include "commands/command_runner.h"
+#include "storage/stopped_child.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 using test_support::build_database_at_version;
+using test_support::kStopped;
+using test_support::opened_by;
+using test_support::run_in_child;
+using test_support::Say;
+using test_support::stop_for_a_while;
 using test_support::TestApp;
 
 // One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
@@ -383,10 +386,6 @@ TEST(Database, AnUnrecordedFirstStepStillMigrates) {
   EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
 }
 
-// How long the slow checks below are stopped: past the 20 s that a check of a chosen file has
-// at least.
-constexpr auto kStopped = std::chrono::seconds(21);
-
 // A base of the previous release with enough rows that its check lasts a good part of a second,
 // for a stop of the program to fall inside it.
 void build_long_previous_release_base(const std::filesystem::path& database) {
@@ -396,70 +395,6 @@ void build_long_previous_release_base(const std::filesystem::path& database) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
       "INSERT INTO clients (id, created_at, updated_at, profile_json) SELECT 'client-' || i, "
       "'1700000000', '1700000000', json_object('note', hex(randomblob(100))) FROM n"));
-}
-
-// Stops the process `pid` whole for kStopped, as a slow disk or a machine busy elsewhere
-// stretches what it does.
-void stop_for_a_while(pid_t pid) {
-  ::kill(pid, SIGSTOP);
-  std::this_thread::sleep_for(kStopped);
-  ::kill(pid, SIGCONT);
-}
-
-// How many descriptors of the process `pid` are open on `file`.
-int opened_by(pid_t pid, const std::filesystem::path& file) {
-  int count = 0;
-  std::error_code error;
-  for (const auto& fd :
-       std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", pid), error)) {
-    std::error_code unread;
-    if (std::filesystem::read_symlink(fd.path(), unread) == file) ++count;
-  }
-  return count;
-}
-
-using Say = std::function<void(const std::string& line)>;
-
-// Runs `body` with the program's data folder `data` in a process of its own (the test's threads
-// stay out of it), as the program would with a slow disk: the child tells the lines `body` says;
-// `heard` gets each of them in the parent as it comes, the child running on meanwhile. Gives every
-// line told, once the child has ended.
-std::vector<std::string> run_in_child(
-    const std::function<void(AppContext& app, const Say& say)>& body,
-    const std::filesystem::path& data,
-    const std::function<void(pid_t child, const std::string& line)>& heard) {
-  int lines[2];
-  EXPECT_EQ(::pipe(lines), 0);
-  const pid_t child = ::fork();
-  EXPECT_GE(child, 0);
-  if (child == 0) {
-    ::close(lines[0]);
-    const Say say = [&](const std::string& line) {
-      const std::string text = line + "\n";
-      (void)!::write(lines[1], text.data(), text.size());
-    };
-    SystemClock clock;
-    AppContext app;
-    app.app_data_dir = data;
-    app.clock = &clock;
-    body(app, say);
-    ::_exit(0);
-  }
-  ::close(lines[1]);
-  FILE* from_child = ::fdopen(lines[0], "r");
-  std::vector<std::string> told;
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  for (ssize_t got; (got = ::getline(&line, &capacity, from_child)) > 0;) {
-    told.emplace_back(line, static_cast<std::size_t>(got) - 1);
-    heard(child, told.back());
-  }
-  std::free(line);
-  std::fclose(from_child);
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return told;
 }
 
 // The check before the schema steps of the broker's own base has no deadline: a sound base of
