@@ -165,7 +165,7 @@ test("a base the program cannot vouch for is left as it was found, and the start
 /**
  * Slows the program of `env` down while it checks `database` before its schema steps, as a slow
  * disk or a machine busy elsewhere does: from the moment the program holds the file open twice
- * (its own connection and the check's), it runs 5 ms in every 100. `hold(grab)` stops it whole
+ * (its own connection and the check's), it runs 2 ms in every 100. `hold(grab)` stops it whole
  * while `grab` runs and tells whether the check was still under way then. `end()` lets it run.
  */
 function slowDownCheck(env, database) {
@@ -201,9 +201,9 @@ function slowDownCheck(env, database) {
     }
     while (!ending) {
       if (!held) send(pid, "SIGSTOP");
-      await sleep(95);
+      await sleep(98);
       if (!held) send(pid, "SIGCONT");
-      await sleep(5);
+      await sleep(2);
     }
     if (pid !== null) send(pid, "SIGCONT");
   })();
@@ -235,11 +235,11 @@ test("a long check of the previous release's base shows on the start screen, and
   let slowed = null;
   try {
     await baseWithClient(folders, "frame-check-base-before");
-    // As the previous release left it, with a long history: its check takes a good part of a
-    // second here, and some twenty times that slowed down.
+    // As the previous release left it, with a long history: its check takes about a second here,
+    // and some fifty times that slowed down.
     await sqlite(
       "ALTER TABLE documents DROP COLUMN source_name; PRAGMA user_version = 3; " +
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) " +
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) " +
         "INSERT INTO audit_events (id, client_id, action, details, created_at) " +
         "SELECT 'audit-' || i, 'c1', 'stage_changed', '{\"stage\":\"deal\"}', '1700000000' FROM n;",
     );
