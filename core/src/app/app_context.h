@@ -68,7 +68,7 @@ struct AppContext {
   // no command can end the program.
   ExitRequest* exit_request = nullptr;
 
-  // THREAD SAFETY: the four below order the program's own work on its folders between the command
+  // THREAD SAFETY: the three below order the program's own work on its folders between the command
   // worker and the task pool.
   // Whether this session has removed what killed writes of earlier sessions left in its folders;
   // done once, at the first opening of storage (clear_leftovers in app/app_storage.h).
@@ -79,8 +79,10 @@ struct AppContext {
   // Held while an installer downloads into the updates folder, so that the clearing of leftovers
   // never removes a download under way.
   mutable std::mutex updates_lock;
-  // Whether a check of the database before its schema steps is under way (set by the command
-  // worker, read by the task pool for the start screen: app/app_storage.h).
+
+  // THREAD SAFETY: written by the command worker, read by the task pool.
+  // Whether a check of the database before its schema steps is under way, for the start screen
+  // (database_check_notice() in app/app_storage.h).
   mutable std::atomic<bool> database_check_under_way{false};
 };
 
