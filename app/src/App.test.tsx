@@ -91,6 +91,27 @@ describe("start gate", () => {
     expect(bridge.count("list_clients")).toBe(1);
   });
 
+  it("says the base is being checked while the core checks it before its schema steps", async () => {
+    const { storageStatePollMs } = await import("@/App");
+    let answerList: (clients: unknown[]) => void = () => undefined;
+    let checking = true;
+    await startApp("/", {
+      ...healthyCore(),
+      list_clients: () => new Promise((resolve) => (answerList = resolve)),
+      get_storage_state: () => ({ checking }),
+    });
+    const wait = { timeout: storageStatePollMs * 3 };
+    expect(screen.getByText("Открываю локальную базу…")).toBeTruthy();
+    expect(
+      await screen.findByText("Проверяю базу перед обновлением до новой версии…", {}, wait),
+    ).toBeTruthy();
+    expect(screen.queryByText("Открываю локальную базу…")).toBeNull();
+    checking = false;
+    expect(await screen.findByText("Открываю локальную базу…", {}, wait)).toBeTruthy();
+    await act(async () => answerList([]));
+    expect(await screen.findByTestId("kanban-board")).toBeTruthy();
+  });
+
   it("shows the core's message on a failing client list, and Повторить reloads the page", async () => {
     const { page } = await startApp("/", {
       ...healthyCore(),

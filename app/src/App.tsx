@@ -23,7 +23,7 @@ import {
   loadClients,
   subscribeClients,
 } from "@/lib/clients/clientStore";
-import { errorText } from "@/lib/bridge/commandApi";
+import { errorText, getStorageState } from "@/lib/bridge/commandApi";
 import { todayKey } from "@/lib/format/dates";
 import { dueReminders } from "@/lib/clients/reminders";
 import { flushSaves } from "@/lib/clients/saveQueue";
@@ -76,14 +76,56 @@ function checkReminders(): void {
   }
 }
 
+/**
+ * How often the start screen asks the core whether it is checking the database before bringing it
+ * up to this version's schema. That check reads the whole base and may take minutes on a large
+ * one and a slow disk, and only then does the client list come. The question is a task the core
+ * answers beside the check, and costs nothing: shorter gains nothing a person sees; longer, the
+ * screen would say "Открываю" for that long into a check.
+ */
+export const storageStatePollMs = 1_000;
+
+/** Whether the core is checking the database before its schema steps, asked while the screen shows. */
+function useDatabaseCheck(): boolean {
+  const [checking, setChecking] = useState(false);
+  useEffect(() => {
+    let gone = false;
+    const ask = () => {
+      getStorageState().then(
+        (state) => {
+          if (!gone) setChecking(state?.checking === true);
+        },
+        () => undefined,
+      );
+    };
+    const timer = window.setInterval(ask, storageStatePollMs);
+    return () => {
+      gone = true;
+      window.clearInterval(timer);
+    };
+  }, []);
+  return checking;
+}
+
 function LoadingScreen() {
+  const checking = useDatabaseCheck();
   return (
     <div
       data-testid="loading-screen"
-      className="flex h-screen items-center justify-center gap-3 text-muted-foreground"
+      className="flex h-screen items-center justify-center gap-3 px-6 text-muted-foreground"
     >
-      <LoaderCircle size={20} className="animate-spin" />
-      <span className="text-sm">Открываю локальную базу…</span>
+      <LoaderCircle size={20} className="shrink-0 animate-spin" />
+      {checking ? (
+        <div className="max-w-md">
+          <div className="text-sm">Проверяю базу перед обновлением до новой версии…</div>
+          <div className="mt-1 text-xs">
+            Большая база на медленном диске проверяется несколько минут. Не закрывайте программу —
+            клиенты откроются, когда проверка закончится.
+          </div>
+        </div>
+      ) : (
+        <span className="text-sm">Открываю локальную базу…</span>
+      )}
     </div>
   );
 }

@@ -23,6 +23,7 @@ constexpr FuzzedCommand kCommands[] = {
     {"pick_backup_target", true, "FakePickers"},
     {"pick_restore_file", true, "FakePickers"},
     {"initialize_storage", true, ""},
+    {"get_storage_state", true, ""},
     {"list_clients", true, ""},
     {"create_client", true, ""},
     {"upsert_client", true, ""},

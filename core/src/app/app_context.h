@@ -4,6 +4,7 @@
 // all commands; every member is safe to use from the command worker and the task pool. Neither
 // copied nor moved.
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -78,6 +79,11 @@ struct AppContext {
   // Held while an installer downloads into the updates folder, so that the clearing of leftovers
   // never removes a download under way.
   mutable std::mutex updates_lock;
+
+  // THREAD SAFETY: written by the command worker, read by the task pool.
+  // Whether a check of the database before its schema steps is under way, for the start screen
+  // (database_check_notice() in app/app_storage.h).
+  mutable std::atomic<bool> database_check_under_way{false};
 };
 
 }  // namespace vellumark

@@ -84,13 +84,17 @@ Result<Connection> open_storage(const AppContext& app) {
   clear_leftovers(app);
   auto path = database_file(app);
   if (!path) return fail(path.error());
-  auto connection = open_and_migrate(*path);
+  auto connection = open_and_migrate(*path, database_check_notice(app));
   if (!connection) return connection;
   // Like the leftovers, on the command worker before any import of this session has begun.
   std::call_once(app.unfinished_imports_removed, [&] {
     if (auto documents = documents_folder(app)) remove_unfinished_imports(*connection, *documents);
   });
   return connection;
+}
+
+CheckNotice database_check_notice(const AppContext& app) {
+  return [&app](bool checking) { app.database_check_under_way = checking; };
 }
 
 Result<fs::path> clients_root(const AppContext& app) {

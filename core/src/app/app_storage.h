@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "storage/connection.h"
+#include "storage/database.h"
 
 namespace vellumark {
 
@@ -52,6 +53,11 @@ void clear_leftovers(const AppContext& app);
 // session that succeeds, the imports an earlier session left unfinished are taken back
 // (remove_unfinished_imports in documents/document_store.h).
 Result<Connection> open_storage(const AppContext& app);
+
+// What open_and_migrate() tells while it checks the database before its schema steps, kept in
+// `app` for the start screen (database_check_under_way in app/app_context.h): on a large base and
+// a slow disk the check takes minutes, and the broker sees that the base is being checked.
+CheckNotice database_check_notice(const AppContext& app);
 
 // The end of a session: folds the database's write-ahead log into its file when the database
 // checks sound (fold_log). Run on the command worker after the last command. A failure, a

@@ -23,6 +23,7 @@ std::vector<CommandEntry> command_table() {
       {"pick_backup_target", CommandMode::task, pick_backup_target_command},
       {"pick_restore_file", CommandMode::task, pick_restore_file_command},
       {"initialize_storage", CommandMode::call, initialize_storage_command},
+      {"get_storage_state", CommandMode::task, get_storage_state_command},
       {"list_clients", CommandMode::call, list_clients_command},
       {"create_client", CommandMode::call, create_client_command},
       {"upsert_client", CommandMode::call, upsert_client_command},

@@ -37,11 +37,17 @@ Result<Reply> with_storage(const AppContext& app, Work work) {
 Result<Reply> initialize_storage_command(AppContext& app, const CommandArgs&) {
   auto path = database_file(app);
   if (!path) return fail(path.error());
-  auto connection = open_and_migrate(*path);
+  auto connection = open_and_migrate(*path, database_check_notice(app));
   if (!connection) return fail(connection.error());
   auto version = read_schema_version(*connection);
   if (!version) return fail(version.error());
   return to_json(StorageStatus{repair_utf8(path->native()), *version});
+}
+
+Result<Reply> get_storage_state_command(AppContext& app, const CommandArgs&) {
+  Json reply = Json::object();
+  reply["checking"] = app.database_check_under_way.load();
+  return reply;
 }
 
 Result<Reply> list_clients_command(AppContext& app, const CommandArgs&) {

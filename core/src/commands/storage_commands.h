@@ -9,6 +9,10 @@ namespace vellumark {
 // `initialize_storage`: opens (and if need be creates and migrates) the database; replies
 // StorageStatus {database_path, schema_version}.
 Result<Reply> initialize_storage_command(AppContext& app, const CommandArgs& args);
+// `get_storage_state`: {"checking": true} while a check of the database before its schema steps
+// is under way (the start screen says the base is being checked), else {"checking": false}. A
+// task: it answers while the command worker runs the check.
+Result<Reply> get_storage_state_command(AppContext& app, const CommandArgs& args);
 // `list_clients`: every Client, most recently changed first.
 Result<Reply> list_clients_command(AppContext& app, const CommandArgs& args);
 // `create_client` (`input`: CreateClientInput): a new client with an empty profile.

@@ -151,18 +151,19 @@ void Connection::limit_lengths(int bytes) {
 }
 
 void Connection::stop_statements_after(std::chrono::milliseconds limit) {
-  deadline_ = std::make_unique<std::chrono::steady_clock::time_point>(
-      std::chrono::steady_clock::now() + limit);
+  deadline_ = std::make_unique<Deadline>(Deadline{std::chrono::steady_clock::now() + limit, limit});
   // Asked every thousand instructions: a clock reading costs nothing beside them.
   sqlite3_progress_handler(
       db_, 1000,
       [](void* deadline) {
-        return std::chrono::steady_clock::now() >=
-                       *static_cast<std::chrono::steady_clock::time_point*>(deadline)
-                   ? 1
-                   : 0;
+        return std::chrono::steady_clock::now() >= static_cast<Deadline*>(deadline)->at ? 1 : 0;
       },
       deadline_.get());
+}
+
+std::optional<std::chrono::milliseconds> Connection::statement_time_limit() const {
+  if (!deadline_) return std::nullopt;
+  return deadline_->length;
 }
 
 Result<bool> Connection::fold_log_without_schema() {

@@ -72,6 +72,8 @@ class Connection {
   // Interrupts every statement still running `limit` after this call (SQLITE_INTERRUPT), as far
   // as SQLite runs its own instructions.
   void stop_statements_after(std::chrono::milliseconds limit);
+  // The `limit` of the last stop_statements_after(), none when statements run to their end.
+  std::optional<std::chrono::milliseconds> statement_time_limit() const;
   // Folds the write-ahead log into the main file and empties it through SQLite's own call, which
   // reads nothing of the schema (the statement "PRAGMA wal_checkpoint" parses the whole schema
   // first). The log is opened by a first read of the file header. Gives false when another
@@ -93,9 +95,13 @@ class Connection {
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
-  // The moment stop_statements_after() named, where SQLite's progress handler finds it whatever
-  // becomes of this object.
-  std::unique_ptr<std::chrono::steady_clock::time_point> deadline_;
+  // What stop_statements_after() named: the moment, where SQLite's progress handler finds it
+  // whatever becomes of this object, and the time it was given.
+  struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    std::chrono::milliseconds length;
+  };
+  std::unique_ptr<Deadline> deadline_;
 };
 
 class Statement {

@@ -9,6 +9,7 @@
 #include "base/log_names.h"
 #include "files/file_ops.h"
 #include "storage/database_checks.h"
+#include "storage/own_schema.h"
 #include "storage/settings.h"
 #include "storage/stale_temporaries.h"
 
@@ -130,7 +131,7 @@ const std::array<std::string_view, kSchemaVersion> kSchemaSteps = {kStep1, kStep
 
 fs::path database_file_in(const fs::path& app_data_dir) { return app_data_dir / "vellumark.db"; }
 
-Result<Connection> open_and_migrate(const fs::path& path) {
+Result<Connection> open_and_migrate(const fs::path& path, const CheckNotice& notice) {
   if (path.has_parent_path()) {
     if (auto made = create_private_folders(path.parent_path()); !made) return fail(made.error());
   }
@@ -154,9 +155,16 @@ Result<Connection> open_and_migrate(const fs::path& path) {
   auto version = read_known_schema_version(*connection);
   if (!version) return fail(version.error().within(setting_up));
   if (*version < kSchemaVersion) {
-    if (auto sound = check_before_steps(path); !sound) {
-      return fail(sound.error().within(
-          fmt::format("check {} before its schema steps", private_name(path))));
+    const std::string checking =
+        fmt::format("check {} before its schema steps", private_name(path));
+    if (notice) notice(true);
+    auto sound = check_before_steps(path);
+    if (notice) notice(false);
+    if (!sound) return fail(sound.error().within(checking));
+    // The steps a file lacks run only on the tables its version names: a step over tables of
+    // another version would fail halfway, at every opening.
+    if (auto labelled = check_schema_label(*connection); !labelled) {
+      return fail(labelled.error().within(checking));
     }
   }
   if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error().within(setting_up));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr std::int32_t kSchemaVersion = 4;
 // a small log keeps openings quick.
 inline constexpr int kLogFoldPages = 1000;
 
+// Told true when a check of the database before its schema steps begins, and false when it ends:
+// on a large base and a slow disk it may take minutes, and the start screen says so meanwhile.
+using CheckNotice = std::function<void(bool checking)>;
+
 // The texts of the schema steps; step n (from 1) brings a database to version n.
 extern const std::array<std::string_view, kSchemaVersion> kSchemaSteps;
 
@@ -37,9 +42,11 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 // keys on and runs every schema step the file lacks, each in its own transaction. Nothing is
 // written to a file this program cannot vouch for, its log included:
 //   - a version newer than known is refused (read_known_schema_version());
-//   - a file that lacks a step is checked first (check_before_steps(): the integrity check, with
-//     its deadline, through the log), and one that fails is refused, for a restore to keep aside
-//     as found.
+//   - a file that lacks a step is checked first (check_before_steps(): the integrity check,
+//     through the log, however long it takes; `notice` is told true as it begins and false as it
+//     ends), and one that fails is refused, for a restore to keep aside as found;
+//   - so is a file whose tables are not those its version names (check_schema_label(): a version
+//     below 0, or tables of another version), on which a step would fail halfway.
 // Failure: those refusals, or the file-system or SQLite message; steps committed before a failure
 // stay.
 //
@@ -48,11 +55,13 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 // the log is as safe as in the main file (every commit is flushed to it, and any later opening
 // reads it); a commit that leaves kLogFoldPages or more in the log folds it, and fold_log() folds
 // it at the end of a session.
-Result<Connection> open_and_migrate(const std::filesystem::path& path);
+Result<Connection> open_and_migrate(const std::filesystem::path& path,
+                                    const CheckNotice& notice = {});
 
 // Folds the write-ahead log of the database at `path` into the main file and removes the log,
 // when there is a log with anything in it and the database checks sound (checkpoint_database():
-// the integrity check, with its deadline, through the log); nothing is created. A database that
+// the integrity check, through the log, however long it takes, and the version's tables); nothing
+// is created. A database that
 // fails its check keeps its file and its log byte for byte as they are, for a restore to keep
 // aside as found. For a quiet moment: the last connection to the file must be closed. Failure:
 // the check's or SQLite's message; the log then stays, whole.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/log_names.h"
@@ -44,11 +45,12 @@ Result<void> check_integrity_advising(Connection& connection, std::string_view a
                   file != nullptr ? private_name(file) : "the database", *first)));
 }
 
-// Opens the live database for its checks (open_for_check()), leaving its log as it is when the
+// Opens the live database for its checks (open_for_check(), with no deadline: the broker's own
+// database is never refused for being slow to check), leaving its log as it is when the
 // connection closes: a database that fails its check stays as it was found, for a restore to
 // keep aside.
 Result<Connection> open_live_for_check(const fs::path& database) {
-  auto connection = open_for_check(database);
+  auto connection = open_for_check(database, std::nullopt);
   if (!connection) return connection;
   if (auto kept = connection->keep_log_on_close(); !kept) return fail(kept.error());
   return connection;
@@ -56,12 +58,19 @@ Result<Connection> open_live_for_check(const fs::path& database) {
 
 }  // namespace
 
-Result<Connection> open_for_check(const fs::path& path) {
+std::chrono::milliseconds chosen_file_check_time(std::uint64_t bytes) {
+  const auto scaled =
+      std::chrono::milliseconds(bytes / kCheckedBytesPerSecond * 1000 +
+                                bytes % kCheckedBytesPerSecond * 1000 / kCheckedBytesPerSecond);
+  return std::max(kLeastCheckTime, scaled);
+}
+
+Result<Connection> open_for_check(const fs::path& path, CheckTime time) {
   auto connection = Connection::open(path);
   if (!connection) return connection;
   connection->set_busy_timeout_ms(kBusyTimeoutMs);
   connection->limit_lengths(kCheckedLengthLimit);
-  connection->stop_statements_after(kCheckTime);
+  if (time) connection->stop_statements_after(*time);
   if (auto distrusted = distrust_schema(*connection); !distrusted) {
     return fail(distrusted.error());
   }
@@ -69,9 +78,10 @@ Result<Connection> open_for_check(const fs::path& path) {
 }
 
 Failure check_not_run(const Connection& connection, Failure failure) {
-  if (was_interrupted(connection)) {
-    failure = std::move(failure).retold(
-        fmt::format("проверка не закончилась за {} с", kCheckTime.count() / 1000));
+  const auto time = connection.statement_time_limit();
+  if (time && was_interrupted(connection)) {
+    failure = std::move(failure).retold(fmt::format(
+        "проверка не закончилась за {} с", std::chrono::ceil<std::chrono::seconds>(*time).count()));
   }
   return std::move(failure).prefixed(kCheckNotRun);
 }
@@ -100,8 +110,8 @@ Result<void> check_integrity(Connection& connection) {
   return check_integrity_advising(connection, "восстановите базу из другой резервной копии");
 }
 
-Result<void> check_database_file(const fs::path& path) {
-  auto connection = open_for_check(path);
+Result<void> check_database_file(const fs::path& path, CheckTime time) {
+  auto connection = open_for_check(path, time);
   if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
   return check_integrity(*connection);
 }
@@ -121,8 +131,10 @@ Result<void> checkpoint_database(const fs::path& database) {
     if (!connection) return fail(connection.error());
     // Another release's database is left as it is, log and all.
     if (auto known = read_known_schema_version(*connection); !known) return fail(known.error());
-    // Checked before the fold: a damaged database stays as it was found.
+    // Checked before the fold: a damaged database stays as it was found, and so does one whose
+    // tables are not those its version names.
     if (auto sound = check_integrity(*connection); !sound) return sound;
+    if (auto labelled = check_schema_label(*connection); !labelled) return labelled;
     if (auto folded = fold_log_now(*connection); !folded) return folded;
     // The log is empty: closing removes it and the index.
     return connection->keep_log_on_close(false);

@@ -14,7 +14,8 @@ Result<DatabaseHold> DatabaseHold::take(const fs::path& database) {
   auto file = open_for_reading(database);
   if (!file) return fail(file.error());
   DatabaseHold hold(std::move(*file));
-  auto connection = open_for_check(database);
+  // The broker's own database: no deadline.
+  auto connection = open_for_check(database, std::nullopt);
   if (!connection) return hold;
   // Set before the first read: a log opened in this mode is taken with the exclusive lock, and
   // its index kept in this process's memory, so the index file beside it is left as it is.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/log_names.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "storage/database.h"
@@ -129,6 +130,43 @@ std::optional<std::string> first_difference(const Schema& found, const Schema& o
   return std::nullopt;
 }
 
+// What is wrong with a live database labelled `version` (from 0 to below kSchemaVersion) whose
+// schema is `found`, or nullopt when its tables are those the version names.
+Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int32_t version) {
+  auto labelled = own_schema(version);
+  if (!labelled) return fail(labelled.error());
+  auto first_step = own_schema(1);
+  if (!first_step) return fail(first_step.error());
+  auto newest = own_schema(kSchemaVersion);
+  if (!newest) return fail(newest.error());
+  // Tables first: a table of another version also has its key's index, and the table is the
+  // cause.
+  for (bool tables : {true, false}) {
+    for (const auto& [key, entry] : newest->entries) {
+      if ((key.type == "table") != tables) continue;
+      const std::string other_version = fmt::format("а таблица «{}» в ней от другой версии схемы",
+                                                    shown_schema_name(entry.table));
+      const auto there = found.entries.find(key);
+      const auto named = labelled->entries.find(key);
+      if (named != labelled->entries.end()) {
+        if (there == found.entries.end()) {
+          return fmt::format("а {} «{}» в ней нет", key.type == "table" ? "таблицы" : "индекса",
+                             shown_schema_name(key.name));
+        }
+        if (!(there->second == named->second)) return other_version;
+        continue;
+      }
+      if (there == found.entries.end()) continue;
+      const auto made_first = first_step->entries.find(key);
+      if (version != 0 || made_first == first_step->entries.end() ||
+          !(there->second == made_first->second)) {
+        return other_version;
+      }
+    }
+  }
+  return std::optional<std::string>();
+}
+
 }  // namespace
 
 Result<void> distrust_schema(Connection& connection) {
@@ -164,6 +202,42 @@ Result<void> check_own_schema(Connection& connection) {
   if (auto difference = first_difference(*found, *own)) return foreign(*difference);
   if (*version < 1) return foreign("не указана версия схемы");
   return {};
+}
+
+}  // namespace vellumark
+
+namespace vellumark {
+
+Result<void> check_schema_label(Connection& connection) {
+  // The version and the tables are read in one transaction: another process may bring the file
+  // up to date meanwhile, and a version read before its steps with tables read after them would
+  // not fit.
+  auto reading = Transaction::begin(connection, "BEGIN");
+  if (!reading) return check_failed(reading.error());
+  auto version = read_schema_version(connection);
+  if (!version) return check_failed(version.error());
+  if (*version >= kSchemaVersion) return {};
+  const char* file = sqlite3_db_filename(connection.handle(), "main");
+  const std::string name = file != nullptr ? private_name(file) : "the database";
+  std::string reason;
+  std::string trail;
+  if (*version < 0) {
+    reason = "какого у Веллумарка не бывает";
+    trail = fmt::format("{}: schema version {} is below 0", name, *version);
+  } else {
+    auto found = read_schema(connection);
+    if (!found) return check_failed(found.error());
+    auto mismatch = label_mismatch(*found, *version);
+    if (!mismatch) return check_failed(mismatch.error());
+    if (!*mismatch) return {};
+    reason = **mismatch;
+    trail = fmt::format("{}: schema version {} does not fit its tables", name, *version);
+  }
+  return fail(Failure(
+      fmt::format("в базе записан номер схемы {}, {} — Веллумарк не стал её открывать и оставил "
+                  "файл как был. Восстановите базу из резервной копии: этот файл сохранится рядом",
+                  *version, reason),
+      std::move(trail)));
 }
 
 }  // namespace vellumark

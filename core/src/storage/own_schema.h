@@ -31,4 +31,18 @@ Result<void> distrust_schema(Connection& connection);
 // выполнена: {engine text}".
 Result<void> check_own_schema(Connection& connection);
 
+// Succeeds when the live database on `connection` holds the tables its schema version names, so
+// that the steps it lacks can run (the version and the tables read in one transaction, as
+// another process may be running the steps meanwhile): nothing to check at
+// kSchemaVersion or above (a newer version is refused elsewhere); a version below 0 is no
+// version of the program's; from 0 on, every table and index the program knows is as the
+// program's steps up to `version` make it (at 0 also as step 1 makes it, or absent: step 1 makes
+// only what is missing). What the program does not know is not its to judge and is let be.
+// Refused before anything is written, with words that say what is wrong and how to restore:
+// "в базе записан номер схемы {n}, {reason} — Веллумарк не стал её открывать и оставил файл как
+// был. Восстановите базу из резервной копии: этот файл сохранится рядом", the reason being
+// "какого у Веллумарка не бывает", "а таблица «x» в ней от другой версии схемы" or "а таблицы
+// «x» в ней нет"; a database error gives "проверка базы не выполнена: {engine text}".
+Result<void> check_schema_label(Connection& connection);
+
 }  // namespace vellumark

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
@@ -207,9 +208,10 @@ Result<void> fold_into_copy(Connection& connection, const fs::path& staged) {
 // import killed in the program the copy came from was never answered, so no card lists it; its
 // copy, should it lie in this store, stays there with no row naming it. The change is folded into
 // the copy's file, which then stands alone again.
-Result<void> drop_unfinished_imports(Connection& connection, const fs::path& staged) {
-  // The proof had the whole deadline; this gets its own.
-  connection.stop_statements_after(kCheckTime);
+Result<void> drop_unfinished_imports(Connection& connection, const fs::path& staged,
+                                     std::chrono::milliseconds time) {
+  // The proof had the whole time; this gets its own.
+  connection.stop_statements_after(time);
   if (auto dropped = connection.exec("DELETE FROM documents WHERE ocr_status = 'pending'");
       !dropped) {
     return fail(check_not_run(connection, dropped.error()));
@@ -227,12 +229,14 @@ Result<void> drop_unfinished_imports(Connection& connection, const fs::path& sta
 //   3. its schema is compared with the program's own (its size first, then each entry), before
 //      anything of it is evaluated: a foreign file's constraints, index expressions and generated
 //      columns are never run;
-//   4. only then does the integrity check run, on a connection with short lengths and a deadline;
+//   4. only then does the integrity check run, on a connection with short lengths and a deadline
+//      scaled by the copy's size (chosen_file_check_time());
 //   5. the copy's unfinished imports are taken out of it (drop_unfinished_imports()).
 // The chosen file and everything beside it are only ever read, never opened by SQLite: they may
 // lie in a folder the broker cannot write, and SQLite would write there (roll the journal back,
 // fold the log in, remove them). On failure nothing of the copy is left.
-Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged) {
+Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged,
+                               std::chrono::milliseconds time) {
   // An earlier run's log or journal beside the copy would be read into it.
   remove_with_companions(staged);
   auto proven = [&]() -> Result<void> {
@@ -256,12 +260,12 @@ Result<void> stage_chosen_copy(const ChosenCopy& chosen, const fs::path& staged)
         return fail(companion_unreadable(journal, copied.error()));
       }
     }
-    auto connection = open_for_check(staged);
+    auto connection = open_for_check(staged, time);
     if (!connection) return fail(connection.error().prefixed(kDoesNotOpen));
     if (auto folded = fold_into_copy(*connection, staged); !folded) return folded;
     if (auto own = check_own_schema(*connection); !own) return own;
     if (auto sound = check_integrity(*connection); !sound) return sound;
-    return drop_unfinished_imports(*connection, staged);
+    return drop_unfinished_imports(*connection, staged, time);
   }();
   // The journal is rolled back and the log folded in: none of them may follow the copy.
   for (std::string_view ending : {kLogEnding, kIndexEnding, kJournalEnding}) {
@@ -362,10 +366,8 @@ Result<KeptDatabase> keep_live_database(DatabaseHold& hold, const fs::path& data
                                         std::string_view ts,
                                         const std::vector<std::string_view>& found) {
   if (Connection* connection = hold.connection()) {
-    // Each step gets the whole time a check may take.
-    connection->stop_statements_after(kCheckTime);
+    // The broker's own database: checked however long that takes.
     if (check_integrity(*connection)) {
-      connection->stop_statements_after(kCheckTime);
       if (auto folded = fold_log_now(*connection); !folded) return fail(folded.error());
       auto kept = keep_safety_copy(hold, database, ts);
       if (!kept) return fail(kept.error());
@@ -421,7 +423,9 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
         // what gets installed: a source that changes after its check can never slip in
         // unchecked.
         const fs::path staged = staged_restore_path(database);
-        if (auto staged_ok = stage_chosen_copy(*chosen, staged); !staged_ok) {
+        // What the copy brings bounds how long its checks may hold the program.
+        const std::chrono::milliseconds check_time = chosen_file_check_time(chosen->staged_bytes);
+        if (auto staged_ok = stage_chosen_copy(*chosen, staged, check_time); !staged_ok) {
           return fail(staged_ok.error().within("check a copy of the chosen file"));
         }
 
@@ -467,7 +471,9 @@ Result<std::optional<KeptDatabase>> restore_from_file(const fs::path& source,
         // Connections from here on open the copy.
         hold.reset();
         // From here on the copy is the live database, whatever the check finds.
-        if (auto checked = check_restored(database); !checked) {
+        auto checked =
+            check_restored ? check_restored(database) : check_database_file(database, check_time);
+        if (!checked) {
           return fail(replaced_but_unchecked(std::move(checked.error()), kept)
                           .within("check the restored database"));
         }

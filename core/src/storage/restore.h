@@ -69,9 +69,10 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 //     rolled back and its log folded in, as SQLite does for the chosen file, and must hold the
 //     program's own schema (check_own_schema(): its size read from the file, then each entry,
 //     with nothing of the schema trusted or evaluated) before the integrity check runs on it,
-//     with short lengths and the deadline kCheckTime, and all of it before anything else
-//     changes. Failures: "резервная копия базы не найдена", "не открывается: {}", the checks'
-//     messages, "журнал копии «{name}-wal» не читается: {}" (or "-journal").
+//     with short lengths and a deadline that grows with the copy's size
+//     (chosen_file_check_time()), and all of it before anything else changes. Failures:
+//     "резервная копия базы не найдена", "не открывается: {}", the checks' messages, "журнал копии
+//     «{name}-wal» не читается: {}" (or "-journal").
 //   - The proven copy loses its unfinished imports (its document rows still "pending"), which
 //     would otherwise have the next start remove files of the live document store: no copy
 //     decides what becomes of the broker's scans.
@@ -85,12 +86,14 @@ std::string kept_database_text(const std::optional<KeptDatabase>& kept);
 //         with its "-wal" and "-shm" as found beside it under that name.
 //   - The live "-wal" and "-shm" files are removed (one that cannot be, such as a folder at that
 //     name, ends the restore with "база не заменена: ..."), the copy is renamed over the database
-//     and the result is checked once more by `check_restored`. That check's failure comes after
+//     and the result is checked once more by `check_restored` (by default check_database_file()
+//     within the copy's time). That check's failure comes after
 //     the replacement: its text begins with kReplacedButUncheckedLead and names what became of
 //     the replaced database (kept_database_text()).
 // Gives the live database as it was kept, nullopt when there was none.
-Result<std::optional<KeptDatabase>> restore_from_file(
-    const std::filesystem::path& source, const std::filesystem::path& database, const Clock& clock,
-    const DatabaseCheck& check_restored = check_database_file);
+Result<std::optional<KeptDatabase>> restore_from_file(const std::filesystem::path& source,
+                                                      const std::filesystem::path& database,
+                                                      const Clock& clock,
+                                                      const DatabaseCheck& check_restored = {});
 
 }  // namespace vellumark

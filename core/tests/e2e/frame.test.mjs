@@ -1,6 +1,6 @@
 // The interface's frame in the real window: the start gate, the error screen and its retry, a
-// base the program cannot vouch for refused at the start, the sidebar, and background work that
-// fails without a word.
+// base the program cannot vouch for refused at the start, a long check of an earlier release's
+// base said on the start screen, the sidebar, and background work that fails without a word.
 
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -77,11 +77,29 @@ test("an unreadable database shows the error screen, and Повторить star
   }
 });
 
+/** Waits until the program of `folders` and its web processes have ended. */
+const programEnded = (folders) =>
+  until(() => processesOf(folders.env).length === 0, "the program did not end");
+
+/** The program's own base with a client, made by scenario `name`, its log folded in at the end. */
+async function baseWithClient(folders, name) {
+  await runScenario(
+    name,
+    async ({ driver }) => {
+      await waitForPage(driver);
+      await storeClients(driver, [
+        { id: "c1", stage: "deal", profile: { name: "Лебедев Павел Ильич" } },
+      ]);
+    },
+    folders,
+  );
+  await programEnded(folders);
+}
+
 test("a base the program cannot vouch for is left as it was found, and the start screen says why and offers the restore", async () => {
   const folders = makeFolders();
   const database = databaseFile(folders);
   const sqlite = (sql) => execFileAsync("sqlite3", [database, sql]);
-  const ended = () => until(() => processesOf(folders.env).length === 0, "the program did not end");
   // Starts the program over the database as it is now, waits for the start screen to say
   // `refusal`, keeps a screenshot, and checks that the file is byte for byte as it was found.
   const refusedAtStart = async (name, refusal) => {
@@ -97,22 +115,11 @@ test("a base the program cannot vouch for is left as it was found, and the start
       },
       folders,
     );
-    await ended();
+    await programEnded(folders);
     assert.deepEqual(fs.readFileSync(database), found, `${name}: the database changed`);
   };
   try {
-    // The program's own base with a client, its log folded in at the session's end.
-    await runScenario(
-      "frame-base-before",
-      async ({ driver }) => {
-        await waitForPage(driver);
-        await storeClients(driver, [
-          { id: "c1", stage: "deal", profile: { name: "Лебедев Павел Ильич" } },
-        ]);
-      },
-      folders,
-    );
-    await ended();
+    await baseWithClient(folders, "frame-base-before");
     const current = fs.readFileSync(database);
 
     // As the previous release left it, then a page of its first table broken by a bad disk.
@@ -127,16 +134,143 @@ test("a base the program cannot vouch for is left as it was found, and the start
         "повреждённый файл сохранится рядом",
     );
 
+    // This release's base as it was, labelled `version`.
+    const relabelled = async (version) => {
+      fs.writeFileSync(database, current);
+      for (const companion of ["-wal", "-shm"]) fs.rmSync(database + companion, { force: true });
+      await sqlite(`PRAGMA user_version = ${version};`);
+    };
+
     // A newer release's base, after the broker went back to this one.
-    fs.writeFileSync(database, current);
-    for (const companion of ["-wal", "-shm"]) fs.rmSync(database + companion, { force: true });
-    await sqlite("PRAGMA user_version = 5;");
+    await relabelled(5);
     await refusedAtStart(
       "frame-base-newer",
       "база создана более новой версией Веллумарка (схема v5, эта программа знает до v4) — " +
         "обновите программу; база оставлена как есть",
     );
+
+    // This release's tables under an earlier release's number: a step would fail halfway.
+    await relabelled(2);
+    await refusedAtStart(
+      "frame-base-mislabelled",
+      "в базе записан номер схемы 2, а таблица «documents» в ней от другой версии схемы — " +
+        "Веллумарк не стал её открывать и оставил файл как был. Восстановите базу из резервной " +
+        "копии: этот файл сохранится рядом",
+    );
   } finally {
+    folders.remove();
+  }
+});
+
+/**
+ * Slows the program of `env` down while it checks `database` before its schema steps, as a slow
+ * disk or a machine busy elsewhere does: from the moment the program holds the file open twice
+ * (its own connection and the check's), it runs 2 ms in every 100. `hold(grab)` stops it whole
+ * while `grab` runs and tells whether the check was still under way then. `end()` lets it run.
+ */
+function slowDownCheck(env, database) {
+  const file = fs.realpathSync(database);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const send = (pid, signal) => {
+    try {
+      process.kill(pid, signal);
+    } catch {
+      // gone already
+    }
+  };
+  const opened = (pid) => {
+    try {
+      return fs.readdirSync(`/proc/${pid}/fd`).filter((fd) => {
+        try {
+          return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === file;
+        } catch {
+          return false;
+        }
+      }).length;
+    } catch {
+      return 0;
+    }
+  };
+  let ending = false;
+  let held = false;
+  let pid = null;
+  const running = (async () => {
+    while (!ending && pid === null) {
+      pid = processesOf(env).find((candidate) => opened(candidate) >= 2) ?? null;
+      if (pid === null) await sleep(5);
+    }
+    while (!ending) {
+      if (!held) send(pid, "SIGSTOP");
+      await sleep(98);
+      if (!held) send(pid, "SIGCONT");
+      await sleep(2);
+    }
+    if (pid !== null) send(pid, "SIGCONT");
+  })();
+  return {
+    async hold(grab) {
+      assert.notEqual(pid, null, "the check never began");
+      held = true;
+      send(pid, "SIGSTOP");
+      try {
+        const checking = opened(pid) >= 2;
+        await grab();
+        return checking;
+      } finally {
+        held = false;
+        send(pid, "SIGCONT");
+      }
+    },
+    async end() {
+      ending = true;
+      await running;
+    },
+  };
+}
+
+test("a long check of the previous release's base shows on the start screen, and the base then opens", async () => {
+  const folders = makeFolders();
+  const database = databaseFile(folders);
+  const sqlite = (sql) => execFileAsync("sqlite3", [database, sql]);
+  let slowed = null;
+  try {
+    await baseWithClient(folders, "frame-check-base-before");
+    // As the previous release left it, with a long history: its check takes about a second here,
+    // and some fifty times that slowed down.
+    await sqlite(
+      "ALTER TABLE documents DROP COLUMN source_name; PRAGMA user_version = 3; " +
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) " +
+        "INSERT INTO audit_events (id, client_id, action, details, created_at) " +
+        "SELECT 'audit-' || i, 'c1', 'stage_changed', '{\"stage\":\"deal\"}', '1700000000' FROM n;",
+    );
+    slowed = slowDownCheck(folders.env, database);
+    await runScenario(
+      "frame-check-base",
+      async ({ driver }) => {
+        await waitForText(driver, "Проверяю базу перед обновлением до новой версии…", 60_000);
+        await waitForText(driver, "Большая база на медленном диске проверяется несколько минут.");
+        const window = await findWindow(mainWindowTitle, folders.env);
+        // A moment for the window to draw what the page shows.
+        await new Promise((r) => setTimeout(r, 2_000));
+        const checking = await slowed.hold(async () =>
+          grabScreen(
+            folders.env,
+            "frame-check-base-checking",
+            await windowGeometry(window, folders.env),
+          ),
+        );
+        assert.ok(checking, "the check had ended before the screen was grabbed");
+        await slowed.end();
+        await waitFor(driver, "[data-testid=kanban-board]", "the board did not show", 60_000);
+        assert.equal(await present(driver, "[data-testid=loading-screen]"), false);
+        await waitForText(driver, "Лебедев");
+      },
+      folders,
+    );
+    await programEnded(folders);
+    assert.equal((await sqlite("PRAGMA user_version;")).stdout.trim(), "4");
+  } finally {
+    await slowed?.end();
     folders.remove();
   }
 });

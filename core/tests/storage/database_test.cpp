@@ -1,20 +1,34 @@
 #include "storage/database.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/failure_checks.h"
 #include "commands/command_runner.h"
+#include "storage/stopped_child.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 using test_support::build_database_at_version;
+using test_support::kStopped;
+using test_support::opened_by;
+using test_support::run_in_child;
+using test_support::Say;
+using test_support::stop_for_a_while;
 using test_support::TestApp;
 
 // One row of PRAGMA table_info: name, declared type, not-null flag, default text, key position.
@@ -296,23 +310,190 @@ TEST(Database, NewerVersionIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(test_support::names_in(t.data()), std::set<std::string>{"vellumark.db"});
 }
 
-TEST(Database, AFailingStepIsRolledBackAndRetriedOnEveryOpening) {
+// A base whose version is not one its tables have had (below 0, or tables of a later schema under
+// an earlier number) would have a step fail halfway at every opening. Through the commands, two
+// starts and a card's save are refused with words that name the fault and the way out, the
+// session's end folds nothing, and the file is left byte for byte as found: all that SQLite's own
+// read leaves beside it is an empty log and its index.
+TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
+  struct Case {
+    int built;  // the schema the tables are of
+    int label;  // the version the file says
+    std::string reason;
+  };
+  const std::string newest_documents = "а таблица «documents» в ней от другой версии схемы";
+  const std::vector<Case> cases = {
+      {kSchemaVersion, -1, "какого у Веллумарка не бывает"},
+      {kSchemaVersion, std::numeric_limits<std::int32_t>::min(), "какого у Веллумарка не бывает"},
+      {kSchemaVersion, 2, newest_documents},
+      {kSchemaVersion, 0, "а таблица «clients» в ней от другой версии схемы"},
+      {2, 1, "а таблица «clients» в ней от другой версии схемы"},
+      {1, 2, "а таблица «clients» в ней от другой версии схемы"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("tables of v{} labelled {}", c.built, c.label));
+    TestApp t;
+    build_database_at_version(t.database(), c.built);
+    {
+      auto db = Connection::open(t.database());
+      ASSERT_TRUE(
+          db->exec("INSERT INTO clients (id, created_at, updated_at) VALUES ('c1', '1', "
+                   "'1'); PRAGMA user_version = " +
+                   std::to_string(c.label)));
+    }
+    ASSERT_EQ(test_support::names_in(t.data()), std::set<std::string>{"vellumark.db"});
+    const std::string found = test_support::read_file(t.database());
+    const std::string refusal = fmt::format(
+        "в базе записан номер схемы {}, {} — Веллумарк не стал её открывать и оставил файл как "
+        "был. Восстановите базу из резервной копии: этот файл сохранится рядом",
+        c.label, c.reason);
+    for (int start = 0; start < 2; ++start) {
+      AppContext app;
+      app.app_data_dir = t.data();
+      app.clock = &t.clock;
+      test_support::CommandRunner runner(app);
+      auto listed = runner.call("list_clients");
+      ASSERT_FALSE(listed.has_value());
+      EXPECT_EQ(listed.error().text, refusal);
+      if (start == 1) {
+        auto saved = runner.call(
+            "upsert_client",
+            {{"input", {{"id", "c2"}, {"stage", "new"}, {"profile", {{"name", "Иванов"}}}}}});
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_EQ(saved.error().text, refusal);
+      }
+    }
+    EXPECT_EQ(test_support::read_file(t.database()), found);
+    for (const auto& name : test_support::names_in(t.data())) {
+      if (name == "vellumark.db") continue;
+      EXPECT_TRUE(name == "vellumark.db-wal" || name == "vellumark.db-shm") << name;
+      if (name == "vellumark.db-wal") EXPECT_EQ(std::filesystem::file_size(t.data() / name), 0u);
+    }
+  }
+}
+
+// What the spec's steps allow stays allowed: a file at version 0 that holds step 1's tables, as
+// step 1 made them, gets the later steps.
+TEST(Database, AnUnrecordedFirstStepStillMigrates) {
   TestApp t;
   build_database_at_version(t.database(), 1);
   {
     auto db = Connection::open(t.database());
-    ASSERT_TRUE(db->exec(kSchemaSteps[1]).has_value());  // the column step 2 would add
+    ASSERT_TRUE(db->exec("PRAGMA user_version = 0"));
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto db = open_and_migrate(t.database());
-    ASSERT_FALSE(db.has_value());
-    EXPECT_TRUE(tells(
-        db.error(),
-        "база данных не выполнила запрос — повторите; если не пройдёт, напишите в «Поддержку»",
-        "duplicate column name: profile_json"));
-  }
+  auto db = open_and_migrate(t.database());
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
+}
+
+// A base of the previous release with enough rows that its check lasts a good part of a second,
+// for a stop of the program to fall inside it.
+void build_long_previous_release_base(const std::filesystem::path& database) {
+  build_database_at_version(database, kSchemaVersion - 1);
+  auto db = Connection::open(database);
+  ASSERT_TRUE(db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+      "INSERT INTO clients (id, created_at, updated_at, profile_json) SELECT 'client-' || i, "
+      "'1700000000', '1700000000', json_object('note', hex(randomblob(100))) FROM n"));
+}
+
+// The check before the schema steps of the broker's own base has no deadline: a sound base of
+// the previous release whose check runs past 20 s (the program is stopped for 21 s in the middle
+// of it) migrates and opens, through the commands as the page sends them, and the start screen's
+// question is answered "checking" all that time.
+TEST(Database, ASlowCheckBeforeTheStepsNeverRefusesTheBrokersBase) {
+  TestApp t;
+  build_long_previous_release_base(t.database());
+  const auto told = run_in_child(
+      [](AppContext& app, const Say& say) {
+        std::string answer;
+        std::int64_t checked_ms = -1;
+        {
+          test_support::CommandRunner runner(app);
+          std::atomic<bool> answered{false};
+          std::thread asking([&] {
+            std::optional<std::chrono::steady_clock::time_point> began;
+            // Asked once more after the answer: the check has ended by then.
+            for (bool last = false; !last;) {
+              last = answered;
+              auto state = runner.call("get_storage_state");
+              const bool checking = state && state->value("checking", false);
+              const auto now = std::chrono::steady_clock::now();
+              if (checking && !began) {
+                began = now;
+                say("checking");
+              } else if (!checking && began && checked_ms < 0) {
+                checked_ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - *began).count();
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          });
+          auto listed = runner.call("list_clients");
+          answered = true;
+          asking.join();
+          answer = listed ? fmt::format("{} clients", listed->size()) : listed.error().text;
+        }
+        say(fmt::format("answer {}", answer));
+        say(fmt::format("checked {}", checked_ms));
+      },
+      t.data(),
+      [](pid_t child, const std::string& line) {
+        if (line == "checking") stop_for_a_while(child);
+      });
+  ASSERT_EQ(told.size(), 3u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0], "checking");
+  EXPECT_EQ(told[1], "answer 300000 clients");
+  // The stop fell inside the check: it ran past the old 20 s.
+  ASSERT_TRUE(told[2].starts_with("checked "));
+  EXPECT_GE(std::stoll(told[2].substr(8)),
+            std::chrono::duration_cast<std::chrono::milliseconds>(kStopped).count())
+      << "the stop did not fall inside the check";
   auto db = Connection::open(t.database());
-  EXPECT_EQ(*read_schema_version(*db), 1);
+  EXPECT_EQ(*read_schema_version(*db), kSchemaVersion);
+}
+
+// Nor do a slow check keep the session's end from folding the log into the base, or a backup
+// from being made: each is stopped for 21 s while it has the base open for its check.
+TEST(Database, ASlowCheckNeverKeepsTheBrokersBaseFromItsFoldOrItsBackup) {
+  TestApp t;
+  build_long_previous_release_base(t.database());
+  const std::filesystem::path database = std::filesystem::canonical(t.database());
+  const std::string log = database.string() + "-wal";
+  std::vector<std::string> stops;
+  const auto told = run_in_child(
+      [&](AppContext& app, const Say& say) {
+        {
+          test_support::CommandRunner runner(app);
+          auto listed = runner.call("list_clients");
+          say(listed ? "opened" : "not opened: " + listed.error().text);
+          say(fmt::format("log {}", std::filesystem::file_size(log)));
+          say("ending");
+        }
+        say(fmt::format("log {}",
+                        std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0));
+        test_support::CommandRunner runner(app);
+        say("backing up");
+        auto copy = runner.call("backup_database", {{"targetToken", nullptr}});
+        say(copy ? "backed up" : "not backed up: " + copy.error().text);
+      },
+      t.data(),
+      [&](pid_t child, const std::string& line) {
+        if (line != "ending" && line != "backing up") return;
+        // The base opened for the check; stopped, the process keeps it open as it was.
+        while (opened_by(child, database) == 0)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child, SIGSTOP);
+        stops.push_back(opened_by(child, database) > 0 ? line : line + ": the check had ended");
+        stop_for_a_while(child);
+      });
+  EXPECT_EQ(stops, (std::vector<std::string>{"ending", "backing up"}));
+  ASSERT_EQ(told.size(), 6u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0], "opened");
+  EXPECT_NE(told[1], "log 0") << "the schema steps left nothing in the log to fold";
+  EXPECT_EQ(told[3], "log 0") << "the session's end did not fold the log";
+  EXPECT_EQ(told[5], "backed up");
+  EXPECT_EQ(test_support::names_in(t.data() / "backups").size(), 1u);
 }
 
 TEST(Database, ConcurrentOpeningsRunEachStepOnce) {

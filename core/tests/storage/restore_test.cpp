@@ -1,8 +1,9 @@
 // Restores beyond the commands' table: from where the process cannot write, with a rollback
 // journal in any state, with a check that fails after the replacement, with every file held
-// small, and on a small disk. The settings that one process cannot make for itself (another user,
-// a read-only mount, a size limit, a disk of its own) are made by the restore probe, in a process
-// of its own, which says when it cannot make them so that the test fails.
+// small, on a small disk, and of a large backup whose check is slow. The settings that one process
+// cannot make for itself (another user, a read-only mount, a size limit, a disk of its own) are
+// made by the restore probe, in a process of its own, which says when it cannot make them so that
+// the test fails.
 
 #include "storage/restore.h"
 
@@ -11,36 +12,96 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/process.h"
 #include "base/temp_dir.h"
 #include "base/unwritable_folder.h"
 #include "commands/command_runner.h"
+#include "dispatch/file_tokens.h"
 #include "storage/backup_fixture.h"
 #include "storage/database.h"
+#include "storage/database_copies.h"
+#include "storage/stopped_child.h"
 #include "storage/storage_fixture.h"
 
 namespace vellumark {
 namespace {
 
 using test_support::BackupEnv;
+using test_support::build_database_at_version;
 using test_support::bytes_at;
 using test_support::clients_in;
 using test_support::CommandRunner;
 using test_support::copy_at_version;
 using test_support::kCompanionEndings;
+using test_support::kStopped;
 using test_support::kTornClients;
 using test_support::name_super_journal;
+using test_support::opened_by;
 using test_support::read_file;
+using test_support::run_in_child;
+using test_support::Say;
+using test_support::stop_for_a_while;
 using test_support::TestApp;
 using test_support::torn_copy;
 using test_support::write_file;
 
 namespace fs = std::filesystem;
+
+// The broker's own large backup restores though its check runs past 20 s (the program is stopped
+// for 21 s once it has the copy open for its checks): the checks of a chosen file have a time
+// that grows with its size, some half a minute for this one.
+TEST(RestoreOfALargeBackup, ItsSlowCheckStillRestores) {
+  TestApp t;
+  const std::filesystem::path chosen = t.temp.path() / "outside" / "large.db";
+  build_database_at_version(chosen, kSchemaVersion);
+  {
+    auto db = Connection::open(chosen);
+    ASSERT_TRUE(db->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
+        "INSERT INTO clients (id, created_at, updated_at, profile_json) SELECT 'client-' || i, "
+        "'1700000000', '1700000000', json_object('note', hex(randomblob(100))) FROM n"));
+  }
+  ASSERT_GE(chosen_file_check_time(std::filesystem::file_size(chosen)),
+            kStopped + std::chrono::seconds(5));
+  build_database_at_version(t.database(), kSchemaVersion);
+  // The copy's index appears when SQLite opens the copy for its checks.
+  const std::filesystem::path checked_copy =
+      staged_restore_path(std::filesystem::canonical(t.database())).string() + "-shm";
+  std::string stopped;
+  const auto told = run_in_child(
+      [&](AppContext& app, const Say& say) {
+        CommandRunner runner(app);
+        say("restoring");
+        auto answer = runner.call(
+            "restore_database",
+            {{"input", {{"source_token", issue_token(TokenKind::restore, chosen, *app.clock)}}}});
+        say(answer ? answer->get<std::string>() : "refused: " + answer.error().text);
+      },
+      t.data(),
+      [&](pid_t child, const std::string& line) {
+        if (line != "restoring") return;
+        while (opened_by(child, checked_copy) == 0) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(child, SIGSTOP);
+        stopped = opened_by(child, checked_copy) > 0 ? "while checking" : "after the check";
+        stop_for_a_while(child);
+      });
+  EXPECT_EQ(stopped, "while checking");
+  ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+  EXPECT_TRUE(told[1].starts_with("Прежняя база сохранена рядом: «vellumark-pre-restore-"))
+      << told[1];
+  auto restored = Connection::open(t.database());
+  EXPECT_EQ(restored->query_int("SELECT count(*) FROM clients").value(), 500000);
+}
 
 // The program's own copies are only ever read: they restore from a folder the user cannot write
 // (another user's, a share) and from a read-only file system, and stay byte for byte as they

@@ -26,6 +26,7 @@ const pdfInput: api.GenerateClientPdfInput = {
 const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
   ["getAppInfo", () => api.getAppInfo(), "get_app_info", {}],
   ["initializeStorage", () => api.initializeStorage(), "initialize_storage", {}],
+  ["getStorageState", () => api.getStorageState(), "get_storage_state", {}],
   [
     "upsertClient",
     () => api.upsertClient("c1", "documents", { name: "Лебедев" }),
@@ -127,8 +128,8 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
 ];
 
 describe("command wrappers", () => {
-  it("cover the 28 commands the interface sends", () => {
-    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(28);
+  it("cover the 29 commands the interface sends", () => {
+    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(29);
   });
 
   it.each(wrappers)("%s sends %s once with its argument object", async (_, call, cmd, args) => {

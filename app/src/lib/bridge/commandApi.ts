@@ -57,6 +57,12 @@ export interface StorageStatus {
   schema_version: number;
 }
 
+/** What the core is doing with the database while the start's first command waits. */
+export interface StorageState {
+  /** A check of the database before its schema steps is under way (it may take minutes). */
+  checking: boolean;
+}
+
 /** A file the user chose, seen by the page only through its one-time token. */
 export interface FileToken {
   name: string;
@@ -154,6 +160,8 @@ const orNothing = <T>(promise: Promise<T>): Promise<T | null> => promise.catch((
 export const getAppInfo = () => invokeCommand<AppInfo>("get_app_info");
 
 export const initializeStorage = () => invokeCommand<StorageStatus>("initialize_storage");
+
+export const getStorageState = () => invokeCommand<StorageState>("get_storage_state");
 
 export const upsertClient = (id: string, stage: ClientStage, profile: unknown) =>
   invokeCommand<Client>("upsert_client", { input: { id, stage, profile } });
