@@ -61,7 +61,7 @@ test("the page opens a link and shows a client's folder through the desktop", as
   });
 });
 
-test("the card's SMS button opens the number its phone writes without the extension, and a phone that writes no one number has none", async () => {
+test("the card's SMS button opens the number its phone writes without the extension or the note after it, and a phone that writes two numbers has none", async () => {
   await withPrivateDesktop(async (folders) => {
     const smsOut = installRecordingHandler(folders.env, folders.root, "sms", [
       "x-scheme-handler/sms",
@@ -76,6 +76,10 @@ test("the card's SMS button opens the number its phone writes without the extens
         await storeClients(driver, [
           seedInput("c1", { name: "Лебедев Павел Ильич", phone: "+7 (812) 123-45-67 доб. 12" }),
           seedInput("c2", { name: "Орлова Анна Сергеевна", phone: "8 912 000 11 22 Иван" }),
+          seedInput("c3", {
+            name: "Зайцев Олег Петрович",
+            phone: "8 912 000 11 22, 8 916 123 45 67",
+          }),
         ]);
 
         await openFromBoard(driver, "Лебедев Павел Ильич");
@@ -84,10 +88,19 @@ test("the card's SMS button opens the number its phone writes without the extens
         await driver.findElement(css(smsButton)).click();
         assert.equal(await waitForFile(smsOut), "sms:+78121234567\n");
 
-        // A number followed by a name: shown as typed, with nothing to open.
+        // A number followed by a name: shown as typed, the link without the name.
+        fs.rmSync(smsOut);
         await backToBoard(driver);
         await openFromBoard(driver, "Орлова Анна Сергеевна");
         assert.match(await headerText(driver), /8 912 000 11 22 Иван/);
+        await settledScreenshot(driver, "card-sms-note");
+        await driver.findElement(css(smsButton)).click();
+        assert.equal(await waitForFile(smsOut), "sms:+79120001122\n");
+
+        // Two numbers are no phone to show, and nothing to open, which would dial one of them.
+        await backToBoard(driver);
+        await openFromBoard(driver, "Зайцев Олег Петрович");
+        assert.doesNotMatch(await headerText(driver), /912/);
         assert.equal(await present(driver, smsButton), false);
         await settledScreenshot(driver, "card-sms-none");
       },
