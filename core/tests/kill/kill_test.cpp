@@ -199,7 +199,6 @@ struct Transcript {
 struct Orphan {
   pid_t pid = 0;
   std::string name;
-  bool ended = false;  // a zombie when found: it had ended by then
 };
 
 // The processes whose parent is this one, from /proc.
@@ -222,7 +221,7 @@ std::vector<Orphan> own_orphans() {
     char state = 0;
     pid_t parent = 0;
     if (!(rest >> state >> parent) || parent != self) continue;
-    found.push_back({std::stoi(pid), line.substr(open + 1, close - open - 1), state == 'Z'});
+    found.push_back({std::stoi(pid), line.substr(open + 1, close - open - 1)});
   }
   return found;
 }
@@ -234,11 +233,12 @@ std::string driver_process_name() {
 }
 
 // Collects the programs the killed driver left: one killed with it (SIGKILL, sent by the kernel
-// as the driver ended, before it could be collected), or one that had ended before, is fine; one
-// still running gets SIGTERM now and counts as having outlived it. A fork that had not started its
-// program yet still bears the driver's name: it never starts one (the kernel kills it as its
-// parent ends, or it finds its parent gone and ends by itself as one that never started), so it is
-// waited for, not signalled, and counts as no program; only another end of it is a fault.
+// as the driver ended, before it could be collected), or one that ended by itself, is fine; one
+// still running gets SIGTERM now and counts as having outlived it when that ends it. A fork that
+// had not started its program yet still bears the driver's name: it never starts one (the kernel
+// kills it as its parent ends, or it finds its parent gone and ends by itself as one that never
+// started), so it is waited for, not signalled, and counts as no program; only another end of it is
+// a fault.
 void collect_orphans(Transcript& transcript) {
   for (const Orphan& orphan : own_orphans()) {
     const bool unstarted = orphan.name == driver_process_name();
@@ -253,7 +253,11 @@ void collect_orphans(Transcript& transcript) {
       }
     } else if (killed_with_driver) {
       ++transcript.programs_ended;
-    } else if (!(orphan.ended && WIFEXITED(status))) {
+    } else if (!WIFEXITED(status)) {
+      // An exit of its own is a program that was already ending as the driver was killed: one
+      // still running then had the kernel's SIGKILL pending and could not have exited, and one
+      // that ran on ends by the SIGTERM above. Found not yet a zombie, it was still inside its
+      // exit when /proc was read.
       transcript.programs_outlived.push_back(orphan.name);
     }
   }
