@@ -231,6 +231,7 @@ function slowDownCheck(env, database) {
 test("a long check of the previous release's base shows on the start screen, and the base then opens", async () => {
   const folders = makeFolders();
   const database = databaseFile(folders);
+  const previous = `${database}.previous`;
   const sqlite = (sql) => execFileAsync("sqlite3", [database, sql]);
   let slowed = null;
   try {
@@ -243,10 +244,24 @@ test("a long check of the previous release's base shows on the start screen, and
         "INSERT INTO audit_events (id, client_id, action, details, created_at) " +
         "SELECT 'audit-' || i, 'c1', 'stage_changed', '{\"stage\":\"deal\"}', '1700000000' FROM n;",
     );
-    slowed = slowDownCheck(folders.env, database);
+    // The program first starts on a file that is no database, so that the check begins only on
+    // Повторить, once the test drives the window: slowed from the program's start, the program
+    // could not answer the driver's session in time on a busy machine.
+    fs.renameSync(database, previous);
+    fs.writeFileSync(
+      database,
+      "this is not a database file, but it is long enough to be read as one".repeat(20),
+    );
     await runScenario(
       "frame-check-base",
       async ({ driver }) => {
+        await waitForText(driver, "Не удалось открыть базу данных");
+        for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(database + suffix, { force: true });
+        fs.renameSync(previous, database);
+        slowed = slowDownCheck(folders.env, database);
+        const retry = await driver.findElement(css("button"));
+        assert.equal(await retry.getText(), "Повторить");
+        await retry.click();
         await waitForText(driver, "Проверяю базу перед обновлением до новой версии…", 60_000);
         await waitForText(driver, "Большая база на медленном диске проверяется несколько минут.");
         const window = await findWindow(mainWindowTitle, folders.env);
