@@ -10,6 +10,7 @@ import { test } from "node:test";
 import { findWindow, grabScreen, mainWindowTitle, screenRect, windowGeometry } from "./display.mjs";
 import {
   css,
+  markPageBeforeReload,
   momentCount,
   present,
   settle,
@@ -17,6 +18,7 @@ import {
   untilMoment,
   waitFor,
   waitForPage,
+  waitForReloadedPage,
   waitForText,
 } from "./page.mjs";
 import { storeClients } from "./page_steps.mjs";
@@ -50,20 +52,11 @@ test("an unreadable database shows the error screen, and Повторить star
 
         // Repair the database behind the page's back, then ask again from the error screen.
         for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(database + suffix, { force: true });
-        await driver.executeScript("window.beforeRetry = true;");
-        await driver
-          .findElement(css("button"))
-          .then((button) => button.getText())
-          .then((label) => assert.equal(label, "Повторить"));
-        await driver.findElement(css("button")).click();
-        await driver.wait(
-          () =>
-            driver.executeScript(
-              "return window.beforeRetry === undefined && !!document.getElementById('root')?.childElementCount;",
-            ),
-          15_000,
-          "Повторить did not reload the page",
-        );
+        const retry = await driver.findElement(css("button"));
+        assert.equal(await retry.getText(), "Повторить");
+        await markPageBeforeReload(driver);
+        await retry.click();
+        await waitForReloadedPage(driver);
         await waitFor(
           driver,
           "[data-testid=kanban-board]",
@@ -261,7 +254,9 @@ test("a long check of the previous release's base shows on the start screen, and
         slowed = slowDownCheck(folders.env, database);
         const retry = await driver.findElement(css("button"));
         assert.equal(await retry.getText(), "Повторить");
+        await markPageBeforeReload(driver);
         await retry.click();
+        await waitForReloadedPage(driver, 60_000);
         await waitForText(driver, "Проверяю базу перед обновлением до новой версии…", 60_000);
         await waitForText(driver, "Большая база на медленном диске проверяется несколько минут.");
         const window = await findWindow(mainWindowTitle, folders.env);

@@ -108,9 +108,21 @@ export function invokeFromPage(driver, command, args) {
   );
 }
 
+// Marks the page shown now, so that waitForReloadedPage() can tell it from the page that
+// replaces it.
+export function markPageBeforeReload(driver) {
+  return driver.executeScript("window.__beforeReload = true;");
+}
+
 // Reloads the page and waits until the new page has rendered (never the old one, still showing).
 export async function reloadPage(driver, ms = 30_000) {
   await driver.executeScript("window.__beforeReload = true; location.reload();");
+  await waitForReloadedPage(driver, ms);
+}
+
+// Waits until the page marked by markPageBeforeReload() (or reloadPage()) has been replaced and
+// the new one has rendered. A script run while the old page unloads fails, and counts as not yet.
+export async function waitForReloadedPage(driver, ms = 30_000) {
   await until(
     () =>
       driver
