@@ -69,6 +69,18 @@ export async function createClientOnBoard(driver, { name, phone = "" }) {
   );
   await driver.findElement(css("#new-client-name")).sendKeys(name);
   if (phone) await driver.findElement(css("#new-client-phone")).sendKeys(phone);
+  // Created only once the page holds the whole name: on a busy machine the page may not yet have
+  // taken every key typed when the click comes, and would make a card of part of the name.
+  let typed = null;
+  await until(
+    async () => {
+      typed = await driver.executeScript(
+        "return document.querySelector('#new-client-name')?.value ?? null;",
+      );
+      return typed === name;
+    },
+    () => `the name field holds ${JSON.stringify(typed)}, not the name typed`,
+  );
   await driver.findElement(button("Создать")).click();
   await driver.wait(
     async () => !(await present(driver, "[role=dialog]")),
