@@ -372,8 +372,8 @@ TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
   }
 }
 
-// What the spec's steps allow stays allowed: a file at version 0 that holds step 1's tables, as
-// step 1 made them, gets the later steps.
+// A base the schema steps can still bring up stays allowed: a file at version 0 that holds step 1's
+// tables, as step 1 made them, gets the later steps.
 TEST(Database, AnUnrecordedFirstStepStillMigrates) {
   TestApp t;
   build_database_at_version(t.database(), 1);
