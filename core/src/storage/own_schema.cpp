@@ -144,8 +144,10 @@ Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int3
   for (bool tables : {true, false}) {
     for (const auto& [key, entry] : newest->entries) {
       if ((key.type == "table") != tables) continue;
-      const std::string other_version = fmt::format("а таблица «{}» в ней от другой версии схемы",
-                                                    shown_schema_name(entry.table));
+      const auto other_version = [&] {
+        return fmt::format("а таблица «{}» в ней от другой версии схемы",
+                           shown_schema_name(entry.table));
+      };
       const auto there = found.entries.find(key);
       const auto named = labelled->entries.find(key);
       if (named != labelled->entries.end()) {
@@ -153,14 +155,14 @@ Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int3
           return fmt::format("а {} «{}» в ней нет", key.type == "table" ? "таблицы" : "индекса",
                              shown_schema_name(key.name));
         }
-        if (!(there->second == named->second)) return other_version;
+        if (!(there->second == named->second)) return other_version();
         continue;
       }
       if (there == found.entries.end()) continue;
       const auto made_first = first_step->entries.find(key);
       if (version != 0 || made_first == first_step->entries.end() ||
           !(there->second == made_first->second)) {
-        return other_version;
+        return other_version();
       }
     }
   }
@@ -203,10 +205,6 @@ Result<void> check_own_schema(Connection& connection) {
   if (*version < 1) return foreign("не указана версия схемы");
   return {};
 }
-
-}  // namespace vellumark
-
-namespace vellumark {
 
 Result<void> check_schema_label(Connection& connection) {
   // The version and the tables are read in one transaction: another process may bring the file

@@ -292,7 +292,9 @@ TEST_F(DocumentStore, TheHeldCopyMustStillBeTheStoredOneAndItsLossIsTold) {
     EXPECT_EQ(db->query_int("SELECT count(*) FROM documents").value(), 0);
     EXPECT_FALSE(fs::exists(c.held / document_preview_name("d")));
     // A file put at the copy's name is not the import's to remove; its own copy goes.
-    if (fs::exists(c.held / "d.pdf")) EXPECT_EQ(read_file(c.held / "d.pdf"), "another");
+    if (fs::exists(c.held / "d.pdf")) {
+      EXPECT_EQ(read_file(c.held / "d.pdf"), "another");
+    }
     const fs::path others = fs::exists(other / "c1") ? other / "c1" : disk / "c1";
     EXPECT_EQ(read_file(others / "d.pdf"), "another client's");
     EXPECT_EQ(read_file(others / document_preview_name("d")), "another client's picture");

@@ -367,7 +367,9 @@ TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
     for (const auto& name : test_support::names_in(t.data())) {
       if (name == "vellumark.db") continue;
       EXPECT_TRUE(name == "vellumark.db-wal" || name == "vellumark.db-shm") << name;
-      if (name == "vellumark.db-wal") EXPECT_EQ(std::filesystem::file_size(t.data() / name), 0u);
+      if (name == "vellumark.db-wal") {
+        EXPECT_EQ(std::filesystem::file_size(t.data() / name), 0u);
+      }
     }
   }
 }
