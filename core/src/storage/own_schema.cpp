@@ -144,9 +144,10 @@ Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int3
   for (bool tables : {true, false}) {
     for (const auto& [key, entry] : newest->entries) {
       if ((key.type == "table") != tables) continue;
+      // Debian's clang 14 cannot capture a structured binding in a lambda, so the table is named.
+      const std::string& table = entry.table;
       const auto other_version = [&] {
-        return fmt::format("а таблица «{}» в ней от другой версии схемы",
-                           shown_schema_name(entry.table));
+        return fmt::format("а таблица «{}» в ней от другой версии схемы", shown_schema_name(table));
       };
       const auto there = found.entries.find(key);
       const auto named = labelled->entries.find(key);
