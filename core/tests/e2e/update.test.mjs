@@ -193,7 +193,10 @@ test("«Обновить сейчас» saves the waiting edit, runs the verifie
       "#!/bin/sh",
       `d='${records}'`,
       'old=$(cat "$d/program-pid")',
-      'if [ -d /proc/$old ] && ! grep -q "^State:[[:space:]]*Z" /proc/$old/status; then echo running; else echo ended; fi > "$d/old-program"',
+      // One read of its state: a zombie reaped between two looks has no status file left, and
+      // that must not count as running.
+      'state=$(grep "^State:" /proc/$old/status 2>/dev/null)',
+      'case "$state" in "" | *Z* | *X*) echo ended ;; *) echo running ;; esac > "$d/old-program"',
       `'${process.execPath}' -e 'console.log(JSON.stringify(process.argv.slice(1)))' -- "$@" > "$d/installer-args"`,
       "",
     ].join("\n"),
