@@ -21,7 +21,11 @@ import {
   inFrame,
   screenshot,
   settle,
+  momentCount,
+  notedPointer,
+  notePointer,
   showInMiddle,
+  untilDialogAtRest,
   waitFor,
   waitForPage,
 } from "./page.mjs";
@@ -379,7 +383,16 @@ test("the request for missing data reaches the mail program whole, for a name wi
           ),
           text,
         );
+        await notePointer(driver);
+        await untilDialogAtRest(driver);
         await driver.findElement({ xpath: "//button[normalize-space()='Почта']" }).click();
+        // The program's answer first: a click that never reached the button and a mail program
+        // that never ran are told apart.
+        await until(
+          async () => (await momentCount(driver, "answered:open_external_url")) > 0,
+          async () =>
+            `the page asked nothing of the program; it saw: ${await notedPointer(driver)}`,
+        );
         const link = (await waitForFile(mailed, 20_000)).trimEnd();
         assert.match(link, /^mailto:\?subject=/);
         assert.doesNotMatch(link, /['()\s"]/);

@@ -1,10 +1,11 @@
 // The session's page as a window test reads it: locators, waits for what the page shows, its
 // moments, its bridge, its frames, and screenshots of it at rest.
 
+import assert from "node:assert/strict";
 import fs from "node:fs";
 
 import { screenshotFile } from "./display.mjs";
-import { until } from "./waiting.mjs";
+import { patience, until } from "./waiting.mjs";
 
 // Locators of the window tests: an element by CSS selector, a button by its whole visible text.
 export const css = (selector) => ({ using: "css selector", value: selector });
@@ -254,4 +255,60 @@ export async function holdToast(driver) {
 export async function toastScreenshot(driver, name) {
   await holdToast(driver);
   await settledScreenshot(driver, name);
+}
+
+// Starts noting where the page's pointer presses and clicks land and when animations start and
+// end, for a failure to tell a click that never came from one that hit something else.
+export function notePointer(driver) {
+  return driver.executeScript(`
+    window.__pointer = [];
+    if (window.__pointerNoted) return;
+    window.__pointerNoted = true;
+    const name = (target) =>
+      target instanceof Element
+        ? target.tagName.toLowerCase() + (target.id ? "#" + target.id : "") +
+          (target.getAttribute("role") ? "[role=" + target.getAttribute("role") + "]" : "")
+        : "nothing";
+    for (const type of ["pointerdown", "pointerup", "click", "animationstart", "animationend"]) {
+      window.addEventListener(type, (event) => {
+        const text = (event.target?.textContent ?? "").trim().slice(0, 30);
+        const at = "clientX" in event ? " at " + Math.round(event.clientX) + "," + Math.round(event.clientY) : "";
+        window.__pointer?.push(
+          Math.round(performance.now()) + " ms " + type + at + " on " + name(event.target) +
+            (text ? " «" + text + "»" : ""));
+      }, true);
+    }`);
+}
+
+// What notePointer() has seen since it was last called, in the order it came.
+export async function notedPointer(driver) {
+  const seen = await driver.executeScript("return window.__pointer ?? null;").catch(() => null);
+  if (seen === null) return "the page's pointer was not noted";
+  return seen.length === 0 ? "no press or click reached the page" : seen.join("; ");
+}
+
+// Waits until the open dialog has stopped moving: no animation of the page is running or still to
+// start, and the dialog has stood in one place for three frames. On a busy machine its opening
+// animation may start only after the dialog is already in the page, standing where it will end;
+// a click aimed at a button then is pressed on the button and released beside it, on the page.
+export async function untilDialogAtRest(driver) {
+  const atRest = await driver.executeAsyncScript(
+    `const [limitMs, done] = arguments;
+     const start = performance.now();
+     let last = "", still = 0;
+     const tick = () => {
+       const dialog = document.querySelector("[role=dialog]");
+       const moving = document.getAnimations().some(
+         (a) => a.effect?.getTiming().iterations !== Infinity && (a.pending || a.playState === "running"));
+       const place = dialog ? JSON.stringify(dialog.getBoundingClientRect()) : "";
+       still = dialog && !moving && place === last ? still + 1 : 0;
+       last = place;
+       if (still >= 3) done(true);
+       else if (performance.now() - start > limitMs) done(false);
+       else requestAnimationFrame(tick);
+     };
+     requestAnimationFrame(tick);`,
+    patience(8_000),
+  );
+  assert.ok(atRest, "the dialog did not come to rest");
 }

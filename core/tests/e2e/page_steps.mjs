@@ -9,10 +9,12 @@ import {
   clickWhenShown,
   css,
   invokeFromPage,
+  notedPointer,
+  notePointer,
   pageHas,
   present,
   reloadPage,
-  settle,
+  untilDialogAtRest,
   waitFor,
   waitForText,
 } from "./page.mjs";
@@ -52,21 +54,14 @@ export function boardColumnOf(driver, name) {
   );
 }
 
-// Makes a client through the board's new-client dialog, as a person does. The dialog is used only
-// once its opening animation is over: a click aimed at a button that still moves lands beside it,
-// on the dimmed page, which closes the dialog without making the client.
+// Makes a client through the board's new-client dialog, as a person does. "Создать" is clicked
+// only once the dialog has come to rest: a click aimed at it while the dialog still moves is
+// released beside it, on the dimmed page, which closes the dialog without making the client.
 export async function createClientOnBoard(driver, { name, phone = "" }) {
   await waitFor(driver, "[data-testid=kanban-board]", "the board did not show");
   await driver.findElement(button("Новый клиент")).click();
   await waitFor(driver, "#new-client-name", "the new-client dialog did not open");
-  await driver.wait(
-    () =>
-      driver.executeScript(
-        "return document.getAnimations().every((a) => a.playState !== 'running');",
-      ),
-    15_000,
-    "the dialog did not finish opening",
-  );
+  await notePointer(driver);
   await driver.findElement(css("#new-client-name")).sendKeys(name);
   if (phone) await driver.findElement(css("#new-client-phone")).sendKeys(phone);
   // Created only once the page holds the whole name: on a busy machine the page may not yet have
@@ -81,11 +76,14 @@ export async function createClientOnBoard(driver, { name, phone = "" }) {
     },
     () => `the name field holds ${JSON.stringify(typed)}, not the name typed`,
   );
-  await driver.findElement(button("Создать")).click();
-  await driver.wait(
+  await untilDialogAtRest(driver);
+  const create = await driver.findElement(button("Создать"));
+  const aimedAt = await create.getRect();
+  await create.click();
+  await until(
     async () => !(await present(driver, "[role=dialog]")),
-    15_000,
-    "the dialog did not close",
+    async () =>
+      `the dialog did not close; «Создать» was at ${JSON.stringify(aimedAt)}; the page saw: ${await notedPointer(driver)}`,
   );
 }
 
@@ -94,13 +92,16 @@ export async function createClientOnBoard(driver, { name, phone = "" }) {
 export async function createClientWaitingForAutosave(driver, name) {
   await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
   await createClientOnBoard(driver, { name });
-  await waitFor(driver, `article[aria-label="${name}"]`, "the new card is not on the board");
+  await until(
+    () => present(driver, `article[aria-label="${name}"]`),
+    async () => `the new card is not on the board; the page saw: ${await notedPointer(driver)}`,
+  );
 }
 
 /** Closes the open dialog with its button `label` and waits until it and its overlay are gone. */
 export async function closeDialog(driver, label = "Закрыть") {
   // Not while the dialog still opens: its buttons take no click during the animation.
-  await settle(driver);
+  await untilDialogAtRest(driver);
   await driver
     .findElement({ xpath: `//*[@role='dialog']//button[normalize-space()='${label}']` })
     .click();

@@ -16,7 +16,7 @@ export const patience = (ms) => ms * busyMachineFactor;
 
 /**
  * Waits until `check` gives a truthy value, polling; resolves with it, fails with `what` (a text,
- * or a function that gives one at the moment of the failure) after `ms`.
+ * or a function that gives one, or a promise of one, at the moment of the failure) after `ms`.
  */
 export async function until(check, what, ms = 15_000) {
   const end = Date.now() + patience(ms);
@@ -24,7 +24,7 @@ export async function until(check, what, ms = 15_000) {
     const value = await check();
     if (value) return value;
     if (Date.now() > end)
-      throw new Error(`timed out: ${typeof what === "function" ? what() : what}`);
+      throw new Error(`timed out: ${typeof what === "function" ? await what() : what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
