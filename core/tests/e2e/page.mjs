@@ -284,7 +284,7 @@ export function notePointer(driver) {
 export async function notedPointer(driver) {
   const seen = await driver.executeScript("return window.__pointer ?? null;").catch(() => null);
   if (seen === null) return "the page's pointer was not noted";
-  return seen.length === 0 ? "no press or click reached the page" : seen.join("; ");
+  return seen.length === 0 ? "no press, click or animation" : seen.join("; ");
 }
 
 // Waits until the open dialog has stopped moving: no animation of the page is running or still to
