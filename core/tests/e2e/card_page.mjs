@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { button, clickWhenShown, untilMoment, waitFor } from "./page.mjs";
+import { button, clickWhenShown, untilDialogAtRest, untilMoment, waitFor } from "./page.mjs";
 import { createClientOnBoard, storeClients, storedClients } from "./page_steps.mjs";
 import { patience, until } from "./waiting.mjs";
 
@@ -106,6 +106,8 @@ export async function openDocument(driver, fileName) {
     })
     .click();
   await waitFor(driver, "[role=dialog] [data-testid=document-checks]", "no document dialog");
+  // What follows clicks in the dialog, which takes clicks where they land only once it stands.
+  await untilDialogAtRest(driver);
 }
 
 /** The card's document rows as [name, status]. */
