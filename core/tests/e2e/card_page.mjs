@@ -143,6 +143,16 @@ export async function storedProfile(driver, name) {
   return (await storedClients(driver)).find((c) => c.profile.name === name)?.profile;
 }
 
+/** Waits until the stored profile of the client `name` is one `accept` takes, and gives it. */
+export async function untilStored(driver, name, accept, what) {
+  let stored;
+  await until(async () => {
+    stored = await storedProfile(driver, name);
+    return stored !== undefined && accept(stored);
+  }, what);
+  return stored;
+}
+
 /**
  * Stores a client at the stage "documents" (`profile` over an empty card of an apartment, changed
  * now) and reloads the page onto it.

@@ -16,7 +16,7 @@ import {
   offer,
   openDocument,
   shownValues,
-  storedProfile,
+  untilStored,
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
 import { css, screenshot, settle, showInMiddle } from "./page.mjs";
@@ -47,11 +47,12 @@ test("an employment record ending in a dismissal puts neither employer nor posit
 
         // The record's reply holds the SNILS alone: no job for the card to take. The card shows the
         // value before its save lands, so the stored card is awaited, not read once.
-        let stored;
-        await until(async () => {
-          stored = await storedProfile(driver, name);
-          return (stored?.docs?.length ?? 0) > 0 && stored.values?.snils === snils;
-        }, "the card with the record was not saved");
+        const stored = await untilStored(
+          driver,
+          name,
+          (profile) => (profile.docs?.length ?? 0) > 0 && profile.values?.snils === snils,
+          "the card with the record was not saved",
+        );
         assert.deepEqual(stored.docs[0].extracted, { snils });
         assert.deepEqual(await shownValues(driver, ["employer", "position", "snils"]), {
           employer: "",

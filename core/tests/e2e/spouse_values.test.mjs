@@ -15,14 +15,13 @@ import {
   offer,
   openDocument,
   shownValues,
-  storedProfile,
+  untilStored,
 } from "./card_page.mjs";
 import { renderScan } from "./fixtures.mjs";
 import { screenshot, settle, showInMiddle } from "./page.mjs";
 import { closeDialog, openFromBoard } from "./page_steps.mjs";
 import { makeFoldersWithClientsRoot } from "./program.mjs";
 import { runScenario } from "./session.mjs";
-import { until } from "./waiting.mjs";
 
 const name = "Соколова Анна Андреевна";
 const questionnaireFile = "Анкета.png";
@@ -46,11 +45,12 @@ test("a questionnaire with the spouse's section first puts only the borrower's v
         await openFromBoard(driver, name);
         await documentsListed(driver, [questionnaireFile], "the questionnaire was not imported");
 
-        let stored;
-        await until(async () => {
-          stored = await storedProfile(driver, name);
-          return (stored?.docs?.length ?? 0) > 0 && stored.values?.employer;
-        }, "the card with the questionnaire was not saved");
+        const stored = await untilStored(
+          driver,
+          name,
+          (profile) => (profile.docs?.length ?? 0) > 0 && profile.values?.employer,
+          "the card with the questionnaire was not saved",
+        );
         // The reply holds the borrower's values alone: nothing of the spouse's section.
         assert.deepEqual(stored.docs[0].extracted, borrowers);
         const shown = await shownValues(driver, keys);
