@@ -20,6 +20,7 @@
 #include "documents/lost_copy_texts.h"
 #include "files/scratch_folder.h"
 #include "net/test_signer.h"
+#include "ocr/corpus_files.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/picture_size.h"
@@ -789,6 +790,33 @@ TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
     ASSERT_TRUE(generated.has_value()) << generated.error();
     EXPECT_TRUE((*generated)["document"]["id"].get<std::string>().starts_with(kFirstId));
   }
+}
+
+// The documents of the project's own recognition corpus that a scanner gives as plain pages,
+// drawn at 300 dots per inch and imported as the broker imports a scan: the machine's Tesseract
+// reads each, and the values the import answers with are its holder's true values, none lost
+// from the holder's labelled place.
+TEST_F(ImportCommand, CorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+  std::size_t drawn = 0;
+  for (const std::string folder : {"own", "holdout"}) {
+    const std::vector<test_support::CorpusText> texts = test_support::corpus_texts(folder);
+    const bool phones = test_support::phones_judged(texts);
+    for (const test_support::CorpusText& text : texts) {
+      if (!text.truth.scan) continue;
+      const fs::path scan = in() / (text.truth.name + ".png");
+      test_support::write_fitted_png_page(scan, test_support::lines_of(text.text));
+      const Json reply = imported(scan);
+      std::vector<ExtractedField> fields;
+      for (const auto& [key, value] : reply["extracted"].items()) {
+        fields.push_back({key, value.get<std::string>()});
+      }
+      test_support::expect_holders_values(text, fields, phones,
+                                          reply["document"].value("ocr_text", std::string()));
+      ++drawn;
+    }
+  }
+  // A corpus that marks no scan, or a folder not found, must not pass as read.
+  EXPECT_GT(drawn, 0u) << "no scan-marked text in " << test_support::corpus_folder("own");
 }
 
 }  // namespace
