@@ -93,6 +93,14 @@ export const folderScanDelayMs = 1200;
  */
 export const dropPollMs = 50;
 export const dropPollTries = 10;
+/**
+ * How long the notice stays that tells why an import found values and filled none of them (its
+ * file's name says the document is someone else's): two sentences, which the broker must read to
+ * know that the empty fields are meant and the values wait for checking. Shorter, as short as the
+ * usual notices, it goes before it is read; longer, it keeps covering the corner of the card it
+ * stands over after it has been read.
+ */
+export const namedForSomeoneElseNoticeMs = 10_000;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -260,6 +268,7 @@ export class CardImports {
       const offered = acceptableKeys(findCard(this.clientId) ?? card, doc.id, extracted);
       toast(message, {
         description: namedForSomeoneElseText(file.name, owner.namedFor, offered.length > 0),
+        duration: namedForSomeoneElseNoticeMs,
       });
       return;
     }
