@@ -2,12 +2,16 @@
 //   render_scan passport-png FILE | passport-pdf FILE | text-pdf FILE | blank-png FILE
 //             | passport-pairs-png FILE | statement-pdf FILE | large-passport-png FILE
 //             | bank-statement-png FILE | dismissal-record-png FILE
-//             | spouse-first-questionnaire-png FILE
+//             | spouse-first-questionnaire-png FILE | passport-jpg FILE | five-page-scan-pdf FILE
+// passport-jpg: the passport page as a JPEG, as a phone or a scanner saves one.
+// five-page-scan-pdf: a scanned PDF of five pages (a passport, an income statement of two pages,
+// a bank's statement form, a birth certificate), more than the program recognises.
 // large-passport-png: the passport page enlarged four times (6,616 x 9,356 pixels), a scan larger
 // than the program recognises or shows as it is.
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "ocr/borrower_corpus.h"
 #include "ocr/picture_fixtures.h"
@@ -19,7 +23,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png|"
                  "passport-pairs-png|statement-pdf|large-passport-png|bank-statement-png|"
-                 "dismissal-record-png|spouse-first-questionnaire-png FILE\n");
+                 "dismissal-record-png|spouse-first-questionnaire-png|passport-jpg|"
+                 "five-page-scan-pdf FILE\n");
     return 2;
   }
   try {
@@ -41,6 +46,12 @@ int main(int argc, char** argv) {
       write_png_page(argv[2], record_ending_in_dismissal_page());
     } else if (std::strcmp(argv[1], "spouse-first-questionnaire-png") == 0) {
       write_fine_png_page(argv[2], corpus_document("questionnaire, spouse first").lines);
+    } else if (std::strcmp(argv[1], "passport-jpg") == 0) {
+      write_jpeg(argv[2], kPageWidth, kPageHeight, enlarged_page(passport_page(), 1, kPageWidth));
+    } else if (std::strcmp(argv[1], "five-page-scan-pdf") == 0) {
+      const std::vector<PageLines> statement = income_statement_pages();
+      write_scanned_pdf(argv[2], {passport_page(), statement[0], statement[1],
+                                  bank_form_statement_page(), birth_certificate_page()});
     } else if (std::strcmp(argv[1], "large-passport-png") == 0) {
       write_png(argv[2], kPageWidth * 4, kPageHeight * 4,
                 enlarged_page(passport_page(), 4, kPageWidth * 4));
