@@ -3,8 +3,8 @@
 // the card records the document, guesses whose it is and fills the empty fields from the values
 // found. A document the borrower holds only because the card lacks the spouse, co-borrower or
 // mortgagor its file's name names fills nothing: its values are someone else's, and wait on the
-// offer for the broker to check and take. Each step reads the card as the store holds it at that moment, so files of one batch,
-// and whatever the broker types meanwhile, all stay in the card.
+// offer for the broker to check and take. Each step reads the card as the store holds it at that
+// moment, so files of one batch, and whatever the broker types meanwhile, all stay in the card.
 //
 // An import whose reply never reached the card (the program ended before the card was saved) is
 // put on the card when it opens next, from the core's record of it, before the client's folder is
