@@ -5,13 +5,14 @@
 // value; this tool says how far a build is from that, to compare one build of the reader with
 // another.
 //
-//   build/test/bench/recognition_corpus [--list | --values] DIR...
+//   build/test/bench/recognition_corpus [--list | --values] [DIR...]
 //   build/test/bench/recognition_corpus --layout FILE
 //
 // Each DIR holds NAME.txt (the recognised text) and NAME.truth (`key=value` a line: the value the
 // reader must give; `key?=value`: a value it may give or not; a key not listed: none is right;
 // "# kind: K" names the kind of document). A `kinds.txt` in DIR ("NAME KIND" a line) names the
-// kinds of texts whose truths do not. --list prints each wrong and lost value, --values each value
+// kinds of texts whose truths do not. Without a DIR, the project's corpora (core/tests/ocr/corpus:
+// shared, own, holdout). --list prints each wrong and lost value, --values each value
 // given with its verdict (to compare what two builds give). --layout prints how the reader sees one
 // text: each line with whose it is and how it reads, and the values given.
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "ocr/corpus_truth.h"
+#include "ocr/corpus_verdicts.h"
 #include "ocr/document_layout.h"
 #include "ocr/ocr_fields.h"
 
@@ -106,9 +108,9 @@ int main(int argc, char** argv) {
     }
   }
   if (folders.empty()) {
-    std::cerr << "usage: recognition_corpus [--list | --values] DIR...\n"
-                 "       recognition_corpus --layout FILE\n";
-    return 2;
+    for (const char* name : {"shared", "own", "holdout"}) {
+      folders.push_back(vellumark::test_support::corpus_folder(name));
+    }
   }
   std::map<std::string, Tally> by_kind;
   Tally all;

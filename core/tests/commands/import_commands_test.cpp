@@ -20,6 +20,7 @@
 #include "documents/lost_copy_texts.h"
 #include "files/scratch_folder.h"
 #include "net/test_signer.h"
+#include "ocr/corpus_checks.h"
 #include "ocr/corpus_files.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_fixtures.h"

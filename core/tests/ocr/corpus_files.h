@@ -2,8 +2,6 @@
 // The texts of the recognition corpora kept in core/tests/ocr/corpus, each with its truth (see
 // ocr/corpus_truth.h for the truth files).
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "model/records.h"
 #include "ocr/corpus_truth.h"
 
 namespace vellumark::test_support {
@@ -54,26 +51,6 @@ inline std::vector<CorpusText> corpus_texts(const std::string& name) {
         {read_corpus_file(path), read_truth(read_corpus_file(truth), path.stem().string(), kinds)});
   }
   return texts;
-}
-
-// True when the phones of `texts` are judged: a truth among them names the phone hint.
-inline bool phones_judged(const std::vector<CorpusText>& texts) {
-  return std::any_of(texts.begin(), texts.end(),
-                     [](const CorpusText& text) { return names_phone(text.truth); });
-}
-
-// Fails on each value of `fields` that is not `text`'s holder's true value and on each of the
-// holder's values in its labelled place that `fields` lacks; `read` is the text the values were
-// read from, told with the failures.
-inline void expect_holders_values(const CorpusText& text, const std::vector<ExtractedField>& fields,
-                                  bool phones, const std::string& read) {
-  const Verdicts verdicts = judge(text.truth, fields, phones);
-  for (const std::string& wrong : verdicts.wrong) {
-    ADD_FAILURE() << text.truth.name << ": wrong " << wrong << "\nread from:\n" << read;
-  }
-  for (const std::string& lost : verdicts.lost) {
-    ADD_FAILURE() << text.truth.name << ": lost " << lost << "\nread from:\n" << read;
-  }
 }
 
 // `text` cut into its lines, without their line breaks.

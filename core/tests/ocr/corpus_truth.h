@@ -7,19 +7,15 @@
 // read: giving it or none are both right), and comment lines beginning with '#', among them
 // "# kind: K" (the kind of document) and "# scan" (the document is also drawn and read by
 // Tesseract). A key the file does not name is one the document holds no value of the holder's for:
-// any value given is wrong. The phone hint is judged only in a folder whose truths name it.
+// any value given is wrong.
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "model/records.h"
-#include "ocr/recognised_fields.h"
 
 namespace vellumark::test_support {
 
@@ -29,13 +25,6 @@ struct CorpusTruth {
   bool scan = false;                        // drawn and read by Tesseract too
   std::map<std::string, std::string> must;  // key=value
   std::map<std::string, std::string> may;   // key?=value
-};
-
-// What a document's values came to against its truth.
-struct Verdicts {
-  std::size_t given = 0;           // values given of the judged keys
-  std::vector<std::string> wrong;  // "key: given (truth)" for each value that is not the truth
-  std::vector<std::string> lost;   // "key: truth" for each `key=value` not given
 };
 
 inline std::string trimmed(std::string_view s) {
@@ -84,41 +73,6 @@ inline CorpusTruth read_truth(const std::string& text, const std::string& name,
     (optional ? truth.may : truth.must)[key] = line.substr(eq + 1);
   }
   return truth;
-}
-
-// True when a truth of the folder names the phone hint, so that the folder's phones are judged.
-inline bool names_phone(const CorpusTruth& truth) {
-  return truth.must.contains(std::string(recognised_field::phone_hint)) ||
-         truth.may.contains(std::string(recognised_field::phone_hint));
-}
-
-// `fields` judged against `truth` on every key the card takes, and the phone hint when `phone`.
-inline Verdicts judge(const CorpusTruth& truth, const std::vector<ExtractedField>& fields,
-                      bool phone) {
-  std::map<std::string, std::string> given;
-  for (const ExtractedField& field : fields) given[field.field_id] = field.value;
-  Verdicts verdicts;
-  for (std::string_view key_view : recognised_field::all) {
-    const std::string key(key_view);
-    if (key == recognised_field::phone_hint && !phone) continue;
-    const auto must = truth.must.find(key);
-    const auto may = truth.may.find(key);
-    const auto value = given.find(key);
-    if (value != given.end()) {
-      ++verdicts.given;
-      const bool right = (must != truth.must.end() && must->second == value->second) ||
-                         (may != truth.may.end() && may->second == value->second);
-      if (!right) {
-        const std::string expected = must != truth.must.end() ? must->second
-                                     : may != truth.may.end() ? may->second + " or none"
-                                                              : "none";
-        verdicts.wrong.push_back(key + ": " + value->second + " (truth: " + expected + ")");
-      }
-    } else if (must != truth.must.end()) {
-      verdicts.lost.push_back(key + ": " + must->second);
-    }
-  }
-  return verdicts;
 }
 
 }  // namespace vellumark::test_support

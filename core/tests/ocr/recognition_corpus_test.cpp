@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ocr/corpus_checks.h"
 #include "ocr/corpus_files.h"
 #include "ocr/corpus_truth.h"
 #include "ocr/ocr_fields.h"

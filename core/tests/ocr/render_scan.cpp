@@ -6,14 +6,20 @@
 // passport-jpg: the passport page as a JPEG, as a phone or a scanner saves one.
 // five-page-scan-pdf: a scanned PDF of five pages (a passport, an income statement of two pages,
 // a bank's statement form, a birth certificate), more than the program recognises.
+// corpus:FOLDER/NAME: the recognition corpus's text NAME of FOLDER (core/tests/ocr/corpus) drawn
+// as a printed page at 300 dpi.
 // large-passport-png: the passport page enlarged four times (6,616 x 9,356 pixels), a scan larger
 // than the program recognises or shows as it is.
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ocr/borrower_corpus.h"
+#include "ocr/corpus_files.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/scan_fixtures.h"
 
@@ -24,11 +30,24 @@ int main(int argc, char** argv) {
                  "usage: render_scan passport-png|passport-pdf|text-pdf|blank-png|"
                  "passport-pairs-png|statement-pdf|large-passport-png|bank-statement-png|"
                  "dismissal-record-png|spouse-first-questionnaire-png|passport-jpg|"
-                 "five-page-scan-pdf FILE\n");
+                 "five-page-scan-pdf|corpus:FOLDER/NAME FILE\n");
     return 2;
   }
   try {
-    if (std::strcmp(argv[1], "passport-png") == 0) {
+    const std::string_view kind = argv[1];
+    if (kind.starts_with("corpus:")) {
+      const std::string_view name = kind.substr(7);
+      const std::size_t slash = name.find('/');
+      const std::filesystem::path text = slash == std::string_view::npos
+                                             ? std::filesystem::path()
+                                             : corpus_folder(std::string(name.substr(0, slash))) /
+                                                   (std::string(name.substr(slash + 1)) + ".txt");
+      if (!std::filesystem::is_regular_file(text)) {
+        std::fprintf(stderr, "render_scan: no corpus text %s\n", text.c_str());
+        return 2;
+      }
+      write_fitted_png_page(argv[2], lines_of(read_corpus_file(text)));
+    } else if (std::strcmp(argv[1], "passport-png") == 0) {
       write_png_page(argv[2], passport_page());
     } else if (std::strcmp(argv[1], "passport-pdf") == 0) {
       write_scanned_pdf(argv[2], {passport_page()});

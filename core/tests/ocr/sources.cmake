@@ -9,6 +9,8 @@ target_link_libraries(scan_fixtures PUBLIC PkgConfig::CAIRO PkgConfig::PICTURES
                       PkgConfig::ZLIB_FOR_FIXTURES)
 add_executable(render_scan ocr/render_scan.cpp)
 target_link_libraries(render_scan PRIVATE scan_fixtures)
+target_compile_definitions(render_scan PRIVATE
+  VELLUMARK_RECOGNITION_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/ocr/corpus")
 
 target_link_libraries(core_tests PRIVATE scan_fixtures)
 target_sources(core_tests PRIVATE
