@@ -49,7 +49,8 @@ Recorded record_outcome(const Result<OcrOutcome>& outcome) {
     std::string message = outcome->cut ? fmt::format("Распознано (сохранено начало текста: {} КБ)",
                                                      kRecognisedTextCap / 1024)
                                        : "Распознано";
-    return {"done", std::move(message), std::move(text), outcome->engine};
+    return {"done", with_pages_read(std::move(message), outcome->pages_read), std::move(text),
+            outcome->engine};
   }
   const std::string& error = outcome.error().text;
   if (is_not_found_error(error)) {

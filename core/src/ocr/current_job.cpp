@@ -102,18 +102,38 @@ struct DatedPart {
   bool dismissal = false;
 };
 
-bool holds_word_start(std::string_view lower, std::span<const std::string_view> stems) {
-  return std::any_of(stems.begin(), stems.end(), [&](std::string_view stem) {
-    return find_word_start(lower, stem).has_value();
+// True when the line `line` names an employer by one of `labels` followed by ':'.
+bool names_an_employer(std::string_view line, std::span<const std::string_view> labels) {
+  return std::any_of(labels.begin(), labels.end(), [&](std::string_view label) {
+    const auto place = find_label_place(line, label);
+    if (!place) return false;
+    const std::size_t after = run_end_from(line, place->end, is_unicode_space);
+    return after < line.size() && line[after] == ':';
   });
 }
 
-bool holds_word(std::string_view lower, std::span<const std::string_view> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [&](std::string_view word) { return find_word(lower, word).has_value(); });
+// A record ends before a line naming an employer that follows its event ("3) 02.06.2020 ПРИЕМ.
+// Должность: водитель" / "Работодатель: АО ...", or "Мероприятие: ПЕРЕВОД" / ... / "Работодатель:
+// ..."): an extract lists each employer before the records of its jobs, and that name is the next
+// records' employer. An employer named between a record's date and its event is the record's own
+// ("1. Дата: 01.02.2014" / "Работодатель: ООО «Ладога»" / "Принята. Должность: бухгалтер").
+void end_before_employer_lines(std::string_view t, DatedPart& part,
+                               std::span<const std::string_view> employer_labels) {
+  bool told = false;
+  for (std::size_t begin = part.begin; begin < part.end;) {
+    const std::size_t end = std::min(t.find('\n', begin), part.end);
+    const std::string_view line = t.substr(begin, end - begin);
+    if (told && begin > part.begin && names_an_employer(line, employer_labels)) {
+      part.end = begin;
+      return;
+    }
+    told = told || holds_word_starting_with(lower_case(line), kEventStems);
+    begin = end + 1;
+  }
 }
 
-std::vector<DatedPart> dated_parts(std::string_view t) {
+std::vector<DatedPart> dated_parts(std::string_view t,
+                                   std::span<const std::string_view> employer_labels) {
   std::vector<DatedPart> parts;
   for (std::size_t begin = 0; begin < t.size();) {
     const std::size_t end = std::min(t.find('\n', begin), t.size());
@@ -124,9 +144,11 @@ std::vector<DatedPart> dated_parts(std::string_view t) {
     begin = end + 1;
   }
   for (DatedPart& part : parts) {
+    end_before_employer_lines(t, part, employer_labels);
     const std::string lower = lower_case(t.substr(part.begin, part.end - part.begin));
-    part.tells_event = holds_word_start(lower, kEventStems);
-    part.dismissal = holds_word_start(lower, kDismissalStems) || holds_word(lower, kDismissalWords);
+    part.tells_event = holds_word_starting_with(lower, kEventStems);
+    part.dismissal =
+        holds_word_starting_with(lower, kDismissalStems) || holds_any_word(lower, kDismissalWords);
   }
   return parts;
 }
@@ -140,7 +162,7 @@ struct RecordsRead {
   std::vector<const DatedPart*> latest;       // the records of the latest date, none a dismissal
   std::vector<const DatedPart*> earlier;      // the other records, the latest date first
   std::vector<const DatedPart*> later_parts;  // dated parts after every record that tell no event
-  std::string_view before_records;            // the text before its first record
+  std::vector<const DatedPart*> in_order;     // every record, in the text's order
 };
 
 // The value the places of `labels` in `part` agree on; nullopt when they differ, and `none` when
@@ -153,20 +175,36 @@ std::optional<std::string> value_in_part(std::string_view t, const DatedPart& pa
   return agreed_value(values);
 }
 
-// What a latest record that names no value of `labels` keeps: the value the last record before
-// it gave, back to a dismissal (a job that ended); past every record, the one the text names
-// before its records when `from_before_records` (the employer that issued it).
-std::optional<std::string> kept_value(std::string_view t, const RecordsRead& read,
-                                      std::span<const std::string_view> labels, ValueReach reach,
-                                      bool from_before_records) {
+// What a latest record that names no position keeps: the position the last record before it
+// gave, back to a dismissal (a job that ended).
+std::optional<std::string> kept_position(std::string_view t, const RecordsRead& read,
+                                         std::span<const std::string_view> labels) {
   for (const DatedPart* record : read.earlier) {
     if (record->dismissal) break;
     bool none = false;
-    auto value = value_in_part(t, *record, labels, reach, none);
+    auto value = value_in_part(t, *record, labels, ValueReach::record_job, none);
     if (!none) return value;
   }
-  if (!from_before_records) return std::nullopt;
-  return labelled_value(read.before_records, labels, reach);
+  return std::nullopt;
+}
+
+// What a latest record `latest` that names no employer keeps: the employer last named before it
+// in the text, in an earlier record or on a line of its own (an extract names each employer
+// before its records, and the one that issued it before them all), but not before a dismissal
+// (a job that ended).
+std::optional<std::string> kept_employer(std::string_view t, const RecordsRead& read,
+                                         const DatedPart& latest,
+                                         std::span<const std::string_view> labels) {
+  std::size_t from = 0;
+  for (const DatedPart* record : read.in_order) {
+    if (record->begin >= latest.begin) break;
+    if (record->dismissal) from = record->end;
+  }
+  if (from >= latest.begin) return std::nullopt;
+  std::vector<PlaceValue> values =
+      labelled_values(t.substr(from, latest.begin - from), labels, ValueReach::record_organisation);
+  if (values.empty()) return std::nullopt;
+  return std::move(values.back());
 }
 
 // What one label of the job (`labels`, read as far as `reach`) is in the latest records: the
@@ -174,7 +212,7 @@ std::optional<std::string> kept_value(std::string_view t, const RecordsRead& rea
 // places differ, when the records of the latest date differ, or when a later part gives a value.
 std::optional<std::string> value_of_latest(std::string_view t, const RecordsRead& read,
                                            std::span<const std::string_view> labels,
-                                           ValueReach reach, bool from_before_records) {
+                                           ValueReach reach, bool employer) {
   for (const DatedPart* part : read.later_parts) {
     if (!labelled_values(part_text(t, *part), labels, reach).empty()) return std::nullopt;
   }
@@ -182,25 +220,30 @@ std::optional<std::string> value_of_latest(std::string_view t, const RecordsRead
   for (const DatedPart* record : read.latest) {
     bool none = false;
     auto value = value_in_part(t, *record, labels, reach, none);
-    if (none) value = kept_value(t, read, labels, reach, from_before_records);
+    if (none) {
+      value = employer ? kept_employer(t, read, *record, labels) : kept_position(t, read, labels);
+    }
     if (!value || (chosen && !same_value(*chosen, *value))) return std::nullopt;
     if (!chosen) chosen = std::move(value);
   }
   return chosen;
 }
 
-// The job the latest record of the employment record `t` tells.
-CurrentJob job_of_employment_record(std::string_view t) {
-  const std::vector<DatedPart> parts = dated_parts(t);
+// The job the latest record of the employment record `t` tells; its employer by one of
+// `employer_labels`.
+CurrentJob job_of_employment_record(std::string_view t,
+                                    std::span<const std::string_view> employer_labels) {
+  const std::vector<DatedPart> parts = dated_parts(t, employer_labels);
   std::vector<const DatedPart*> records;
   for (const DatedPart& part : parts) {
     if (part.tells_event) records.push_back(&part);
   }
   if (records.empty()) {
-    return {agreed_value(labelled_values(t, kEmployerLabels, ValueReach::record_organisation)),
+    return {agreed_value(labelled_values(t, employer_labels, ValueReach::record_organisation)),
             agreed_value(labelled_values(t, kPositionLabels, ValueReach::record_job))};
   }
   RecordsRead read;
+  read.in_order = records;
   read.earlier = records;
   std::stable_sort(read.earlier.begin(), read.earlier.end(),
                    [](const DatedPart* a, const DatedPart* b) { return a->date > b->date; });
@@ -215,16 +258,26 @@ CurrentJob job_of_employment_record(std::string_view t) {
       read.later_parts.push_back(&part);
     }
   }
-  read.before_records = t.substr(0, records.front()->begin);
-  return {value_of_latest(t, read, kEmployerLabels, ValueReach::record_organisation, true),
+  return {value_of_latest(t, read, employer_labels, ValueReach::record_organisation, true),
           value_of_latest(t, read, kPositionLabels, ValueReach::record_job, false)};
 }
 
+// The labels of an employer in an extract of employment records: the Fund's extract names the
+// employer as its insurer ("Страхователь:").
+constexpr std::string_view kRecordEmployerLabels[] = {"страхователь"};
+
 }  // namespace
 
-CurrentJob find_current_job(std::string_view t) {
-  if (reads_as_an_employment_record(lower_case(t))) return job_of_employment_record(t);
-  return {labelled_value(t, kEmployerLabels, ValueReach::organisation),
+CurrentJob find_current_job(std::string_view t, bool name_labels_employer) {
+  std::vector<std::string_view> labels(std::begin(kEmployerLabels), std::end(kEmployerLabels));
+  if (name_labels_employer) {
+    labels.insert(labels.end(), std::begin(kEmployerNameLabels), std::end(kEmployerNameLabels));
+  }
+  if (reads_as_an_employment_record(lower_case(t))) {
+    labels.insert(labels.end(), std::begin(kRecordEmployerLabels), std::end(kRecordEmployerLabels));
+    return job_of_employment_record(t, labels);
+  }
+  return {labelled_value(t, labels, ValueReach::organisation),
           labelled_value(t, kPositionLabels, ValueReach::line)};
 }
 

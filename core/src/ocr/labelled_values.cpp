@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "ocr/borrower_places.h"
+#include "ocr/person_roles.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -68,7 +68,8 @@ bool begins_like_a_heading(std::string_view value) {
 }
 
 // The labels of an organisation's tax and registration numbers, as whole words.
-constexpr std::string_view kOrganisationNumbers[] = {"инн", "кпп", "огрн", "огрнип"};
+constexpr std::string_view kOrganisationNumbers[] = {
+    "инн", "кпп", "огрн", "огрнип", "окпо", "оквэд", "рег", "регистрационный", "регномер"};
 
 // True for the lower-case `word` when it labels an organisation's number.
 bool is_organisation_number(std::string_view word) {
@@ -108,31 +109,23 @@ bool is_value_end_separator(char32_t c) {
          c == '-' || c == 0x2013 || c == 0x2014;
 }
 
-// True for the marks that open and close a name in quotes.
-bool opens_quote(char32_t c) { return c == 0x00AB || c == 0x201C || c == 0x201E; }
-bool closes_quote(char32_t c) { return c == 0x00BB || c == 0x201D; }
-
 // `line` before its first word outside quotes for which `ends(word, rest)` holds (the word
 // lower-cased, and the rest of the line after it), without the separators before it (and a point,
 // when `drop_point`); all of it when it holds none. A word in quotes is a name's ("ООО
 // «Основание»").
 template <class Ends>
 std::string_view before_first_word(std::string_view line, Ends ends, bool drop_point) {
-  int quoted = 0;
-  bool in_straight_quotes = false;
+  QuoteTracker quotes;
   for (std::size_t pos = 0; pos < line.size();) {
     std::size_t next = pos;
     const char32_t c = next_char(line, next);
     if (!is_alphabetic(c)) {
-      if (opens_quote(c)) ++quoted;
-      if (closes_quote(c)) quoted = std::max(quoted - 1, 0);
-      if (c == '"') in_straight_quotes = !in_straight_quotes;
+      quotes.read(c);
       pos = next;
       continue;
     }
     const std::string_view word = leading_word(line.substr(pos));
-    if (quoted == 0 && !in_straight_quotes &&
-        ends(lower_case(word), line.substr(pos + word.size()))) {
+    if (!quotes.inside() && ends(lower_case(word), line.substr(pos + word.size()))) {
       return line.substr(0, run_start_before(line, pos, [&](char32_t c) {
                            return is_value_end_separator(c) || (drop_point && c == '.');
                          }));
@@ -238,6 +231,11 @@ bool heading_cells_before(std::string_view before) {
   return named;
 }
 
+// The people a form's labels may name as the one the form is about ("Место работы заемщика:",
+// "Должность созаемщика:"): whichever of them the document is, its holder's lines keep these.
+constexpr PersonRoles kFormSubjects = {PersonRole::borrower, PersonRole::co_borrower,
+                                       PersonRole::guarantor};
+
 // Words before a label that make it another's: an earlier job's ("Предыдущее место работы").
 constexpr std::string_view kEarlierStems[] = {"предыдущ", "прежн", "бывш"};
 
@@ -248,6 +246,10 @@ constexpr int kMostContinuingWords = 2;
 // месту работы"), and the most such words before the label's own ':'.
 constexpr std::string_view kPrepositions[] = {"в", "во", "на", "по", "с", "со", "за", "при", "у"};
 constexpr int kMostQualifyingWords = 5;
+
+// Words qualifying a label with a period of the past ("Место работы за последние 3 года:",
+// "Должность ранее:"): what follows is a history of jobs, not the current one.
+constexpr std::string_view kPeriodStems[] = {"последн", "период", "ранее", "прошл", "лет"};
 
 // Where the value of the label standing at bytes [`start`, `end`) of `t` begins: just after it,
 // or after the ':' that ends the words qualifying it ("Место работы в настоящее время:") or naming
@@ -273,10 +275,19 @@ std::optional<std::size_t> value_start(std::string_view t, std::size_t start, st
   const int most = qualified ? kMostQualifyingWords : kMostContinuingWords;
   bool about_the_borrower = false;
   for (int words = 0; words < most; ++words) {
+    // A number among the qualifying words counts a period ("за последние 3 года").
+    pos = run_end_from(rest, pos, [](char32_t c) {
+      return c < 0x80 && (is_ascii_digit(static_cast<char>(c)) || c == '-');
+    });
+    pos = run_end_from(rest, pos, is_unicode_space);
     const std::size_t word_end = run_end_from(rest, pos, is_alphabetic);
     if (word_end == pos) break;
+    if (qualified && starts_with_any(lower_case(rest.substr(pos, word_end - pos)), kPeriodStems)) {
+      return std::nullopt;
+    }
     about_the_borrower =
-        about_the_borrower || names_the_borrower(lower_case(rest.substr(pos, word_end - pos)));
+        about_the_borrower ||
+        roles_named(lower_case(rest.substr(pos, word_end - pos)), true).intersects(kFormSubjects);
     pos = run_end_from(rest, word_end, is_unicode_space);
     if (pos < rest.size() && rest[pos] == ':') {
       if (!qualified && !about_the_borrower) return std::nullopt;
@@ -317,6 +328,46 @@ std::string comparable(std::string_view value) {
 constexpr std::string_view kFieldLabels[] = {"место работы", "должность", "работодатель",
                                              "место рождения", "наименование организации"};
 
+// The byte of the first ':' of `value` outside quotes; its size when there is none.
+std::size_t first_colon_outside_quotes(std::string_view value) {
+  QuoteTracker quotes;
+  for (std::size_t pos = 0; pos < value.size();) {
+    const std::size_t at = pos;
+    const char32_t c = next_char(value, pos);
+    quotes.read(c);
+    if (c == ':' && !quotes.inside()) return at;
+  }
+  return value.size();
+}
+
+// The most words of the label of a form's next column.
+constexpr int kMostNextLabelWords = 3;
+
+// True for the characters of a label's word: letters, and the '.', '/' and '-' inside one
+// ("з/п", "E-mail").
+bool in_a_labels_word(char32_t c) { return is_alphabetic(c) || c == '.' || c == '/' || c == '-'; }
+
+// Where the label of the next column begins in `value`, a line of a form whose columns were run
+// together ("АО «Вектор» Стаж: 4 года", "инженер Дата приема: 02.02.2022"): the capitalised word
+// nearest before the first ':' outside quotes, among the three words before it; the value's end
+// when there is none, or when that word begins the value.
+std::size_t next_columns_label(std::string_view value) {
+  const std::size_t colon = first_colon_outside_quotes(value);
+  if (colon == value.size()) return colon;
+  std::size_t pos = colon;
+  for (int words = 0; words < kMostNextLabelWords; ++words) {
+    const std::size_t end = run_start_before(value, pos, is_unicode_space);
+    const std::size_t start = run_start_before(value, end, in_a_labels_word);
+    if (start == end) break;
+    const std::string_view word = value.substr(start, end - start);
+    if (lower_case(word.substr(0, after_char(word, 0))) != word.substr(0, after_char(word, 0))) {
+      return start == 0 ? value.size() : start;
+    }
+    pos = start;
+  }
+  return value.size();
+}
+
 // `value` before the first of kFieldLabels that stands in it as words of their own followed by
 // ':', without the separators before it.
 std::string_view before_another_label(std::string_view value) {
@@ -335,6 +386,7 @@ std::string_view before_another_label(std::string_view value) {
       }
     }
   }
+  cut = std::min(cut, next_columns_label(value));
   return trim_unicode_space(value.substr(0, run_start_before(value, cut, is_value_end_separator)));
 }
 
@@ -345,8 +397,13 @@ constexpr std::string_view kFormWords[] = {"Подпись", "Подписи", "
                                            "Ф.И.О.",  "М.П.",    "МП"};
 
 bool holds_form_words(std::string_view value) {
-  return std::any_of(std::begin(kFormWords), std::end(kFormWords),
-                     [&](std::string_view word) { return find_word(value, word).has_value(); });
+  return std::any_of(std::begin(kFormWords), std::end(kFormWords), [&](std::string_view word) {
+    const auto at = find_word(value, word);
+    if (!at) return false;
+    // "МП" begins a municipal enterprise's name ("МП г. Твери «Тверьводоканал»"); a stamp's mark
+    // ends the row it stands in.
+    return word != "МП" || trim_unicode_space(value.substr(*at + word.size())).empty();
+  });
 }
 
 // True when the word just before byte `pos` of its line is a preposition: the label is a word of
@@ -360,6 +417,178 @@ bool after_a_preposition(std::string_view t, std::size_t pos) {
          equals_any(lower_case(t.substr(word_start, word_end - word_start)), kPrepositions);
 }
 
+// True when `line` holds several of a form's fields, each after its label and ':' ("Место
+// работы: ООО «Ладога», должность: инженер, приём по конкурсу"): each value ends at a comma.
+bool holds_several_fields(std::string_view line) {
+  int fields = 0;
+  for (std::string_view label : kFieldLabels) {
+    for (auto place = find_label_place(line, label); place;
+         place = find_label_place(line, label, place->end)) {
+      const std::size_t after = run_end_from(line, place->end, is_unicode_space);
+      if (after < line.size() && line[after] == ':') ++fields;
+    }
+  }
+  return fields >= 2;
+}
+
+// `value` before its first comma outside quotes and brackets.
+std::string_view before_first_comma(std::string_view value) {
+  QuoteTracker quotes;
+  int brackets = 0;
+  for (std::size_t pos = 0; pos < value.size();) {
+    const std::size_t at = pos;
+    const char32_t c = next_char(value, pos);
+    quotes.read(c);
+    if (c == '(') ++brackets;
+    if (c == ')' && brackets > 0) --brackets;
+    if (c == ',' && brackets == 0 && !quotes.inside()) {
+      return trim_unicode_space(value.substr(0, at));
+    }
+  }
+  return value;
+}
+
+// The words that introduce the date a table's next column gives after a value ("проектировщик от
+// 27.08.2018", "инженер с 01.09.2021").
+constexpr std::string_view kDateWords[] = {"от", "с", "со", "по", "до"};
+
+// `value` before a date written in digits that follows it (the next column's, or the job's
+// dates), without the word that introduces it and the separators before; all of it when it holds
+// none, or when it begins with one (a place of birth after its date is read elsewhere).
+std::string_view before_a_columns_date(std::string_view value) {
+  for (std::size_t i = 1; i < value.size(); ++i) {
+    if (!is_ascii_digit(value[i]) || is_ascii_digit(value[i - 1])) continue;
+    if (numeric_date_at(value, i) == 0) continue;
+    std::size_t cut = run_start_before(value, i, is_value_end_separator);
+    const std::size_t word = run_start_before(value, cut, is_alphabetic);
+    if (word < cut && equals_any(lower_case(value.substr(word, cut - word)), kDateWords)) {
+      cut = word;
+    }
+    return trim_unicode_space(
+        value.substr(0, run_start_before(value, cut, is_value_end_separator)));
+  }
+  return value;
+}
+
+// True when the bracketed `group` names a period by its years ("(2019-2022)", "(с 2022)",
+// "(2019 - н.в.)").
+bool names_a_period(std::string_view group) {
+  for (std::size_t i = 0; i + 4 <= group.size(); ++i) {
+    if ((i == 0 || !is_ascii_digit(group[i - 1])) && matches_at(group, i, "DDDD") &&
+        !digit_at(group, i + 4) && (group.substr(i, 2) == "19" || group.substr(i, 2) == "20")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `value` without a period in brackets that ends it ("ООО «Ладога» (с 2019 г.)"); nullopt when a
+// period is followed by more (a history of jobs: "ООО «Ладога» (2019-2022), АО «...» (с
+// 2022)"), which names no one job.
+std::optional<std::string_view> without_a_periods_tail(std::string_view value) {
+  for (std::size_t open = value.find('('); open != std::string_view::npos;
+       open = value.find('(', open + 1)) {
+    const std::size_t close = value.find(')', open);
+    if (close == std::string_view::npos) break;
+    if (!names_a_period(value.substr(open, close - open))) continue;
+    if (!trim_unicode_space(value.substr(close + 1)).empty()) return std::nullopt;
+    return trim_unicode_space(value.substr(0, open));
+  }
+  return value;
+}
+
+// The fewest letters of a word before a full stop that ends a sentence; a shorter one is an
+// abbreviation ("обл.", "д.", "И.И.") whose point belongs to it.
+constexpr std::size_t kShortestSentenceWord = 5;
+
+// `value` without the full stop of the sentence it ended ("ООО «Вектор».", "инженер.").
+std::string_view without_a_sentences_stop(std::string_view value) {
+  if (!value.ends_with('.') || value.ends_with("..")) return value;
+  const std::string_view before = value.substr(0, value.size() - 1);
+  const std::size_t word = run_start_before(before, before.size(), is_alphabetic);
+  std::size_t letters = 0;
+  for (std::size_t pos = word; pos < before.size(); ++letters) next_char(before, pos);
+  const bool after_a_name =
+      before.ends_with("»") || before.ends_with("\"") || before.ends_with(")");
+  // A capitalised word of three letters and more is a name ("г. Тула."), not an abbreviation.
+  const std::string_view last = before.substr(word);
+  const bool capitalised = letters >= 3 && lower_case(last.substr(0, after_char(last, 0))) !=
+                                               last.substr(0, after_char(last, 0));
+  if (letters < kShortestSentenceWord && !after_a_name && !capitalised) return value;
+  return trim_unicode_space(before);
+}
+
+// The most blank lines between a label and its value on a line below it.
+constexpr int kMostBlankLinesBelow = 2;
+
+// Words that begin a section's heading, never a value.
+constexpr std::string_view kSectionStarts[] = {"сведения", "данные", "информация", "раздел"};
+
+// True when the letters of `line` are capitals, two at least ("ТРУДОВАЯ ДЕЯТЕЛЬНОСТЬ").
+bool written_in_capitals(std::string_view line) {
+  int capitals = 0;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t start = pos;
+    if (!is_alphabetic(next_char(line, pos))) continue;
+    const std::string_view letter = line.substr(start, pos - start);
+    if (lower_case(letter) == letter) return false;
+    ++capitals;
+  }
+  return capitals >= 2;
+}
+
+// Where the value of a label that ends its line (at `line_end`) begins on a line below: the next
+// line that is not blank, when it is no label's line (no ':' outside quotes), no section's
+// heading, and not a line of capitals but an organisation's name in quotes.
+std::optional<std::size_t> value_line_below(std::string_view t, std::size_t line_end) {
+  std::size_t begin = line_end;
+  for (int blank = 0; blank <= kMostBlankLinesBelow && begin < t.size(); ++blank) {
+    ++begin;
+    const std::size_t end = std::min(t.find('\n', begin), t.size());
+    const std::string_view line = trim_unicode_space(t.substr(begin, end - begin));
+    if (line.empty()) {
+      begin = end;
+      continue;
+    }
+    if (first_colon_outside_quotes(line) < line.size()) return std::nullopt;
+    if (starts_with_any(lower_case(leading_word(line)), kSectionStarts)) return std::nullopt;
+    const bool quoted =
+        line.find("«") != std::string_view::npos || line.find('"') != std::string_view::npos;
+    if (written_in_capitals(line) && !quoted) return std::nullopt;
+    return static_cast<std::size_t>(line.data() - t.data());
+  }
+  return std::nullopt;
+}
+
+// True when a ':' follows byte `end` after blanks: a label of a record's own ("Принята на
+// должность: бухгалтер"), not a word of prose.
+bool colon_follows(std::string_view t, std::size_t end) {
+  const std::size_t after = run_end_from(t, end, [](char32_t c) { return c == ' ' || c == '\t'; });
+  return after < t.size() && t[after] == ':';
+}
+
+// True when `value` ends in a word broken by a hyphen: a letter just before its final '-'.
+bool broken_at_its_end(std::string_view value) {
+  if (!value.ends_with('-') || value.size() < 2) return false;
+  std::size_t before = char_start_before(value, value.size() - 1);
+  return is_alphabetic(next_char(value, before));
+}
+
+// The next line after the LF at `line_end`, trimmed, when it goes on with a word broken on the
+// line above: it begins with a small letter and is no field of its own (no ':').
+std::optional<std::string_view> rest_of_a_broken_word(std::string_view t, std::size_t line_end) {
+  if (line_end >= t.size()) return std::nullopt;
+  const std::size_t begin = line_end + 1;
+  const std::size_t end = std::min(t.find('\n', begin), t.size());
+  const std::string_view next = trim_unicode_space(t.substr(begin, end - begin));
+  if (next.empty() || next.find(':') != std::string_view::npos) return std::nullopt;
+  std::size_t first_end = 0;
+  const char32_t first = next_char(next, first_end);
+  const std::string_view letter = next.substr(0, first_end);
+  if (!is_alphabetic(first) || lower_case(letter) != letter) return std::nullopt;
+  return next;
+}
+
 // What a label's place holds: a value, none, or a value that cannot be taken (too long).
 struct LineValue {
   std::optional<std::string> value;
@@ -367,8 +596,15 @@ struct LineValue {
 };
 
 LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach reach) {
-  const std::size_t line_end = std::min(t.find('\n', from), t.size());
+  std::size_t line_end = std::min(t.find('\n', from), t.size());
   from += past_separators_and_hints(t.substr(from, line_end - from));
+  // A form read row by row puts a label's value on the line below it.
+  if (trim_unicode_space(t.substr(from, line_end - from)).empty()) {
+    const auto below = value_line_below(t, line_end);
+    if (!below) return {};
+    from = *below;
+    line_end = std::min(t.find('\n', from), t.size());
+  }
   // A comma right after the label continues the label's own phrase ("Наименование организации,
   // выдавшей паспорт"): what follows names something else.
   if (from < t.size() && t[from] == ',') return {};
@@ -391,11 +627,26 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   const auto filled = before_a_blank(line);
   if (!filled) return {};
   std::string_view value = before_another_label(trim_space_and_colons(trim_unicode_space(*filled)));
+  if (holds_several_fields(line_at(t, from))) value = before_first_comma(value);
   if (value.size() <= 2 || !has_letter_outside_brackets(value)) return {};
   value = trim_unicode_space(value.substr(0, value.find('\r')));
+  value = before_a_columns_date(value);
+  const auto without_history = without_a_periods_tail(value);
+  if (!without_history) return {std::nullopt, true};
+  value = without_a_sentences_stop(*without_history);
   if (value.size() < 3 || begins_like_a_heading(value) || holds_form_words(value)) return {};
-  if (value.size() > kLongestLabelledValue) return {std::nullopt, true};
-  return {std::string(value), false};
+  std::string whole(value);
+  // A word broken at the line's end goes on at the next line's start ("бухгалтер по расчету
+  // заработ-" / "ной платы"); a value cut in a word is none.
+  const std::string_view written = trim_unicode_space(line);
+  if (broken_at_its_end(written) &&
+      value.data() + value.size() + 1 == written.data() + written.size()) {
+    const auto rest = rest_of_a_broken_word(t, line_end);
+    if (!rest) return {};
+    whole += *rest;
+  }
+  if (whole.size() > kLongestLabelledValue) return {std::nullopt, true};
+  return {std::move(whole), false};
 }
 
 }  // namespace
@@ -417,7 +668,9 @@ std::vector<PlaceValue> labelled_values(std::string_view t,
       LineValue read = read_value_of_line(t, *start, reach);
       // Prose names a job in another case ("принят на должность заместителя директора"): the
       // place names one, but no value of the card's form can be taken from it.
-      if (read.value && after_a_preposition(t, place->start)) read = {std::nullopt, true};
+      if (read.value && after_a_preposition(t, place->start) && !colon_follows(t, place->end)) {
+        read = {std::nullopt, true};
+      }
       if (read.value || read.untakeable) values.push_back(std::move(read.value));
     }
     if (!values.empty()) return values;

@@ -117,11 +117,28 @@ bool joined_by_slash(std::string_view lower, std::size_t from, std::size_t to) {
   return slashes == 1;
 }
 
+// True when `wording` stands alone in round brackets that open just after byte `after`, blanks
+// aside.
+bool in_brackets_after(std::string_view lower, std::size_t after, const Option& wording) {
+  std::size_t open = after;
+  while (open < wording.begin && is_space_or_tab(lower[open])) ++open;
+  if (open >= wording.begin || lower[open] != '(') return false;
+  for (std::size_t pos = open + 1; pos < wording.begin; ++pos) {
+    if (!is_space_or_tab(lower[pos])) return false;
+  }
+  std::size_t close = wording.end;
+  while (close < lower.size() && is_space_or_tab(lower[close])) ++close;
+  return close < lower.size() && lower[close] == ')';
+}
+
 // The options of `lower`: its wordings with their glued endings, those of one status joined by
 // '/' made one.
 std::vector<Option> options_in(std::string_view lower) {
   std::vector<Option> options;
   for (Option wording : wordings_in(lower)) {
+    // A wording in brackets just after an option is a note on it ("не состоит в браке (гражданский
+    // брак)"), no option of its own.
+    if (!options.empty() && in_brackets_after(lower, options.back().end, wording)) continue;
     wording.end = after_glued_ending(lower, wording.end);
     if (!options.empty() && options.back().status == wording.status &&
         joined_by_slash(lower, options.back().end, wording.begin)) {

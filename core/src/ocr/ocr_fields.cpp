@@ -9,11 +9,12 @@
 #include "base/utf8.h"
 #include "ocr/birth_place.h"
 #include "ocr/birth_record.h"
-#include "ocr/borrower_places.h"
 #include "ocr/current_job.h"
-#include "ocr/income_certificates.h"
+#include "ocr/document_layout.h"
 #include "ocr/labelled_values.h"
+#include "ocr/layout_lines.h"
 #include "ocr/marital_status.h"
+#include "ocr/monthly_income.h"
 #include "ocr/passport_fields.h"
 #include "ocr/recognised_fields.h"
 #include "ocr/text_patterns.h"
@@ -24,7 +25,11 @@ namespace {
 
 std::optional<std::string> find_snils(std::string_view t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!matches_at(t, i, "DDD-DDD-DDDBDD")) continue;
+    // A scan may read the blank before the last pair as a dash ("116-540-338-31").
+    if (!matches_at(t, i, "DDD-DDD-DDD") ||
+        !(matches_at(t, i + 11, "BDD") || matches_at(t, i + 11, "-DD"))) {
+      continue;
+    }
     return std::string(t.substr(i, 11)) + " " + std::string(t.substr(i + 12, 2));
   }
   return std::nullopt;
@@ -82,6 +87,11 @@ std::optional<std::string> find_email(std::string_view lower) {
     if (lower[local_end] == '@') {
       std::size_t domain_end = local_end + 1;
       while (domain_end < lower.size() && in_domain(lower[domain_end])) ++domain_end;
+      // A sentence's full stop or a dash after an address is not the domain's.
+      while (domain_end > local_end + 1 &&
+             (lower[domain_end - 1] == '.' || lower[domain_end - 1] == '-')) {
+        --domain_end;
+      }
       std::string_view domain = lower.substr(local_end + 1, domain_end - local_end - 1);
       if (local_end - pos >= 3 && domain.size() >= 4 &&
           domain.find('.') != std::string_view::npos) {
@@ -91,6 +101,19 @@ std::optional<std::string> find_email(std::string_view lower) {
     pos = local_end;
   }
   return std::nullopt;
+}
+
+// How far before a phone number the words that name it as the issuer's are looked for, in bytes.
+constexpr std::size_t kPhoneNameReach = 60;
+
+// True when the words just before byte `begin` on its line name the number as the issuer's
+// ("телефон для справок +7 ...", "по всем вопросам: ...").
+bool named_as_the_issuers(std::string_view t, std::size_t begin) {
+  const std::string_view line = line_at(t, begin);
+  const std::size_t line_start = static_cast<std::size_t>(line.data() - t.data());
+  std::size_t from = begin > line_start + kPhoneNameReach ? begin - kPhoneNameReach : line_start;
+  while (from < begin && (static_cast<unsigned char>(t[from]) & 0xC0) == 0x80) ++from;
+  return mentions_an_issuer(lower_case(t.substr(from, begin - from)));
 }
 
 // Every character a run may hold is ASCII, so a run of 21 characters is a run of 21 bytes.
@@ -112,73 +135,10 @@ std::optional<std::string> find_phone(std::string_view t) {
       plus = plus || t[end] == '+';
       ++end;
     }
-    if (plus && digits > 10) return std::string(trim_unicode_space(t.substr(i, end - i)));
-    i = std::max(i + 1, end);
-  }
-  return std::nullopt;
-}
-
-// Group separators inside an amount: a blank, a no-break space, a narrow no-break space and a
-// thin space, as text and scanners write "85 000".
-bool is_group_separator(char32_t c) {
-  return c == ' ' || c == 0x00A0 || c == 0x202F || c == 0x2009;
-}
-
-// The first amount in `window`: its digits, with single group separators between a leading group
-// of one to three digits and following groups of exactly three. Anything else ends it, a decimal
-// comma or point among them, so kopecks never become roubles and a number further on ("Доход за
-// 6 мес: 510 000") is never joined to the first.
-std::string first_amount(std::string_view window) {
-  std::size_t i = 0;
-  while (i < window.size() && !is_ascii_digit(window[i])) ++i;
-  std::string digits;
-  while (digit_at(window, i)) digits.push_back(window[i++]);
-  if (digits.size() > 3) return digits;
-  while (i < window.size()) {
-    std::size_t group = i;
-    if (!is_group_separator(next_char(window, group))) break;
-    if (!matches_at(window, group, "DDD") || digit_at(window, group + 3)) break;
-    digits.append(window.substr(group, 3));
-    i = group + 3;
-  }
-  return digits;
-}
-
-std::string grouped_by_thousands(std::string_view digits) {
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-// True when the line holding byte `pos` speaks of a total over the year ("Общая сумма дохода",
-// "Итого", "Доход за год"): its amount is no monthly income, and a card that took it as one would
-// overstate the income twelvefold.
-bool on_a_total_line(std::string_view t, std::size_t pos) {
-  const std::string line = lower_case(line_at(t, pos));
-  for (std::string_view word : {"общая", "общий", "итого", "годовой", "годовая"}) {
-    if (find_word(line, word)) return true;
-  }
-  return line.find("за год") != std::string::npos;
-}
-
-std::optional<std::string> find_income(std::string_view t) {
-  constexpr std::size_t kWindowChars = 40;
-  for (std::string_view label : {"среднемесячный доход", "средний доход", "доход",
-                                 "заработная плата", "з/п", "сумма дохода"}) {
-    auto end = find_label(t, label);
-    if (!end || on_a_total_line(t, *end)) continue;
-    std::size_t window_end = *end;
-    for (std::size_t n = 0; n < kWindowChars && window_end < t.size(); ++n) {
-      window_end = after_char(t, window_end);
+    if (plus && digits > 10 && !named_as_the_issuers(t, i)) {
+      return std::string(trim_unicode_space(t.substr(i, end - i)));
     }
-    std::string digits = first_amount(t.substr(*end, window_end - *end));
-    if (digits.size() < 4 || digits.size() > 9) continue;
-    std::uint64_t amount = std::stoull(digits);
-    if (amount < 10'000 || amount > 10'000'000) continue;
-    return grouped_by_thousands(std::to_string(amount)) + " ₽/мес";
+    i = std::max(i + 1, end);
   }
   return std::nullopt;
 }
@@ -192,16 +152,27 @@ std::optional<std::string> extract_labelled_value(const std::vector<std::string_
 
 std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const std::string text = repair_utf8(raw);
-  const std::string lower = lower_case(text);
-  const std::string_view input(text);
+  // A document's values are its holder's only where they stand in the holder's lines: a spouse's,
+  // a co-borrower's, a signer's or the issuer's lines are blanked before any value is read.
+  const DocumentLayout layout = read_document_layout(text);
+  const std::string identity = *holders_text(text, layout, HolderReading::identity);
+  const std::string lower = lower_case(identity);
+  const std::string_view input(identity);
   // A record of a child's birth gives the child's place of birth and names its parents'
   // passports: none of them is the card's person's own. A passport scanned before it (a family's
   // documents in one file) is read from the text before the record.
   const auto birth_record = birth_record_start(input);
   const std::string_view before_birth = input.substr(0, birth_record.value_or(input.size()));
-  PassportValues passport = birth_record
-                                ? find_passport_values(before_birth, lower_case(before_birth))
-                                : find_passport_values(input, lower);
+  const std::string document_lower =
+      lower_case(std::string_view(text).substr(0, birth_record.value_or(text.size())));
+  // A form the holder fills in holds the passport in its own fields, whatever papers it names.
+  const bool own_form = layout.kind == DocumentKind::questionnaire ||
+                        layout.kind == DocumentKind::tax_declaration ||
+                        layout.kind == DocumentKind::passport;
+  PassportValues passport =
+      birth_record
+          ? find_passport_values(before_birth, lower_case(before_birth), document_lower, own_form)
+          : find_passport_values(input, lower, document_lower, own_form);
 
   namespace key = recognised_field;
   std::vector<ExtractedField> fields;
@@ -214,16 +185,13 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::passport_code, std::move(passport.code));
   put(key::passport_issue_date, std::move(passport.issue_date));
   put(key::birth_place, find_birth_place(before_birth));
-  // The job, the income and the contacts are the borrower's only where they stand in the
-  // borrower's lines: a spouse's, a co-borrower's, a signer's or the letterhead's are others'.
-  const std::string borrowers = borrowers_lines(input);
-  put(key::email, find_email(lower_case(borrowers)));
-  put(key::phone_hint, find_phone(borrowers));
-  if (const auto latest = latest_income_certificate(borrowers)) {
-    CurrentJob job = find_current_job(*latest);
+  put(key::email, find_email(lower));
+  put(key::phone_hint, find_phone(input));
+  if (const auto job_text = holders_text(text, layout, HolderReading::job)) {
+    CurrentJob job = find_current_job(*job_text, layout.employer_section);
     put(key::employer, std::move(job.employer));
     put(key::position, std::move(job.position));
-    put(key::income, find_income(*latest));
+    put(key::income, find_monthly_income(*job_text, layout.kind));
   }
   put(key::marital_status, find_marital_status(lower));
   return fields;

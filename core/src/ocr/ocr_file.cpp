@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <future>
 #include <optional>
@@ -137,6 +138,38 @@ Result<std::vector<fs::path>> page_images(const fs::path& folder) {
 // past the cap, so a text longer than the cap shows in its own length.
 FoundText whole_text(std::string text) { return {std::move(text), false}; }
 
+// The number of pages pdfinfo gives for `pdf`; nullopt when pdfinfo is missing, fails or tells
+// none. Its "Pages:" line is the last one that begins so: a document's title or author, printed
+// above it as the document has them, may hold a line of that look.
+std::optional<int> page_count(const HeldDocument& pdf, const OcrEnvironment& env) {
+  std::optional<fs::path> pdfinfo = find_pdf_tool("pdfinfo", env);
+  if (!pdfinfo) return std::nullopt;
+  auto info = run_external(*pdfinfo, {descriptor_path(pdf.descriptor).string()},
+                           pdfinfo->parent_path(), env, {pdf.descriptor});
+  if (!info) return std::nullopt;
+  std::optional<int> count;
+  std::string_view rest = *info;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (!line.starts_with("Pages:")) continue;
+    std::string_view value = trim_unicode_space(line.substr(6));
+    int pages = 0;
+    auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), pages);
+    count = error == std::errc() && stop == value.data() + value.size() && pages > 0
+                ? std::optional<int>(pages)
+                : std::nullopt;
+  }
+  return count;
+}
+
+// What was read of a scan of `total` pages (nullopt: not known), when pages were left unread.
+std::optional<PagesRead> unread_pages(std::optional<int> total) {
+  if (!total || *total <= kScannedPagesRead) return std::nullopt;
+  return PagesRead{kScannedPagesRead, *total};
+}
+
 // True when pdftoppm's picture of a page fills the whole crop: the page is at least that large,
 // and the picture holds only a corner of it.
 bool page_too_large(const fs::path& picture) {
@@ -145,23 +178,33 @@ bool page_too_large(const fs::path& picture) {
                   size->second >= static_cast<std::uint32_t>(kLargestPagePixels));
 }
 
-// Renders pages 1 to 3 at 200 dpi and recognises each; a failing page among several is skipped.
-// pdftoppm writes at most three page images, so at most three recognitions run at once. The
-// crop keeps each picture, and pdftoppm's memory, within kLargestPagePixels on both sides
-// whatever size a page claims; a page that fills the crop is left out.
-Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const HeldDocument& pdf,
-                                          const OcrEnvironment& env) {
+// The text of a scan's first pages, and what was read of a longer scan.
+struct ScanText {
+  std::string text;
+  std::optional<PagesRead> pages_read;
+};
+
+// Renders pages 1 to kScannedPagesRead at 200 dpi and recognises each; a failing page among
+// several is skipped. pdftoppm writes at most that many page images, so at most that many
+// recognitions run at once. The crop keeps each picture, and pdftoppm's memory, within
+// kLargestPagePixels on both sides whatever size a page claims; a page that fills the crop is
+// left out.
+Result<ScanText> recognise_scanned_pdf(const TesseractSetup& setup, const HeldDocument& pdf,
+                                       const OcrEnvironment& env) {
   std::optional<fs::path> pdftoppm = find_pdf_tool("pdftoppm", env);
   if (!pdftoppm) return fail("pdftoppm не найден для PDF");
   auto scratch = ScratchFolder::create(env.scratch_root, kRecognitionScratch);
   if (!scratch) return fail(scratch.error());
   const std::string crop = std::to_string(kLargestPagePixels);
+  const std::string last = std::to_string(kScannedPagesRead);
   auto rendered =
       run_external(*pdftoppm,
-                   {"-png", "-r", "200", "-f", "1", "-l", "3", "-W", crop, "-H", crop,
+                   {"-png", "-r", "200", "-f", "1", "-l", last, "-W", crop, "-H", crop,
                     descriptor_path(pdf.descriptor).string(), (scratch->path() / "page").string()},
                    pdftoppm->parent_path(), env, {pdf.descriptor});
   if (!rendered) return fail(rendered.error());
+  // Asked once pdftoppm has read the PDF: the count only tells what was left unread.
+  const std::optional<PagesRead> pages_read = unread_pages(page_count(pdf, env));
   auto pages = page_images(scratch->path());
   if (!pages) return fail(pages.error());
   std::vector<fs::path> readable;
@@ -189,11 +232,19 @@ Result<std::string> recognise_scanned_pdf(const TesseractSetup& setup, const Hel
     joined += *text;
   }
   std::string_view whole = trim_unicode_space(joined);
-  if (whole.empty()) return fail(std::string(some_too_large ? kPageTooLarge : kEmptyScan));
-  return std::string(whole);
+  if (whole.empty()) {
+    return fail(
+        with_pages_read(std::string(some_too_large ? kPageTooLarge : kEmptyScan), pages_read));
+  }
+  return ScanText{std::string(whole), pages_read};
 }
 
 }  // namespace
+
+std::string with_pages_read(std::string message, const std::optional<PagesRead>& pages) {
+  if (!pages) return message;
+  return fmt::format("{} · распознаны страницы 1–{} из {}", message, pages->last, pages->total);
+}
 
 Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& env) {
   auto setup = find_tesseract(env);
@@ -201,12 +252,17 @@ Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& 
 
   Result<FoundText> found;
   std::optional<FoundText> layer;
+  std::optional<PagesRead> pages_read;
   if (!is_pdf_name(document.path.filename().string())) {
     found = recognise_picture(*setup, document, env).transform(whole_text);
   } else if ((layer = text_layer(document, env))) {
+    // pdftotext read every page.
     found = std::move(*layer);
   } else {
-    found = recognise_scanned_pdf(*setup, document, env).transform(whole_text);
+    found = recognise_scanned_pdf(*setup, document, env).transform([&](ScanText scan) {
+      pages_read = scan.pages_read;
+      return whole_text(std::move(scan.text));
+    });
   }
   if (!found)
     return fail(found.error().within("recognise " + private_name(document.path.string())));
@@ -214,6 +270,7 @@ Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& 
   outcome.engine = repair_utf8(setup->exe.string());
   outcome.cut = found->cut || found->text.size() > kRecognisedTextCap;
   outcome.text = std::string(cut_to(found->text, kRecognisedTextCap));
+  outcome.pages_read = pages_read;
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 // a picture through Tesseract directly.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@
 
 namespace vellumark {
 
+// The pages of a scanned PDF recognised, 1 to `last`, and how many it has: only for a PDF of
+// more pages than the page road renders.
+struct PagesRead {
+  int last = 0;
+  int total = 0;
+};
+
 // The recognised text and the Tesseract program that was resolved for it.
 struct OcrOutcome {
   // Picture: Tesseract's output as it came; text layer: pdftotext's output, trimmed; page
@@ -23,7 +31,16 @@ struct OcrOutcome {
   std::string engine;
   // True when the document held more text than kRecognisedTextCap and `text` is its beginning.
   bool cut = false;
+  // Set for a scanned PDF of more pages than were recognised, when its page count was read.
+  std::optional<PagesRead> pages_read;
 };
+
+// How many first pages of a scanned PDF are rendered and recognised; the rest are never read.
+inline constexpr int kScannedPagesRead = 3;
+
+// `message` followed, for a scan read on its first pages only, by what was read of it:
+// "Распознано · распознаны страницы 1–3 из 50". Without `pages`, `message` as it is.
+std::string with_pages_read(std::string message, const std::optional<PagesRead>& pages);
 
 // A document as recognition reads it: the file held open by `descriptor`, read through that
 // descriptor alone (the programs get its descriptor_path(), files/regular_file.h, and keep the
@@ -41,14 +58,16 @@ struct HeldDocument {
 // and memory limit, and returns only after every program it started has ended. The text is at
 // most kRecognisedTextCap bytes, cut at a character's end. Pages of a scanned PDF are rendered at
 // 200 dpi, each at most kLargestPagePixels wide and high: a larger page is not recognised (its
-// picture would take gigabytes). A picture within kRecognitionBound reaches Tesseract as it is; a
-// larger one is scaled down to within it first (picture_scaling.h). The failure is one text:
-// "Tesseract не найден (встроенный ресурс отсутствует)" (for every file), "pdftoppm не найден для
-// PDF", "PDF распознан пустым (скан без текста)", kPageTooLarge when every page that gave no text
-// was too large, kNotAPicture, kDamagedPicture, picture_too_large_text() for a picture that
-// cannot be scaled, a runner's text (the deadline's included), or the operating system's text for
-// the temporary folder. Page images and scaled pictures live in a private temporary folder that
-// is gone when the call returns.
+// picture would take gigabytes). Only its first kScannedPagesRead pages are read; pdfinfo tells
+// how many it has (a PDF whose count it cannot tell is read all the same, its count unknown), and
+// a longer one says so in `pages_read`, and in the failure text when its pages gave no text. A
+// picture within kRecognitionBound reaches Tesseract as it is; a larger one is scaled down to
+// within it first (picture_scaling.h). The failure is one text: "Tesseract не найден (встроенный
+// ресурс отсутствует)" (for every file), "pdftoppm не найден для PDF", "PDF распознан пустым (скан
+// без текста)", kPageTooLarge when every page that gave no text was too large, kNotAPicture,
+// kDamagedPicture, picture_too_large_text() for a picture that cannot be scaled, a runner's text
+// (the deadline's included), or the operating system's text for the temporary folder. Page images
+// and scaled pictures live in a private temporary folder that is gone when the call returns.
 Result<OcrOutcome> ocr_file(const HeldDocument& document, const OcrEnvironment& env);
 
 // The widest and highest page picture rendered for recognition: 20 inches at 200 dpi.

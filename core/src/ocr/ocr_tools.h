@@ -40,7 +40,7 @@ std::filesystem::path own_program_file();
 // ресурс отсутствует)".
 Result<TesseractSetup> find_tesseract(const OcrEnvironment& env);
 
-// A PDF utility ("pdftotext" or "pdftoppm"): the resources' poppler/{name}, else PATH.
+// A PDF utility ("pdftotext", "pdftoppm" or "pdfinfo"): the resources' poppler/{name}, else PATH.
 std::optional<std::filesystem::path> find_pdf_tool(std::string_view name,
                                                    const OcrEnvironment& env);
 

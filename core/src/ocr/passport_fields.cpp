@@ -16,6 +16,14 @@ namespace vellumark {
 namespace {
 
 constexpr std::string_view kNumberSign = "№";
+// The word a form prints between a passport's series and its number ("серия 4012 номер 654321").
+constexpr std::string_view kNumberWord = "номер";
+
+// True when `rest` begins with the word "номер" in any letter case, as a word of its own.
+bool starts_with_number_word(std::string_view rest) {
+  const std::string_view word = leading_word(rest.substr(0, kNumberWord.size() + 2));
+  return word.size() == kNumberWord.size() && lower_case(word) == kNumberWord;
+}
 // White-space characters allowed on either side of "№" between a series and its number.
 constexpr int kBlanksAroundNumberSign = 2;
 
@@ -28,19 +36,29 @@ bool skip_one_space(std::string_view t, std::size_t& pos) {
   return true;
 }
 
-// Where the number starts when a series ends at `pos`: after one white-space character, or after
-// "№" with up to two white-space characters on either side; nullopt when neither stands there.
+// Where the number starts when a series ends at `pos`: after one white-space character (a line
+// break and a blank line after it count as one), or after "№" or "номер" with up to two
+// white-space characters on either side; nullopt when neither stands there.
 std::optional<std::size_t> after_number_separator(std::string_view t, std::size_t pos) {
   std::size_t sign = pos;
   for (int n = 0; n < kBlanksAroundNumberSign && skip_one_space(t, sign); ++n) {
   }
-  if (t.substr(sign).starts_with(kNumberSign)) {
-    std::size_t number = sign + kNumberSign.size();
+  const std::size_t sign_length = t.substr(sign).starts_with(kNumberSign)   ? kNumberSign.size()
+                                  : starts_with_number_word(t.substr(sign)) ? kNumberWord.size()
+                                                                            : 0;
+  if (sign_length > 0) {
+    std::size_t number = sign + sign_length;
+    // "Паспорт серия: 80 16 номер: 257730".
+    if (number < t.size() && t[number] == ':') ++number;
     for (int n = 0; n < kBlanksAroundNumberSign && skip_one_space(t, number); ++n) {
     }
     return number;
   }
-  if (skip_one_space(t, pos)) return pos;
+  if (skip_one_space(t, pos)) {
+    // Recognition sets a blank line between the series and the number printed on two lines.
+    if (t[pos - 1] == '\n' && pos < t.size() && t[pos] == '\n') ++pos;
+    return pos;
+  }
   return std::nullopt;
 }
 
@@ -123,10 +141,39 @@ bool number_ends_at(std::string_view t, std::size_t end) {
   return !is_ascii_digit(t[end]) && !is_alphabetic(c);
 }
 
-std::optional<std::string> find_series(std::string_view t, const PassportMarks& marks) {
+// True when bytes `first` and `second` of `t` stand on one line as two columns of a row: a
+// table's rule or another label's ':' between them ("| 78 08 219654 | 78 10 447120 |",
+// "Паспорт: 25 07 390155 Паспорт: 25 06 118342"). The first column is the form's first person.
+bool columns_of_one_row(std::string_view t, std::size_t first, std::size_t second) {
+  const std::string_view between = t.substr(first, second - first);
+  if (between.find('\n') != std::string_view::npos) return false;
+  return between.find('|') != std::string_view::npos || between.find(':') != std::string_view::npos;
+}
+
+// The printed series and numbers of a text: where a series and its number stand together, else
+// each run of exactly ten digits. Stops at the second that differs from the first: a text naming
+// two passports (a contract's two parties, a family's documents read as one) does not say which
+// is the holder's, but for two columns of one row of a form.
+struct SeriesFound {
+  std::optional<std::string> first;
+  bool several = false;  // another, different one stands in the text too
+};
+
+SeriesFound find_series(std::string_view t, const PassportMarks& marks) {
   PassportLines lines(t, marks);
   auto may_be_series = [&](std::size_t begin, std::size_t end) {
     return number_ends_at(t, end) && !in_a_phone_number(t, begin) && lines.may_hold_value_at(begin);
+  };
+  SeriesFound found;
+  std::size_t first_at = 0;
+  auto take = [&](std::string series, std::size_t at) {
+    if (!found.first) {
+      found.first = std::move(series);
+      first_at = at;
+    } else if (*found.first != series && !columns_of_one_row(t, first_at, at)) {
+      found.several = true;
+    }
+    return found.several;
   };
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!is_ascii_digit(t[i]) || (i > 0 && is_ascii_digit(t[i - 1]))) continue;
@@ -135,17 +182,21 @@ std::optional<std::string> find_series(std::string_view t, const PassportMarks& 
     auto number = after_number_separator(t, series->second);
     if (!number || !matches_at(t, *number, "DDDDDD")) continue;
     if (!may_be_series(i, *number + kPassportNumberDigits)) continue;
-    return passport_number_text(series->first, t.substr(*number, kPassportNumberDigits));
+    if (take(passport_number_text(series->first, t.substr(*number, kPassportNumberDigits)), i)) {
+      break;
+    }
+    i = *number + kPassportNumberDigits - 1;
   }
-  std::optional<std::string> series;
+  if (found.first) return found;
   for_each_digit_run(t, [&](std::size_t begin, std::size_t end) {
     if (end - begin != kPassportSeriesDigits + kPassportNumberDigits || !may_be_series(begin, end))
       return false;
-    series = passport_number_text(t.substr(begin, kPassportSeriesDigits),
-                                  t.substr(begin + kPassportSeriesDigits, kPassportNumberDigits));
-    return true;
+    return take(
+        passport_number_text(t.substr(begin, kPassportSeriesDigits),
+                             t.substr(begin + kPassportSeriesDigits, kPassportNumberDigits)),
+        begin);
   });
-  return series;
+  return found;
 }
 
 std::optional<std::string> find_code(std::string_view t, const PassportMarks& marks) {
@@ -208,15 +259,23 @@ std::optional<std::string> find_issue_date(std::string_view lower, const Passpor
 
 }  // namespace
 
-PassportValues find_passport_values(std::string_view text, std::string_view lower) {
+PassportValues find_passport_values(std::string_view text, std::string_view lower,
+                                    std::string_view document_lower, bool own_form) {
   MachineZoneValues zone = read_machine_zone(text);
   const bool zone_read = zone.series || zone.code || zone.issue_date;
-  const PassportMarks marks = read_passport_marks(lower, zone_read);
+  const PassportMarks marks = read_passport_marks(document_lower, zone_read, own_form);
   if (marks.mention == PassportMention::none) return {};
   PassportValues values;
-  values.series = zone.series ? std::move(zone.series) : find_series(text, marks);
-  values.code = zone.code ? std::move(zone.code) : find_code(text, marks);
-  values.issue_date = zone.issue_date ? std::move(zone.issue_date) : find_issue_date(lower, marks);
+  SeriesFound printed = find_series(text, marks);
+  // The printed values of a text naming several passports are no one's in particular.
+  const bool several = printed.several;
+  values.series = zone.series ? std::move(zone.series)
+                  : several   ? std::nullopt
+                              : std::move(printed.first);
+  values.code = zone.code ? std::move(zone.code) : several ? std::nullopt : find_code(text, marks);
+  values.issue_date = zone.issue_date ? std::move(zone.issue_date)
+                      : several       ? std::nullopt
+                                      : find_issue_date(lower, marks);
   return values;
 }
 

@@ -97,7 +97,7 @@ bool holds_own_mark(std::string_view lower) {
 
 }  // namespace
 
-PassportMarks read_passport_marks(std::string_view lower, bool machine_zone_read) {
+PassportMarks read_passport_marks(std::string_view lower, bool machine_zone_read, bool own_form) {
   const PassportWords words = passport_words(lower);
   PassportMarks marks;
   const bool other_passport = words.others || holds_any_word(lower, kOtherPassportNames);
@@ -105,7 +105,8 @@ PassportMarks read_passport_marks(std::string_view lower, bool machine_zone_read
   const bool marked = holds_own_mark(lower) || holds(lower, "pnrus") || machine_zone_read ||
                       (words.holders && marks.bare_word_counts);
   if (!marked) return marks;
-  const bool other_document = other_passport || holds_any_word(lower, kOtherDocuments);
+  const bool other_document =
+      other_passport || (!own_form && holds_any_word(lower, kOtherDocuments));
   marks.mention =
       other_document ? PassportMention::names_passport : PassportMention::holders_passport;
   return marks;

@@ -30,7 +30,8 @@ struct PassportMarks {
 // is not another document's ("технический паспорт", "паспорт транспортного средства", "паспорт
 // объекта", ...). The text names the passport instead of being it when it is another kind of
 // passport or calls itself "справка", "свидетельство" or "выписка".
-PassportMarks read_passport_marks(std::string_view lower, bool machine_zone_read);
+PassportMarks read_passport_marks(std::string_view lower, bool machine_zone_read,
+                                  bool own_form = false);
 
 // True when the lower-cased line `lower_line` names the holder's passport: it holds "паспорт
 // гражданина", "код подразделения", the word "серия", or the word "паспорт" where it counts and

@@ -1,12 +1,13 @@
 target_sources(vellumark_core PRIVATE
   src/ocr/birth_place.cpp
   src/ocr/birth_record.cpp
-  src/ocr/borrower_places.cpp
   src/ocr/current_job.cpp
-  src/ocr/income_certificates.cpp
+  src/ocr/document_layout.cpp
   src/ocr/labelled_values.cpp
+  src/ocr/layout_lines.cpp
   src/ocr/machine_zone.cpp
   src/ocr/marital_status.cpp
+  src/ocr/monthly_income.cpp
   src/ocr/ocr_fields.cpp
   src/ocr/ocr_file.cpp
   src/ocr/ocr_runners.cpp
@@ -14,6 +15,7 @@ target_sources(vellumark_core PRIVATE
   src/ocr/page_preview.cpp
   src/ocr/passport_fields.cpp
   src/ocr/passport_marks.cpp
+  src/ocr/person_roles.cpp
   src/ocr/picture_codecs.cpp
   src/ocr/picture_rows.cpp
   src/ocr/picture_scaling.cpp

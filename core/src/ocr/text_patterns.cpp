@@ -147,6 +147,17 @@ std::optional<std::size_t> find_word(std::string_view lower, std::string_view wo
   return std::nullopt;
 }
 
+bool holds_word_starting_with(std::string_view lower, std::span<const std::string_view> stems) {
+  return std::any_of(stems.begin(), stems.end(), [&](std::string_view stem) {
+    return find_word_start(lower, stem).has_value();
+  });
+}
+
+bool holds_any_word(std::string_view lower, std::span<const std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return find_word(lower, word).has_value(); });
+}
+
 std::size_t numeric_date_at(std::string_view t, std::size_t i) {
   for (std::string_view form : {"DD.DD.DDDD", "DD.DD.DD", "DDDD-DD-DD"}) {
     if (matches_at(t, i, form)) return form.size();

@@ -118,6 +118,39 @@ std::optional<std::size_t> find_word(std::string_view lower, std::string_view wo
 std::optional<std::size_t> find_word_start(std::string_view lower, std::string_view stem,
                                            std::size_t from = 0);
 
+// True when a word of the lower-case text `lower` begins with one of `stems`.
+bool holds_word_starting_with(std::string_view lower, std::span<const std::string_view> stems);
+
+// True when one of `words` stands in the lower-case text `lower` as a word of its own.
+bool holds_any_word(std::string_view lower, std::span<const std::string_view> words);
+
+// True for the marks that open and close a name in quotes: « » “ ” „.
+constexpr bool opens_quote(char32_t c) { return c == 0x00AB || c == 0x201C || c == 0x201E; }
+constexpr bool closes_quote(char32_t c) { return c == 0x00BB || c == 0x201D; }
+
+// Follows, character by character, whether a text stands inside quotes: « » and “ ” „ nest,
+// straight quotes '"' open and close in turn. A name in quotes is a name: its words are no label,
+// no person and no end of a value.
+class QuoteTracker {
+ public:
+  // Reads the next character.
+  constexpr void read(char32_t c) {
+    if (opens_quote(c)) {
+      ++depth_;
+    } else if (closes_quote(c)) {
+      if (depth_ > 0) --depth_;
+    } else if (c == '"') {
+      straight_ = !straight_;
+    }
+  }
+  // True while the characters read stand inside quotes.
+  constexpr bool inside() const { return depth_ > 0 || straight_; }
+
+ private:
+  int depth_ = 0;
+  bool straight_ = false;
+};
+
 // The length of the date written in digits at byte `i`: DD.DD.DDDD, DD.DD.DD or DDDD-DD-DD, the
 // first of these that the characters there spell; 0 when none does.
 std::size_t numeric_date_at(std::string_view t, std::size_t i);

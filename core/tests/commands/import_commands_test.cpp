@@ -20,6 +20,8 @@
 #include "documents/lost_copy_texts.h"
 #include "files/scratch_folder.h"
 #include "net/test_signer.h"
+#include "ocr/corpus_checks.h"
+#include "ocr/corpus_files.h"
 #include "ocr/ocr_runners.h"
 #include "ocr/picture_fixtures.h"
 #include "ocr/picture_size.h"
@@ -511,6 +513,47 @@ TEST_F(ImportCommand, PageImagesLiveInTheProgramsOwnScratchFolderOnlyWhileRecogn
   EXPECT_TRUE(fs::is_empty(t.temp.path() / "tmp"));
 }
 
+// A scan read on its first pages says so in the import's message, with the count poppler gives;
+// a scan of no more pages than are read, and a text layer (read whole), keep the message as it is.
+TEST_F(ImportCommand, AScanReadOnItsFirstPagesSaysHowManyItHas) {
+  using namespace test_support;
+  fake_tesseract_naming_its_picture();
+  const std::vector<PageLines> five = {passport_page(), bank_form_statement_page(),
+                                       questionnaire_page(), birth_certificate_page(),
+                                       employment_record_page()};
+  write_scanned_pdf(in() / "пять страниц.pdf", five);
+  write_scanned_pdf(in() / "три страницы.pdf", {five.begin(), five.begin() + 3});
+  write_long_text_pdf(in() / "текст.pdf", passport_page(), 5);
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"пять страниц.pdf", "Распознано · распознаны страницы 1–3 из 5"},
+      {"три страницы.pdf", "Распознано"},
+      {"текст.pdf", "Распознано"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Json reply = imported(in() / c.file);
+    EXPECT_EQ(reply["document"]["ocr_status"], "done");
+    EXPECT_EQ(reply["ocr_message"], c.message);
+  }
+  // Pages 1 to 3 were recognised, no others.
+  const std::string called = read_file(t.temp.path() / "calls.log");
+  EXPECT_NE(called.find("/page-3.png"), std::string::npos) << called;
+  EXPECT_EQ(called.find("/page-4.png"), std::string::npos) << called;
+  // Without pdfinfo the scan still imports, its count untold.
+  const fs::path bin = t.temp.path() / "no-pdfinfo";
+  for (const char* tool : {"pdftotext", "pdftoppm"}) {
+    write_fake_program(
+        bin, tool, fmt::format("exec {} \"$@\"", find_on_path(tool, variables["PATH"])->string()));
+  }
+  variables["PATH"] = bin.string();
+  Json untold = imported(in() / "пять страниц.pdf");
+  EXPECT_EQ(untold["document"]["ocr_status"], "done");
+  EXPECT_EQ(untold["ocr_message"], "Распознано");
+}
+
 // A PDF is shown by a picture of its first page, made at import beside the copy.
 TEST_F(ImportCommand, APdfGetsAPictureOfItsFirstPage) {
   test_support::write_text_pdf(in() / "справка.pdf", {test_support::passport_page()});
@@ -789,6 +832,33 @@ TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
     ASSERT_TRUE(generated.has_value()) << generated.error();
     EXPECT_TRUE((*generated)["document"]["id"].get<std::string>().starts_with(kFirstId));
   }
+}
+
+// The documents of the project's own recognition corpus that a scanner gives as plain pages,
+// drawn at 300 dots per inch and imported as the broker imports a scan: the machine's Tesseract
+// reads each, and the values the import answers with are its holder's true values, none lost
+// from the holder's labelled place.
+TEST_F(ImportCommand, CorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+  std::size_t drawn = 0;
+  for (const std::string folder : {"own", "holdout"}) {
+    const std::vector<test_support::CorpusText> texts = test_support::corpus_texts(folder);
+    const bool phones = test_support::phones_judged(texts);
+    for (const test_support::CorpusText& text : texts) {
+      if (!text.truth.scan) continue;
+      const fs::path scan = in() / (text.truth.name + ".png");
+      test_support::write_fitted_png_page(scan, test_support::lines_of(text.text));
+      const Json reply = imported(scan);
+      std::vector<ExtractedField> fields;
+      for (const auto& [key, value] : reply["extracted"].items()) {
+        fields.push_back({key, value.get<std::string>()});
+      }
+      test_support::expect_holders_values(text, fields, phones,
+                                          reply["document"].value("ocr_text", std::string()));
+      ++drawn;
+    }
+  }
+  // A corpus that marks no scan, or a folder not found, must not pass as read.
+  EXPECT_GT(drawn, 0u) << "no scan-marked text in " << test_support::corpus_folder("own");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ import fs from "node:fs";
 import path from "node:path";
 
 import { button, clickWhenShown, untilDialogAtRest, untilMoment, waitFor } from "./page.mjs";
-import { createClientOnBoard, storeClients, storedClients } from "./page_steps.mjs";
+import { renderScan } from "./fixtures.mjs";
+import { createClientOnBoard, openFromBoard, storeClients, storedClients } from "./page_steps.mjs";
 import { patience, until } from "./waiting.mjs";
 
 /**
@@ -27,6 +28,18 @@ export async function createClientWithFolder(driver, clientsRoot, name, folderNa
   const folder = path.join(clientsRoot, folderName);
   await driver.wait(() => fs.existsSync(folder), 20_000, "the client's folder was not made");
   return folder;
+}
+
+/**
+ * A new client's first document, as a broker gets one: the client created on the board, a scan
+ * (`render_scan`'s `kind`) put into the client's folder from outside the program as `file`, the
+ * card opened from the board; resolves once the card lists the document, recognised.
+ */
+export async function scanOnNewCard(driver, clientsRoot, { name, folderName, kind, file }) {
+  const folder = await createClientWithFolder(driver, clientsRoot, name, folderName);
+  await renderScan(kind, path.join(folder, file));
+  await openFromBoard(driver, name);
+  await documentsListed(driver, [file], `${file} was not imported`);
 }
 
 /** The id of the client whose card the page shows (its address is #/client/<id>). */

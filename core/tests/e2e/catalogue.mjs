@@ -48,11 +48,15 @@ export async function coreFieldCount() {
   return coreFields.coreFieldDefaults.length;
 }
 
-/** Every field of the card's catalogue in its order: { id, kind, options } (options of a list). */
+/**
+ * Every field of the card's catalogue in its order: { id, label, kind, options } (options of a
+ * list).
+ */
 export async function catalogueFields() {
   const { fields } = await pageModulesInNode();
-  return fields.fieldCatalogue.map(({ id, kind, options }) => ({
+  return fields.fieldCatalogue.map(({ id, label, kind, options }) => ({
     id,
+    label,
     kind,
     options: options ?? [],
   }));

@@ -12,21 +12,14 @@
 
 #include "json/json.h"
 #include "json/records_json.h"
+#include "ocr/fields_case.h"
 #include "ocr/recognised_fields.h"
 
 namespace vellumark {
 namespace {
 
-// Each text with every value it must give, in the order the keys are tried.
-struct FieldsCase {
-  const char* text;
-  const char* fields;  // the whole expected object as JSON
-};
-
-void expect_fields(const FieldsCase& c) {
-  SCOPED_TRACE(c.text);
-  EXPECT_EQ(dump_compact(to_json(parse_ocr_fields(c.text))), c.fields);
-}
+using test_support::expect_fields;
+using test_support::FieldsCase;
 
 TEST(OcrFields, DocumentNumbers) {
   const FieldsCase cases[] = {
@@ -235,11 +228,15 @@ TEST(OcrFields, AStatementOrCertificateGivesOnlyThePassportItNames) {
       // The passport's line ends without a date: the next line's date is the statement's.
       {"Справка\nПаспорт 45 18 123456, выдан ОВД\n10.12.2026",
        R"({"passport_series":"4518 123456"})"},
-      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина РФ серия "
+      {"ВЫПИСКА ИЗ ЕГРН\nЗаявитель: Соколова Анна Андреевна, паспорт гражданина РФ серия "
        "45 18 № 123456, выдан 14.06.2018, код подразделения 770-001\n"
        "Дата выдачи выписки 01.02.2025",
        R"({"passport_series":"4518 123456","passport_code":"770-001",)"
        R"("passport_issue_date":"14.06.2018"})"},
+      // A property's right-holder may be anyone: the seller of the flat bought.
+      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина РФ серия "
+       "45 18 № 123456, выдан 14.06.2018, код подразделения 770-001\n",
+       "{}"},
       // Ten digits on a line that does not name the passport are the statement's own.
       {"Выписка по счёту\nКлиент: Соколова Анна Андреевна, паспорт\nОперация 4518123456", "{}"},
   };
@@ -315,7 +312,7 @@ TEST(OcrFields, ARecordOfABirthGivesNoPlaceOfBirthAndNoPassport) {
        "серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
        "{}"},
       // The same person's own passport line in an extract of another kind gives the passport.
-      {"ВЫПИСКА ИЗ ЕГРН\nПравообладатель: Соколова Анна Андреевна, паспорт гражданина "
+      {"ВЫПИСКА ИЗ ЕГРН\nЗаявитель: Соколова Анна Андреевна, паспорт гражданина "
        "Российской Федерации серия 45 18 № 123456, выдан 14.06.2018, код подразделения 770-001",
        R"({"passport_series":"4518 123456","passport_code":"770-001",)"
        R"("passport_issue_date":"14.06.2018"})"},
@@ -382,9 +379,15 @@ TEST(OcrFields, ContactsAreFoundByTheirShape) {
   for (const FieldsCase& c : cases) expect_fields(c);
 }
 
+// A label's value is the rest of its line, or, when the label ends its line, the next line that
+// is no label's, heading or line of capitals (a form read row by row).
 TEST(OcrFields, LabelledValuesTakeTheRestOfTheirLine) {
   const FieldsCase cases[] = {
-      {"Место рождения:\nг. Москва\nрождения в гор. Тула", R"({"birth_place":"гор. Тула"})"},
+      {"Место рождения:\nг. Москва\nрождения в гор. Тула", R"({"birth_place":"г. Москва"})"},
+      {"Место рождения:\nГражданство: РФ\nрождения в гор. Тула", R"({"birth_place":"гор. Тула"})"},
+      {"Должность:\n\nведущий инженер\nМесто работы:\nСВЕДЕНИЯ О ДОХОДАХ",
+       R"({"position":"ведущий инженер"})"},
+      {"Место работы:\nООО «ВЕКТОР»", R"({"employer":"ООО «ВЕКТОР»"})"},
       {"Место рождения: Ю", "{}"},
       {"Место рождения: Юг", R"({"birth_place":"Юг"})"},
       {"МЕСТО РАБОТЫ — ООО «Ромашка»\r\nДолжность: главный бухгалтер:",

@@ -209,6 +209,59 @@ TEST_F(OcrFile, PageTextsAreJoinedAndFailingPagesSkippedAmongSeveral) {
   EXPECT_EQ(scratch_folders(), 0);
 }
 
+// A scan longer than the pages rendered says what was read of it, when pdfinfo tells its count:
+// the last "Pages:" line counts (a title printed above it may hold one), anything else tells none.
+TEST_F(OcrFile, AScanReadOnItsFirstPagesSaysHowManyItHas) {
+  text_layer("");
+  page_images({"page-1.png", "page-2.png", "page-3.png"});
+  const fs::path pdf = document("scan.pdf");
+  const struct {
+    const char* info;  // what pdfinfo prints, then how it ends
+    std::optional<int> total;
+  } cases[] = {
+      {"printf 'Title:  скан\\nPages:          50\\nEncrypted:      no\\n'", 50},
+      {"printf 'Title:  a\\nPages: 2\\nAuthor: b\\nPages:    4\\n'", 4},
+      {"printf 'Pages:          3\\n'", std::nullopt},
+      {"printf 'Pages:          1\\n'", std::nullopt},
+      {"printf 'Pages:          много\\n'", std::nullopt},
+      {"printf 'Pages:          12a\\n'", std::nullopt},
+      {"printf 'Pages:          99999999999999\\n'", std::nullopt},
+      {"printf 'Pages:  0\\n'", std::nullopt},
+      {"printf 'Title: x\\n'", std::nullopt},
+      {"echo 'Syntax Error: broken xref' >&2; exit 1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info);
+    fake("pdfinfo", std::string(kNamedInput) + "echo \"pdfinfo ${in##*/}\" >> {log}; " + c.info);
+    auto outcome = recognise_held(pdf, env);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(outcome->text, "text of page-1.png\n\n\ntext of page-2.png\n\n\ntext of page-3.png");
+    ASSERT_EQ(outcome->pages_read.has_value(), c.total.has_value());
+    if (c.total) {
+      EXPECT_EQ(outcome->pages_read->last, 3);
+      EXPECT_EQ(outcome->pages_read->total, *c.total);
+    }
+    // pdfinfo reads the held document, once pdftoppm has read it (the pages are recognised side
+    // by side, in any order).
+    EXPECT_TRUE(calls().starts_with("pdftotext\npdftoppm\npdfinfo scan.pdf\ntesseract page-"));
+    EXPECT_EQ(scratch_folders(), 0);
+  }
+  // A scan whose pages read gave no text says too that there were more.
+  fake("pdfinfo", "printf 'Pages:          50\\n'");
+  page_images({"page-1-blank.png", "page-2-blank.png", "page-3-bad.png"});
+  EXPECT_EQ(recognised(pdf),
+            "error: PDF распознан пустым (скан без текста) · распознаны страницы 1–3 из 50");
+  // A text layer was read whole, and a picture is one page: pdfinfo is not asked.
+  for (const fs::path& whole : {document("layer.pdf"), document("scan.png", kPngHead)}) {
+    text_layer("A text layer with more than twenty letters");
+    calls();
+    auto outcome = recognise_held(whole, env);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_FALSE(outcome->pages_read.has_value());
+    EXPECT_EQ(calls().find("pdfinfo"), std::string::npos);
+  }
+}
+
 TEST_F(OcrFile, PageImagesGoIntoAPrivateFolderGivenAsAnAbsoluteRoot) {
   text_layer("");
   fake("pdftoppm",
@@ -574,6 +627,37 @@ TEST_F(OcrWithRealPrograms, AScanPastTheBoundIsScaledAndStillGivesItsNumbers) {
     EXPECT_EQ(fields.value("passport_code", ""), "770-093") << outcome->text;
     EXPECT_EQ(fields.value("inn", ""), "500100732259") << outcome->text;
     fs::remove(file);
+  }
+}
+
+// A scan of five pages is read on its first three, and says it has five; one of three is read
+// whole and says nothing more, and so does a text layer of five pages, which pdftotext read whole.
+TEST_F(OcrWithRealPrograms, AScanOfMorePagesThanAreReadSaysHowManyItHas) {
+  using namespace test_support;
+  const std::vector<PageLines> five = {passport_page(), income_statement_pages()[0],
+                                       income_statement_pages()[1], bank_form_statement_page(),
+                                       birth_certificate_page()};
+  const fs::path scan = dir.path() / "пять страниц.pdf";
+  write_scanned_pdf(scan, five);
+  auto outcome = recognise(scan);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  ASSERT_TRUE(outcome->pages_read.has_value());
+  EXPECT_EQ(outcome->pages_read->last, 3);
+  EXPECT_EQ(outcome->pages_read->total, 5);
+  EXPECT_NE(outcome->text.find("4509 123456"), std::string::npos) << outcome->text;
+  EXPECT_NE(outcome->text.find("185 000,00"), std::string::npos) << outcome->text;
+  EXPECT_EQ(outcome->text.find("Ладога"), std::string::npos) << outcome->text;
+
+  const fs::path three = dir.path() / "три страницы.pdf";
+  write_scanned_pdf(three, {five.begin(), five.begin() + 3});
+  const fs::path layer = dir.path() / "текст.pdf";
+  write_long_text_pdf(layer, passport_page(), 5);
+  for (const fs::path& whole : {three, layer}) {
+    SCOPED_TRACE(whole.filename());
+    auto read = recognise(whole);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_NE(read->text.find("4509 123456"), std::string::npos) << read->text;
+    EXPECT_FALSE(read->pages_read.has_value());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -303,6 +304,30 @@ void write_png_page(const std::filesystem::path& path, const PageLines& lines) {
 
 void write_fine_png_page(const std::filesystem::path& path, const PageLines& lines) {
   Surface page = rendered_page(lines, kFinePixelWidth, kFinePixelHeight, kFineLettersAcross);
+  check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");
+}
+
+void write_fitted_png_page(const std::filesystem::path& path, const PageLines& lines) {
+  // The letters' height as a share of the width that lets the widest line and all the lines fit
+  // the page's margins, never larger than a form's usual letters.
+  Surface probe(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), &cairo_surface_destroy);
+  Context measure(cairo_create(probe.get()), &cairo_destroy);
+  cairo_select_font_face(measure.get(), "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(measure.get(), 1);
+  double widest = 0;
+  for (const std::string& line : lines) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(measure.get(), line.c_str(), &extents);
+    widest = std::max(widest, extents.x_advance);
+  }
+  const double usable_width = kFinePixelWidth * (1 - 2.0 / 12);
+  const double usable_height = kFinePixelHeight - 2.0 * kFinePixelWidth / 10;
+  double size = kFinePixelWidth / kFineLettersAcross;
+  if (widest > 0) size = std::min(size, usable_width / widest);
+  if (!lines.empty())
+    size = std::min(size, usable_height / (2.0 * static_cast<double>(lines.size())));
+  Surface page = rendered_page(lines, kFinePixelWidth, kFinePixelHeight, kFinePixelWidth / size);
   check(cairo_surface_write_to_png(page.get(), path.c_str()), "writing the PNG");
 }
 

@@ -76,6 +76,11 @@ void write_png_page(const std::filesystem::path& path, const PageLines& lines);
 // points, as a scanner gives a form. Throws on failure.
 void write_fine_png_page(const std::filesystem::path& path, const PageLines& lines);
 
+// Writes `lines` as one A4-shaped PNG picture at 300 dots per inch, in letters of about 10 points
+// or smaller so that the longest line and every line fit the page, as a scanner gives a printed
+// document. Throws on failure.
+void write_fitted_png_page(const std::filesystem::path& path, const PageLines& lines);
+
 // Writes a PDF whose pages are pictures of `pages` (no text layer). Throws on failure.
 void write_scanned_pdf(const std::filesystem::path& path, const std::vector<PageLines>& pages);
 

@@ -9,10 +9,13 @@ target_link_libraries(scan_fixtures PUBLIC PkgConfig::CAIRO PkgConfig::PICTURES
                       PkgConfig::ZLIB_FOR_FIXTURES)
 add_executable(render_scan ocr/render_scan.cpp)
 target_link_libraries(render_scan PRIVATE scan_fixtures)
+target_compile_definitions(render_scan PRIVATE
+  VELLUMARK_RECOGNITION_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/ocr/corpus")
 
 target_link_libraries(core_tests PRIVATE scan_fixtures)
 target_sources(core_tests PRIVATE
   ocr/borrower_values_test.cpp
+  ocr/document_layout_test.cpp
   ocr/machine_zone_test.cpp
   ocr/ocr_fields_test.cpp
   ocr/ocr_file_test.cpp
@@ -20,7 +23,9 @@ target_sources(core_tests PRIVATE
   ocr/ocr_tools_test.cpp
   ocr/picture_size_test.cpp
   ocr/picture_scaling_test.cpp
+  ocr/recognition_corpus_test.cpp
 )
-# The passport cases the page's tests read too.
+# The passport cases the page's tests read too, and the corpora of recognised texts.
 target_compile_definitions(core_tests PRIVATE
+  VELLUMARK_RECOGNITION_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/ocr/corpus"
   VELLUMARK_PASSPORT_CASES="${CMAKE_CURRENT_SOURCE_DIR}/ocr/passport_numbers.json")

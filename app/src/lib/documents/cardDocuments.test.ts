@@ -6,6 +6,7 @@ import {
   documentOwnerLabel,
   documentsMissingFromCard,
   guessDocumentOwner,
+  holdersNamedByFile,
 } from "./cardDocuments";
 import type { Participant } from "@/lib/clients/clientCard";
 import type { DocumentRecord, ImportResult } from "@/lib/bridge/commandApi";
@@ -71,12 +72,60 @@ describe("guessDocumentOwner", () => {
     ["Залогодатель.pdf", {}, [co, mo], { role: "mortgagor", personRef: "mo" }],
     ["mortgagor-passport.pdf", {}, [co, mo], { role: "mortgagor", personRef: "mo" }],
     ["mortgage-application.pdf", {}, [co, mo], { role: "borrower" }],
-    // No co-borrower: the name test falls through to the mortgagor test, then the borrower.
+    // No co-borrower: the name test falls through to the mortgagor test, then the borrower,
+    // who holds the document only for want of the person its name names.
     ["супруг залогодатель.pdf", {}, [mo], { role: "mortgagor", personRef: "mo" }],
-    ["супруг.pdf", {}, [mo], { role: "borrower" }],
+    ["супруг.pdf", {}, [mo], { role: "borrower", namedFor: "spouse" }],
+    ["Созаемщик.pdf", {}, [mo], { role: "borrower", namedFor: "co_borrower" }],
+    ["Залогодатель.pdf", {}, [co], { role: "borrower", namedFor: "mortgagor" }],
+    ["супруг залогодатель.pdf", {}, [], { role: "borrower", namedFor: "spouse" }],
+    // A number found decides before the name.
+    [
+      "Паспорт супруги.jpg",
+      { snils: "123-456-789 01" },
+      [mo],
+      { role: "mortgagor", personRef: "mo" },
+    ],
+    ["Паспорт.jpg", {}, [], { role: "borrower" }],
     ["scan.pdf", { inn: "" }, [person("x", "co_borrower", { inn: "" })], { role: "borrower" }],
   ] as const)("%s with %j", (name, extracted, participants, owner) => {
     expect(guessDocumentOwner(name, extracted, participants)).toEqual(owner);
+  });
+});
+
+describe("holdersNamedByFile", () => {
+  it.each([
+    // A spouse, in the forms a name takes.
+    ["Паспорт супруги.jpg", ["spouse"]],
+    ["Справка 2-НДФЛ супруга.pdf", ["spouse"]],
+    ["СУПРУГ паспорт.PNG", ["spouse"]],
+    ["паспорт_супругу.jpg", ["spouse"]],
+    ["Согласие супруга(-и) на сделку.pdf", ["spouse"]],
+    ["ндфл супругой.pdf", ["spouse"]],
+    // A co-borrower, Russian and English.
+    ["Созаемщик паспорт.jpg", ["co_borrower"]],
+    ["созаёмщика 2-НДФЛ.pdf", ["co_borrower"]],
+    ["ПаспортСозаемщика.jpg", ["co_borrower"]],
+    ["паспорт со-заемщика.jpg", ["co_borrower"]],
+    ["соза_паспорт.jpg", ["co_borrower"]],
+    ["co-borrower_income.pdf", ["co_borrower"]],
+    ["Co Borrower passport.jpg", ["co_borrower"]],
+    ["coborrower.pdf", ["co_borrower"]],
+    // A mortgagor.
+    ["Залогодатель паспорт.jpg", ["mortgagor"]],
+    ["паспорт залогод.jpg", ["mortgagor"]],
+    ["mortgagor-passport.pdf", ["mortgagor"]],
+    ["супруг залогодатель.pdf", ["spouse", "mortgagor"]],
+    // Names that only hold the letters are the borrower's own.
+    ["Справка ООО Лесозаготовка.pdf", []],
+    ["Мясозаготовительный комбинат справка.pdf", []],
+    ["Согласие залогодержателя.pdf", []],
+    ["mortgage-application.pdf", []],
+    ["Паспорт.jpg", []],
+    ["Анкета заемщика.pdf", []],
+    ["Свидетельство о браке.pdf", []],
+  ] as const)("%s → %j", (name, named) => {
+    expect(holdersNamedByFile(name)).toEqual(named);
   });
 });
 

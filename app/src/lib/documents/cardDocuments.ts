@@ -14,10 +14,19 @@ import { isRecognitionHint } from "@/lib/catalogue/recognisedFields";
 import { isObject } from "@/lib/bridge/json";
 import { pathFileName } from "@/lib/format/fileNames";
 
+/** Whom a file's name says its document is of: a spouse, a co-borrower or a mortgagor. */
+export type NamedHolder = "spouse" | "co_borrower" | "mortgagor";
+
 /** Whose document a file is: the borrower, or a participant by id. */
 export interface DocumentOwner {
   role: "borrower" | ParticipantRole;
   personRef?: string;
+  /**
+   * Set for a document the borrower holds only because the card has no participant of the kind
+   * its file's name names: the values found in it are someone else's, to be offered, never
+   * filled in.
+   */
+  namedFor?: NamedHolder;
 }
 
 /** The lower-case word for a participant's role, as history lines and badges write it. */
@@ -114,9 +123,35 @@ export function sameDocumentNumber(fieldId: string, a: string, b: string): boole
 }
 
 /**
+ * Whom a file's name says its document is of, in any letter case, in the order the owner guess
+ * tries them: a spouse ("супруг" in any of its forms), a co-borrower ("созаёмщик" and its
+ * abbreviations, "co-borrower" in its English spellings), a mortgagor ("залогодатель" and its
+ * abbreviations, "mortgagor"); none for a name that names nobody else. A word that only holds the
+ * letters names nobody: a timber firm's "Лесозаготовка", the lender's "залогодержатель", the
+ * deal's "mortgage".
+ */
+export function holdersNamedByFile(fileName: string): NamedHolder[] {
+  const name = fileName.toLowerCase();
+  const named: NamedHolder[] = [];
+  if (name.includes("супруг")) named.push("spouse");
+  // "соза" begins a word ("Созаемщик", "соза_паспорт"); "созаёмщик" counts wherever it stands.
+  else if (/(^|[^а-яё])соза|со-?за[её]мщ|co[-_\s]?borrow/.test(name)) named.push("co_borrower");
+  if (/залогод(?!ерж)|mortgagor/.test(name)) named.push("mortgagor");
+  return named;
+}
+
+/** The participant's role a holder named by a file's name takes on the card. */
+const namedRoles: Readonly<Record<NamedHolder, ParticipantRole>> = {
+  spouse: "co_borrower",
+  co_borrower: "co_borrower",
+  mortgagor: "mortgagor",
+};
+
+/**
  * Whose document a file is: a participant whose INN, SNILS or passport equals the one found in
- * the file; else the first co-borrower or mortgagor that the file's name names; else the
- * borrower.
+ * the file; else the first co-borrower (for a spouse's or a co-borrower's name) or mortgagor that
+ * the file's name names; else the borrower, noting whom the name named when the card has nobody
+ * of that kind.
  */
 export function guessDocumentOwner(
   fileName: string,
@@ -131,17 +166,37 @@ export function guessDocumentOwner(
         return { role: participant.role, personRef: participant.id };
     }
   }
-  const name = fileName.toLowerCase();
-  const first = (role: ParticipantRole): DocumentOwner | undefined => {
+  const named = holdersNamedByFile(fileName);
+  for (const holder of named) {
+    const role = namedRoles[holder];
     const participant = participants.find((p) => p.role === role);
-    return participant ? { role, personRef: participant.id } : undefined;
-  };
-  const byName =
-    ((name.includes("соза") || name.includes("супруг") || /co[-_\s]?borrow/.test(name)) &&
-      first("co_borrower")) ||
-    // An English "mortgagor" is the pledger; "mortgage" alone names the deal, not a person.
-    ((name.includes("залогод") || name.includes("mortgagor")) && first("mortgagor"));
-  return byName || { role: "borrower" };
+    if (participant) return { role, personRef: participant.id };
+  }
+  return named.length > 0 ? { role: "borrower", namedFor: named[0] } : { role: "borrower" };
+}
+
+/** How a notice names a holder named by a file's name, and the participant the card lacks. */
+const namedHolderWords: Readonly<Record<NamedHolder, { whose: string; lacking: string }>> = {
+  spouse: { whose: "супруга(-и)", lacking: "созаёмщика" },
+  co_borrower: { whose: "созаёмщика", lacking: "созаёмщика" },
+  mortgagor: { whose: "залогодателя", lacking: "залогодателя" },
+};
+
+/**
+ * Why an import filled none of the borrower's fields although it found values: the file's name
+ * says the document is someone else's and the card has nobody of that kind. `offered` tells
+ * whether "Принять из OCR" offers any of them for the broker to take after checking.
+ */
+export function namedForSomeoneElseText(
+  fileName: string,
+  named: NamedHolder,
+  offered: boolean,
+): string {
+  const { whose, lacking } = namedHolderWords[named];
+  const reason = `«${fileName}» — по имени файла документ ${whose}, а ${lacking} в карточке нет.`;
+  return offered
+    ? `${reason} Поля заёмщика не заполнены: проверьте значения и примите нужные кнопкой «Принять из OCR».`
+    : `${reason} Поля заёмщика не заполнены.`;
 }
 
 /** The text values of recognised values as the core sent them; anything else is left out. */

@@ -71,7 +71,14 @@ export function DocumentsColumn({
                       </span>
                       {owner && <span className="badge-blue shrink-0">{owner}</span>}
                     </span>
-                    <span className="block truncate text-[11px] text-muted-foreground">
+                    {/* Up to three lines: a scan read in part says so after the outcome
+                        ("… · распознаны страницы 1–3 из 50 · OCR · …"); the dialog shows the
+                        whole of a longer note. */}
+                    <span
+                      data-document-note
+                      title={doc.note}
+                      className="line-clamp-3 break-words text-[11px] text-muted-foreground"
+                    >
                       {doc.note}
                     </span>
                   </span>

@@ -10,6 +10,7 @@ import {
 import { saveDelayMs, saveRetryMs } from "@/lib/clients/saveQueue";
 
 import type { StoredDocument } from "@/lib/bridge/commandApi";
+import { acceptableKeys } from "@/lib/clients/documentValues";
 import { dropPollMs, dropPollTries, folderScanDelayMs } from "./cardImports";
 
 const notices = vi.hoisted(() => [] as string[]);
@@ -339,6 +340,108 @@ it("accepts the last values into the owner their document has now", async () => 
   imports.acceptFromOcr();
   expect(card().instances![0].values).toEqual({ position: "технолог" });
   expect(card().values).toEqual({});
+});
+
+describe("a file named for someone the card lacks", () => {
+  const spousePassport = {
+    passport_series: "4501 445566",
+    passport_code: "500-001",
+    inn: "500100732259",
+  };
+
+  it("stays with the borrower, fills none of the borrower's fields, says why and offers its values", async () => {
+    await setUp({ values: { passport_code: "770-001" } });
+    picked = token("Паспорт супруги.jpg");
+    files["t-Паспорт супруги.jpg"] = { extracted: { ...spousePassport, phone_hint: "+7 900" } };
+    await imports.pickAndImport();
+    expect(card().docs).toEqual([
+      expect.objectContaining({ name: "Паспорт супруги.jpg", status: "ok", role: "borrower" }),
+    ]);
+    expect(card().docs[0]).not.toHaveProperty("personRef");
+    expect(card().values).toEqual({ passport_code: "770-001" });
+    expect(card()).not.toHaveProperty("fromDocuments");
+    expect(historyTexts()).toEqual(["Импортирован «Паспорт супруги.jpg» — Текст распознан"]);
+    expect(notices).toEqual([
+      "plain: Текст распознан | «Паспорт супруги.jpg» — по имени файла документ супруга(-и), а созаёмщика в карточке нет. Поля заёмщика не заполнены: проверьте значения и примите нужные кнопкой «Принять из OCR».",
+    ]);
+    // On offer: what a click would write, the borrower's own code left out.
+    const { lastExtraction, lastDocumentId } = imports.getState();
+    expect(acceptableKeys(card(), lastDocumentId!, lastExtraction!)).toEqual([
+      "passport_series",
+      "inn",
+    ]);
+
+    // The broker has checked them and takes them: now they are the borrower's, to be checked.
+    notices.length = 0;
+    imports.acceptFromOcr();
+    expect(card().values).toEqual({
+      passport_code: "770-001",
+      passport_series: "45 01 445566",
+      inn: "500100732259",
+    });
+    expect(Object.keys(card().fromDocuments ?? {})).toEqual(["passport_series", "inn"]);
+    expect(historyTexts().at(-1)).toBe("Принято полей из OCR: 2");
+    expect(notices).toEqual(["success: Принято полей: 2 | Серия и номер, ИНН"]);
+  });
+
+  it("says so without pointing to an offer when the borrower's fields hold values already", async () => {
+    await setUp({
+      values: { passport_series: "45 09 123456", passport_code: "770-001", inn: "770123456789" },
+    });
+    picked = token("созаемщик паспорт.jpg");
+    files["t-созаемщик паспорт.jpg"] = { extracted: spousePassport };
+    await imports.pickAndImport();
+    expect(card().values).toEqual({
+      passport_series: "45 09 123456",
+      passport_code: "770-001",
+      inn: "770123456789",
+    });
+    expect(notices).toEqual([
+      "plain: Текст распознан | «созаемщик паспорт.jpg» — по имени файла документ созаёмщика, а созаёмщика в карточке нет. Поля заёмщика не заполнены.",
+    ]);
+  });
+
+  // Each file finds its own field; a name that only looks alike is the borrower's and fills.
+  const folderFiles: [string, Record<string, string>][] = [
+    ["Справка 2-НДФЛ супруга.pdf", { income: "120 000 ₽/мес" }],
+    ["Созаемщик СНИЛС.jpg", { snils: "123-456-789 01" }],
+    ["CO-BORROWER passport.jpg", { passport_code: "500-001" }],
+    ["Залогодатель анкета.pdf", { birth_place: "г. Тверь" }],
+    ["Справка ООО Лесозаготовка.pdf", { employer: "ООО Лесозаготовка" }],
+    ["Согласие залогодержателя.pdf", { email: "bank@example.ru" }],
+  ];
+
+  it.each([
+    ["no participant", [], { employer: "ООО Лесозаготовка", email: "bank@example.ru" }, {}],
+    [
+      "a co-borrower and a mortgagor",
+      ["co_borrower", "mortgagor"],
+      { employer: "ООО Лесозаготовка", email: "bank@example.ru" },
+      {
+        co_borrower: {
+          income: "120 000 ₽/мес",
+          snils: "123-456-789 01",
+          passport_code: "500-001",
+        },
+        mortgagor: { birth_place: "г. Тверь" },
+      },
+    ],
+  ] as const)(
+    "from the client's folder of a card with %s, go where their names and the card allow",
+    async (_, roles, borrowers, participants) => {
+      await setUp({ folderLink: "/f" });
+      for (const role of roles) store.addParticipant("c1", role);
+      folder = folderFiles.map(([name]) => token(name));
+      for (const [name, extracted] of folderFiles) files[`t-${name}`] = { extracted };
+      await imports.scanClientFolder(false);
+      expect(card().docs.map((d) => d.name)).toEqual(folderFiles.map(([name]) => name));
+      expect(card().values).toEqual(borrowers);
+      expect(Object.fromEntries((card().instances ?? []).map((p) => [p.role, p.values]))).toEqual(
+        participants,
+      );
+      expect(notices.at(-1)).toBe("success: Обработано из папки клиента: 6 из 6");
+    },
+  );
 });
 
 it("imports into a card made a moment ago only once the database holds it", async () => {

@@ -1,8 +1,10 @@
 // How files reach one client's card: the import picker, the client's folder on disk and files
 // dropped on the window. Every road ends in one import: the core stores and recognises the file,
 // the card records the document, guesses whose it is and fills the empty fields from the values
-// found. Each step reads the card as the store holds it at that moment, so files of one batch,
-// and whatever the broker types meanwhile, all stay in the card.
+// found. A document the borrower holds only because the card lacks the spouse, co-borrower or
+// mortgagor its file's name names fills nothing: its values are someone else's, and wait on the
+// offer for the broker to check and take. Each step reads the card as the store holds it at that
+// moment, so files of one batch, and whatever the broker types meanwhile, all stay in the card.
 //
 // An import whose reply never reached the card (the program ended before the card was saved) is
 // put on the card when it opens next, from the core's record of it, before the client's folder is
@@ -20,9 +22,15 @@ import {
   fieldLabels,
   fillableKeys,
   guessDocumentOwner,
+  namedForSomeoneElseText,
   roleWord,
 } from "@/lib/documents/cardDocuments";
-import { fillFromRecognised, valueHolderOf, type FillResult } from "@/lib/clients/documentValues";
+import {
+  acceptableKeys,
+  fillFromRecognised,
+  valueHolderOf,
+  type FillResult,
+} from "@/lib/clients/documentValues";
 import {
   appendHistory,
   fillFromDocument,
@@ -85,6 +93,14 @@ export const folderScanDelayMs = 1200;
  */
 export const dropPollMs = 50;
 export const dropPollTries = 10;
+/**
+ * How long the notice stays that tells why an import found values and filled none of them (its
+ * file's name says the document is someone else's): two sentences, which the broker must read to
+ * know that the empty fields are meant and the values wait for checking. Shorter, as short as the
+ * usual notices, it goes before it is read; longer, it keeps covering the corner of the card it
+ * stands over after it has been read.
+ */
+export const namedForSomeoneElseNoticeMs = 10_000;
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -245,8 +261,18 @@ export class CardImports {
       (doc.status === "ok" ? toast.success : toast)(message, { description: file.name });
       return;
     }
-    const target: FillTarget = owner.personRef ? { participantId: owner.personRef } : {};
     this.set({ lastExtraction: extracted, lastDocumentId: doc.id });
+    if (owner.namedFor !== undefined) {
+      // Someone else's values: the borrower's fields take them only when the broker, having
+      // checked them, accepts them.
+      const offered = acceptableKeys(findCard(this.clientId) ?? card, doc.id, extracted);
+      toast(message, {
+        description: namedForSomeoneElseText(file.name, owner.namedFor, offered.length > 0),
+        duration: namedForSomeoneElseNoticeMs,
+      });
+      return;
+    }
+    const target: FillTarget = owner.personRef ? { participantId: owner.personRef } : {};
     const result = this.fill(target, extracted, doc.id);
     if (result.applied > 0) {
       appendHistory(this.clientId, `Авто-подстановка полей: ${result.applied}`);
