@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ocr/labelled_values.h"
+#include "ocr/layout_lines.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -249,7 +250,7 @@ CurrentJob job_of_employment_record(std::string_view t,
                    [](const DatedPart* a, const DatedPart* b) { return a->date > b->date; });
   const std::int32_t latest_date = read.earlier.front()->date;
   while (!read.earlier.empty() && read.earlier.front()->date == latest_date) {
-    if (read.earlier.front()->dismissal) return {};
+    if (read.earlier.front()->dismissal) return {.ended = true};
     read.latest.push_back(read.earlier.front());
     read.earlier.erase(read.earlier.begin());
   }
@@ -264,7 +265,23 @@ CurrentJob job_of_employment_record(std::string_view t,
 
 // The labels of an employer in an extract of employment records: the Fund's extract names the
 // employer as its insurer ("Страхователь:").
-constexpr std::string_view kRecordEmployerLabels[] = {"страхователь"};
+constexpr std::string_view kRecordEmployerLabels[] = {"наименование страхователя", "страхователь"};
+
+// The employer a label of kOrganisationOnlyLabels gives in `t`: the first of its places whose
+// value begins with an organisation's name.
+std::optional<std::string> organisation_after_a_bare_label(std::string_view t) {
+  for (std::string_view label : kOrganisationOnlyLabels) {
+    for (const PlaceValue& value :
+         labelled_values(t, std::span(&label, 1), ValueReach::organisation)) {
+      if (value && begins_with_an_organisations_name(lower_case(*value))) {
+        // The name alone, without what a short form writes after it ("ООО «…», главный
+        // бухгалтер").
+        return std::string(before_first_comma(*value));
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -273,12 +290,16 @@ CurrentJob find_current_job(std::string_view t, bool name_labels_employer) {
   if (name_labels_employer) {
     labels.insert(labels.end(), std::begin(kEmployerNameLabels), std::end(kEmployerNameLabels));
   }
+  CurrentJob job;
   if (reads_as_an_employment_record(lower_case(t))) {
     labels.insert(labels.end(), std::begin(kRecordEmployerLabels), std::end(kRecordEmployerLabels));
-    return job_of_employment_record(t, labels);
+    job = job_of_employment_record(t, labels);
+  } else {
+    job = {labelled_value(t, labels, ValueReach::organisation),
+           labelled_value(t, kPositionLabels, ValueReach::line)};
   }
-  return {labelled_value(t, labels, ValueReach::organisation),
-          labelled_value(t, kPositionLabels, ValueReach::line)};
+  if (!job.employer && !job.ended) job.employer = organisation_after_a_bare_label(t);
+  return job;
 }
 
 }  // namespace vellumark
