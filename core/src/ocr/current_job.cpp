@@ -250,7 +250,11 @@ CurrentJob job_of_employment_record(std::string_view t,
                    [](const DatedPart* a, const DatedPart* b) { return a->date > b->date; });
   const std::int32_t latest_date = read.earlier.front()->date;
   while (!read.earlier.empty() && read.earlier.front()->date == latest_date) {
-    if (read.earlier.front()->dismissal) return {.ended = true};
+    if (read.earlier.front()->dismissal) {
+      CurrentJob ended;
+      ended.ended = true;
+      return ended;
+    }
     read.latest.push_back(read.earlier.front());
     read.earlier.erase(read.earlier.begin());
   }
@@ -283,6 +287,29 @@ std::optional<std::string> organisation_after_a_bare_label(std::string_view t) {
   return std::nullopt;
 }
 
+// `employer` with its organisation's form written in Cyrillic letters where a scan read it in
+// Latin ones or in zeros ("OOO «Клауд Софт»", "000 «Вектор»" for "ООО ...").
+std::string with_its_form_in_cyrillic(const std::string& employer) {
+  const std::size_t end = run_end_from(employer, 0, [](char32_t c) {
+    return c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || c == '0');
+  });
+  if (end == 0 || end > 4 || (end < employer.size() && employer[end] != ' ')) return employer;
+  const std::string form = in_cyrillic_letters(lower_case(employer.substr(0, end)));
+  if (!begins_with_an_organisations_name(form)) return employer;
+  // Forms are written in capitals.
+  std::string upper;
+  for (std::size_t pos = 0; pos < form.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(form, pos);
+    if (c >= 0x0430 && c <= 0x044F) {
+      append_utf8(upper, c - 0x20);
+    } else {
+      upper.append(form, start, pos - start);
+    }
+  }
+  return upper + employer.substr(end);
+}
+
 }  // namespace
 
 CurrentJob find_current_job(std::string_view t, bool name_labels_employer) {
@@ -299,6 +326,7 @@ CurrentJob find_current_job(std::string_view t, bool name_labels_employer) {
            labelled_value(t, kPositionLabels, ValueReach::line)};
   }
   if (!job.employer && !job.ended) job.employer = organisation_after_a_bare_label(t);
+  if (job.employer) job.employer = with_its_form_in_cyrillic(*job.employer);
   return job;
 }
 

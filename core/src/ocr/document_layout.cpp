@@ -19,8 +19,18 @@ bool mentions(std::string_view lower, std::string_view part) {
   return lower.find(part) != std::string_view::npos;
 }
 
-// The kind of document a title (its lines joined, lower-case) names.
+DocumentKind kind_of_one_title(std::string_view title);
+
+// The kind of document a title (its lines joined, lower-case) names; of its Russian half where it
+// is printed in two languages ("mortgage loan application / заявление на ипотечный кредит").
 DocumentKind kind_of_title(std::string_view title) {
+  const DocumentKind kind = kind_of_one_title(title);
+  const std::size_t slash = title.find(" / ");
+  if (kind != DocumentKind::other || slash == std::string_view::npos) return kind;
+  return kind_of_one_title(trim_unicode_space(title.substr(slash + 3)));
+}
+
+DocumentKind kind_of_one_title(std::string_view title) {
   if (mentions(title, "3-ндфл") || mentions(title, "декларац"))
     return DocumentKind::tax_declaration;
   if (mentions(title, "2-ндфл") || mentions(title, "о доходах и суммах налога") ||

@@ -693,7 +693,9 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   if (!filled) return {};
   std::string_view value = before_another_label(trim_space_and_colons(trim_unicode_space(*filled)));
   if (holds_several_fields(line_at(t, from))) value = before_first_comma(value);
-  if (value.size() <= 2 || !has_letter_outside_brackets(value)) return {};
+  // A value begins with what it names, not a '/' of a label's other language ("/Place of
+  // birth").
+  if (value.size() <= 2 || !has_letter_outside_brackets(value) || value.starts_with('/')) return {};
   value = trim_unicode_space(value.substr(0, value.find('\r')));
   value = before_a_columns_date(value);
   const auto without_history = without_a_periods_tail(value);

@@ -262,6 +262,9 @@ bool begins_with_a_capital(std::string_view text) {
   return false;
 }
 
+// Roman numbers of a heading as recognition misreads them in Cyrillic letters.
+constexpr std::string_view kMisreadRomans[] = {"Ш", "П", "ТУ", "1У", "IУ", "У", "УI", "УП"};
+
 bool is_roman_digit(char c) { return c == 'I' || c == 'V' || c == 'X' || c == 'L' || c == 'C'; }
 
 // A heading's numbering at the start of `text` and where its words begin; style none when it
@@ -301,9 +304,16 @@ Numbering read_numbering(std::string_view text) {
     return {};
   }
   std::size_t pos = 0;
-  while (pos < text.size() && is_roman_digit(text[pos])) ++pos;
+  while (pos < text.size() && (is_roman_digit(text[pos]) || text[pos] == '|')) ++pos;
   if (pos > 0 && pos <= 4) {
     if (auto rest = after_mark(text, pos, true)) return {{HeadingStyle::roman, 1}, *rest};
+  }
+  // Recognition reads "III." as "Ш.", "II." as "П.", "IV." as "ТУ." or "1У.", "V." as "У.".
+  for (std::string_view misread : kMisreadRomans) {
+    if (!text.starts_with(misread)) continue;
+    if (auto rest = after_mark(text, misread.size(), true)) {
+      return {{HeadingStyle::roman, 1}, *rest};
+    }
   }
   pos = 0;
   int depth = 0;
@@ -518,6 +528,9 @@ bool reads_as_a_title(std::string_view trimmed, std::string_view lower, const La
     return false;
   }
   if (!reads_as_a_caption(trimmed, lower, 14, true) || holds_a_long_number(lower)) return false;
+  // A title's word followed by a comma begins a field's label ("Паспорт, дата выдачи ...").
+  const std::string_view first = leading_word(lower);
+  if (lower.substr(first.size()).starts_with(",")) return false;
   return !(trimmed.ends_with('.') && word_count(lower) > 3);
 }
 
@@ -729,11 +742,29 @@ bool mentions_an_issuer(std::string_view words) {
 }
 
 bool begins_with_an_organisations_name(std::string_view lower) {
-  const std::string_view word = leading_word(lower);
+  const std::string cyrillic =
+      in_cyrillic_letters(lower.substr(0, std::min<std::size_t>(lower.size(), 24)));
+  const std::string_view word = leading_word(cyrillic);
   if (equals_any(word, kOrganisationForms) || equals_any(word, kOrganisationNameStarts)) {
     return true;
   }
   return lower.starts_with("«") || lower.starts_with("\"");
+}
+
+std::string in_cyrillic_letters(std::string_view lower) {
+  // Latin letters that look like Cyrillic ones, and the zero that looks like "о".
+  constexpr std::string_view kLatin = "aceopxyk0";
+  constexpr std::string_view kCyrillic[] = {"а", "с", "е", "о", "р", "х", "у", "к", "о"};
+  std::string out;
+  for (char c : lower) {
+    const std::size_t at = kLatin.find(c);
+    if (at == std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      out.append(kCyrillic[at]);
+    }
+  }
+  return out;
 }
 
 LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_t end) {

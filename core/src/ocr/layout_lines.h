@@ -78,6 +78,10 @@ bool mentions_an_issuer(std::string_view words);
 // "ип", "муп", ...), its full form's first word ("общество", "акционерное", ...) or a quote.
 bool begins_with_an_organisations_name(std::string_view lower);
 
+// `lower` with the Latin letters that look like Cyrillic ones, and "0", written in Cyrillic, as a
+// scan may have read an organisation's form ("OOO", "000" for "ООО").
+std::string in_cyrillic_letters(std::string_view lower);
+
 // The line of `text` (valid UTF-8) from byte `begin` to byte `end` read.
 LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_t end);
 
