@@ -12,7 +12,7 @@
 // reader must give; `key?=value`: a value it may give or not; a key not listed: none is right;
 // "# kind: K" names the kind of document). A `kinds.txt` in DIR ("NAME KIND" a line) names the
 // kinds of texts whose truths do not. Without a DIR, the project's corpora (core/tests/ocr/corpus:
-// shared, own, holdout). --list prints each wrong and lost value, --values each value
+// shared, own, holdout, holdout2). --list prints each wrong and lost value, --values each value
 // given with its verdict (to compare what two builds give). --layout prints how the reader sees one
 // text: each line with whose it is and how it reads, and the values given.
 #include <algorithm>
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     }
   }
   if (folders.empty()) {
-    for (const char* name : {"shared", "own", "holdout"}) {
+    for (const char* name : {"shared", "own", "holdout", "holdout2"}) {
       folders.push_back(vellumark::test_support::corpus_folder(name));
     }
   }

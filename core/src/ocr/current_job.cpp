@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ocr/labelled_values.h"
+#include "ocr/layout_lines.h"
 #include "ocr/text_patterns.h"
 
 namespace vellumark {
@@ -249,7 +250,11 @@ CurrentJob job_of_employment_record(std::string_view t,
                    [](const DatedPart* a, const DatedPart* b) { return a->date > b->date; });
   const std::int32_t latest_date = read.earlier.front()->date;
   while (!read.earlier.empty() && read.earlier.front()->date == latest_date) {
-    if (read.earlier.front()->dismissal) return {};
+    if (read.earlier.front()->dismissal) {
+      CurrentJob ended;
+      ended.ended = true;
+      return ended;
+    }
     read.latest.push_back(read.earlier.front());
     read.earlier.erase(read.earlier.begin());
   }
@@ -264,7 +269,46 @@ CurrentJob job_of_employment_record(std::string_view t,
 
 // The labels of an employer in an extract of employment records: the Fund's extract names the
 // employer as its insurer ("Страхователь:").
-constexpr std::string_view kRecordEmployerLabels[] = {"страхователь"};
+constexpr std::string_view kRecordEmployerLabels[] = {"наименование страхователя", "страхователь"};
+
+// The employer a label of kOrganisationOnlyLabels gives in `t`: the first of its places whose
+// value begins with an organisation's name.
+std::optional<std::string> organisation_after_a_bare_label(std::string_view t) {
+  for (std::string_view label : kOrganisationOnlyLabels) {
+    for (const PlaceValue& value :
+         labelled_values(t, std::span(&label, 1), ValueReach::organisation)) {
+      if (value && begins_with_an_organisations_name(lower_case(*value))) {
+        // The name alone, without what a short form writes after it ("ООО «…», главный
+        // бухгалтер").
+        return std::string(before_first_comma(*value));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// `employer` with its organisation's form written in Cyrillic letters where a scan read it in
+// Latin ones or in zeros ("OOO «Клауд Софт»", "000 «Вектор»" for "ООО ...").
+std::string with_its_form_in_cyrillic(const std::string& employer) {
+  const std::size_t end = run_end_from(employer, 0, [](char32_t c) {
+    return c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || c == '0');
+  });
+  if (end == 0 || end > 4 || (end < employer.size() && employer[end] != ' ')) return employer;
+  const std::string form = in_cyrillic_letters(lower_case(employer.substr(0, end)));
+  if (!begins_with_an_organisations_name(form)) return employer;
+  // Forms are written in capitals.
+  std::string upper;
+  for (std::size_t pos = 0; pos < form.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(form, pos);
+    if (c >= 0x0430 && c <= 0x044F) {
+      append_utf8(upper, c - 0x20);
+    } else {
+      upper.append(form, start, pos - start);
+    }
+  }
+  return upper + employer.substr(end);
+}
 
 }  // namespace
 
@@ -273,12 +317,17 @@ CurrentJob find_current_job(std::string_view t, bool name_labels_employer) {
   if (name_labels_employer) {
     labels.insert(labels.end(), std::begin(kEmployerNameLabels), std::end(kEmployerNameLabels));
   }
+  CurrentJob job;
   if (reads_as_an_employment_record(lower_case(t))) {
     labels.insert(labels.end(), std::begin(kRecordEmployerLabels), std::end(kRecordEmployerLabels));
-    return job_of_employment_record(t, labels);
+    job = job_of_employment_record(t, labels);
+  } else {
+    job = {labelled_value(t, labels, ValueReach::organisation),
+           labelled_value(t, kPositionLabels, ValueReach::line)};
   }
-  return {labelled_value(t, labels, ValueReach::organisation),
-          labelled_value(t, kPositionLabels, ValueReach::line)};
+  if (!job.employer && !job.ended) job.employer = organisation_after_a_bare_label(t);
+  if (job.employer) job.employer = with_its_form_in_cyrillic(*job.employer);
+  return job;
 }
 
 }  // namespace vellumark

@@ -27,12 +27,17 @@ inline constexpr std::string_view kEmployerLabels[] = {"место работы"
 inline constexpr std::string_view kEmployerNameLabels[] = {
     "полное наименование:", "сокращенное наименование:", "наименование:"};
 inline constexpr std::string_view kPositionLabels[] = {"должность", "занимаемая должность",
-                                                       "position"};
+                                                       "должн.", "position"};
+
+// Labels that name the employer only when an organisation's name follows them: "Работа ООО
+// «...»" of a short form, "Наименование ООО «...»" of a table read without its ':'.
+inline constexpr std::string_view kOrganisationOnlyLabels[] = {"работа", "наименование"};
 
 // A person's current job as a text gives it; each part only where the text gives it.
 struct CurrentJob {
   std::optional<std::string> employer;  // without the organisation's numbers
   std::optional<std::string> position;
+  bool ended = false;  // the latest record of an employment record is a dismissal
 };
 
 // The current job `text` (valid UTF-8) gives; the employer by kEmployerLabels, and by
@@ -55,6 +60,8 @@ struct CurrentJob {
 //   records of the latest date do not agree, or when a later dated part that tells no event (a
 //   signer's block) gives a value of it. An employment record without any record read: the one
 //   value the text gives for a label, or none.
+// - Where no label gives an employer and no dismissal ended the job, the first of
+//   kOrganisationOnlyLabels followed by an organisation's name gives it.
 CurrentJob find_current_job(std::string_view text, bool name_labels_employer = false);
 
 }  // namespace vellumark

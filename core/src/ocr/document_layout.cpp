@@ -15,25 +15,35 @@ namespace {
 // ЛИЦА" / "за 2025 год").
 constexpr int kMostTitleLines = 4;
 
-bool title_holds(std::string_view lower, std::string_view part) {
+bool mentions(std::string_view lower, std::string_view part) {
   return lower.find(part) != std::string_view::npos;
 }
 
-// The kind of document a title (its lines joined, lower-case) names.
+DocumentKind kind_of_one_title(std::string_view title);
+
+// The kind of document a title (its lines joined, lower-case) names; of its Russian half where it
+// is printed in two languages ("mortgage loan application / заявление на ипотечный кредит").
 DocumentKind kind_of_title(std::string_view title) {
-  if (title_holds(title, "3-ндфл") || title_holds(title, "декларац"))
+  const DocumentKind kind = kind_of_one_title(title);
+  const std::size_t slash = title.find(" / ");
+  if (kind != DocumentKind::other || slash == std::string_view::npos) return kind;
+  return kind_of_one_title(trim_unicode_space(title.substr(slash + 3)));
+}
+
+DocumentKind kind_of_one_title(std::string_view title) {
+  if (mentions(title, "3-ндфл") || mentions(title, "декларац"))
     return DocumentKind::tax_declaration;
-  if (title_holds(title, "2-ндфл") || title_holds(title, "о доходах и суммах налога") ||
-      title_holds(title, "о доходах физического лица")) {
+  if (mentions(title, "2-ндфл") || mentions(title, "о доходах и суммах налога") ||
+      mentions(title, "о доходах физического лица")) {
     return DocumentKind::income_tax_certificate;
   }
-  if (title_holds(title, "трудовой деятельности") || title_holds(title, "стд-")) {
+  if (mentions(title, "трудовой деятельности") || mentions(title, "стд-")) {
     return DocumentKind::employment_record;
   }
-  if (title_holds(title, "трудов") && title_holds(title, "книжк")) return DocumentKind::work_book;
-  if (title.starts_with("выписка") || title_holds(title, "движени")) {
+  if (mentions(title, "трудов") && mentions(title, "книжк")) return DocumentKind::work_book;
+  if (title.starts_with("выписка") || mentions(title, "движени")) {
     for (std::string_view account : {"счет", "счёт", "карт", "вклад", "движени"}) {
-      if (title_holds(title, account)) return DocumentKind::bank_statement;
+      if (mentions(title, account)) return DocumentKind::bank_statement;
     }
     return DocumentKind::other;
   }
@@ -41,23 +51,33 @@ DocumentKind kind_of_title(std::string_view title) {
     if (title.starts_with(form)) return DocumentKind::questionnaire;
   }
   if (title.starts_with("справка")) return DocumentKind::work_certificate;
+  // A passport for travel abroad ("ПАСПОРТ PASSPORT", "заграничный") is not the card's passport.
+  if (mentions(title, "passport") || mentions(title, "заграничн")) {
+    return DocumentKind::identity_paper;
+  }
   if (title.starts_with("паспорт")) return DocumentKind::passport;
+  for (std::string_view paper : {"свидетельство", "военный билет", "удостоверение"}) {
+    if (title.starts_with(paper)) return DocumentKind::identity_paper;
+  }
   return DocumentKind::other;
 }
 
 // The kind of a text without a title, by the words only its kind prints.
 DocumentKind kind_without_title(std::string_view lower) {
-  if (title_holds(lower, "стд-р") || title_holds(lower, "стд-пфр") ||
-      title_holds(lower, "стд-сфр") || title_holds(lower, "сведения о трудовой деятельности")) {
+  if (mentions(lower, "стд-р") || mentions(lower, "стд-пфр") || mentions(lower, "стд-сфр") ||
+      mentions(lower, "сведения о трудовой деятельности")) {
     return DocumentKind::employment_record;
   }
-  if (title_holds(lower, "трудовая книжка") || title_holds(lower, "трудовой книжки")) {
+  if (mentions(lower, "трудовая книжка") || mentions(lower, "трудовой книжки")) {
     return DocumentKind::work_book;
   }
-  if (title_holds(lower, "паспорт гражданина") || title_holds(lower, "код подразделения") ||
-      title_holds(lower, "p<rus") || title_holds(lower, "pnrus")) {
-    return DocumentKind::passport;
-  }
+  // A passport's marks in a text that asks for no job's values: a form names the passport too.
+  const bool passport_marks = mentions(lower, "паспорт гражданина") ||
+                              mentions(lower, "код подразделения") || mentions(lower, "p<rus") ||
+                              mentions(lower, "pnrus");
+  const bool job_fields = mentions(lower, "место работы") || mentions(lower, "должность") ||
+                          mentions(lower, "работодател") || mentions(lower, "доход");
+  if (passport_marks && !job_fields) return DocumentKind::passport;
   return DocumentKind::other;
 }
 
@@ -81,23 +101,60 @@ int year_named(std::string_view title) {
   return 0;
 }
 
+// Whoever the form is for ("Сведения о клиенте"): the holder on every form.
+constexpr PersonRoles kApplicant = {PersonRole::applicant};
+
 // The people a form is about, by its title: the borrower, unless the title names only a
 // co-borrower's or a guarantor's form; a title naming several ("АНКЕТА ЗАЕМЩИКА / СОЗАЕМЩИКА")
 // is any of them's, the form of whoever fills it in. A spouse's form is still read for the
 // borrower: its spouse's labels are the spouse's.
 PersonRoles holders_of_title(PersonRoles named) {
   PersonRoles holders = {PersonRole::borrower};
+  holders.add(kApplicant);
   const bool borrower = named.has(PersonRole::borrower);
   if (named.has(PersonRole::co_borrower)) {
-    if (!borrower) holders = {};
+    if (!borrower) holders = kApplicant;
     holders.add(PersonRole::co_borrower);
   }
   if (named.has(PersonRole::guarantor) &&
       (borrower || holders.has(PersonRole::co_borrower) || !named.has(PersonRole::co_borrower))) {
-    if (!borrower && !named.has(PersonRole::co_borrower)) holders = {};
+    if (!borrower && !named.has(PersonRole::co_borrower)) holders = kApplicant;
     holders.add(PersonRole::guarantor);
   }
   return holders;
+}
+
+// The ticks a form's boxes are marked with, as recognition reads them.
+constexpr std::string_view kTicks[] = {"[x]", "[х]", "[v]", "[✓]", "[✔]", "[+]", "(x)",
+                                       "(х)", "☒",   "☑",   "✓",   "✔",   "■"};
+
+// The role that a line offering several ticks as the form's person ("[X] заемщик [ ] созаемщик
+// [ ] поручитель", "Анкета заполняется: [V] заемщиком"); none when the line offers no choice of
+// roles or ticks none or several.
+PersonRoles ticked_role(std::string_view lower) {
+  if (lower.find("созаем") == std::string_view::npos &&
+      lower.find("поручит") == std::string_view::npos) {
+    return {};
+  }
+  PersonRoles ticked;
+  int ticks = 0;
+  for (std::size_t pos = 0; pos < lower.size();) {
+    const std::size_t end = run_end_from(lower, pos, is_alphabetic);
+    if (end == pos) {
+      pos = after_char(lower, pos);
+      continue;
+    }
+    const PersonRoles roles = roles_named(lower.substr(pos, end - pos), false);
+    const std::string_view before = trim_unicode_space(lower.substr(0, pos));
+    if (!roles.empty() &&
+        std::any_of(std::begin(kTicks), std::end(kTicks),
+                    [&](std::string_view tick) { return before.ends_with(tick); })) {
+      ticked = roles;
+      ++ticks;
+    }
+    pos = end;
+  }
+  return ticks == 1 ? ticked : PersonRoles{};
 }
 
 // The words of a label that introduce a person by their name ("Созаемщик: Соколова А.А.",
@@ -214,7 +271,18 @@ class LayoutReader {
     std::size_t title_end = 0;
     const std::string title = title_text(*first_title, title_end);
     layout_.kind = kind_of_title(title);
+    layout_.title = title;
     holders_ = holders_of_title(roles_named(title, false));
+    // A form for several people says by a tick whose it is ("Статус анкеты: [X] заемщик [ ]
+    // созаемщик [ ] поручитель").
+    for (std::size_t i = title_end; i < lines.size(); ++i) {
+      const PersonRoles ticked = ticked_role(lines[i].lower);
+      if (!ticked.empty()) {
+        holders_ = ticked;
+        holders_.add(kApplicant);
+        break;
+      }
+    }
     // Above the title of a document with no letterhead (a passport's pages, a certificate) stand
     // its own lines, read as the rest.
     if (has_a_letterhead(layout_.kind)) {
@@ -298,7 +366,9 @@ class LayoutReader {
     while (!sections_.empty() && sections_.back().rank >= rank) sections_.pop_back();
     Section section{rank, section_owner(), false};
     const PersonRoles roles = line.label_roles;
-    if (heads_the_holders_column(line.lower, holders_)) {
+    if (line.issuer_label) {
+      section.owner = LineOwner::issuer;
+    } else if (heads_the_holders_column(line.lower, holders_)) {
       section.owner = LineOwner::holder;
     } else if (roles.intersects(others())) {
       section.owner = LineOwner::other;
@@ -400,14 +470,22 @@ class LayoutReader {
         owner = LineOwner::issuer;
         continue;
       }
-      // The letterhead printed again at a page's head is the issuer's wherever it stands.
-      if (line.issuer_label || (issuer_run && line.contact_only) || in_letterhead(line)) {
+      // A section headed for the issuer's staff ("ДЛЯ ЗАПОЛНЕНИЯ СОТРУДНИКОМ БАНКА") is theirs.
+      if (line.issuer_label && line.heading.style != HeadingStyle::none) {
+        block_.reset();
+        open_section(line, i);
+        previous = i;
+        continue;
+      }
+      // The letterhead printed again at a page's head is the issuer's wherever it stands, and an
+      // organisation's name on a line of its own goes on with its address and contacts ("ПАО
+      // «Банк»" / "150003, г. Ярославль, ..." / "Тел. ...").
+      if (line.issuer_label || (issuer_run && (line.contact_only || line.address_like)) ||
+          in_letterhead(line)) {
         issuer_run = true;
         owner = LineOwner::issuer;
         continue;
       }
-      // An organisation's name on a line of its own is followed by its contacts ("ПАО «Банк»" /
-      // "Тел. ...").
       issuer_run = line.organisation && !line.valued;
       if (line.heading.style != HeadingStyle::none) {
         block_.reset();
@@ -429,7 +507,7 @@ class LayoutReader {
 
   DocumentLayout& layout_;
   std::vector<std::string> letterhead_;  // its lines' texts without numbers
-  PersonRoles holders_ = {PersonRole::borrower};
+  PersonRoles holders_ = {PersonRole::borrower, PersonRole::applicant};
   std::vector<HeadingKind> ranks_;
   std::vector<Section> sections_;
   std::optional<PersonBlock> block_;

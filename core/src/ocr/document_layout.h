@@ -27,7 +27,11 @@ enum class DocumentKind : std::uint8_t {
   work_book,       // "Трудовая книжка"
   bank_statement,  // a bank's statement of an account or a card
   passport,        // the holder's passport
-  other,           // any other document, or a text without a title
+  // Another paper of a person's: a certificate of birth or marriage, a military ID, a foreign
+  // passport, an ИНН or СНИЛС notice. It tells no job, and a foreign passport's numbers are its
+  // own.
+  identity_paper,
+  other,  // any other document, or a text without a title
 };
 
 // Whose a line is.
@@ -57,6 +61,7 @@ struct DocumentPart {
 
 struct DocumentLayout {
   DocumentKind kind = DocumentKind::other;  // the kind of its first document
+  std::string title;                        // its first document's title, lower-cased
   std::vector<LayoutLine> lines;
   std::vector<LineOwner> owners;  // one for each line
   // For each line, whether it gives the value of a job's label on the line above it ("Рабочий

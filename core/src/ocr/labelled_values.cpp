@@ -135,11 +135,31 @@ std::string_view before_first_word(std::string_view line, Ends ends, bool drop_p
   return line;
 }
 
-// `line` before its first label of an organisation's number, without the separators before it.
+// The words that name a city after an organisation's name and a comma ("ООО «Вектор», г. Москва").
+constexpr std::string_view kCityWords[] = {"г.", "гор.", "город "};
+
+// `line` before a city named after a comma outside quotes; all of it when it names none. A city
+// right after the organisation's form is its own name's ("МП г. Твери «Тверьводоканал»").
+std::string_view before_its_city(std::string_view line) {
+  QuoteTracker quotes;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t at = pos;
+    const char32_t c = next_char(line, pos);
+    quotes.read(c);
+    if (c != ',' || quotes.inside()) continue;
+    const std::string rest = lower_case(trim_unicode_space(line.substr(pos, 12)));
+    if (starts_with_any(rest, kCityWords)) return trim_unicode_space(line.substr(0, at));
+  }
+  return line;
+}
+
+// `line` before its first label of an organisation's number, and before a city named after it,
+// without the separators before them.
 std::string_view before_organisation_numbers(std::string_view line) {
-  return before_first_word(
+  line = before_first_word(
       line, [](const std::string& word, std::string_view) { return is_organisation_number(word); },
       false);
+  return before_its_city(line);
 }
 
 // `line` before the grounds a record gives ("главный бухгалтер. Приказ от ..."), without the
@@ -194,11 +214,22 @@ std::size_t bracketed_group_end(std::string_view line, std::size_t pos) {
   return close == std::string_view::npos ? pos : close + 1;
 }
 
+// Past a label's English translation after a '/' ("Место рождения/Place of birth"): `pos`
+// itself when none stands there.
+std::size_t past_a_translation(std::string_view line, std::size_t pos) {
+  if (pos >= line.size() || line[pos] != '/') return pos;
+  const std::size_t end = run_end_from(line, pos + 1, [](char32_t c) {
+    return (c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || c == ' ' || c == '.'));
+  });
+  return end > pos + 2 ? end : pos;
+}
+
 // Where the value begins on `line`, the rest of a label's line: past the separators and past the
 // bracketed hints a form prints beside its labels ("Должность (полностью): инженер").
 std::size_t past_separators_and_hints(std::string_view line) {
   for (std::size_t from = 0;;) {
-    const std::size_t next = bracketed_group_end(line, run_end_from(line, from, is_label_gap));
+    std::size_t next = bracketed_group_end(line, run_end_from(line, from, is_label_gap));
+    next = past_a_translation(line, next);
     if (next == from) return from;
     from = next;
   }
@@ -233,8 +264,8 @@ bool heading_cells_before(std::string_view before) {
 
 // The people a form's labels may name as the one the form is about ("Место работы заемщика:",
 // "Должность созаемщика:"): whichever of them the document is, its holder's lines keep these.
-constexpr PersonRoles kFormSubjects = {PersonRole::borrower, PersonRole::co_borrower,
-                                       PersonRole::guarantor};
+constexpr PersonRoles kFormSubjects = {PersonRole::borrower, PersonRole::applicant,
+                                       PersonRole::co_borrower, PersonRole::guarantor};
 
 // Words before a label that make it another's: an earlier job's ("Предыдущее место работы").
 constexpr std::string_view kEarlierStems[] = {"предыдущ", "прежн", "бывш"};
@@ -431,23 +462,6 @@ bool holds_several_fields(std::string_view line) {
   return fields >= 2;
 }
 
-// `value` before its first comma outside quotes and brackets.
-std::string_view before_first_comma(std::string_view value) {
-  QuoteTracker quotes;
-  int brackets = 0;
-  for (std::size_t pos = 0; pos < value.size();) {
-    const std::size_t at = pos;
-    const char32_t c = next_char(value, pos);
-    quotes.read(c);
-    if (c == '(') ++brackets;
-    if (c == ')' && brackets > 0) --brackets;
-    if (c == ',' && brackets == 0 && !quotes.inside()) {
-      return trim_unicode_space(value.substr(0, at));
-    }
-  }
-  return value;
-}
-
 // The words that introduce the date a table's next column gives after a value ("проектировщик от
 // 27.08.2018", "инженер с 01.09.2021").
 constexpr std::string_view kDateWords[] = {"от", "с", "со", "по", "до"};
@@ -510,10 +524,13 @@ std::string_view without_a_sentences_stop(std::string_view value) {
   for (std::size_t pos = word; pos < before.size(); ++letters) next_char(before, pos);
   const bool after_a_name =
       before.ends_with("»") || before.ends_with("\"") || before.ends_with(")");
-  // A capitalised word of three letters and more is a name ("г. Тула."), not an abbreviation.
+  // A capitalised word of three letters and more is a name ("г. Тула."), not an abbreviation; one
+  // in capitals may be either ("СВЕРДЛОВСКОЙ ОБЛ.").
   const std::string_view last = before.substr(word);
-  const bool capitalised = letters >= 3 && lower_case(last.substr(0, after_char(last, 0))) !=
-                                               last.substr(0, after_char(last, 0));
+  const std::string_view first_letter = last.substr(0, after_char(last, 0));
+  const std::string_view rest_letters = last.substr(first_letter.size());
+  const bool capitalised = letters >= 3 && lower_case(first_letter) != first_letter &&
+                           lower_case(rest_letters) == rest_letters;
   if (letters < kShortestSentenceWord && !after_a_name && !capitalised) return value;
   return trim_unicode_space(before);
 }
@@ -589,6 +606,52 @@ std::optional<std::string_view> rest_of_a_broken_word(std::string_view t, std::s
   return next;
 }
 
+// The blanks that set a form's columns apart on a line read across them.
+constexpr std::string_view kColumnGap = "    ";
+
+// `value` with each run of blanks inside made one blank, as a scan doubles them ("ООО  «Вектор»").
+std::string with_single_blanks(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+// The most words of a value's rest on the next line.
+constexpr int kMostWrappedWords = 5;
+
+// The next line after the LF at `line_end` when it goes on with a value that filled its line: a
+// few words that begin small and hold no digit, no ':' and no point ("кадрового
+// делопроизводства"); an address ("г. Москва, ул. ...") or a field of its own is none.
+std::optional<std::string_view> rest_of_a_wrapped_value(std::string_view t, std::size_t line_end) {
+  if (line_end >= t.size()) return std::nullopt;
+  const std::size_t begin = line_end + 1;
+  const std::size_t end = std::min(t.find('\n', begin), t.size());
+  const std::string_view next = trim_unicode_space(t.substr(begin, end - begin));
+  if (next.empty() || next.find_first_of("0123456789:.|_") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t first_end = 0;
+  const char32_t first = next_char(next, first_end);
+  const std::string_view letter = next.substr(0, first_end);
+  if (!is_alphabetic(first) || lower_case(letter) != letter) return std::nullopt;
+  int words = 0;
+  for (std::size_t pos = 0; pos < next.size();) {
+    const std::size_t word_end = run_end_from(next, pos, is_alphabetic);
+    if (word_end > pos) {
+      ++words;
+      pos = word_end;
+    } else {
+      pos = after_char(next, pos);
+    }
+  }
+  if (words > kMostWrappedWords) return std::nullopt;
+  return next;
+}
+
 // What a label's place holds: a value, none, or a value that cannot be taken (too long).
 struct LineValue {
   std::optional<std::string> value;
@@ -610,8 +673,10 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   if (from < t.size() && t[from] == ',') return {};
   std::string_view line = t.substr(from, line_end - from);
   if (line_end < t.size() && line.ends_with('\r')) line.remove_suffix(1);
-  // A table read with its rules: the column ends at the next one.
+  // A table read with its rules, or with its columns set apart by a wide gap, ends the column at
+  // the next one.
   line = line.substr(0, line.find('|'));
+  line = line.substr(0, std::min(line.find(kColumnGap), line.size()));
   // Only an employment record gives a job's grounds after it, and there the value ends before
   // them; anywhere else a value running into an order's grounds is not of its kind, and cutting
   // it would guess where the value ends.
@@ -628,22 +693,31 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   if (!filled) return {};
   std::string_view value = before_another_label(trim_space_and_colons(trim_unicode_space(*filled)));
   if (holds_several_fields(line_at(t, from))) value = before_first_comma(value);
-  if (value.size() <= 2 || !has_letter_outside_brackets(value)) return {};
+  // A value begins with what it names, not a '/' of a label's other language ("/Place of
+  // birth").
+  if (value.size() <= 2 || !has_letter_outside_brackets(value) || value.starts_with('/')) return {};
   value = trim_unicode_space(value.substr(0, value.find('\r')));
   value = before_a_columns_date(value);
   const auto without_history = without_a_periods_tail(value);
   if (!without_history) return {std::nullopt, true};
   value = without_a_sentences_stop(*without_history);
   if (value.size() < 3 || begins_like_a_heading(value) || holds_form_words(value)) return {};
-  std::string whole(value);
+  std::string whole = with_single_blanks(value);
   // A word broken at the line's end goes on at the next line's start ("бухгалтер по расчету
-  // заработ-" / "ной платы"); a value cut in a word is none.
+  // заработ-" / "ной платы"); a value cut in a word is none. A position that fills its line may go
+  // on on the next ("ведущий специалист отдела" / "кадрового делопроизводства").
   const std::string_view written = trim_unicode_space(line);
-  if (broken_at_its_end(written) &&
-      value.data() + value.size() + 1 == written.data() + written.size()) {
+  const std::string_view whole_line = trim_unicode_space(t.substr(from, line_end - from));
+  const char* value_end = value.data() + value.size();
+  if (broken_at_its_end(written) && value_end + 1 == written.data() + written.size()) {
     const auto rest = rest_of_a_broken_word(t, line_end);
     if (!rest) return {};
     whole += *rest;
+  } else if (reach == ValueReach::line && value_end == whole_line.data() + whole_line.size()) {
+    if (const auto rest = rest_of_a_wrapped_value(t, line_end)) {
+      whole += ' ';
+      whole += with_single_blanks(*rest);
+    }
   }
   if (whole.size() > kLongestLabelledValue) return {std::nullopt, true};
   return {std::move(whole), false};
@@ -684,6 +758,22 @@ std::optional<std::string> labelled_value(std::string_view t,
   std::vector<PlaceValue> values = labelled_values(t, labels, reach);
   if (values.empty()) return std::nullopt;
   return std::move(values.front());
+}
+
+std::string_view before_first_comma(std::string_view value) {
+  QuoteTracker quotes;
+  int brackets = 0;
+  for (std::size_t pos = 0; pos < value.size();) {
+    const std::size_t at = pos;
+    const char32_t c = next_char(value, pos);
+    quotes.read(c);
+    if (c == '(') ++brackets;
+    if (c == ')' && brackets > 0) --brackets;
+    if (c == ',' && brackets == 0 && !quotes.inside()) {
+      return trim_unicode_space(value.substr(0, at));
+    }
+  }
+  return value;
 }
 
 bool same_value(std::string_view a, std::string_view b) { return comparable(a) == comparable(b); }

@@ -68,6 +68,10 @@ std::optional<std::string> labelled_value(std::string_view text,
                                           std::span<const std::string_view> labels,
                                           ValueReach reach = ValueReach::line);
 
+// `value` before its first comma outside quotes and brackets ("ООО «Вектор», главный
+// бухгалтер").
+std::string_view before_first_comma(std::string_view value);
+
 // True when two values differ at most in letter case and white space.
 bool same_value(std::string_view a, std::string_view b);
 

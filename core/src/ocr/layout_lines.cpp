@@ -55,7 +55,11 @@ constexpr std::string_view kTitleStarts[] = {"анкета",
                                              "паспорт",
                                              "свидетельство",
                                              "договор",
-                                             "полис"};
+                                             "полис",
+                                             "военный билет",
+                                             "удостоверение",
+                                             "уведомление",
+                                             "решение"};
 
 // An organisation's form as a word of its own: what begins an organisation's name, and never a
 // heading ("ООО «Вектор»", "МП г. Твери «Тверьводоканал»", "ГУ МВД России").
@@ -99,8 +103,8 @@ constexpr std::string_view kIssuerLabelStarts[] = {"исполнитель",
 
 // Words inside a label that make it the issuer's ("Телефон для проверки", "Тел. отдела кадров").
 constexpr std::string_view kIssuerLabelParts[] = {
-    "для проверки", "для справок",   "отдела кадров", "отдел кадров",
-    "бухгалтерии",  "горячей линии", "контакт-центр", "контактного центра"};
+    "менеджер",     "обращайтесь", "для проверки",  "для справок",   "отдела кадров",
+    "отдел кадров", "бухгалтерии", "горячей линии", "контакт-центр", "контактного центра"};
 
 // Words with which a bank's own staff are named in a form ("ФИО сотрудника банка").
 constexpr std::string_view kStaffStems[] = {"сотрудник", "работник", "менеджер", "специалист",
@@ -258,6 +262,9 @@ bool begins_with_a_capital(std::string_view text) {
   return false;
 }
 
+// Roman numbers of a heading as recognition misreads them in Cyrillic letters.
+constexpr std::string_view kMisreadRomans[] = {"Ш", "П", "ТУ", "1У", "IУ", "У", "УI", "УП"};
+
 bool is_roman_digit(char c) { return c == 'I' || c == 'V' || c == 'X' || c == 'L' || c == 'C'; }
 
 // A heading's numbering at the start of `text` and where its words begin; style none when it
@@ -297,9 +304,16 @@ Numbering read_numbering(std::string_view text) {
     return {};
   }
   std::size_t pos = 0;
-  while (pos < text.size() && is_roman_digit(text[pos])) ++pos;
+  while (pos < text.size() && (is_roman_digit(text[pos]) || text[pos] == '|')) ++pos;
   if (pos > 0 && pos <= 4) {
     if (auto rest = after_mark(text, pos, true)) return {{HeadingStyle::roman, 1}, *rest};
+  }
+  // Recognition reads "III." as "Ш.", "II." as "П.", "IV." as "ТУ." or "1У.", "V." as "У.".
+  for (std::string_view misread : kMisreadRomans) {
+    if (!text.starts_with(misread)) continue;
+    if (auto rest = after_mark(text, misread.size(), true)) {
+      return {{HeadingStyle::roman, 1}, *rest};
+    }
   }
   pos = 0;
   int depth = 0;
@@ -345,7 +359,9 @@ bool reads_as_a_caption(std::string_view words, std::string_view lower, int most
   if (words.empty() || !begins_with_a_capital(words)) return false;
   for (std::size_t pos = 0; pos < words.size();) {
     const char32_t c = next_char(words, pos);
-    if (is_box_char(c) || is_quote(c) || c == '?' || c == '@' || c == '_' || c == '|') {
+    // A title may name a programme in quotes ("Анкета заемщика по программе «Ипотека»").
+    if (is_box_char(c) || (is_quote(c) && !digits_allowed) || c == '?' || c == '@' || c == '_' ||
+        c == '|') {
       return false;
     }
   }
@@ -407,11 +423,7 @@ bool reads_as_a_contact_label(std::string_view label) {
 }
 
 bool names_an_organisation(std::string_view label) {
-  const std::string_view word = leading_word(label);
-  if (equals_any(word, kOrganisationForms) || equals_any(word, kOrganisationNameStarts)) {
-    return true;
-  }
-  if (label.starts_with("«") || label.starts_with("\"")) return true;
+  if (begins_with_an_organisations_name(label)) return true;
   return holds_any_word(label, kDetailWords) || label.find("к/с") != std::string_view::npos ||
          label.find("р/с") != std::string_view::npos;
 }
@@ -426,6 +438,42 @@ bool begins_a_caption(std::string_view lower) {
   if (first != "о" && first != "об") return false;
   const std::string_view rest = trim_unicode_space(lower.substr(first.size()));
   return rest.starts_with("себе") || starts_with_any(rest, kCaptionStems);
+}
+
+HeadingKind heading_of(std::string_view trimmed, const Labelled& labelled, PersonRoles roles);
+
+// A numbered heading that a line begins with before its section's first field, and the people it
+// names.
+struct InlineHeading {
+  HeadingKind kind;
+  PersonRoles roles;
+};
+
+// The heading of a numbered line that goes on with a field ("2. Сведения о супруге ФИО: …",
+// "3. Сведения о работе Работодатель: …"): the words before the field's label, the capitalised
+// word nearest before its ':'; nullopt when they are no heading.
+std::optional<InlineHeading> heading_before_a_field(std::string_view trimmed,
+                                                    const Labelled& labelled) {
+  if (read_numbering(trimmed).kind.style == HeadingStyle::none) return std::nullopt;
+  const std::string_view label = labelled.label;
+  std::size_t pos = label.size();
+  for (int words = 0; words < 3; ++words) {
+    const std::size_t end = run_start_before(label, pos, is_unicode_space);
+    const std::size_t start = run_start_before(
+        label, end, [](char32_t c) { return is_alphabetic(c) || c == '.' || c == '-'; });
+    if (start == end) return std::nullopt;
+    if (begins_with_a_capital(label.substr(start))) {
+      const std::string_view words_before = trim_unicode_space(label.substr(0, start));
+      const Labelled unlabelled{words_before, false, false};
+      const std::string lower = lower_case(words_before);
+      const PersonRoles roles = roles_named(lower, false);
+      const HeadingKind kind = heading_of(words_before, unlabelled, roles);
+      if (kind.style == HeadingStyle::none) return std::nullopt;
+      return InlineHeading{kind, roles};
+    }
+    pos = start;
+  }
+  return std::nullopt;
 }
 
 // The heading `trimmed` (its lower-cased `lower`) is, none when it is no heading.
@@ -465,6 +513,13 @@ bool holds_a_long_number(std::string_view lower) {
 
 bool reads_as_a_title(std::string_view trimmed, std::string_view lower, const Labelled& labelled) {
   if (labelled.valued) return false;
+  // A title printed in two languages: its Russian half after a '/' ("MORTGAGE LOAN APPLICATION /
+  // ЗАЯВЛЕНИЕ НА ИПОТЕЧНЫЙ КРЕДИТ").
+  if (const std::size_t slash = trimmed.find(" / "); slash != std::string_view::npos) {
+    const std::string_view half = trim_unicode_space(trimmed.substr(slash + 3));
+    const std::string half_lower = lower_case(half);
+    if (reads_as_a_title(half, half_lower, labelled)) return true;
+  }
   if (!std::any_of(std::begin(kTitleStarts), std::end(kTitleStarts), [&](std::string_view start) {
         return begins_with_phrase(lower, start) ||
                (lower.starts_with(start) && lower.size() > start.size() &&
@@ -473,6 +528,9 @@ bool reads_as_a_title(std::string_view trimmed, std::string_view lower, const La
     return false;
   }
   if (!reads_as_a_caption(trimmed, lower, 14, true) || holds_a_long_number(lower)) return false;
+  // A title's word followed by a comma begins a field's label ("Паспорт, дата выдачи ...").
+  const std::string_view first = leading_word(lower);
+  if (lower.substr(first.size()).starts_with(",")) return false;
   return !(trimmed.ends_with('.') && word_count(lower) > 3);
 }
 
@@ -604,6 +662,26 @@ bool names_a_second_person(std::string_view label) {
   return false;
 }
 
+// The beginnings of an organisation's address, site or outgoing number on lines of its own.
+constexpr std::string_view kAddressStarts[] = {"г.",
+                                               "ул.",
+                                               "пр.",
+                                               "пр-т",
+                                               "проспект",
+                                               "www.",
+                                               "исх.",
+                                               "исх ",
+                                               "юридический адрес",
+                                               "фактический адрес",
+                                               "почтовый адрес"};
+
+// True when `lower` is an organisation's address (after a postcode of six digits or not), its
+// site, or its outgoing number.
+bool reads_as_an_address(std::string_view lower) {
+  if (matches_at(lower, 0, "DDDDDD") && !digit_at(lower, 6)) return true;
+  return starts_with_any(lower, kAddressStarts) || lower.find("www.") != std::string_view::npos;
+}
+
 // The most words of a label written without its ':'.
 constexpr int kMostLabelWords = 3;
 
@@ -663,6 +741,32 @@ bool mentions_an_issuer(std::string_view words) {
   return find_word_start(words, "банк") && holds_word_starting_with(words, kStaffStems);
 }
 
+bool begins_with_an_organisations_name(std::string_view lower) {
+  const std::string cyrillic =
+      in_cyrillic_letters(lower.substr(0, std::min<std::size_t>(lower.size(), 24)));
+  const std::string_view word = leading_word(cyrillic);
+  if (equals_any(word, kOrganisationForms) || equals_any(word, kOrganisationNameStarts)) {
+    return true;
+  }
+  return lower.starts_with("«") || lower.starts_with("\"");
+}
+
+std::string in_cyrillic_letters(std::string_view lower) {
+  // Latin letters that look like Cyrillic ones, and the zero that looks like "о".
+  constexpr std::string_view kLatin = "aceopxyk0";
+  constexpr std::string_view kCyrillic[] = {"а", "с", "е", "о", "р", "х", "у", "к", "о"};
+  std::string out;
+  for (char c : lower) {
+    const std::size_t at = kLatin.find(c);
+    if (at == std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      out.append(kCyrillic[at]);
+    }
+  }
+  return out;
+}
+
 LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_t end) {
   LayoutLine line;
   line.begin = begin;
@@ -678,6 +782,13 @@ LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_
   line.label_roles = roles_named(line.label, labelled.colon);
   line.second_person = names_a_second_person(line.label);
   line.heading = heading_of(trimmed, labelled, line.label_roles);
+  if (line.heading.style == HeadingStyle::none && labelled.valued) {
+    // "2. Сведения о супруге ФИО: ...": a numbered heading with its section's first field.
+    if (const auto inline_heading = heading_before_a_field(trimmed, labelled)) {
+      line.heading = inline_heading->kind;
+      line.label_roles = inline_heading->roles;
+    }
+  }
   line.numbering = read_numbering(trimmed).kind;
   line.title = reads_as_a_title(trimmed, line.lower, labelled);
   line.title_continues = may_continue_a_title(trimmed, line.lower, labelled, line.heading);
@@ -699,6 +810,7 @@ LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_
   line.personal_data = labelled_by(kIdentityStems);
   line.capitals = in_capitals(trimmed);
   line.dated_row = begins_with_a_date(line.lower);
+  line.address_like = reads_as_an_address(line.lower);
   line.footer_like = reads_as_a_signers_line(line, labelled);
   line.names_tax_agent = line.valued && line.label.starts_with("налоговый агент");
   line.registration_stamp = starts_with_any(line.lower, kRegistrationStamp);

@@ -61,8 +61,9 @@ struct LayoutLine {
   bool registration_stamp = false;  // a passport's registration stamp begins ("ЗАРЕГИСТРИРОВАН")
   bool passport_page_label = false;  // a passport page's own label ("Фамилия", "Дата выдачи")
   bool personal_data = false;  // its label is a person's identity (ФИО, паспорт, дата рождения)
-  bool dated_row = false;    // begins with a date and goes on: a row of operations or records
-  bool footer_like = false;  // may stand in a signers' block: a signer's position, name or date
+  bool dated_row = false;     // begins with a date and goes on: a row of operations or records
+  bool address_like = false;  // an address, a site or an outgoing number ("150003, г. ...", "www.")
+  bool footer_like = false;   // may stand in a signers' block: a signer's position, name or date
 };
 
 // True when the lower-case `words` name the issuer's contact or executor: "для справок", "для
@@ -72,6 +73,14 @@ bool names_an_issuer(std::string_view words);
 
 // True when such words stand anywhere in the lower-case `words`, not only at their start.
 bool mentions_an_issuer(std::string_view words);
+
+// True when the lower-case `lower` begins with an organisation's name: its form ("ооо", "ао",
+// "ип", "муп", ...), its full form's first word ("общество", "акционерное", ...) or a quote.
+bool begins_with_an_organisations_name(std::string_view lower);
+
+// `lower` with the Latin letters that look like Cyrillic ones, and "0", written in Cyrillic, as a
+// scan may have read an organisation's form ("OOO", "000" for "ООО").
+std::string in_cyrillic_letters(std::string_view lower);
 
 // The line of `text` (valid UTF-8) from byte `begin` to byte `end` read.
 LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_t end);

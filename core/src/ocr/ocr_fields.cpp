@@ -169,8 +169,13 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   const bool own_form = layout.kind == DocumentKind::questionnaire ||
                         layout.kind == DocumentKind::tax_declaration ||
                         layout.kind == DocumentKind::passport;
+  // A foreign passport's numbers and dates are its own, not those of the card's passport.
+  const bool foreign_passport = layout.kind == DocumentKind::identity_paper &&
+                                (layout.title.find("passport") != std::string::npos ||
+                                 layout.title.find("паспорт") != std::string::npos);
   PassportValues passport =
-      birth_record
+      foreign_passport ? PassportValues{}
+      : birth_record
           ? find_passport_values(before_birth, lower_case(before_birth), document_lower, own_form)
           : find_passport_values(input, lower, document_lower, own_form);
 
@@ -187,7 +192,11 @@ std::vector<ExtractedField> parse_ocr_fields(std::string_view raw) {
   put(key::birth_place, find_birth_place(before_birth));
   put(key::email, find_email(lower));
   put(key::phone_hint, find_phone(input));
-  if (const auto job_text = holders_text(text, layout, HolderReading::job)) {
+  // A passport or another paper of a person's tells no job.
+  const bool tells_a_job =
+      layout.kind != DocumentKind::passport && layout.kind != DocumentKind::identity_paper;
+  const auto job_text = tells_a_job ? holders_text(text, layout, HolderReading::job) : std::nullopt;
+  if (job_text) {
     CurrentJob job = find_current_job(*job_text, layout.employer_section);
     put(key::employer, std::move(job.employer));
     put(key::position, std::move(job.position));

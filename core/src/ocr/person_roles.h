@@ -12,7 +12,9 @@
 namespace vellumark {
 
 enum class PersonRole : std::uint8_t {
-  borrower,  // "заемщик", "клиент", "заявитель", "работник", "сотрудник", "получатель"
+  borrower,  // "заемщик"
+  applicant,  // whoever the form or the paper is for: "клиент", "заявитель", "работник",
+              // "сотрудник", "получатель" (дохода); always the holder
   co_borrower,     // "созаемщик", "со-заемщик"
   guarantor,       // "поручитель"
   spouse,          // "супруг", "супруга(-и)", "супруги (супруга)"

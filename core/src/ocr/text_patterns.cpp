@@ -115,7 +115,20 @@ std::optional<LabelPlace> find_label_place(std::string_view t, std::string_view 
     std::size_t pos = start;
     while (matched < label.size() && pos < t.size()) {
       char32_t lower[2];
-      int count = lower_form(next_char(t, pos), lower);
+      const std::size_t at = pos;
+      const char32_t c = next_char(t, pos);
+      // A scan's doubled blank between a label's words, and its "0" for the letter "о"
+      // ("Место  рождения", "Д0лжность"), are the label's own.
+      if (label[matched] == ' ' && (c == ' ' || c == '\t')) {
+        pos = run_end_from(t, pos, [](char32_t b) { return b == ' ' || b == '\t'; });
+        ++matched;
+        continue;
+      }
+      if (label[matched] == U'\u043E' && c == '0' && at > start) {
+        ++matched;
+        continue;
+      }
+      int count = lower_form(c, lower);
       if (std::u32string_view(label).substr(matched, count) != std::u32string_view(lower, count)) {
         break;
       }

@@ -92,8 +92,10 @@ bool starts_with_any(std::string_view word, std::span<const std::string_view> st
 bool equals_any(std::string_view word, std::span<const std::string_view> words);
 
 // The byte just past the first place where the text's characters, each lower-cased on its own,
-// spell `label` (lower-case UTF-8); nullopt when there is none. Positions stay positions of the
-// text itself, whatever a character before the label does when lower-cased.
+// spell `label` (lower-case UTF-8), a run of blanks counting as one of its blanks and a "0" after
+// its first letter as the letter "о", as a scan misreads them; nullopt when there is none.
+// Positions stay positions of the text itself, whatever a character before the label does when
+// lower-cased.
 std::optional<std::size_t> find_label(std::string_view t, std::string_view label);
 
 // Where a label stands in a text: its first byte and the byte just past it.

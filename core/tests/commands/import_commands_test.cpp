@@ -124,6 +124,10 @@ class ImportCommand : public ::testing::Test {
     variables["PATH"] = bin.string() + ":" + variables["PATH"];
   }
 
+  // The documents of the project's recognition corpus `folder` that a scanner gives as plain
+  // pages, drawn at 300 dots per inch and imported as the broker imports a scan.
+  void expect_scans_give_holders_values(const std::string& folder);
+
   TestApp t;
   std::map<std::string, std::string> variables;
   CommandRunner runner{t.app};
@@ -834,31 +838,41 @@ TEST_F(ImportCommand, AGivenDocumentIdIsUsedAsReceived) {
   }
 }
 
-// The documents of the project's own recognition corpus that a scanner gives as plain pages,
-// drawn at 300 dots per inch and imported as the broker imports a scan: the machine's Tesseract
-// reads each, and the values the import answers with are its holder's true values, none lost
-// from the holder's labelled place.
-TEST_F(ImportCommand, CorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+// Draws each text of the corpus `folder` marked as a scan and imports it; the values the import
+// answers with must be the holder's true values, none lost from the holder's labelled place.
+void ImportCommand::expect_scans_give_holders_values(const std::string& folder) {
+  const std::vector<test_support::CorpusText> texts = test_support::corpus_texts(folder);
+  const bool phones = test_support::phones_judged(texts);
   std::size_t drawn = 0;
-  for (const std::string folder : {"own", "holdout"}) {
-    const std::vector<test_support::CorpusText> texts = test_support::corpus_texts(folder);
-    const bool phones = test_support::phones_judged(texts);
-    for (const test_support::CorpusText& text : texts) {
-      if (!text.truth.scan) continue;
-      const fs::path scan = in() / (text.truth.name + ".png");
-      test_support::write_fitted_png_page(scan, test_support::lines_of(text.text));
-      const Json reply = imported(scan);
-      std::vector<ExtractedField> fields;
-      for (const auto& [key, value] : reply["extracted"].items()) {
-        fields.push_back({key, value.get<std::string>()});
-      }
-      test_support::expect_holders_values(text, fields, phones,
-                                          reply["document"].value("ocr_text", std::string()));
-      ++drawn;
+  for (const test_support::CorpusText& text : texts) {
+    if (!text.truth.scan) continue;
+    const fs::path scan = in() / (text.truth.name + ".png");
+    test_support::write_fitted_png_page(scan, test_support::lines_of(text.text));
+    const Json reply = imported(scan);
+    std::vector<ExtractedField> fields;
+    for (const auto& [key, value] : reply["extracted"].items()) {
+      fields.push_back({key, value.get<std::string>()});
     }
+    test_support::expect_holders_values(text, fields, phones,
+                                        reply["document"].value("ocr_text", std::string()));
+    ++drawn;
   }
   // A corpus that marks no scan, or a folder not found, must not pass as read.
-  EXPECT_GT(drawn, 0u) << "no scan-marked text in " << test_support::corpus_folder("own");
+  EXPECT_GT(drawn, 0u) << "no scan-marked text in " << test_support::corpus_folder(folder);
+}
+
+// The documents of the project's recognition corpora that a scanner gives as plain pages, drawn at
+// 300 dots per inch and read by the machine's Tesseract through the real import.
+TEST_F(ImportCommand, OwnCorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+  expect_scans_give_holders_values("own");
+}
+
+TEST_F(ImportCommand, HeldOutCorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+  expect_scans_give_holders_values("holdout");
+}
+
+TEST_F(ImportCommand, SecondHeldOutCorpusDocumentsDrawnAsScansGiveTheirHoldersValues) {
+  expect_scans_give_holders_values("holdout2");
 }
 
 }  // namespace

@@ -40,7 +40,16 @@ TEST(DocumentLayout, ATitleNamesTheKindOfDocument) {
       {"ПАСПОРТ ГРАЖДАНИНА РОССИЙСКОЙ ФЕДЕРАЦИИ\nФамилия ИВАНОВ", DocumentKind::passport},
       {"Паспорт выдан ГУ МВД России\nДата выдачи 20.06.2015 Код подразделения 780-012",
        DocumentKind::passport},
-      {"СВИДЕТЕЛЬСТВО О ЗАКЛЮЧЕНИИ БРАКА", DocumentKind::other},
+      {"СВИДЕТЕЛЬСТВО О ЗАКЛЮЧЕНИИ БРАКА", DocumentKind::identity_paper},
+      {"ВОЕННЫЙ БИЛЕТ\nАК № 4518290", DocumentKind::identity_paper},
+      {"РОССИЙСКАЯ ФЕДЕРАЦИЯ\nПАСПОРТ PASSPORT\nТип/Type P", DocumentKind::identity_paper},
+      {"ДОГОВОР КУПЛИ-ПРОДАЖИ КВАРТИРЫ", DocumentKind::other},
+      {"MORTGAGE LOAN APPLICATION / ЗАЯВЛЕНИЕ НА ИПОТЕЧНЫЙ КРЕДИТ", DocumentKind::questionnaire},
+      // A form's field is no title ("Паспорт, дата выдачи ..."), and a form with job fields is no
+      // passport whatever passport words it holds.
+      {"Место работы: ООО Вектор\nПаспорт, дата выдачи 15.03.2012", DocumentKind::other},
+      {"Место работы: ООО Вектор\nКод подразделения: 770-001", DocumentKind::other},
+      {"Фамилия ИВАНОВ\nКод подразделения 770-001", DocumentKind::passport},
       // A sentence that begins with a title's word is no title.
       {"Справка выдана для предоставления в банк.", DocumentKind::other},
   };

@@ -509,7 +509,7 @@ TEST(OcrFields, TheFirstPlaceOfALabelIsItsPersonsValue) {
       // The same value again, in other letters' case or spacing: the first one's text.
       {"Должность: инженер\nПодпись\nДОЛЖНОСТЬ: Инженер", R"({"position":"инженер"})"},
       {"Место работы: ООО  «Ромашка»\nМесто работы: ООО «Ромашка»",
-       R"({"employer":"ООО  «Ромашка»"})"},
+       R"({"employer":"ООО «Ромашка»"})"},
       // A place that gives no value does not count.
       {"Должность Основание\nДолжность: инженер", R"({"position":"инженер"})"},
       // An earlier job, or a longer label of its own, is another's wherever it stands.

@@ -56,10 +56,12 @@ constexpr std::string_view kNamedInput =
 class OcrFile : public ::testing::Test {
  protected:
   OcrFile() : env(fake_ocr_environment(dir.path())) {
-    // Picture by picture: "blank" pictures give white space, "bad" ones fail.
+    // Picture by picture: "blank" pictures give white space, "bad" ones fail, told by the
+    // picture's own name (the test's folder, named at random, may hold "bad" too).
     fake("tesseract", std::string(kNamedInput) +
                           "echo \"tesseract ${in##*/}\" >> {log}\n"
-                          "case \"$in\" in *bad*) echo 'cannot read page' >&2; exit 1;; *blank*) "
+                          "case \"${in##*/}\" in *bad*) echo 'cannot read page' >&2; exit 1;; "
+                          "*blank*) "
                           "echo '  ';; *) echo \"text of ${in##*/}\";; esac");
   }
   fs::path fake(const std::string& name, const std::string& body) {

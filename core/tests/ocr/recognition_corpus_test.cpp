@@ -35,9 +35,11 @@ TEST(RecognitionCorpus, OwnTextsGiveTheHoldersTrueValuesAndLoseNone) {
   expect_every_value_true("own");
 }
 
-// Written apart from the other texts and measured before the reader was tuned on them.
+// Written apart from the other texts, in two batches, each measured before the reader was tuned
+// on it.
 TEST(RecognitionCorpus, HeldOutTextsGiveTheHoldersTrueValuesAndLoseNone) {
   expect_every_value_true("holdout");
+  expect_every_value_true("holdout2");
 }
 
 }  // namespace

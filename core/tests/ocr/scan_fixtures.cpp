@@ -32,6 +32,12 @@ constexpr int kFinePixelWidth = 2480;
 constexpr int kFinePixelHeight = 3508;
 constexpr double kFineLettersAcross = 60;
 
+// True when `line` is a rule drawn in characters ("=====", "-------"): five or more of '=', '-'
+// and '_' and nothing else.
+bool is_a_rule(const std::string& line) {
+  return line.size() >= 5 && line.find_first_not_of("=-_") == std::string::npos;
+}
+
 // Draws `lines` in black on white over a page `width` units wide, its letters a
 // `letters_across`th of the width high.
 void draw_page(cairo_t* cr, const PageLines& lines, double width, double height,
@@ -45,8 +51,16 @@ void draw_page(cairo_t* cr, const PageLines& lines, double width, double height,
   cairo_set_font_size(cr, size);
   double y = width / 10;
   for (const std::string& line : lines) {
-    cairo_move_to(cr, width / 12, y);
-    cairo_show_text(cr, line.c_str());
+    if (is_a_rule(line)) {
+      // A printed form's rule is a line, not a row of characters.
+      cairo_set_line_width(cr, size / 12);
+      cairo_move_to(cr, width / 12, y - size / 3);
+      cairo_line_to(cr, width * 11 / 12, y - size / 3);
+      cairo_stroke(cr);
+    } else {
+      cairo_move_to(cr, width / 12, y);
+      cairo_show_text(cr, line.c_str());
+    }
     y += size * 2;
   }
 }

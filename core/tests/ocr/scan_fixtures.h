@@ -78,7 +78,8 @@ void write_fine_png_page(const std::filesystem::path& path, const PageLines& lin
 
 // Writes `lines` as one A4-shaped PNG picture at 300 dots per inch, in letters of about 10 points
 // or smaller so that the longest line and every line fit the page, as a scanner gives a printed
-// document. Throws on failure.
+// document; a line of '=', '-' or '_' alone is drawn as the form's rule it stands for. Throws on
+// failure.
 void write_fitted_png_page(const std::filesystem::path& path, const PageLines& lines);
 
 // Writes a PDF whose pages are pictures of `pages` (no text layer). Throws on failure.
