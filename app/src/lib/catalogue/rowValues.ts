@@ -7,6 +7,7 @@
 // none of them reads is told apart (undefined), for the row to print it as the card holds it and
 // to ask the broker to check it: a row left empty reads to a bank as "not provided".
 import { pluralRu } from "@/lib/format/plural";
+import { withoutTrailing } from "@/lib/format/textEdges";
 import { fieldById, type FieldDef } from "./fieldCatalogue";
 import type { PackRow } from "./packFormat";
 import { groupThousands, passportSeriesAndNumber } from "./fieldFormat";
@@ -82,9 +83,7 @@ export function roublesOf(text: string): number | undefined {
 /** Whole roubles in thousands, exact to the rouble: 185000 → "185", 185500 → "185,5". */
 export function roublesInThousands(roubles: number): string {
   const thousands = groupThousands(String(Math.trunc(roubles / 1000)));
-  const rest = String(roubles % 1000)
-    .padStart(3, "0")
-    .replace(/0+$/, "");
+  const rest = withoutTrailing(String(roubles % 1000).padStart(3, "0"), "0");
   return rest === "" ? thousands : `${thousands},${rest}`;
 }
 

@@ -31,6 +31,7 @@ import {
 import { formatDateRu, todayKey } from "@/lib/format/dates";
 import { translitName } from "@/lib/format/fileNames";
 import { escapeHtml } from "@/lib/format/html";
+import { withoutTrailing } from "@/lib/format/textEdges";
 
 /** One printable document. */
 export interface GeneratedDoc {
@@ -284,7 +285,7 @@ const numberedTitle = /^\s*(\d+|[IVX]+)\./;
  */
 function docFileName(stem: string, marked: boolean): string {
   return marked
-    ? `${stem.replace(/_+$/, "")}_${translitName("для проверки")}.html`
+    ? `${withoutTrailing(stem, "_")}_${translitName("для проверки")}.html`
     : `${stem}.html`;
 }
 
