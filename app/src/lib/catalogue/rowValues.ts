@@ -51,8 +51,12 @@ const maxRubleDigits = 12;
 const currency = String.raw`(?:₽|руб(?:\.|лей|ля|ль)?|р\.?)`;
 /** A month's sum: "/мес", "в месяц", "ежемесячно". */
 const perMonth = String.raw`(?:(?:\/|в)\s*мес(?:\.|яц)?|ежемесячно)`;
+// Every word is optional, and so is the white space between them: each run of white space belongs
+// to the word before it, so that a run can be read in one way only. Runs that any two optional
+// words could share ("185", 3,000 blanks, "x") would be tried in every split between them, at a
+// cost of the cube of the run's length.
 const amountPattern = new RegExp(
-  String.raw`^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(тыс(?:\.|яч[аи]?)?)?\s*${currency}?\s*${perMonth}?$`,
+  String.raw`^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(?:(тыс(?:\.|яч[аи]?)?)\s*)?(?:${currency}\s*)?${perMonth}?$`,
   "i",
 );
 
@@ -147,7 +151,7 @@ export const rowUnits: Readonly<Record<string, RowUnit>> = {
     fits: (field) => field.id === "credit_term",
     print: termInMonths,
     // "мес.", "месяцев", but not "среднемесячный".
-    word: { text: "мес.", namedBy: /(?<![а-яё])мес(?:\.|яц|[^а-яё]|$)/i },
+    word: { text: "мес.", namedBy: /(?<![а-яё])мес(?:яц|[^а-яё]|$)/i },
   },
 };
 
