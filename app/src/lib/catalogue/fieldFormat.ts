@@ -19,13 +19,18 @@ function madeOf(text: string, extra = ""): boolean {
 
 /** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
 export function groupThousands(digits: string): string {
-  return digits.replace(/\B(?=(\d{3})+$)/g, " ");
+  // Cut in one pass: a pattern that looks ahead to the end from every digit costs the square of
+  // the number's length.
+  const first = digits.length % 3 || 3;
+  const groups = [digits.slice(0, first)];
+  for (let at = first; at < digits.length; at += 3) groups.push(digits.slice(at, at + 3));
+  return groups.join(" ");
 }
 
 /** An amount typed as digits alone, more than three of them, grouped in thousands. */
 function formatAmount(text: string): string | undefined {
   const trimmed = text.trim();
-  return /^[0-9]{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
+  return /^\d{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
 }
 
 /**
