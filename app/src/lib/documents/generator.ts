@@ -277,7 +277,7 @@ export function signatureTable(): string {
   return `<table class="sign">${row("Подпись клиента")}${row("Подпись сотрудника банка")}</table>`;
 }
 
-const numberedTitle = /^\s*(\d+|[IVX]+)\./;
+const numberedTitle = /^\s*(?:\d+|[IVX]+)\./;
 
 /**
  * A document's file name from its stem. The marked copy's name says it is for checking, so a

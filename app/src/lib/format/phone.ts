@@ -10,7 +10,7 @@
 export function phoneDigits(text: string): string {
   // A run of other characters goes in one step: a long text of blanks costs one match, not one
   // per character.
-  return text.replace(/[^0-9]+/g, "");
+  return text.replace(/\D+/g, "");
 }
 
 /**
