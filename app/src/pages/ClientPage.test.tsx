@@ -229,6 +229,7 @@ describe("header", () => {
     ["+7 912 000-11-22, +7 912 000-11-33", false, null],
     ["тел. 8 912 000 11 22", true, null],
     ["+8 812 123 45 67", false, null],
+    ["8 912 000 11 2", false, null],
     ["телефон не указан", false, null],
   ])("the phone %j: shown %j, its SMS button opens %j", async (phone, shown, link) => {
     await showCard({ phone });

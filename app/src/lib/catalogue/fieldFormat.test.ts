@@ -43,6 +43,8 @@ describe("formatFieldValue", () => {
     ["work_phone", "(812) 123-45-67", "812 123-45-67"],
     // "+" and ten digits: an international number cut short, not a national one
     ["alt_phone", "+7 912 000 11 2", "+7 912 000 11 2"],
+    // 89 and eight digits: a mobile number one digit short, not a national one
+    ["alt_phone", "891 200 01 12", "891 200 01 12"],
     // kind "number"
     ["children_count", " 2 ", "2"],
     ["children_count", "два", "два"],

@@ -8,7 +8,7 @@
 // (core/src/ocr/passport_numbers.h); the rules here take those forms into the card's and tell when
 // two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
 // tests of both sides, hold the two together.
-import { groupNationalDigits, phoneDigits } from "@/lib/format/phone";
+import { groupNationalDigits, nationalNumber, phoneDigits } from "@/lib/format/phone";
 import { unicodeSpaceClass } from "@/lib/format/unicodeSpace";
 import { fieldById } from "./fieldCatalogue";
 
@@ -83,10 +83,12 @@ const byKind: Readonly<Record<string, Rule>> = {
     return `${d.slice(0, 2)}.${d.slice(2, 4)}.${d.slice(4)}`;
   },
   money: (text) => formatAmount(text),
-  // Ten digits are a national number; with a "+" they are an international one cut short, which
-  // grouping would pass off as a whole number.
+  // Ten digits that are a national number by the phone rule; with a "+" they are an international
+  // one cut short, and with 89 before them a mobile one, which grouping would pass off as whole.
   phone: (text, d) =>
-    d.length === 10 && madeOf(text, "()\\-") ? groupNationalDigits(d) : undefined,
+    d.length === 10 && madeOf(text, "()\\-") && nationalNumber(text) === d
+      ? groupNationalDigits(d)
+      : undefined,
   number: (text, d) => (d.length > 0 && madeOf(text) ? d : undefined),
 };
 
