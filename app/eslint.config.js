@@ -1,11 +1,13 @@
-// Lint rules of the interface: the recommended JavaScript and TypeScript rules and React's rules
-// of hooks. Formatting is Prettier's job; `npm run lint` runs both. The core's own scripts (every
-// .js and .mjs file under core/, by core/tests/interface/lint_core_scripts.cmake) are held to the
-// same rules, .mjs modules among them.
+// Lint rules of the interface: the recommended JavaScript and TypeScript rules, React's rules of
+// hooks and the recommended rules of regular expressions, with the two that find patterns of more
+// than linear time as errors. Formatting is Prettier's job; `npm run lint` runs both. The core's
+// own scripts (every .js and .mjs file under core/, by core/tests/interface/lint_core_scripts.cmake)
+// are held to the same rules, .mjs modules among them.
 import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
+import regexp from "eslint-plugin-regexp";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
@@ -67,17 +69,25 @@ export default defineConfig(
       js.configs.recommended,
       tseslint.configs.recommended,
       reactHooks.configs.flat.recommended,
+      regexp.configs["flat/recommended"],
     ],
     languageOptions: {
       ecmaVersion: 2022,
       globals: { ...globals.browser, ...globals.node },
     },
+    // The Russian alphabet is as plain a range here as the Latin one ("ё" stands outside it).
+    settings: { regexp: { allowedCharacterRanges: ["alphanumeric", "а-я", "А-Я"] } },
     rules: {
       // A leading underscore marks what a destructuring leaves out on purpose.
       "@typescript-eslint/no-unused-vars": [
         "error",
         { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" },
       ],
+      // A pattern of the page runs over what a broker typed, pasted or restored into a card: one
+      // that can backtrack, or that is retried from every position of a text it fails on, takes
+      // time that grows with the square (or worse) of the text, and the window freezes meanwhile.
+      "regexp/no-super-linear-backtracking": "error",
+      "regexp/no-super-linear-move": "error",
     },
   },
   // Imports flow one way: the kit (which takes lib's class-name helper) and lib, then the shared

@@ -56,7 +56,7 @@ describe("the built page", () => {
     expect(svg).toContain('viewBox="0 0 110 104"');
     expect(svg).toContain('role="img"');
     expect(svg).toContain("<title>Веллумарк Офлайн</title>");
-    const fills = [...svg.matchAll(/<(rect|path)\b[^>]*fill="(#[0-9A-Fa-f]{6})"/g)].map((m) => [
+    const fills = [...svg.matchAll(/<(rect|path)\s[^>]*fill="(#[\da-f]{6})"/gi)].map((m) => [
       m[1],
       m[2],
     ]);
@@ -99,7 +99,13 @@ describe("the built page", () => {
   });
 
   it("keeps a drop-down's chosen value, the trigger's direct child, on one line", () => {
-    const rules = [...css.matchAll(/([^{}]+)\{([^}]*line-clamp:1[^}]*)\}/g)].map((m) => m[1]);
+    // Each rule's selector is what stands between the last "{" before its declarations and the
+    // "{" that opens them.
+    const rules = css
+      .split("}")
+      .map((rule) => rule.split("{").slice(-2))
+      .filter(([, declarations]) => declarations?.includes("line-clamp:1"))
+      .map(([selector]) => selector);
     expect(rules.some((selector) => selector.endsWith(">[data-slot=select-value]"))).toBe(true);
   });
 

@@ -58,7 +58,7 @@ try {
        button.click();`,
     );
     if (i > 0) samples.push(sample.written - sample.built); // the first run warms everything up
-    files = Number(sample.text.match(/(\d+) файлов/)[1]);
+    files = Number(sample.text.match(/(?<!\d)(\d+) файлов/)[1]);
     await until(
       () => driver.executeScript("return !document.querySelector('button.stamp').disabled;"),
       "the page did not finish the build",

@@ -4,9 +4,10 @@ import { MemoryRouter, Route, Routes } from "react-router";
 import { toast } from "sonner";
 
 import { Toaster } from "@/components/ui/sonner";
-import { cardDefaultBank } from "@/lib/catalogue/bankCatalogue";
+import { bankCatalogue, cardDefaultBank } from "@/lib/catalogue/bankCatalogue";
 import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { aBank } from "@/test/banks";
+import { fullValues } from "@/test/fullCard";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { savingShowDelayMs } from "./client/SaveIndicator";
 
@@ -24,6 +25,29 @@ vi.mock("@/lib/format/phone", async (original) => {
     smsLink: (text: string) => {
       phoneReads.push(text);
       return phone.smsLink(text);
+    },
+  };
+});
+
+// Every bank whose readiness for the card the page worked out, in order: each bank once for each
+// time it was worked out, however the page asked for it.
+const readinessReads = vi.hoisted(() => [] as string[]);
+vi.mock("@/lib/clients/readiness", async (original) => {
+  const readiness = await original<typeof import("@/lib/clients/readiness")>();
+  const { bankCatalogue } = await import("@/lib/catalogue/bankCatalogue");
+  return {
+    ...readiness,
+    readinessOfBanks: (card: Parameters<typeof readiness.readinessOfBanks>[0]) => {
+      readinessReads.push(...bankCatalogue.map((bank) => bank.id));
+      return readiness.readinessOfBanks(card);
+    },
+    bankReadiness: (...args: Parameters<typeof readiness.bankReadiness>) => {
+      readinessReads.push(args[1].id);
+      return readiness.bankReadiness(...args);
+    },
+    banksReadyCount: (card: Parameters<typeof readiness.banksReadyCount>[0]) => {
+      readinessReads.push(...bankCatalogue.map((bank) => bank.id));
+      return readiness.banksReadyCount(card);
     },
   };
 });
@@ -229,6 +253,7 @@ describe("header", () => {
     ["+7 912 000-11-22, +7 912 000-11-33", false, null],
     ["тел. 8 912 000 11 22", true, null],
     ["+8 812 123 45 67", false, null],
+    ["8 912 000 11 2", false, null],
     ["телефон не указан", false, null],
   ])("the phone %j: shown %j, its SMS button opens %j", async (phone, shown, link) => {
     await showCard({ phone });
@@ -549,6 +574,37 @@ describe("readiness and the request", () => {
     expect(url).toContain("%D0%94%27");
     expect(url).not.toMatch(/['()\s]/);
     expect(events).toContain("request-missing-send:email");
+  });
+
+  // Readiness reads every value each bank's form prints, which may be long: the page works it out
+  // once for each change of the card, and not again for a drawing that changes nothing in it.
+  it("works out the readiness for every bank once per change of the card, not at every drawing", async () => {
+    const { email: _email, ...values } = fullValues;
+    await showCard({ values });
+    const { banksWithPack } = await import("@/lib/catalogue/bankPacks");
+    const stateOf = (bankId: string) =>
+      document.querySelector(`[data-bank="${bankId}"]`)!.getAttribute("data-state");
+    expect(stateOf(cardDefaultBank.id)).toBe("missing");
+    const everyBankOnce = bankCatalogue.map((bank) => bank.id).sort();
+    for (const typed of ["a", "a@", "a@mail.ru"]) {
+      readinessReads.length = 0;
+      type("email", typed);
+      expect(card().values.email).toBe(typed);
+      expect([...readinessReads].sort()).toEqual(everyBankOnce);
+    }
+    // What it worked out is what the page shows, in the column and in the header.
+    expect(stateOf(cardDefaultBank.id)).toBe("ready");
+    const packed = banksWithPack().length;
+    expect(header().textContent).toContain(`банки готово ${packed}/${packed}`);
+
+    // Another bank chosen draws the page again, with the card as it was.
+    readinessReads.length = 0;
+    const other = bankCatalogue.find((bank) => bank.id !== cardDefaultBank.id)!;
+    fireEvent.click(document.querySelector(`[data-bank="${other.id}"]`)!);
+    expect(document.querySelector(`[data-bank="${other.id}"]`)!.getAttribute("aria-pressed")).toBe(
+      "true",
+    );
+    expect(readinessReads).toEqual([]);
   });
 
   /** A card that fills every field the bank asks, `term` its credit term, with the bank chosen. */

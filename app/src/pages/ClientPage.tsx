@@ -33,7 +33,8 @@ import { fieldById } from "@/lib/catalogue/fieldCatalogue";
 import { fileExtension } from "@/lib/format/fileNames";
 import { isValidPhone, smsLink } from "@/lib/format/phone";
 import { printDocuments } from "@/lib/documents/printing";
-import { banksReadyCount, cardCounters } from "@/lib/clients/readiness";
+import { cardCounters, readyBankCount } from "@/lib/clients/readiness";
+import { useBankReadiness } from "@/lib/clients/useBankReadiness";
 import { trackEvent } from "@/lib/support/usageEvents";
 import { onWindowDrop } from "@/lib/bridge/windowDrops";
 import { CardHistory } from "./client/CardHistory";
@@ -207,6 +208,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
   };
 
   const counters = cardCounters(card);
+  const readiness = useBankReadiness(card);
   const bank = bankCatalogue.find((b) => b.id === selectedBank) ?? bankCatalogue[0];
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the packs' reload count stands for the registry
   const bankFields = useMemo(() => extraCardFields(bank.id), [bank.id, packReloads]);
@@ -253,7 +255,7 @@ function ClientCardView({ card }: { card: ClientCard }) {
           </span>
         )}
         <span className="badge-gray">{`поля ${counters.filled}/${counters.total}`}</span>
-        <span className="badge-green">{`банки готово ${banksReadyCount(card)}/${banksWithPack().length}`}</span>
+        <span className="badge-green">{`банки готово ${readyBankCount(readiness)}/${banksWithPack().length}`}</span>
         <SaveIndicator />
         <div className="ml-auto flex items-center gap-2">
           <Button
@@ -316,12 +318,8 @@ function ClientCardView({ card }: { card: ClientCard }) {
           <Column label="readiness">
             <ReadinessColumn
               clientName={card.name}
-              values={card.values}
-              marks={card.fromDocuments}
-              confirmed={card.confirmedSamples}
-              participants={card.instances}
+              readiness={readiness}
               selectedBank={bank.id}
-              packReloads={packReloads}
               onSelectBank={setSelectedBank}
             />
           </Column>

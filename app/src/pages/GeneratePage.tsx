@@ -17,7 +17,7 @@ import { stageLabel } from "@/lib/catalogue/dealStages";
 import { usePacksReloaded } from "@/lib/catalogue/usePacksReloaded";
 import { firstWord } from "@/lib/clients/clientCard";
 import { findCard, listCards, subscribeClients } from "@/lib/clients/clientStore";
-import { bankReadiness } from "@/lib/clients/readiness";
+import { useBankReadiness } from "@/lib/clients/useBankReadiness";
 import { packageFolderName } from "@/lib/documents/folderExport";
 import { docsPerBank } from "@/lib/documents/generator";
 import { printDocuments } from "@/lib/documents/printing";
@@ -46,6 +46,9 @@ function GenerateView({ clientId }: { clientId: string }) {
   const card = useSyncExternalStore(subscribeClients, () => findCard(clientId));
   const cards = useSyncExternalStore(subscribeClients, listCards);
   usePacksReloaded();
+  const readiness = useBankReadiness(card ?? {});
+  const stateOf = (bank: { id: string }) =>
+    readiness.find((entry) => entry.bank.id === bank.id)?.result.state ?? "off";
   const { selection, chosen, chooseFormat, toggleBank, selectWhere } = useBankSelection(clientId);
   const [openFolder, setOpenFolder] = useState(true);
   const binding = useFolderBinding();
@@ -82,7 +85,7 @@ function GenerateView({ clientId }: { clientId: string }) {
   const running = runState === "running";
   const done = runState === "done";
   const withPack = banksWithPack();
-  const toCheck = chosen.filter((bank) => bankReadiness(card, bank).state !== "ready");
+  const toCheck = chosen.filter((bank) => stateOf(bank) !== "ready");
   const expectedCount = chosen.reduce((sum, bank) => sum + docsPerBank(bank), 0);
   const percent = progressPercent(done, counter, chosen.length);
   const surname = firstWord(card.name);
@@ -203,11 +206,7 @@ function GenerateView({ clientId }: { clientId: string }) {
               variant="outline"
               size="sm"
               disabled={running}
-              onClick={() =>
-                selectWhere(
-                  (bank) => hasPack(bank.id) && bankReadiness(card, bank).state === "ready",
-                )
-              }
+              onClick={() => selectWhere((bank) => hasPack(bank.id) && stateOf(bank) === "ready")}
             >
               Только готовые
             </Button>
@@ -231,7 +230,7 @@ function GenerateView({ clientId }: { clientId: string }) {
                 <PackageBankRow
                   key={bank.id}
                   bank={bank}
-                  state={bankReadiness(card, bank).state}
+                  state={stateOf(bank)}
                   selected={selected}
                   available={hasPack(bank.id) && !running}
                   formed={position >= 0 && isFormed(runState, counter, position)}

@@ -164,7 +164,7 @@ describe("a restore", () => {
     await act(async () => save.resolve(null));
     await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
     expect(
-      bridge.calls.map((c) => c.cmd).filter((c) => /^(upsert_client|restore_database)$/.test(c)),
+      bridge.calls.map((c) => c.cmd).filter((c) => /^(?:upsert_client|restore_database)$/.test(c)),
     ).toEqual(["upsert_client", "restore_database"]);
     expect(calls("restore_database")).toEqual([{ input: { source_token: "restore-token" } }]);
     expect(sessionStorage.getItem(restore.restoredMarkKey)).toBe(keptText);

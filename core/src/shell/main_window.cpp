@@ -140,6 +140,11 @@ MainWindow::MainWindow(GtkApplication* application, const AppContext& app, Dispa
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      // The web view dies with the window; nothing may reach either afterwards.
                      auto* self = static_cast<MainWindow*>(data);
+                     // Its web process ends now too. The page has had its chance to send its
+                     // edits (or let it pass); left to notice the closed connection by itself,
+                     // the web process runs on after the program has ended, for a second, or for
+                     // seconds while a script of the page holds it.
+                     if (self->view_) webkit_web_view_terminate_web_process(self->view_);
                      self->window_ = nullptr;
                      self->view_ = nullptr;
                      self->bridge_->attach(nullptr);

@@ -129,7 +129,7 @@ test("a client folder renamed behind the program's back: the card says so in Rus
           notice,
           /путь недоступен: такого файла или папки нет — возможно, их переименовали, переместили или удалили/,
         );
-        assert.doesNotMatch(notice, /[A-Za-z]/, "English in the notice");
+        assert.doesNotMatch(notice, /[a-z]/i, "English in the notice");
         await toastScreenshot(driver, "card-folder-renamed");
         // The log names the folder no further than the clients folder: nothing of her name.
         await until(

@@ -331,7 +331,7 @@ async function shownTooltips(env) {
     );
   const tree = await said("xwininfo", ["-root", "-children"]);
   const shown = [];
-  for (const [, id] of tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)) {
+  for (const [, id] of tree.matchAll(/^ +(0x[\da-f]+) /gm)) {
     if (!(await said("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"])).includes("_TOOLTIP")) continue;
     const info = await said("xwininfo", ["-id", id]);
     if (!info.includes("IsViewable")) continue;

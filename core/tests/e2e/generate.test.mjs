@@ -701,7 +701,7 @@ test("both formats built into one bound folder: the bank's files keep their name
         const marked = Object.keys(both).filter((name) => !bankNames.includes(name));
         assert.deepEqual(
           marked,
-          bankNames.map((name) => name.replace(/_*\.html$/, "_dlya_proverki.html")).sort(),
+          bankNames.map((name) => name.replace(/(?<!_)_*\.html$/, "_dlya_proverki.html")).sort(),
         );
         for (const name of marked)
           assert.match(fs.readFileSync(path.join(exported, name), "utf8"), /class="legend"/);

@@ -132,6 +132,65 @@ export function processesOf(env) {
     .map(Number);
 }
 
+/** The fields of /proc/<pid>/stat after the process's name: [state, parent, group, ...]. */
+function statFields(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
+/** The parent of the process `pid`; 0 once it has gone. */
+export function parentOf(pid) {
+  try {
+    return Number(statFields(pid)[1]);
+  } catch {
+    return 0;
+  }
+}
+
+// The processes `pid` started and those they started in turn (the program's web and network
+// processes), as they run now: by their parents, which a process left behind no longer has.
+export function descendantsOf(pid) {
+  const parents = new Map();
+  for (const name of fs.readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
+    const parent = parentOf(name);
+    if (parent !== 0) parents.set(Number(name), parent);
+  }
+  const found = [];
+  for (let at = [pid]; at.length > 0;) {
+    at = [...parents].filter(([, parent]) => at.includes(parent)).map(([child]) => child);
+    found.push(...at);
+  }
+  return found;
+}
+
+// What the process `pid` is, for a message: its name and state, or that it has gone.
+export function processName(pid) {
+  try {
+    const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+    const field = (name) => status.match(new RegExp(`^${name}:\\s*(.*)$`, "m"))?.[1] ?? "?";
+    return `${pid} ${field("Name")} (${field("State")})`;
+  } catch {
+    return `${pid} (gone)`;
+  }
+}
+
+// Whether the process `pid` still runs: it is there, no zombie, and no SIGKILL sent to it waits to
+// end it (a process with one pending runs none of its own code again).
+export function stillRuns(pid) {
+  let status;
+  try {
+    status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  } catch {
+    return false; // gone
+  }
+  if (/^State:\s*[ZX]/m.test(status)) return false;
+  const killBit = 1n << 8n; // SIGKILL, signal 9
+  return ["SigPnd", "ShdPnd"].every((field) => {
+    const pending = status.match(new RegExp(`^${field}:\\s*([0-9a-f]+)$`, "m"));
+    return !pending || (BigInt(`0x${pending[1]}`) & killBit) === 0n;
+  });
+}
+
 // Kills what still runs in these folders (the program and its web processes).
 export function endProcessesOf(env) {
   for (const pid of processesOf(env)) {

@@ -209,7 +209,7 @@ export async function startRelayServer({ port = 0, relayKey = "", difficulty = 3
           typeof id === "string" &&
           pow &&
           typeof pow.seed === "string" &&
-          /^(0|[1-9]\d*)$/.test(pow.nonce ?? "") &&
+          /^(?:0|[1-9]\d*)$/.test(pow.nonce ?? "") &&
           pow.sig === challengeSig(pow.seed, id, pow.ts) &&
           sha256Hex(`${pow.seed}${id}${pow.nonce}`).startsWith("0".repeat(difficulty));
         if (!valid) return [400, { detail: "proof of work rejected" }];

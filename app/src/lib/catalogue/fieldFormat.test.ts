@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 
 import { coreCases } from "@/test/coreCases";
-import { formatFieldValue, passportSeriesAndNumber, samePassportNumber } from "./fieldFormat";
+import {
+  formatFieldValue,
+  groupThousands,
+  passportSeriesAndNumber,
+  samePassportNumber,
+} from "./fieldFormat";
 
 describe("formatFieldValue", () => {
   // [field id, typed, expected]; the kinds are those of the catalogue.
@@ -38,6 +43,8 @@ describe("formatFieldValue", () => {
     ["work_phone", "(812) 123-45-67", "812 123-45-67"],
     // "+" and ten digits: an international number cut short, not a national one
     ["alt_phone", "+7 912 000 11 2", "+7 912 000 11 2"],
+    // 89 and eight digits: a mobile number one digit short, not a national one
+    ["alt_phone", "891 200 01 12", "891 200 01 12"],
     // kind "number"
     ["children_count", " 2 ", "2"],
     ["children_count", "два", "два"],
@@ -90,6 +97,24 @@ function misreadings({ series, code }: PassportCase): string[] {
   }
   return faults;
 }
+
+describe("groupThousands", () => {
+  it.each([
+    ["", ""],
+    ["7", "7"],
+    ["123", "123"],
+    ["1234", "1 234"],
+    ["123456", "123 456"],
+    ["1234567", "1 234 567"],
+  ])("groups %j as %j", (digits, grouped) => expect(groupThousands(digits)).toBe(grouped));
+
+  it("groups a number of any length in threes from the right", () => {
+    const groups = groupThousands("9".repeat(100_001)).split(" ");
+    expect(groups[0]).toBe("99");
+    expect(groups.slice(1).every((group) => group === "999")).toBe(true);
+    expect(groups).toHaveLength(33_334);
+  });
+});
 
 describe("the passport cases the core reads too", () => {
   it("give forms that the card takes as its own and knows as one passport", () => {

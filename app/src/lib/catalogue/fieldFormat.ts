@@ -8,7 +8,7 @@
 // (core/src/ocr/passport_numbers.h); the rules here take those forms into the card's and tell when
 // two texts name one passport. The cases of core/tests/ocr/passport_numbers.json, read by the
 // tests of both sides, hold the two together.
-import { groupNationalDigits, phoneDigits } from "@/lib/format/phone";
+import { groupNationalDigits, nationalNumber, phoneDigits } from "@/lib/format/phone";
 import { unicodeSpaceClass } from "@/lib/format/unicodeSpace";
 import { fieldById } from "./fieldCatalogue";
 
@@ -19,13 +19,18 @@ function madeOf(text: string, extra = ""): boolean {
 
 /** The digits grouped in threes from the right with a blank: "1234567" → "1 234 567". */
 export function groupThousands(digits: string): string {
-  return digits.replace(/\B(?=(\d{3})+$)/g, " ");
+  // Cut in one pass: a pattern that looks ahead to the end from every digit costs the square of
+  // the number's length.
+  const first = digits.length % 3 || 3;
+  const groups = [digits.slice(0, first)];
+  for (let at = first; at < digits.length; at += 3) groups.push(digits.slice(at, at + 3));
+  return groups.join(" ");
 }
 
 /** An amount typed as digits alone, more than three of them, grouped in thousands. */
 function formatAmount(text: string): string | undefined {
   const trimmed = text.trim();
-  return /^[0-9]{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
+  return /^\d{4,}$/.test(trimmed) ? groupThousands(trimmed) : undefined;
 }
 
 /**
@@ -78,10 +83,12 @@ const byKind: Readonly<Record<string, Rule>> = {
     return `${d.slice(0, 2)}.${d.slice(2, 4)}.${d.slice(4)}`;
   },
   money: (text) => formatAmount(text),
-  // Ten digits are a national number; with a "+" they are an international one cut short, which
-  // grouping would pass off as a whole number.
+  // Ten digits that are a national number by the phone rule; with a "+" they are an international
+  // one cut short, and with 89 before them a mobile one, which grouping would pass off as whole.
   phone: (text, d) =>
-    d.length === 10 && madeOf(text, "()\\-") ? groupNationalDigits(d) : undefined,
+    d.length === 10 && madeOf(text, "()\\-") && nationalNumber(text) === d
+      ? groupNationalDigits(d)
+      : undefined,
   number: (text, d) => (d.length > 0 && madeOf(text) ? d : undefined),
 };
 

@@ -49,6 +49,9 @@ describe("printedValue", () => {
     ["142 000 р. в месяц", "142"],
     ["142 000 ₽ ежемесячно", "142"],
     ["98 700 ₽/мес — расчёт из 2-НДФЛ", "98,7"],
+    // Blanks anywhere between the words, or none.
+    ["185  тыс.  руб.  /  мес", "185"],
+    ["185тыс.руб/мес", "185"],
     // Texts that are no monthly amount in roubles are not read as one.
     ["2 220 000 ₽/год", undefined],
     ["185 000 ₽/мес — за 2024 год", undefined],
@@ -59,6 +62,14 @@ describe("printedValue", () => {
     ["", ""],
   ])("«%s» in thousands of roubles is «%s»", (text, printed) => {
     expect(printedValue(inThousands, "income", text)).toBe(printed);
+  });
+
+  it("reads an amount across long runs of blanks, and none where a stray letter ends them", () => {
+    const run = (blank: string) => blank.repeat(100_000);
+    const read = (text: string) => printedValue(inThousands, "income", text);
+    expect(read(`185${run(" ")}тыс.${run("\n")}₽${run("\u00a0")}/мес`)).toBe("185");
+    expect(read(`185 000${run(" ")}x`)).toBeUndefined();
+    expect(read(`185${run("\n")}тыс.${run(" ")}руб.${run(" ")}x`)).toBeUndefined();
   });
 
   // [as typed, in years, in months]: a box in years takes the months over whole years written
@@ -126,7 +137,7 @@ describe("printedValue", () => {
 describe("fieldUnits", () => {
   it("knows the unit of every catalogue field whose label names one, and prints it there", () => {
     const naming = fieldCatalogue.filter((field) =>
-      /,\s*(мес\.?|лет|г\.|руб\.?|тыс\.\s*руб\.?|₽|%)$/i.test(field.label),
+      /,\s*(?:мес\.?|лет|г\.|руб\.?|тыс\.\s*руб\.?|₽|%)$/i.test(field.label),
     );
     expect(naming.map((field) => field.id).sort()).toEqual(Object.keys(fieldUnits).sort());
     for (const field of naming) {

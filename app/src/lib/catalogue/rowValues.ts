@@ -7,6 +7,7 @@
 // none of them reads is told apart (undefined), for the row to print it as the card holds it and
 // to ask the broker to check it: a row left empty reads to a bank as "not provided".
 import { pluralRu } from "@/lib/format/plural";
+import { withoutTrailing } from "@/lib/format/textEdges";
 import { fieldById, type FieldDef } from "./fieldCatalogue";
 import type { PackRow } from "./packFormat";
 import { groupThousands, passportSeriesAndNumber } from "./fieldFormat";
@@ -50,8 +51,12 @@ const maxRubleDigits = 12;
 const currency = String.raw`(?:₽|руб(?:\.|лей|ля|ль)?|р\.?)`;
 /** A month's sum: "/мес", "в месяц", "ежемесячно". */
 const perMonth = String.raw`(?:(?:\/|в)\s*мес(?:\.|яц)?|ежемесячно)`;
+// Every word is optional, and so is the white space between them: each run of white space belongs
+// to the word before it, so that a run can be read in one way only. Runs that any two optional
+// words could share ("185", 3,000 blanks, "x") would be tried in every split between them, at a
+// cost of the cube of the run's length.
 const amountPattern = new RegExp(
-  String.raw`^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(тыс(?:\.|яч[аи]?)?)?\s*${currency}?\s*${perMonth}?$`,
+  String.raw`^(\d{1,3}(?:\s\d{3})+|\d+)(?:[.,](\d{1,3}))?\s*(?:(тыс(?:\.|яч[аи]?)?)\s*)?(?:${currency}\s*)?${perMonth}?$`,
   "i",
 );
 
@@ -82,9 +87,7 @@ export function roublesOf(text: string): number | undefined {
 /** Whole roubles in thousands, exact to the rouble: 185000 → "185", 185500 → "185,5". */
 export function roublesInThousands(roubles: number): string {
   const thousands = groupThousands(String(Math.trunc(roubles / 1000)));
-  const rest = String(roubles % 1000)
-    .padStart(3, "0")
-    .replace(/0+$/, "");
+  const rest = withoutTrailing(String(roubles % 1000).padStart(3, "0"), "0");
   return rest === "" ? thousands : `${thousands},${rest}`;
 }
 
@@ -148,7 +151,7 @@ export const rowUnits: Readonly<Record<string, RowUnit>> = {
     fits: (field) => field.id === "credit_term",
     print: termInMonths,
     // "мес.", "месяцев", but not "среднемесячный".
-    word: { text: "мес.", namedBy: /(?<![а-яё])мес(?:\.|яц|[^а-яё]|$)/i },
+    word: { text: "мес.", namedBy: /(?<![а-яё])мес(?:яц|[^а-яё]|$)/i },
   },
 };
 

@@ -19,7 +19,7 @@ function foldedText(text: string): string {
  * that prefix; empty when the query starts otherwise or holds nothing more.
  */
 function digitsAfterTrunkPrefix(query: string, digits: string): string {
-  return /^\s*(\+\s*7|7|8)/.test(query) ? digits.slice(1) : "";
+  return /^\s*(?:\+\s*7|7|8)/.test(query) ? digits.slice(1) : "";
 }
 
 /**

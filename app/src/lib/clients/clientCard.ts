@@ -290,5 +290,8 @@ export function profileOfCard(card: ClientCard): ClientProfile {
 
 /** The client's first word: the name up to its first blank (all of it when it has none). */
 export function firstWord(name: string): string {
-  return String(name ?? "").split(" ")[0];
+  // Cut at the first blank, without cutting the whole name into words first.
+  const text = String(name ?? "");
+  const blank = text.indexOf(" ");
+  return blank < 0 ? text : text.slice(0, blank);
 }

@@ -8,6 +8,7 @@ import { getPack, hasPack, packInstanceMode } from "@/lib/catalogue/bankPacks";
 import { sectionRows, type BankPack } from "@/lib/catalogue/packFormat";
 import { roleLabel, type ClientCard, type Participant } from "./clientCard";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import { coreFieldDefaults } from "@/lib/catalogue/coreFieldDefaults";
 import { fieldById, personFields } from "@/lib/catalogue/fieldCatalogue";
 import { catalogueFieldRow } from "@/lib/catalogue/rowValues";
@@ -148,11 +149,29 @@ export function bankReadiness(card: Partial<ReadinessCard>, bank: { id: string }
   return { state: toCheck.length > 0 ? "check" : "ready", missing, toCheck };
 }
 
+/** The readiness of a card for one bank of the catalogue. */
+export interface BankReadinessOf {
+  bank: BankInfo;
+  result: BankReadiness;
+}
+
+/**
+ * The readiness of a card for every bank of the catalogue, in catalogue order. It reads every
+ * value a bank's form prints: worked out once for each change of the card, not at each drawing.
+ */
+export function readinessOfBanks(card: Partial<ReadinessCard>): BankReadinessOf[] {
+  return bankCatalogue.map((bank) => ({ bank, result: bankReadiness(card, bank) }));
+}
+
+/** The number of banks with a pack that the list finds ready. */
+export function readyBankCount(readiness: readonly BankReadinessOf[]): number {
+  return readiness.filter(({ bank, result }) => hasPack(bank.id) && result.state === "ready")
+    .length;
+}
+
 /** The number of catalogue banks with a pack for which the card is ready. */
 export function banksReadyCount(card: Partial<ReadinessCard>): number {
-  return bankCatalogue.filter(
-    (bank) => hasPack(bank.id) && bankReadiness(card, bank).state === "ready",
-  ).length;
+  return readyBankCount(readinessOfBanks(card));
 }
 
 /** True when the list is not empty and no entry is "missing". */

@@ -11,7 +11,8 @@ export function requestText(
   missing: readonly string[],
 ): string {
   if (missing.length === 0) return "";
-  const words = String(clientName ?? "").split(" ");
+  // The first two words only: a name pasted whole with a long text is not cut into all of its.
+  const words = String(clientName ?? "").split(" ", 2);
   const firstName = words[1] || words[0] || "";
   return [
     `Здравствуйте, ${firstName}! Готовлю заявку в банк «${bankName}». Не хватает:`,

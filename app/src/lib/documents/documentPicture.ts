@@ -21,7 +21,7 @@ const pictureUnreadable = "unreadable";
 const pictureFolderUnavailable = "folder unavailable";
 
 /** Stored copies the web view can show as they are. */
-const pictureExtension = /\.(png|jpe?g)$/i;
+const pictureExtension = /\.(?:png|jpe?g)$/i;
 
 /** Why a document has no picture of its own to ask the program for. */
 export type NoPicture = "tiff" | "pdfNotDrawn" | "otherType";

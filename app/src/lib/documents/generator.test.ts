@@ -17,6 +17,7 @@ import {
   wrapDocHtml,
 } from "./generator";
 import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
+import { withoutTrailing } from "@/lib/format/textEdges";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 
 const bank = (id: string): BankInfo => {
@@ -181,7 +182,9 @@ describe("document rules", () => {
     expect(new Set(forBank).size).toBe(forBank.length);
     expect(forCheck.filter((name) => forBank.includes(name))).toEqual([]);
     expect(forCheck).toEqual(
-      forBank.map((name) => name.replace(/_*\.html$/, "_dlya_proverki.html")),
+      forBank.map(
+        (name) => `${withoutTrailing(name.slice(0, -".html".length), "_")}_dlya_proverki.html`,
+      ),
     );
     expect(forBank).toContain("Lebedev_TKB_Anketa_zaemschika_polnaya_.html");
     expect(forCheck).toContain("Lebedev_TKB_Anketa_zaemschika_polnaya_dlya_proverki.html");

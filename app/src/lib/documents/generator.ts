@@ -31,6 +31,7 @@ import {
 import { formatDateRu, todayKey } from "@/lib/format/dates";
 import { translitName } from "@/lib/format/fileNames";
 import { escapeHtml } from "@/lib/format/html";
+import { withoutTrailing } from "@/lib/format/textEdges";
 
 /** One printable document. */
 export interface GeneratedDoc {
@@ -276,7 +277,7 @@ export function signatureTable(): string {
   return `<table class="sign">${row("Подпись клиента")}${row("Подпись сотрудника банка")}</table>`;
 }
 
-const numberedTitle = /^\s*(\d+|[IVX]+)\./;
+const numberedTitle = /^\s*(?:\d+|[IVX]+)\./;
 
 /**
  * A document's file name from its stem. The marked copy's name says it is for checking, so a
@@ -284,7 +285,7 @@ const numberedTitle = /^\s*(\d+|[IVX]+)\./;
  */
 function docFileName(stem: string, marked: boolean): string {
   return marked
-    ? `${stem.replace(/_+$/, "")}_${translitName("для проверки")}.html`
+    ? `${withoutTrailing(stem, "_")}_${translitName("для проверки")}.html`
     : `${stem}.html`;
 }
 
@@ -292,12 +293,24 @@ function legend(chips: string): string {
   return `<div class="legend">${chips}</div>`;
 }
 
-/** The bank's anketa as one document, under the given title. */
+/**
+ * The file-name form of the client's surname (the name's first word), which begins the names of
+ * the client's files. It reads the whole name when it has no blank; a package works it out once.
+ */
+function surnameStem(card: ClientCard): string {
+  return translitName(firstWord(card.name));
+}
+
+/**
+ * The bank's anketa as one document, under the given title; `surname` is the client's
+ * `surnameStem`.
+ */
 export function buildAnketa(
   card: ClientCard,
   bank: BankInfo,
   marked: boolean,
   title: string,
+  surname = surnameStem(card),
 ): GeneratedDoc {
   const meta = { ...getBankDocMeta(bank) };
   const formCode = getPack(bank.id)?.form_code;
@@ -330,10 +343,7 @@ export function buildAnketa(
   }
   parts.push(signatureTable(), `<div class="foot">${docFooter}</div>`);
   return {
-    fileName: docFileName(
-      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_${translitName(title)}`,
-      marked,
-    ),
+    fileName: docFileName(`${surname}_${translitName(bank.name)}_${translitName(title)}`, marked),
     title: `${bank.name} — ${title}`,
     bankName: bank.name,
     marked,
@@ -344,13 +354,14 @@ export function buildAnketa(
 /**
  * Consent number k of a bank. Only the card's name enters it; birth date, passport and address
  * stay blanks to fill by hand. Consents after the first carry "_k" in their file name, so every
- * document of a package has a file of its own.
+ * document of a package has a file of its own. `surname` is the client's `surnameStem`.
  */
 export function buildConsent(
   card: ClientCard,
   bank: BankInfo,
   marked: boolean,
   number: number,
+  surname = surnameStem(card),
 ): GeneratedDoc {
   const meta = getBankDocMeta(bank);
   const bankName = escapeHtml(bank.name);
@@ -381,8 +392,7 @@ export function buildConsent(
   const suffix = number > 1 ? `_${number}` : "";
   return {
     fileName: docFileName(
-      `${translitName(firstWord(card.name))}_${translitName(bank.name)}_` +
-        `${translitName(meta.consentTitle)}${suffix}`,
+      `${surname}_${translitName(bank.name)}_` + `${translitName(meta.consentTitle)}${suffix}`,
       marked,
     ),
     title: `${bank.name} — ${meta.consentTitle}`,
@@ -404,9 +414,11 @@ export function buildPackage(
   marked: boolean,
 ): GeneratedDoc[] {
   const docs: GeneratedDoc[] = [];
+  const surname = surnameStem(card);
   for (const bank of banks) {
-    docs.push(buildAnketa(card, bank, marked, getBankDocMeta(bank).docTitle));
-    for (let k = 1; k <= (bank.consents ?? 1); k++) docs.push(buildConsent(card, bank, marked, k));
+    docs.push(buildAnketa(card, bank, marked, getBankDocMeta(bank).docTitle, surname));
+    for (let k = 1; k <= (bank.consents ?? 1); k++)
+      docs.push(buildConsent(card, bank, marked, k, surname));
   }
   return docs;
 }
@@ -489,7 +501,7 @@ export function buildCardSummary(
     `<div class="foot">${docFooter}</div>`,
   ];
   return {
-    fileName: `${translitName(firstWord(card.name))}_svodka_kartochki.html`,
+    fileName: `${surnameStem(card)}_svodka_kartochki.html`,
     title: `Сводка по карточке — ${textOf(card.name)}`,
     bankName: "Веллумарк",
     marked: false,

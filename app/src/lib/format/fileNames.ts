@@ -36,5 +36,5 @@ export function translitName(text: string): string {
     else if (ch !== lower && mapped !== "") latin += mapped[0].toUpperCase() + mapped.slice(1);
     else latin += mapped;
   }
-  return latin.replace(/[^A-Za-z0-9]+/g, "_");
+  return latin.replace(/[^a-z\d]+/gi, "_");
 }

@@ -36,6 +36,10 @@ describe("phone helpers", () => {
     // no whole number
     ["6 912 000 11 22", "6 912 000 11 22", undefined],
     ["912 000 11 2", "912 000 11 2", undefined],
+    // ten digits that begin with 89: the trunk 8 and a mobile number one digit short
+    ["8 912 000 11 2", "8 912 000 11 2", undefined],
+    ["8912000112", "8912000112", undefined],
+    ["(891) 200-01-12", "(891) 200-01-12", undefined],
     ["  12345 ", "12345", undefined],
     ["", "", undefined],
   ])("%j is stored as %j and dials %j", (typed, stored, link) => {
@@ -70,6 +74,7 @@ describe("phone helpers", () => {
     ["+8 812 123 45 67", null],
     ["+7 (812) 123-45-67 12", null],
     ["912 000 11 2 Иван", null],
+    ["8 912 000 11 2 Иван", null],
     ["тел. +7 912 000-11-22", null],
     ["Ирина 8 916 123-45-67", null],
     // two numbers, however the second is written
@@ -90,8 +95,9 @@ describe("phone helpers", () => {
   });
 
   it.each([
-    // a number still being typed: ten digits that begin with 7 or 8 may get an eleventh
-    ["8 900 123 45 6", "8 900 123 45 6", "+7 890 012-34-56"],
+    // a number still being typed: ten digits that begin with 7 or 8 may get an eleventh; left
+    // so, ten that begin with 89 are a mobile number one digit short and stay as typed
+    ["8 900 123 45 6", "8 900 123 45 6", "8 900 123 45 6"],
     ["812 123 45 67", "812 123 45 67", "+7 812 123-45-67"],
     ["7 912 000 11 2", "7 912 000 11 2", "+7 791 200-01-12"],
     // "+7" and nine digits is a number cut short at any moment

@@ -3,20 +3,22 @@
 // One rule reads every number here: ten digits are the national number as written (812, 861 and
 // 800 are area codes, not a trunk prefix), eleven digits that begin with 7 (the country code) or
 // 8 (the trunk prefix) carry the national number after that first digit, and a number written
-// with "+" is international, so only "+7" and ten digits is Russian. Whatever else is written is
-// no number of ours: it is kept as typed rather than turned into someone else's number.
+// with "+" is international, so only "+7" and ten digits is Russian. Ten digits that begin with
+// 89 are the trunk 8 and a mobile number one digit short ("8 912 000 11 2"): no national code
+// begins with 8 and a 9 after it. Whatever else is written is no number of ours: it is kept as
+// typed rather than turned into someone else's number.
 
 /** The ASCII digits of a text, in order. */
 export function phoneDigits(text: string): string {
   // A run of other characters goes in one step: a long text of blanks costs one match, not one
   // per character.
-  return text.replace(/[^0-9]+/g, "");
+  return text.replace(/\D+/g, "");
 }
 
 /**
  * The ten digits of the national number the text writes, or undefined when it writes none: ten
- * digits as they are; eleven that begin with 7 or 8 without their first; after a leading "+" only
- * eleven that begin with 7.
+ * digits as they are, unless they begin with 89; eleven that begin with 7 or 8 without their
+ * first; after a leading "+" only eleven that begin with 7.
  */
 export function nationalNumber(text: string): string | undefined {
   const digits = phoneDigits(text);
@@ -25,7 +27,7 @@ export function nationalNumber(text: string): string | undefined {
   }
   if (digits.length === 11 && (digits.startsWith("7") || digits.startsWith("8")))
     return digits.slice(1);
-  return digits.length === 10 ? digits : undefined;
+  return digits.length === 10 && !digits.startsWith("89") ? digits : undefined;
 }
 
 /** Ten digits grouped as a number is written after its code: "XXX XXX-XX-XX". */

@@ -21,6 +21,12 @@ describe("isNewerVersion", () => {
     },
   );
 
+  it("reads a part's number past any leading zeros, and no number beyond 64 bits", () => {
+    expect(versionParts(`${"0".repeat(100_000)}7.1`)).toEqual([7n, 1n]);
+    expect(versionParts(`${"9".repeat(100_000)}.1`)).toEqual([0n, 1n]);
+    expect(versionParts("v018446744073709551615")).toEqual([2n ** 64n - 1n]);
+  });
+
   it("keeps empty parts as 0", () => {
     expect(versionParts("")).toEqual([0n]);
     expect(versionParts("1..3.")).toEqual([1n, 0n, 3n, 0n]);

@@ -3,15 +3,19 @@
 // `is_newer_version`); the page picks the pack it prints by the same rule, so the version it tells
 // the shelf is the one it prints. The cases of core/tests/base/version_cases.json, read by the
 // tests of both sides, hold the two together.
+import { withoutLeading } from "./textEdges";
 import { trimUnicodeSpace } from "./unicodeSpace";
 
 const largestPart = 2n ** 64n - 1n;
+const largestPartDigits = String(largestPart).length;
 
 /** The number of a part's leading ASCII digits; 0 without any, or beyond 64 bits. */
 function partNumber(part: string): bigint {
-  const digits = /^[0-9]*/.exec(part)![0];
-  if (digits === "") return 0n;
-  const value = BigInt(digits);
+  // Leading zeros count for nothing; more digits than the largest part has are beyond it, and are
+  // not read as a number at all: reading one costs more than its length grows.
+  const digits = withoutLeading(/^\d*/.exec(part)![0], "0");
+  if (digits.length > largestPartDigits) return 0n;
+  const value = BigInt(digits === "" ? "0" : digits);
   return value > largestPart ? 0n : value;
 }
 

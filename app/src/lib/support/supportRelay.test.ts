@@ -17,6 +17,7 @@ import {
 } from "./supportRelay";
 import { proofOfWorkTooHard } from "./proofOfWork";
 import { removeFakeBridge } from "@/test/fakeBridge";
+import { withoutTrailing } from "@/lib/format/textEdges";
 import {
   installFakeDevice,
   installFakeRelay,
@@ -64,7 +65,7 @@ describe("relayFetch", () => {
     });
     const [get, plain, multipart] = relay.requests;
     expect(get.url).toBe(`${relayBase}/api/v1/appeals`);
-    expect(relayBase).toBe(`${__VELLUMARK_SERVER__.replace(/\/+$/, "")}/relay`);
+    expect(relayBase).toBe(`${withoutTrailing(__VELLUMARK_SERVER__, "/")}/relay`);
     // A GET without a body still says JSON.
     expect(get.headers).toEqual({ "content-type": "application/json", "x-relay-key": relayKey });
     expect(plain.headers["content-type"]).toBe("text/plain");

@@ -17,7 +17,7 @@ const countPattern = /^\d{1,6}$/;
 
 /** Event names with the pattern their trimmed detail must match; null: never a detail. */
 export const usageEventRules: Readonly<Record<string, RegExp | null>> = {
-  page: /^\/[a-zA-Z0-9/_-]{0,60}$/,
+  page: /^\/[\w/-]{0,60}$/,
   generate: /^[a-z0-9,-]{0,300}$/,
   "package-built": countPattern,
   "files-written": countPattern,

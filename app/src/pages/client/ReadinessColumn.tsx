@@ -17,12 +17,10 @@ import { Textarea } from "@/components/ui/textarea";
 import { packInfo } from "@/lib/catalogue/bankPacks";
 import { openExternalUrl } from "@/lib/bridge/commandApi";
 import { openingCause } from "@/lib/bridge/openFailures";
-import { bankCatalogue } from "@/lib/catalogue/bankCatalogue";
 import type { BankInfo } from "@/lib/catalogue/bankRecord";
 import {
-  bankReadiness,
   readinessLabels,
-  type ReadinessCard,
+  type BankReadinessOf,
   type ReadinessCheck,
   type ReadinessState,
 } from "@/lib/clients/readiness";
@@ -118,36 +116,23 @@ function CheckPanel({ checks }: { checks: readonly ReadinessCheck[] }) {
 
 export interface ReadinessColumnProps {
   clientName: string;
-  values: ReadinessCard["values"];
-  /** The borrower's values taken from documents and not yet checked. */
-  marks: ReadinessCard["fromDocuments"];
-  /** The borrower's sample-equal values that the broker gave. */
-  confirmed: ReadinessCard["confirmedSamples"];
-  participants: ReadinessCard["instances"];
+  /**
+   * The card's readiness for every catalogue bank (`useBankReadiness`): a new list with each
+   * change of the card or reload of the bank packs.
+   */
+  readiness: readonly BankReadinessOf[];
   selectedBank: string;
-  /** Changes with every reload of the bank packs, which readiness follows. */
-  packReloads: number;
   onSelectBank(bankId: string): void;
 }
 
-/** Drawn again only when the values, their marks, the name or the selected bank change. */
+/** Drawn again only when the readiness, the name or the selected bank change. */
 export const ReadinessColumn = memo(function ReadinessColumn({
   clientName,
-  values,
-  marks,
-  confirmed,
-  participants,
+  readiness,
   selectedBank,
   onSelectBank,
 }: ReadinessColumnProps) {
   const [requestOpen, setRequestOpen] = useState(false);
-  const card: Partial<ReadinessCard> = {
-    values,
-    fromDocuments: marks,
-    confirmedSamples: confirmed,
-    instances: participants,
-  };
-  const readiness = bankCatalogue.map((bank) => ({ bank, result: bankReadiness(card, bank) }));
   const selected = readiness.find((r) => r.bank.id === selectedBank) ?? readiness[0];
   const { bank, result } = selected;
   const info = packInfo(bank.id);

@@ -29,6 +29,8 @@ describe("findPersonalData", () => {
     ["a phone and an e-mail, phone first", "a@b.ru или 8-912-000-11-22", ["телефон", "email"]],
     ["log lines with dates and times", "2024-05-03 14:07:55 started\n2024-05-03 14:08:01 ok", []],
     ["a plain question", "Как распечатать пакет для Сбера?", []],
+    ["an address after a long word", `${"a".repeat(100_000)}.b+c@mail.ru`, ["email"]],
+    ["a long word and no address", `${"a.".repeat(100_000)} @ mail.ru`, []],
   ])("%s", (_, text, labels) => {
     expect(findPersonalData(text)).toEqual(labels);
   });

@@ -38,7 +38,9 @@ export const personalDataPatterns: readonly { pattern: RegExp; label: string }[]
   { pattern: /\b\d{4}[\s-]?\d{6}\b/, label: "серия и номер паспорта" },
   { pattern: /\b\d{12}\b/, label: "ИНН" },
   { pattern: /\b\d{3}[\s-]\d{3}[\s-]\d{3}[\s-]\d{2}\b/, label: "СНИЛС" },
-  { pattern: /[\w.+-]+@[\w-]+\.[\w-]+/, label: "email" },
+  // Tried only where a run of the address's characters begins: tried inside one too, a long run
+  // without "@" would be read again from each of its characters.
+  { pattern: /(?<![\w.+-])[\w.+-]+@[\w-]+\.[\w-]+/, label: "email" },
 ];
 
 /** The labels of every kind of personal data found in the text, in table order. */
