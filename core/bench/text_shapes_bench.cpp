@@ -120,10 +120,15 @@ std::string size_name(std::size_t size) {
                           : std::to_string(size / kMegabyte) + "MB";
 }
 
+// `size` bytes of the shape's piece over and over (the last one cut where a character ends),
+// then its tail.
 std::string text_of(const Shape& shape, std::size_t size) {
   std::string text;
-  text.reserve(size + shape.tail.size() + shape.piece.size());
+  text.reserve(size + shape.tail.size());
   while (text.size() + shape.piece.size() <= size) text += shape.piece;
+  std::size_t cut = size - text.size();
+  while (cut > 0 && (static_cast<unsigned char>(shape.piece[cut]) & 0xC0) == 0x80) --cut;
+  text.append(shape.piece, 0, cut);
   return text + shape.tail;
 }
 
