@@ -1,7 +1,8 @@
 # Checks the facts that both the core and the page write down, each side in one place of its own,
 # against each other, since neither side can read the other's code:
 # - the texts both sides name as a constant (the bridge object's name, the beginnings of answers
-#   that the page tells apart) are the same on both sides;
+#   that the page tells apart, the record of a folder made for a client) are the same on both
+#   sides;
 # - the settings keys: the core's list (core/src/storage/setting_keys.h) and the page's
 #   (app/src/lib/bridge/settingKeys.ts) name the same keys, and the page-message fuzzer's
 #   dictionary (core/fuzz/bridge_message.dict) holds every one of them;
@@ -32,7 +33,9 @@ set(shared_texts
     "the beginning of the refusal of a document file that is no picture|core/src/web/document_files.h|kPictureNotPngOrJpeg|app/src/lib/documents/documentPicture.ts|pictureNotPngOrJpeg"
     "the beginning of the refusal of a damaged document picture|core/src/web/document_files.h|kPictureDamaged|app/src/lib/documents/documentPicture.ts|pictureDamaged"
     "the beginning of the refusal of a document picture that cannot be read|core/src/web/document_files.h|kPictureUnreadable|app/src/lib/documents/documentPicture.ts|pictureUnreadable"
-    "the beginning of the refusal of a document picture whose folder cannot be opened|core/src/web/document_files.h|kPictureFolderUnavailable|app/src/lib/documents/documentPicture.ts|pictureFolderUnavailable")
+    "the beginning of the refusal of a document picture whose folder cannot be opened|core/src/web/document_files.h|kPictureFolderUnavailable|app/src/lib/documents/documentPicture.ts|pictureFolderUnavailable"
+    "the action of the event that records the folder made for a client|core/src/storage/clients.h|kClientFolderMadeAction|app/src/lib/clients/clientFolderLink.ts|clientFolderMadeAction"
+    "the member of that event's details that holds the folder's path|core/src/storage/clients.h|kClientFolderPathKey|app/src/lib/clients/clientFolderLink.ts|clientFolderPathKey")
 
 set(setting_keys_core "core/src/storage/setting_keys.h")
 set(setting_keys_page "app/src/lib/bridge/settingKeys.ts")

@@ -539,9 +539,16 @@ describe("new client", () => {
     await waitFor(() =>
       expect(findCard(card.id)?.folderLink).toBe("/home/broker/Клиенты/Орлова А.С."),
     );
-    expect(bridge.calls.filter((c) => c.cmd !== "list_clients").slice(0, 2)).toEqual([
+    // The folder is made once the new card is stored, for that client.
+    expect(
+      bridge.calls
+        .filter((c) => c.cmd !== "list_clients")
+        .slice(0, 3)
+        .map((c) => (c.cmd === "upsert_client" ? { cmd: c.cmd } : c)),
+    ).toEqual([
       { cmd: "get_setting", args: { key: "clients_folder" } },
-      { cmd: "create_client_folder", args: { baseName: "Орлова А.С." } },
+      { cmd: "upsert_client" },
+      { cmd: "create_client_folder", args: { baseName: "Орлова А.С.", clientId: card.id } },
     ]);
     expect(findCard(card.id)?.history.map((h) => h.text)).toEqual([
       "Карточка создана",
@@ -572,6 +579,32 @@ describe("new client", () => {
       },
       { timeout: 2000 },
     );
+  });
+
+  it("makes the folder only once the database holds the new client", async () => {
+    let stored = false;
+    let store!: () => void;
+    const saved = new Promise<null>((resolve) => (store = () => resolve(null)));
+    let madeWhileStored: boolean | undefined;
+    await showBoard({
+      upsert_client: () => saved,
+      create_client_folder: (args) => {
+        madeWhileStored = stored;
+        return `/home/broker/Клиенты/${String(args.baseName)}`;
+      },
+    });
+    openDialog();
+    typeInto(nameField(), "Орлова Анна");
+    fireEvent.click(screen.getByRole("button", { name: "Создать" }));
+    await waitFor(() => expect(bridge.count("upsert_client")).toBe(1));
+    expect(bridge.count("get_setting")).toBe(1);
+    // Every answer already given has been acted on once the next task runs.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(bridge.count("create_client_folder")).toBe(0);
+    stored = true;
+    store();
+    await waitFor(() => expect(newest().folderLink).toBe("/home/broker/Клиенты/Орлова А."));
+    expect(madeWhileStored).toBe(true);
   });
 
   it.each([

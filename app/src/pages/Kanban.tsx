@@ -12,13 +12,13 @@ import { Button } from "@/components/ui/button";
 import { cardMatcher, compareNames } from "@/lib/clients/cardSearch";
 import { firstWord, phonePlaceholder, type ClientCard } from "@/lib/clients/clientCard";
 import {
-  appendHistory,
   changeStage,
   createCard,
   findCard,
   listCards,
-  updateCard,
+  whenCardStored,
 } from "@/lib/clients/clientStore";
+import { linkMadeFolder } from "@/lib/clients/clientFolderLink";
 import { createClientFolder, errorText, folderBaseName, getSetting } from "@/lib/bridge/commandApi";
 import { settingKeys } from "@/lib/bridge/settingKeys";
 import { dealStages, stageLabel, type ClientStage } from "@/lib/catalogue/dealStages";
@@ -75,7 +75,9 @@ function sortCards(cards: readonly ClientCard[], sort: KanbanSort): ClientCard[]
 
 /**
  * Makes the new client's folder under the chosen clients folder and links it to the card. Without
- * a chosen folder it only says so; a failure leaves the card without a folder and says why.
+ * a chosen folder it only says so; a failure leaves the card without a folder and says why. The
+ * folder is made once the database holds the client, which the core records it for: should the
+ * program stop before the card is saved with its link, the card finds the folder when it opens.
  */
 async function makeClientFolder(card: ClientCard, rerender: () => void): Promise<void> {
   try {
@@ -87,9 +89,9 @@ async function makeClientFolder(card: ClientCard, rerender: () => void): Promise
       });
       return;
     }
-    const path = await createClientFolder(folderBaseName(card.name));
-    updateCard(card.id, { folderLink: path });
-    appendHistory(card.id, `Создана папка клиента: ${path}`);
+    await whenCardStored(card.id, "папка клиента не создана.");
+    const path = await createClientFolder(folderBaseName(card.name), card.id);
+    linkMadeFolder(card.id, path);
     rerender();
   } catch (reason) {
     toast.error("Не удалось создать папку клиента", { description: errorText(reason) });

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/longest_matches.h"
 #include "base/utf8.h"
 
 namespace vellumark {
@@ -123,20 +124,20 @@ Shown shown_name(std::string_view name, const LogFolders& folders) {
   return shown;
 }
 
-// `line` with every text of `hidden` replaced where it stands, the longest first.
-std::string replaced(std::string_view line, std::vector<Hidden> hidden) {
-  std::erase_if(hidden, [](const Hidden& h) { return h.text.empty(); });
-  std::stable_sort(hidden.begin(), hidden.end(),
-                   [](const Hidden& a, const Hidden& b) { return a.text.size() > b.text.size(); });
+// `line` with every text of `hidden` replaced where it stands, from the start: at each place the
+// longest text that starts there (of equal ones, the first in `hidden`), the line going on after
+// it. Linear in the line and the texts, however many texts and however alike.
+std::string replaced(std::string_view line, const std::vector<Hidden>& hidden) {
+  std::vector<std::string> texts;
+  texts.reserve(hidden.size());
+  for (const Hidden& h : hidden) texts.push_back(h.text);
+  const LongestMatches matches(texts, line);
   std::string out;
   out.reserve(line.size());
   for (std::size_t pos = 0; pos < line.size();) {
-    const std::string_view rest = line.substr(pos);
-    const auto found = std::find_if(hidden.begin(), hidden.end(),
-                                    [&](const Hidden& h) { return rest.starts_with(h.text); });
-    if (found != hidden.end()) {
-      out.append(found->shown);
-      pos += found->text.size();
+    if (const std::optional<std::size_t> found = matches.at(pos)) {
+      out.append(hidden[*found].shown);
+      pos += hidden[*found].text.size();
     } else {
       out.push_back(line[pos++]);
     }
@@ -188,7 +189,7 @@ std::string without_private_names(std::string_view line, const LogFolders& folde
     for (Hidden& h : shown.hidden) hidden.push_back(std::move(h));
     pos = close + 1;
   }
-  return hidden.empty() ? composed : replaced(composed, std::move(hidden));
+  return hidden.empty() ? composed : replaced(composed, hidden);
 }
 
 }  // namespace vellumark

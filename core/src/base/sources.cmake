@@ -6,6 +6,7 @@ target_sources(vellumark_core PRIVATE
   src/base/hex.cpp
   src/base/log_line.cpp
   src/base/log_names.cpp
+  src/base/longest_matches.cpp
   src/base/os_error.cpp
   src/base/process.cpp
   src/base/random_text.cpp

@@ -64,14 +64,16 @@ Result<fs::path> resolve_clients_folder(const std::optional<std::string>& stored
 std::string client_folder_name(std::string_view base_name) {
   std::string cleaned = sanitize_folder_name(base_name);
   std::string_view name = trim_unicode_space(cleaned);
-  // Repeated until nothing changes: a folder name that still ends in a full stop or a space
-  // ("Иванов И. ." after one pass) loses it silently on Windows and would name another folder.
-  for (;;) {
-    std::string_view before = name;
-    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
-    name = trim_unicode_space(name);
-    if (name == before) break;
+  // Full stops and white space are taken off the end in any mix, until neither is left: a folder
+  // name that still ends in a full stop or a space ("Иванов И. ." with one of them taken off)
+  // loses it silently on Windows and would name another folder. One pass finds where the last
+  // other character ends.
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const char32_t c = next_char(name, pos);
+    if (c != U'.' && !is_unicode_space(c)) end = pos;
   }
+  name = name.substr(0, end);
   // A leading full stop would hide the folder, and the scans in it, from the broker's file
   // manager; it becomes "_" like the other characters a folder name must not carry.
   std::string safe(name);

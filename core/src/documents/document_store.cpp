@@ -182,6 +182,43 @@ Failure store_folder_failure(int error, const fs::path& folder, std::string_view
                   place));
 }
 
+// Which folder of the document store is entered.
+enum class Place { store, client };
+
+// Enters `folder` from the folder held by `above`, once, by its one name, a link there followed
+// (made when missing, with MissingFolder::create). Failure: which folder failed and why.
+tl::expected<FileDescriptor, DocumentFolderFault> enter_folder(int above, const fs::path& folder,
+                                                               Place place, MissingFolder missing) {
+  const std::string name = folder.filename().string();
+  auto held = open_folder_at(above, name, missing, kStoreLinks);
+  if (held) return std::move(*held);
+  auto there = entry_type_at(above, name);
+  const bool absent = held.error() == ENOENT && there && !*there;
+  const bool store = place == Place::store;
+  return tl::unexpected(DocumentFolderFault{
+      store_folder_failure(held.error(), folder,
+                           store ? "папки документов" : "папки документов клиента"),
+      store, absent});
+}
+
+// The document store `root` itself, entered from the data folder as open_document_folder() enters
+// it.
+tl::expected<FileDescriptor, DocumentFolderFault> open_store_folder(const fs::path& root,
+                                                                    MissingFolder missing) {
+  const fs::path data = root.parent_path();
+  if (missing == MissingFolder::create) {
+    if (auto made = create_private_folders(data); !made) {
+      return tl::unexpected(DocumentFolderFault{made.error()});
+    }
+  }
+  auto parent = open_folder(data, LinkRule::follow);
+  if (!parent) {
+    return tl::unexpected(
+        DocumentFolderFault{store_folder_failure(parent.error(), data, "папки данных программы")});
+  }
+  return enter_folder(parent->get(), root, Place::store, missing);
+}
+
 // What happened to a stored copy that is no longer in the store, as the broker reads it.
 constexpr std::string_view kFolderGone = "папка документов клиента пропала во время импорта";
 constexpr std::string_view kCopyGone = "копия документа пропала из папки клиента во время импорта";
@@ -246,17 +283,19 @@ std::optional<CopyLoss> copy_loss(const StoredDocument& stored) {
 // or the documents disk gone, the row would name whatever stands there now.
 std::optional<Failure> name_loss(const StoredDocument& stored, const FileIdentity& held) {
   const std::string step = "follow the store's name " + private_name(stored.document.file_path);
-  auto now = open_document_folder(stored.root, stored.document.client_id, MissingFolder::fail);
-  if (!now) {
-    const DocumentFolderFault& fault = now.error();
-    return fault.failure.prefixed(not_kept(fault.store ? kStoreMoved : kClientMoved)).within(step);
-  }
-  // Told as the store's when the store's name leads to another folder than the one entered.
+  // The store's name is followed first, and told apart from the client's: a documents disk
+  // unmounted leaves its mount point empty (the store's name then leads to another, empty folder,
+  // with no client's folder in it), and what the broker must hear of is the disk, not the client.
+  auto store = open_store_folder(stored.root, MissingFolder::fail);
+  if (!store) return store.error().failure.prefixed(not_kept(kStoreMoved)).within(step);
   auto store_was = identity_of(stored.folder.store.get());
-  auto store_is = identity_of(now->store.get());
+  auto store_is = identity_of(store->get());
   const std::string_view what =
       store_was && store_is && *store_was == *store_is ? kClientMoved : kStoreMoved;
-  auto there = identity_at(now->client.get(), copy_name(stored));
+  auto client = enter_folder(store->get(), stored.root / stored.document.client_id, Place::client,
+                             MissingFolder::fail);
+  if (!client) return client.error().failure.prefixed(not_kept(what)).within(step);
+  auto there = identity_at(client->get(), copy_name(stored));
   if (!there) return os_failure(there.error(), step).prefixed(not_kept(what));
   if (*there != held) {
     return Failure(not_kept(what) + "под именем копии теперь лежит другой файл",
@@ -331,33 +370,9 @@ Result<Document> store_document(Connection& connection, const fs::path& root,
 tl::expected<DocumentFolder, DocumentFolderFault> open_document_folder(const fs::path& root,
                                                                        std::string_view client_id,
                                                                        MissingFolder missing) {
-  const fs::path data = root.parent_path();
-  if (missing == MissingFolder::create) {
-    if (auto made = create_private_folders(data); !made) {
-      return tl::unexpected(DocumentFolderFault{made.error()});
-    }
-  }
-  auto parent = open_folder(data, LinkRule::follow);
-  if (!parent) {
-    return tl::unexpected(
-        DocumentFolderFault{store_folder_failure(parent.error(), data, "папки данных программы")});
-  }
-  // Each once, by its one name from the folder above it.
-  auto enter = [&](int above, const fs::path& folder,
-                   bool store) -> tl::expected<FileDescriptor, DocumentFolderFault> {
-    const std::string name = folder.filename().string();
-    auto held = open_folder_at(above, name, missing, kStoreLinks);
-    if (held) return std::move(*held);
-    auto there = entry_type_at(above, name);
-    const bool absent = held.error() == ENOENT && there && !*there;
-    return tl::unexpected(DocumentFolderFault{
-        store_folder_failure(held.error(), folder,
-                             store ? "папки документов" : "папки документов клиента"),
-        store, absent});
-  };
-  auto store = enter(parent->get(), root, true);
+  auto store = open_store_folder(root, missing);
   if (!store) return tl::unexpected(std::move(store.error()));
-  auto client = enter(store->get(), root / std::string(client_id), false);
+  auto client = enter_folder(store->get(), root / std::string(client_id), Place::client, missing);
   if (!client) return tl::unexpected(std::move(client.error()));
   return DocumentFolder{std::move(*store), std::move(*client)};
 }

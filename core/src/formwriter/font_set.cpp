@@ -89,7 +89,8 @@ std::size_t FontSet::face_for(char32_t c) const {
   std::size_t chosen = 0;
   // White space and control characters are never drawn: no other face is looked for them.
   if (faces_[0]->glyph_of(c) == 0 && !is_unicode_space(c) && !is_control_char(c)) {
-    if (std::optional<FormFont> fallback = find_fallback_font(c)) {
+    if (!fallback_) fallback_.emplace();
+    if (std::optional<FormFont> fallback = fallback_->covering(c)) {
       auto same = std::find_if(faces_.begin(), faces_.end(), [&](const auto& face) {
         return face->font.file == fallback->file && face->font.index == fallback->index;
       });

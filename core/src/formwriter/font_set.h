@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,8 @@ class FontSet final : public TextWidths {
   // Faces in the order they were first needed; faces_[0] is the form font. Grows while a form
   // is measured and drawn.
   mutable std::vector<std::unique_ptr<Face>> faces_;
+  // The fonts for characters the form font lacks, sorted when the first such character comes.
+  mutable std::optional<FallbackFonts> fallback_;
   mutable std::unordered_map<char32_t, std::size_t> face_of_char_;
   mutable std::unordered_map<char32_t, float> advance_of_char_;
 };

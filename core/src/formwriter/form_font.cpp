@@ -5,8 +5,6 @@
 #include <optional>
 #include <tuple>
 
-#include "formwriter/owners.h"
-
 namespace vellumark {
 
 namespace {
@@ -91,30 +89,38 @@ Result<FormFont> find_form_font(FcConfig* config) {
   return fail(std::string(kNoFormFontMessage));
 }
 
-std::optional<FormFont> find_fallback_font(char32_t c, FcConfig* config) {
-  if (config == nullptr && !FcInit()) return std::nullopt;
+FallbackFonts::FallbackFonts(FcConfig* config) {
+  if (config == nullptr && !FcInit()) return;
   OwnedPattern query(FcNameParse(reinterpret_cast<const FcChar8*>("serif")));
-  OwnedCharSet wanted(FcCharSetCreate());
-  FcCharSetAddChar(wanted.get(), c);
-  FcPatternAddCharSet(query.get(), FC_CHARSET, wanted.get());
   FcConfigSubstitute(config, query.get(), FcMatchPattern);
   FcDefaultSubstitute(query.get());
   FcResult result = FcResultNoMatch;
-  OwnedFontSet fonts(FcFontSort(config, query.get(), FcFalse, nullptr, &result));
-  if (!fonts) return std::nullopt;
-  for (int i = 0; i < fonts->nfont; ++i) {
-    FcPattern* font = fonts->fonts[i];
+  fonts_.reset(FcFontSort(config, query.get(), FcFalse, nullptr, &result));
+  if (!fonts_) return;
+  for (int i = 0; i < fonts_->nfont; ++i) {
+    FcPattern* font = fonts_->fonts[i];
     FcCharSet* covered = nullptr;
     FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
     if (!is_outline_font(font) ||
         FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch ||
-        !FcCharSetHasChar(covered, c) ||
         FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
       continue;
     }
-    FcPatternGetString(font, FC_FAMILY, 0, &family);
-    return FormFont{reinterpret_cast<const char*>(file), integer_of(font, FC_INDEX, 0),
+    candidates_.push_back({font, covered});
+  }
+}
+
+std::optional<FormFont> FallbackFonts::covering(char32_t c) const {
+  // Fontconfig ranks how much of a query's characters a font covers above the family it
+  // matches: of the fonts that cover `c`, the first in the order for "serif" is the one its
+  // search for a serif font with `c` gives.
+  for (const Candidate& candidate : candidates_) {
+    if (!FcCharSetHasChar(candidate.covered, c)) continue;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    FcPatternGetString(candidate.font, FC_FILE, 0, &file);
+    FcPatternGetString(candidate.font, FC_FAMILY, 0, &family);
+    return FormFont{reinterpret_cast<const char*>(file), integer_of(candidate.font, FC_INDEX, 0),
                     family ? reinterpret_cast<const char*>(family) : ""};
   }
   return std::nullopt;

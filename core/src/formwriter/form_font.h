@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
+#include "formwriter/owners.h"
 
 namespace vellumark {
 
@@ -33,8 +35,31 @@ struct FormFont {
 // configuration to search (nullptr: the process's current one). Fails with kNoFormFontMessage.
 Result<FormFont> find_form_font(FcConfig* config = nullptr);
 
-// A font for a character the form font lacks (the ruble sign of Liberation Serif, say): the
-// best serif match fontconfig has that covers `c`, or nullopt when no installed font does.
-std::optional<FormFont> find_fallback_font(char32_t c, FcConfig* config = nullptr);
+// The fonts for the characters the form font lacks (the ruble sign of Liberation Serif, say):
+// every outline font fontconfig knows, in the order of its matches for "serif". They are sorted
+// once, when a form first needs one: sorted anew for each character, as fontconfig's own search
+// for a character does, the system's fonts would be searched once per distinct character, some
+// seconds for a card value of a few thousand characters of a script the form font lacks.
+//
+// THREAD SAFETY: one form at a time, as its FontSet.
+class FallbackFonts {
+ public:
+  // Sorts the fonts of `config` (nullptr: the process's current configuration); none when
+  // fontconfig cannot start.
+  explicit FallbackFonts(FcConfig* config = nullptr);
+
+  // The best match that covers `c`, as fontconfig's search for a serif font with `c` finds it,
+  // or nullopt when no installed font does.
+  std::optional<FormFont> covering(char32_t c) const;
+
+ private:
+  // A font that may draw characters, and what it covers (owned by `fonts_`).
+  struct Candidate {
+    FcPattern* font;
+    FcCharSet* covered;
+  };
+  OwnedFontSet fonts_;
+  std::vector<Candidate> candidates_;
+};
 
 }  // namespace vellumark

@@ -150,12 +150,17 @@ int run_shell(AppContext& app, const ShellOptions& options, const WindowFactory&
     return kStartFailure;
   }
   // A second start on the same data folder asks for the window under the folder's name; the
-  // application's own activation answers (on_activate).
-  if (!options.bus_name.empty()) {
-    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()));
+  // application's own activation answers (on_activate). Without a session bus there is nothing to
+  // tell now: a second start finds none either, and it is that start which says, in its own
+  // window, that the window could not be brought forward and why. A bus that does not give this
+  // program the name is another matter: a second start reaches that bus and finds no one there.
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()));
+  if (!options.bus_name.empty() && bus) {
     if (Result<void> owned = folder_name.own(bus, options.bus_name); !owned) {
-      g_printerr("vellumark: a second start cannot bring this window forward: %s\n",
-                 owned.error().trail.c_str());
+      g_printerr(
+          "vellumark: a second start on this data folder will not find this window on the session "
+          "bus, and will say that Vellumark is already open instead of bringing it forward: %s\n",
+          owned.error().trail.c_str());
     }
   }
   // Once the window has gone there is nothing to bring forward: a start from then on waits for

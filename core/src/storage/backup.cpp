@@ -61,11 +61,12 @@ Result<fs::path> backup_to_folder(const fs::path& database, const fs::path& fold
   return within_step(
       fmt::format("back up {} into {}", private_name(database), private_name(folder)),
       [&]() -> Result<fs::path> {
+        // Checked first: a base that is refused gets no backup, nor a folder made for one.
+        if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
         if (auto made = create_private_folders(folder); !made) {
           return fail(made.error());
         }
         std::string name = backup_file_name(clock);
-        if (auto ok = checkpoint_database(database); !ok) return fail(ok.error());
         fs::path target = folder / name;
         fs::path part = folder / part_name(name);
         if (auto ok = copy_checked(database, part, target); !ok) {

@@ -101,6 +101,26 @@ Result<Client> select_client(Connection& connection, std::string_view id) {
   return read_client_row(*stmt);
 }
 
+// Records the event `action` of client `id` at the time stamp `ts`, with `details` as its JSON
+// text, under the id "audit-{ts}-{id}", or the first free "-2", "-3", ... after it. An unknown
+// client fails on the foreign key.
+Result<void> insert_audit_event(Connection& connection, std::string_view ts, std::string_view id,
+                                std::string_view action, const Json& details) {
+  auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
+                                fmt::format("audit-{}-{}", ts, id));
+  if (!event_id) return fail(event_id.error());
+  auto insert = connection.prepare(
+      "INSERT INTO audit_events (id, client_id, action, details, created_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!insert) return fail(insert.error());
+  for (auto ok :
+       {insert->bind_text(1, *event_id), insert->bind_text(2, id), insert->bind_text(3, action),
+        insert->bind_text(4, dump_compact(details)), insert->bind_text(5, ts)}) {
+    if (!ok) return fail(ok.error());
+  }
+  return insert->run();
+}
+
 }  // namespace
 
 Client client_from_row(std::string id, std::string_view stage, std::string created_at,
@@ -192,25 +212,22 @@ Result<Client> update_client_stage(Connection& connection, const Clock& clock, s
   if (auto ok = update->run(); !ok) return fail(ok.error());
   if (connection.changes() != 1) return fail(no_rows_failure());
 
-  auto event_id = first_free_id(connection, "SELECT 1 FROM audit_events WHERE id = ?1",
-                                fmt::format("audit-{}-{}", ts, id));
-  if (!event_id) return fail(event_id.error());
   Json details = Json::object();
   details["stage"] = stage_text(stage);
-  auto insert = connection.prepare(
-      "INSERT INTO audit_events (id, client_id, action, details, created_at) "
-      "VALUES (?1, ?2, 'stage_changed', ?3, ?4)");
-  if (!insert) return fail(insert.error());
-  for (auto ok : {insert->bind_text(1, *event_id), insert->bind_text(2, id),
-                  insert->bind_text(3, dump_compact(details)), insert->bind_text(4, ts)}) {
-    if (!ok) return fail(ok.error());
-  }
-  if (auto ok = insert->run(); !ok) return fail(ok.error());
+  if (auto ok = insert_audit_event(connection, ts, id, "stage_changed", details); !ok)
+    return fail(ok.error());
 
   auto client = select_client(connection, id);
   if (!client) return client;
   if (auto ok = transaction->commit(); !ok) return fail(ok.error());
   return client;
+}
+
+Result<void> record_client_folder(Connection& connection, const Clock& clock, std::string_view id,
+                                  std::string_view path) {
+  Json details = Json::object();
+  details[std::string(kClientFolderPathKey)] = std::string(path);
+  return insert_audit_event(connection, now_timestamp(clock), id, kClientFolderMadeAction, details);
 }
 
 Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,

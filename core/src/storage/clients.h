@@ -42,6 +42,20 @@ Result<Client> upsert_client_row(Connection& connection, const Clock& clock, std
 Result<Client> update_client_stage(Connection& connection, const Clock& clock, std::string_view id,
                                    ClientStage stage);
 
+// The action of the audit event that records the folder made for a client, and the member of its
+// details that holds the folder's path. The page reads them too
+// (app/src/lib/clients/clientFolderLink.ts), which the `shared_facts` test holds to these.
+inline constexpr std::string_view kClientFolderMadeAction = "client_folder_created";
+inline constexpr std::string_view kClientFolderPathKey = "path";
+
+// Records that the folder `path` was made for client `id`: an audit event of
+// kClientFolderMadeAction whose details hold the path under kClientFolderPathKey, with an id as
+// update_client_stage() gives its events. The card links its folder only once the page hears of
+// it, and a program stopped in between would leave the folder unlinked for good: the card looks
+// here for it when it opens. An unknown client fails on the foreign key, writing nothing.
+Result<void> record_client_folder(Connection& connection, const Clock& clock, std::string_view id,
+                                  std::string_view path);
+
 // The client's audit events, oldest first.
 Result<std::vector<AuditEvent>> select_audit_events(Connection& connection,
                                                     std::string_view client_id);

@@ -161,11 +161,13 @@ Result<Connection> open_and_migrate(const fs::path& path, const CheckNotice& not
     auto sound = check_before_steps(path);
     if (notice) notice(false);
     if (!sound) return fail(sound.error().within(checking));
-    // The steps a file lacks run only on the tables its version names: a step over tables of
-    // another version would fail halfway, at every opening.
-    if (auto labelled = check_schema_label(*connection); !labelled) {
-      return fail(labelled.error().within(checking));
-    }
+  }
+  // The steps a file lacks run only on the tables its version names: a step over tables of
+  // another version would fail halfway, at every opening. A file that says it has every step is
+  // held to its tables too, at every opening (the check reads only the schema's own rows): with
+  // an earlier release's tables, every statement that needs a later column would fail.
+  if (auto labelled = check_schema_label(*connection); !labelled) {
+    return fail(labelled.error().within(fmt::format("check the tables of {}", private_name(path))));
   }
   if (auto ok = switch_to_log(*connection); !ok) return fail(ok.error().within(setting_up));
   if (auto ok = connection->exec("PRAGMA foreign_keys = 'ON'"); !ok) {

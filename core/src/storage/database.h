@@ -46,7 +46,8 @@ std::filesystem::path database_file_in(const std::filesystem::path& app_data_dir
 //     through the log, however long it takes; `notice` is told true as it begins and false as it
 //     ends), and one that fails is refused, for a restore to keep aside as found;
 //   - so is a file whose tables are not those its version names (check_schema_label(): a version
-//     below 0, or tables of another version), on which a step would fail halfway.
+//     below 0, or tables of another version, this program's own version included), on which a
+//     step would fail halfway, or a statement of the program at every opening.
 // Failure: those refusals, or the file-system or SQLite message; steps committed before a failure
 // stay.
 //

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,7 +60,9 @@ Result<void> foreign(const std::string& reason) {
   return fail(fmt::format("это не резервная копия Веллумарка: {}", reason));
 }
 
-Result<Schema> read_schema(Connection& connection) {
+// The entries of sqlite_schema on `connection`; with `only`, just those of its kinds and names, so
+// that a check that looks at the program's own entries alone keeps no more of a file than those.
+Result<Schema> read_schema(Connection& connection, const Schema* only = nullptr) {
   auto stmt = connection.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
   if (!stmt) return fail(stmt.error());
   Schema schema;
@@ -69,13 +72,14 @@ Result<Schema> read_schema(Connection& connection) {
     if (!*row) return schema;
     auto type = stmt->column_text(0);
     auto name = stmt->column_text(1);
-    auto table = stmt->column_text(2);
-    auto sql = stmt->column_optional_text(3);
     if (!type) return fail(type.error());
     if (!name) return fail(name.error());
+    SchemaKey key{std::move(*type), std::move(*name)};
+    if (only && !only->entries.contains(key)) continue;
+    auto table = stmt->column_text(2);
+    auto sql = stmt->column_optional_text(3);
     if (!table) return fail(table.error());
     if (!sql) return fail(sql.error());
-    SchemaKey key{std::move(*type), std::move(*name)};
     auto [where, added] =
         schema.entries.try_emplace(std::move(key), SchemaEntry{std::move(*table), std::move(*sql)});
     if (!added && !schema.repeated) schema.repeated = where->first;
@@ -84,13 +88,34 @@ Result<Schema> read_schema(Connection& connection) {
 
 // The schema that the program's steps 1 to `version` make, built afresh in memory by the same
 // statements, so the texts SQLite stores for them are the ones to compare with.
-Result<Schema> own_schema(std::int32_t version) {
+Result<Schema> build_own_schema(std::int32_t version) {
   auto memory = Connection::open(":memory:");
   if (!memory) return fail(memory.error());
   for (std::int32_t step = 0; step < version; ++step) {
     if (auto ok = memory->exec(kSchemaSteps[step]); !ok) return fail(ok.error());
   }
   return read_schema(*memory);
+}
+
+// The program's schema at every version from 0 to kSchemaVersion, built once: building one costs
+// about three openings of the base, and the label of the broker's own base is checked at every
+// opening. The schemas follow from the program's constant steps alone, so they are the same for
+// every caller, and never change once built.
+using OwnSchemas = std::array<Schema, kSchemaVersion + 1>;
+
+Result<OwnSchemas> build_own_schemas() {
+  OwnSchemas schemas;
+  for (std::int32_t version = 0; version <= kSchemaVersion; ++version) {
+    auto built = build_own_schema(version);
+    if (!built) return fail(built.error());
+    schemas[static_cast<std::size_t>(version)] = std::move(*built);
+  }
+  return schemas;
+}
+
+const Result<OwnSchemas>& own_schemas() {
+  static const Result<OwnSchemas> schemas = build_own_schemas();
+  return schemas;
 }
 
 std::string extra_entry(const std::string& type, const std::string& name) {
@@ -130,15 +155,13 @@ std::optional<std::string> first_difference(const Schema& found, const Schema& o
   return std::nullopt;
 }
 
-// What is wrong with a live database labelled `version` (from 0 to below kSchemaVersion) whose
-// schema is `found`, or nullopt when its tables are those the version names.
-Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int32_t version) {
-  auto labelled = own_schema(version);
-  if (!labelled) return fail(labelled.error());
-  auto first_step = own_schema(1);
-  if (!first_step) return fail(first_step.error());
-  auto newest = own_schema(kSchemaVersion);
-  if (!newest) return fail(newest.error());
+// What is wrong with a live database labelled `version` (from 0 to kSchemaVersion) whose schema
+// is `found`, or nullopt when its tables are those the version names.
+std::optional<std::string> label_mismatch(const Schema& found, std::int32_t version,
+                                          const OwnSchemas& own) {
+  const Schema* labelled = &own[static_cast<std::size_t>(version)];
+  const Schema* first_step = &own[1];
+  const Schema* newest = &own[kSchemaVersion];
   // Tables first: a table of another version also has its key's index, and the table is the
   // cause.
   for (bool tables : {true, false}) {
@@ -167,7 +190,7 @@ Result<std::optional<std::string>> label_mismatch(const Schema& found, std::int3
       }
     }
   }
-  return std::optional<std::string>();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -198,16 +221,20 @@ Result<void> check_own_schema(Connection& connection) {
   if (!found) return check_failed(found.error());
   if (found->entries.empty() && *version == 0) return fail("файл пуст — в нём нет базы Веллумарка");
   if (*version > kSchemaVersion) return fail(newer_schema_text(*version, NewerSchemaIn::copy));
+  const Result<OwnSchemas>& own = own_schemas();
+  if (!own) return check_failed(own.error());
   // A file without a version is compared with the whole schema, so that another program's
   // database is named by what it lacks or adds.
-  auto own = own_schema(*version >= 1 ? *version : kSchemaVersion);
-  if (!own) return check_failed(own.error());
-  if (auto difference = first_difference(*found, *own)) return foreign(*difference);
+  const Schema& compared =
+      (*own)[static_cast<std::size_t>(*version >= 1 ? *version : kSchemaVersion)];
+  if (auto difference = first_difference(*found, compared)) return foreign(*difference);
   if (*version < 1) return foreign("не указана версия схемы");
   return {};
 }
 
 Result<void> check_schema_label(Connection& connection) {
+  const Result<OwnSchemas>& own = own_schemas();
+  if (!own) return check_failed(own.error());
   // The version and the tables are read in one transaction: another process may bring the file
   // up to date meanwhile, and a version read before its steps with tables read after them would
   // not fit.
@@ -215,7 +242,7 @@ Result<void> check_schema_label(Connection& connection) {
   if (!reading) return check_failed(reading.error());
   auto version = read_schema_version(connection);
   if (!version) return check_failed(version.error());
-  if (*version >= kSchemaVersion) return {};
+  if (*version > kSchemaVersion) return {};
   const char* file = sqlite3_db_filename(connection.handle(), "main");
   const std::string name = file != nullptr ? private_name(file) : "the database";
   std::string reason;
@@ -224,12 +251,13 @@ Result<void> check_schema_label(Connection& connection) {
     reason = "какого у Веллумарка не бывает";
     trail = fmt::format("{}: schema version {} is below 0", name, *version);
   } else {
-    auto found = read_schema(connection);
+    // Only the entries the program knows are kept: this runs at every opening of the base, and
+    // what else a file holds is not the program's to judge.
+    auto found = read_schema(connection, &(*own)[kSchemaVersion]);
     if (!found) return check_failed(found.error());
-    auto mismatch = label_mismatch(*found, *version);
-    if (!mismatch) return check_failed(mismatch.error());
-    if (!*mismatch) return {};
-    reason = **mismatch;
+    auto mismatch = label_mismatch(*found, *version, *own);
+    if (!mismatch) return {};
+    reason = *mismatch;
     trail = fmt::format("{}: schema version {} does not fit its tables", name, *version);
   }
   return fail(Failure(

@@ -32,12 +32,14 @@ Result<void> distrust_schema(Connection& connection);
 Result<void> check_own_schema(Connection& connection);
 
 // Succeeds when the live database on `connection` holds the tables its schema version names, so
-// that the steps it lacks can run (the version and the tables read in one transaction, as
-// another process may be running the steps meanwhile): nothing to check at
-// kSchemaVersion or above (a newer version is refused elsewhere); a version below 0 is no
-// version of the program's; from 0 on, every table and index the program knows is as the
-// program's steps up to `version` make it (at 0 also as step 1 makes it, or absent: step 1 makes
-// only what is missing). What the program does not know is not its to judge and is let be.
+// that the steps it lacks can run and the program's statements find the columns they need (the
+// version and the tables read in one transaction, as another process may be running the steps
+// meanwhile): nothing to check above kSchemaVersion (a newer version is refused elsewhere); a
+// version below 0 is no version of the program's; from 0 to kSchemaVersion, every table and
+// index the program knows is as the program's steps up to `version` make it (at 0 also as step 1
+// makes it, or absent: step 1 makes only what is missing). What the program does not know is not
+// its to judge and is let be. Cheap enough for every opening: the program's own schemas are
+// built once, and of the file's schema only the rows of the program's own entries are kept.
 // Refused before anything is written, with words that say what is wrong and how to restore:
 // "в базе записан номер схемы {n}, {reason} — Веллумарк не стал её открывать и оставил файл как
 // был. Восстановите базу из резервной копии: этот файл сохранится рядом", the reason being

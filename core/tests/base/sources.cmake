@@ -3,6 +3,7 @@ target_sources(core_tests PRIVATE
   base/failure_test.cpp
   base/hex_test.cpp
   base/log_names_test.cpp
+  base/longest_matches_test.cpp
   base/os_error_test.cpp
   base/process_test.cpp
   base/text_test.cpp

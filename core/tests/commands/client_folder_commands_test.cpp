@@ -28,7 +28,11 @@ class ClientFolderCommands : public ::testing::Test {
     fs::create_directories(t_.data());
     fs::create_directory(clients());
     choose(clients().string());
+    EXPECT_TRUE(runner_.call("create_client", {{"input", {{"id", kClient}}}}));
   }
+
+  // The stored client whose folders the tests make.
+  static constexpr const char* kClient = "c1";
 
   fs::path clients() const { return t_.temp.path() / "clients"; }
   fs::path outside() const { return t_.temp.path() / "outside"; }
@@ -40,8 +44,19 @@ class ClientFolderCommands : public ::testing::Test {
   Result<Json> list(const std::string& dir) {
     return runner_.call("list_client_folder", {{"dir", dir}});
   }
-  Result<Json> create(const std::string& base) {
-    return runner_.call("create_client_folder", {{"baseName", base}});
+  Result<Json> create(const std::string& base, const std::string& client = kClient) {
+    return runner_.call("create_client_folder", {{"baseName", base}, {"clientId", client}});
+  }
+  // The folders recorded for `client`, oldest first.
+  std::vector<std::string> recorded_folders(const std::string& client = kClient) {
+    Result<Json> events = runner_.call("list_audit_events", {{"clientId", client}});
+    EXPECT_TRUE(events) << events.error();
+    std::vector<std::string> paths;
+    for (const Json& event : events.value_or(Json::array())) {
+      if (event["action"] != "client_folder_created") continue;
+      paths.push_back(Json::parse(event["details"].get<std::string>())["path"]);
+    }
+    return paths;
   }
 
   TestApp t_;
@@ -139,7 +154,8 @@ TEST(ClientFolderCommandsUnwritable, ANewClientsFolderThatCannotBeMadeIsToldInRu
     fs::create_directories(clients);
     ASSERT_TRUE(save_settings(data, {{"clients_folder", clients.string()}}));
     std::vector<std::string> args = {c.mode, clients.string(), data.string(),
-                                     "create_client_folder", R"({"baseName":"Иванов И.И."})"};
+                                     "create_client_folder",
+                                     R"({"baseName":"Иванов И.И.","clientId":"c1"})"};
     if (std::string_view(c.mode) == "unwritable-folder" && ::geteuid() == 0) {
       // The other user keeps the program's data folder; only the clients folder is closed.
       for (const fs::path& own : {data, data / "settings.json"}) {
@@ -214,6 +230,31 @@ TEST_F(ClientFolderCommands, CreatesNumberedFoldersInsideTheResolvedClientsFolde
   Result<Json> empty = create(" . ");
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().text, "пустое имя папки клиента");
+  // Each folder made is recorded for its client, for the card to find should the page never hear
+  // of it (the program stopped right after the client was created).
+  EXPECT_EQ(recorded_folders(), (std::vector<std::string>{*first, *second, *unsafe, *escape}));
+}
+
+// A folder is made only for a client the base stores, and for one it can record the folder for:
+// an unknown client, or a base the program refuses, gets none, and the clients folder stays as it
+// was.
+TEST_F(ClientFolderCommands, AFolderThatCannotBeRecordedForItsClientIsNotMade) {
+  Result<Json> unknown = create("Иванов И.П.", "nobody");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text,
+            "клиента, к которому относится запись, нет в базе данных — обновите страницу и "
+            "повторите");
+  EXPECT_TRUE(fs::is_empty(clients()));
+  EXPECT_EQ(recorded_folders("nobody"), std::vector<std::string>{});
+
+  {
+    auto db = Connection::open(t_.database());
+    ASSERT_TRUE(db->exec("PRAGMA user_version = -1"));
+  }
+  Result<Json> refused = create("Иванов И.П.");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text.starts_with("в базе записан номер схемы -1")) << refused.error();
+  EXPECT_TRUE(fs::is_empty(clients()));
 }
 
 }  // namespace

@@ -687,11 +687,14 @@ TEST_F(ImportCommand, DocumentsBehindLinksAreImportedThereAndListed) {
 // The store's name for the copy made to lead elsewhere or nowhere while the programs run: the
 // client's folder renamed and another put in its place (holding another client's passport and
 // picture under the names of this import's copy and picture), or renamed and an empty one made,
-// the documents link re-pointed, the documents disk gone. Recognition still reads the copy the
-// import stored, but a row would name whatever stands at the store's name now, so the import is
-// refused with its cause: no row, no copy or picture of its own left, the other files as they
-// were, and the next import works. The moments: a picture's Tesseract, a scan's page images and
-// a text-layer PDF's picture (pdftoppm), a scan's pdftotext.
+// the documents link re-pointed, the documents disk gone, or unmounted: what an unmounted disk
+// leaves at its mount point, the documents folder itself or the folder its link leads to, is an
+// empty folder of the disk below, which the swap of the real folder for an empty one makes here.
+// Recognition still reads the copy the import stored, but a row would name whatever stands at the
+// store's name now, so the import is refused with its cause, the documents disk's when the
+// store's name no longer leads to the store: no row, no copy or picture of its own left, the other
+// files as they were, and the next import works. The moments: a picture's Tesseract, a scan's
+// page images and a text-layer PDF's picture (pdftoppm), a scan's pdftotext.
 TEST_F(ImportCommand, AStoreNameThatNoLongerLeadsToTheCopyIsRefusedWithItsCause) {
   using test_support::PageLines;
   const fs::path disk = t.temp.path() / "disk";
@@ -709,6 +712,12 @@ TEST_F(ImportCommand, AStoreNameThatNoLongerLeadsToTheCopyIsRefusedWithItsCause)
   const std::string c1_old = (documents() / "c1-old").string();
   const std::string rename_and_replace = fmt::format("/bin/mv '{}' '{}' && /bin/mv '{}' '{}'", c1,
                                                      c1_old, (other / "c1").string(), c1);
+  // The disk's folders go aside and leave an empty folder at their mount point.
+  const auto unmount = [](const fs::path& mount_point, const fs::path& aside) {
+    return fmt::format("/bin/mv '{0}' '{1}' && /bin/mkdir '{0}'", mount_point.string(),
+                       aside.string());
+  };
+  const fs::path documents_gone = t.temp.path() / "documents-gone";
   const auto plain = variables;
   const struct {
     const char* program;
@@ -734,11 +743,17 @@ TEST_F(ImportCommand, AStoreNameThatNoLongerLeadsToTheCopyIsRefusedWithItsCause)
       {"pdftotext", "re-pointed", "pdf", scan, true,
        fmt::format("/bin/ln -sfn '{}' '{}'", other.string(), documents().string()),
        test_support::kStoreMoved + test_support::kAnotherFile, disk / "c1", other / "c1"},
+      {"tesseract", "unmounted-behind-link", "png", png, true, unmount(disk, gone),
+       test_support::kStoreMoved + cause, gone / "c1", other / "c1"},
+      {"pdftoppm", "unmounted", "pdf", scan, false, unmount(documents(), documents_gone),
+       test_support::kStoreMoved + cause, documents_gone / "c1", other / "c1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     // remove_all takes a link away, never what it leads to.
-    for (const fs::path& folder : {documents(), disk, gone, other}) fs::remove_all(folder);
+    for (const fs::path& folder : {documents(), disk, gone, other, documents_gone}) {
+      fs::remove_all(folder);
+    }
     fs::create_directories(disk);
     if (c.behind_link) {
       fs::create_directory_symlink(disk, documents());
@@ -769,7 +784,13 @@ TEST_F(ImportCommand, AStoreNameThatNoLongerLeadsToTheCopyIsRefusedWithItsCause)
     EXPECT_EQ(read_file(c.others / picture), "the other client's picture");
 
     variables = plain;
-    if (fs::exists(gone)) fs::rename(gone, disk);  // the disk plugged in again
+    // The disk plugged in again.
+    for (const auto& [aside, mount_point] :
+         {std::pair{gone, disk}, {documents_gone, documents()}}) {
+      if (!fs::exists(aside)) continue;
+      fs::remove_all(mount_point);
+      fs::rename(aside, mount_point);
+    }
     auto next = runner.call("import_and_ocr", import_args(token_for(source)));
     ASSERT_TRUE(next.has_value()) << next.error();
     EXPECT_EQ((*next)["document"]["ocr_status"], "done");

@@ -183,24 +183,33 @@ test("clients made, moved, searched and sorted on the board stay so after a rest
       folders,
     );
 
-    // One audit event per move, each naming the stage it moved to.
+    // One audit event per move, each naming the stage it moved to, and one per folder made.
     const database = path.join(dataDir, "vellumark.db");
     const query = (sql) => execFileSync("sqlite3", ["-json", database, sql], { encoding: "utf8" });
     const clients = JSON.parse(query("SELECT id, stage, profile_json FROM clients ORDER BY id"));
     const events = JSON.parse(
-      query("SELECT client_id, action, details FROM audit_events ORDER BY client_id") || "[]",
+      query("SELECT client_id, action, details FROM audit_events ORDER BY client_id, rowid") ||
+        "[]",
     );
+    const eventsOf = (action) => events.filter((e) => e.action === action);
     assert.equal(clients.length, 2);
     assert.deepEqual(
-      events.map((e) => [e.client_id, e.action, JSON.parse(e.details).stage]),
-      clients.map((c) => [c.id, "stage_changed", "documents"]),
+      eventsOf("stage_changed").map((e) => [e.client_id, JSON.parse(e.details).stage]),
+      clients.map((c) => [c.id, "documents"]),
     );
+    assert.equal(events.length, 2 * clients.length);
 
-    // Each client has its folder under the chosen clients folder, and its card links to it.
+    // Each client has its folder under the chosen clients folder, and its card links to it: the
+    // folder the core recorded as made for it.
     assert.deepEqual(fs.readdirSync(clientsRoot).sort(), [lebedev.folder, orlova.folder].sort());
     for (const client of [lebedev, orlova]) {
-      const profile = JSON.parse(
-        clients.find((c) => JSON.parse(c.profile_json).name === client.name).profile_json,
+      const row = clients.find((c) => JSON.parse(c.profile_json).name === client.name);
+      const profile = JSON.parse(row.profile_json);
+      assert.deepEqual(
+        eventsOf("client_folder_created")
+          .filter((e) => e.client_id === row.id)
+          .map((e) => JSON.parse(e.details).path),
+        [profile.folderLink],
       );
       assert.equal(
         fs.realpathSync(profile.folderLink),

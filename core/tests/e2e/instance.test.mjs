@@ -103,6 +103,9 @@ for (const [setting, runtimeOf] of [
     try {
       const first = startProgram(envOf("first"));
       const id = await programWindow(first, folders.env);
+      // Its missing bus matters only to a second start, which tells it itself: the first, with
+      // its window up, has said nothing of a second start that never happened.
+      assert.doesNotMatch(first.output.stderr, /second start|session bus/);
       fs.renameSync(lockFile, `${lockFile}.old`);
       fs.rmSync(`${lockFile}.old`);
 
@@ -213,7 +216,7 @@ test("a program whose bus refuses its name runs all the same, and a second start
     const id = await programWindow(first, bus.env);
     assert.match(
       first.output.stderr,
-      /^vellumark: a second start cannot bring this window forward: the name ru\.vellumark\.desktop\.Data_[0-9a-f]+_[0-9a-f]+ was refused: .+$/m,
+      /^vellumark: a second start on this data folder will not find this window on the session bus, and will say that Vellumark is already open instead of bringing it forward: the name ru\.vellumark\.desktop\.Data_[0-9a-f]+_[0-9a-f]+ was refused: .+$/m,
     );
 
     const second = await refusedStart(bus.env, "instance-refused");

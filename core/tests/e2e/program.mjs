@@ -4,6 +4,7 @@
 // Environment: VELLUMARK_BINARY (the program, built with the automation entry; a relative path is
 // taken from the current folder), VELLUMARK_TEST_SIGNING_KEY (the test build's private key).
 
+import assert from "node:assert/strict";
 import { spawn, execFile } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -189,6 +190,20 @@ export function stillRuns(pid) {
     const pending = status.match(new RegExp(`^${field}:\\s*([0-9a-f]+)$`, "m"));
     return !pending || (BigInt(`0x${pending[1]}`) & killBit) === 0n;
   });
+}
+
+/** The program's own process among those running in these folders (not its web processes). */
+export function programProcess(folders) {
+  const own = fs.realpathSync(binary);
+  const found = processesOf(folders.env).filter((pid) => {
+    try {
+      return fs.realpathSync(`/proc/${pid}/exe`) === own;
+    } catch {
+      return false; // gone already
+    }
+  });
+  assert.equal(found.length, 1, `not one program running in the folders: ${found}`);
+  return found[0];
 }
 
 // Kills what still runs in these folders (the program and its web processes).

@@ -13,8 +13,15 @@ import path from "node:path";
 
 import { displayState } from "./display.mjs";
 import { screenshot } from "./page.mjs";
-import { binary, endProcessesOf, listensOn, makeFolders, outputKeepingBinary } from "./program.mjs";
-import { patience, withTimeout } from "./waiting.mjs";
+import {
+  binary,
+  endProcessesOf,
+  listensOn,
+  makeFolders,
+  outputKeepingBinary,
+  programProcess,
+} from "./program.mjs";
+import { patience, until, withTimeout } from "./waiting.mjs";
 
 const requireFromApp = createRequire(
   path.resolve(process.env.VELLUMARK_APP_DIR ?? ".", "package.json"),
@@ -150,5 +157,21 @@ export async function runScenario(name, body, folders, browserOptions) {
       }
     }
     throw failure;
+  }
+}
+
+// Runs `body(session)` in a fresh session on `folders`, then ends the program with `signal` (a
+// power cut ends it as SIGKILL does, a logout or shutdown as SIGTERM does) and waits until it has
+// gone; whatever it leaves running (a killed program's web processes) is ended too.
+export async function runThenEnd(signal, body, folders) {
+  const session = await startSession(folders);
+  try {
+    await body(session);
+    const pid = programProcess(folders);
+    process.kill(pid, signal);
+    await until(() => !fs.existsSync(`/proc/${pid}`), `the program did not end on ${signal}`);
+  } finally {
+    await session.stop().catch(() => {});
+    endProcessesOf(folders.env);
   }
 }

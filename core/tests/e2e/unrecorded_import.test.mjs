@@ -5,7 +5,6 @@
 // imported again.
 
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -29,9 +28,8 @@ import {
   waitForText,
 } from "./page.mjs";
 import { openFromBoard } from "./page_steps.mjs";
-import { binary, endProcessesOf, makeFoldersWithClientsRoot, processesOf } from "./program.mjs";
-import { runScenario, startSession } from "./session.mjs";
-import { until } from "./waiting.mjs";
+import { makeFoldersWithClientsRoot } from "./program.mjs";
+import { runScenario, runThenEnd } from "./session.mjs";
 
 const scanName = "Паспорт скан.png";
 
@@ -42,63 +40,43 @@ async function storedDocuments(driver, clientId) {
   return answer.ok;
 }
 
-/** The program's own process among those running in these folders (not its web processes). */
-function programProcess(folders) {
-  const own = fs.realpathSync(binary);
-  const found = processesOf(folders.env).filter((pid) => {
-    try {
-      return fs.realpathSync(`/proc/${pid}/exe`) === own;
-    } catch {
-      return false; // gone already
-    }
-  });
-  assert.equal(found.length, 1, `not one program running in the folders: ${found}`);
-  return found[0];
-}
-
 test("a scan imported just before the program is killed is on its card after the restart, once, its values not filled in", async () => {
   const { folders, clientsRoot } = makeFoldersWithClientsRoot();
   const name = "Сидоров Сергей Петрович";
   let clientId;
   try {
-    const first = await startSession(folders);
-    try {
-      const { driver } = first;
-      await allowRecognitionTime(driver);
-      await waitForPage(driver);
-      const folder = await createClientWithFolder(driver, clientsRoot, name, "Сидоров С.П");
-      await driver.wait(
-        async () => (await storedProfile(driver, name)) !== undefined,
-        20_000,
-        "the new card was not saved",
-      );
-      // From here on the card is saved only when the page goes away, which a killed program's
-      // page never does: the kill falls after the import's answer and before the card's save.
-      await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
-      await renderScan("passport-png", path.join(folder, scanName));
-      await openFromBoard(driver, name);
-      clientId = await shownCardId(driver);
-      await untilFolderScanned(driver);
-      assert.deepEqual(await documentRows(driver), [[scanName, "ok"]]);
-      // The import filled the card in the page: the values that die with it.
-      assert.equal((await shownValues(driver, ["inn"])).inn, "500100732259");
+    await runThenEnd(
+      "SIGKILL",
+      async ({ driver }) => {
+        await allowRecognitionTime(driver);
+        await waitForPage(driver);
+        const folder = await createClientWithFolder(driver, clientsRoot, name, "Сидоров С.П");
+        await driver.wait(
+          async () => (await storedProfile(driver, name)) !== undefined,
+          20_000,
+          "the new card was not saved",
+        );
+        // From here on the card is saved only when the page goes away, which a killed program's
+        // page never does: the kill falls after the import's answer and before the card's save.
+        await driver.executeScript("window.__VELLUMARK_TEST__.holdAutosave();");
+        await renderScan("passport-png", path.join(folder, scanName));
+        await openFromBoard(driver, name);
+        clientId = await shownCardId(driver);
+        await untilFolderScanned(driver);
+        assert.deepEqual(await documentRows(driver), [[scanName, "ok"]]);
+        // The import filled the card in the page: the values that die with it.
+        assert.equal((await shownValues(driver, ["inn"])).inn, "500100732259");
 
-      const stored = await storedDocuments(driver, clientId);
-      assert.deepEqual(
-        stored.map((d) => [d.source_name, d.ocr_status]),
-        [[scanName, "done"]],
-      );
-      assert.deepEqual((await storedProfile(driver, name)).docs, []);
-      await screenshot(driver, "unrecorded-import-before-kill");
-
-      const pid = programProcess(folders);
-      process.kill(pid, "SIGKILL");
-      await until(() => !fs.existsSync(`/proc/${pid}`), "the killed program did not end");
-    } finally {
-      await first.stop().catch(() => {});
-      // The killed program's web processes, which its end leaves behind.
-      endProcessesOf(folders.env);
-    }
+        const stored = await storedDocuments(driver, clientId);
+        assert.deepEqual(
+          stored.map((d) => [d.source_name, d.ocr_status]),
+          [[scanName, "done"]],
+        );
+        assert.deepEqual((await storedProfile(driver, name)).docs, []);
+        await screenshot(driver, "unrecorded-import-before-kill");
+      },
+      folders,
+    );
 
     await runScenario(
       "unrecorded-import-after-kill",

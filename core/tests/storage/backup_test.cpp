@@ -167,7 +167,8 @@ const Case kCases[] = {
      "база ещё не создана"},
     {"BackupOfABusyDatabaseCopiesNothing", true, [](BackupEnv& e) { return e.backup(nullptr); },
      std::string(kDatabaseBusyMessage),
-     [](BackupEnv& e, const Json&) { EXPECT_TRUE(fs::is_empty(e.t.data() / "backups")); },
+     // Nor a folder for it: the base is checked before anything is made.
+     [](BackupEnv& e, const Json&) { EXPECT_FALSE(fs::exists(e.t.data() / "backups")); },
      [](BackupEnv& e) { e.hold_read_snapshot(); }},
     {"RestoreOfABusyDatabaseChangesNothing",
      true,

@@ -310,11 +310,12 @@ TEST(Database, NewerVersionIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(test_support::names_in(t.data()), std::set<std::string>{"vellumark.db"});
 }
 
-// A base whose version is not one its tables have had (below 0, or tables of a later schema under
-// an earlier number) would have a step fail halfway at every opening. Through the commands, two
-// starts and a card's save are refused with words that name the fault and the way out, the
-// session's end folds nothing, and the file is left byte for byte as found: all that SQLite's own
-// read leaves beside it is an empty log and its index.
+// A base whose version is not one its tables have had (below 0, tables of a later schema under an
+// earlier number, or an earlier release's tables under this release's number) would have a step,
+// or a statement that needs a later column, fail at every opening. Through the commands, two
+// starts, a card's save and a backup are refused with words that name the fault and the way out,
+// the session's end folds nothing, and the file is left byte for byte as found, with no backup
+// made of it: all that SQLite's own read leaves beside it is an empty log and its index.
 TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
   struct Case {
     int built;  // the schema the tables are of
@@ -329,16 +330,21 @@ TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
       {kSchemaVersion, 0, "а таблица «clients» в ней от другой версии схемы"},
       {2, 1, "а таблица «clients» в ней от другой версии схемы"},
       {1, 2, "а таблица «clients» в ней от другой версии схемы"},
+      {1, kSchemaVersion, "а таблица «clients» в ней от другой версии схемы"},
+      {2, kSchemaVersion, newest_documents},
+      {kSchemaVersion - 1, kSchemaVersion, newest_documents},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("tables of v{} labelled {}", c.built, c.label));
     TestApp t;
     build_database_at_version(t.database(), c.built);
     {
+      // Kept with a rollback journal, as an earlier release may have left it: a switch to the
+      // write-ahead log would change the file's header.
       auto db = Connection::open(t.database());
       ASSERT_TRUE(
-          db->exec("INSERT INTO clients (id, created_at, updated_at) VALUES ('c1', '1', "
-                   "'1'); PRAGMA user_version = " +
+          db->exec("PRAGMA journal_mode = DELETE; INSERT INTO clients (id, created_at, "
+                   "updated_at) VALUES ('c1', '1', '1'); PRAGMA user_version = " +
                    std::to_string(c.label)));
     }
     ASSERT_EQ(test_support::names_in(t.data()), std::set<std::string>{"vellumark.db"});
@@ -361,6 +367,9 @@ TEST(Database, ABaseWhoseVersionDoesNotFitItsTablesIsRefusedAndLeftAsFound) {
             {{"input", {{"id", "c2"}, {"stage", "new"}, {"profile", {{"name", "Иванов"}}}}}});
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().text, refusal);
+        auto backup = runner.call("backup_database", {{"targetToken", nullptr}});
+        ASSERT_FALSE(backup.has_value());
+        EXPECT_EQ(backup.error().text, refusal);
       }
     }
     EXPECT_EQ(test_support::read_file(t.database()), found);

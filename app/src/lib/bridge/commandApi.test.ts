@@ -94,10 +94,11 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
   ],
   [
     "createClientFolder",
-    () => api.createClientFolder("Лебедев П.И."),
+    () => api.createClientFolder("Лебедев П.И.", "c1"),
     "create_client_folder",
-    { baseName: "Лебедев П.И." },
+    { baseName: "Лебедев П.И.", clientId: "c1" },
   ],
+  ["listAuditEvents", () => api.listAuditEvents("c1"), "list_audit_events", { clientId: "c1" }],
   ["listClientFolder", () => api.listClientFolder("/c"), "list_client_folder", { dir: "/c" }],
   ["loadBankpacks", () => api.loadBankpacks(), "load_bankpacks", {}],
   [
@@ -128,8 +129,8 @@ const wrappers: [string, () => Promise<unknown>, string, Record<string, unknown>
 ];
 
 describe("command wrappers", () => {
-  it("cover the 29 commands the interface sends", () => {
-    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(29);
+  it("cover the 30 commands the interface sends", () => {
+    expect(new Set(wrappers.map(([, , cmd]) => cmd)).size).toBe(30);
   });
 
   it.each(wrappers)("%s sends %s once with its argument object", async (_, call, cmd, args) => {

@@ -188,6 +188,20 @@ export interface StoredDocument extends DocumentRecord {
   preview_file?: string;
 }
 
+/** One event the core recorded for a client. */
+export interface AuditEvent {
+  id: string;
+  client_id: string | null;
+  action: string;
+  /** The JSON text of the event's details. */
+  details: string;
+  created_at: string;
+}
+
+/** What the core recorded for a client (a stage move, a folder made for it), oldest first. */
+export const listAuditEvents = (clientId: string) =>
+  invokeCommand<AuditEvent[]>("list_audit_events", { clientId });
+
 /** The documents the core stores for a client, finished or not, in text order of their ids. */
 export const listDocuments = (clientId: string) =>
   invokeCommand<StoredDocument[]>("list_documents", { clientId });
@@ -230,8 +244,9 @@ export const pickClientsFolder = () => orNothing(invokeCommand<string>("pick_cli
 
 export const openExternalUrl = (url: string) => invokeCommand<null>("open_external_url", { url });
 
-export const createClientFolder = (baseName: string) =>
-  invokeCommand<string>("create_client_folder", { baseName });
+/** Makes the new client's folder and records it for the client, who must be stored already. */
+export const createClientFolder = (baseName: string, clientId: string) =>
+  invokeCommand<string>("create_client_folder", { baseName, clientId });
 
 export const listClientFolder = (dir: string) =>
   invokeCommand<FileToken[]>("list_client_folder", { dir });

@@ -186,14 +186,17 @@ describe("writing field values", () => {
 });
 
 describe("whenCardStored", () => {
+  // What the wait left undone, as its caller tells it.
+  const undone = "файл не добавлен. Повторите импорт, когда карточка сохранится.";
+
   it("resolves at once for a loaded client and after the first save for a new one", async () => {
     fake.clients = [storedClient("c1", {})];
     await store.loadClients();
     const heard: string[] = [];
-    void store.whenCardStored("c1").then(() => heard.push("c1"));
+    void store.whenCardStored("c1", undone).then(() => heard.push("c1"));
     fake.autoSettle = undefined;
     const card = store.createCard("Новый", "");
-    void store.whenCardStored(card.id).then(() => heard.push("new"));
+    void store.whenCardStored(card.id, undone).then(() => heard.push("new"));
     await wait(0);
     expect(heard).toEqual(["c1"]);
     await wait(saveDelayMs);
@@ -202,7 +205,7 @@ describe("whenCardStored", () => {
     fake.upserts[0].resolve();
     await wait(0);
     expect(heard).toEqual(["c1", "new"]);
-    void store.whenCardStored(card.id).then(() => heard.push("again"));
+    void store.whenCardStored(card.id, undone).then(() => heard.push("again"));
     await wait(0);
     expect(heard.at(-1)).toBe("again");
   });
@@ -211,7 +214,7 @@ describe("whenCardStored", () => {
     fake.autoSettle = "reject";
     const card = store.createCard("Новый", "");
     let stored = false;
-    void store.whenCardStored(card.id).then(() => (stored = true));
+    void store.whenCardStored(card.id, undone).then(() => (stored = true));
     await wait(saveDelayMs + saveRetryMs);
     expect(fake.upserts.length).toBe(2);
     expect(stored).toBe(false);
@@ -224,7 +227,7 @@ describe("whenCardStored", () => {
     fake.autoSettle = "reject";
     const card = store.createCard("Новый", "");
     let failure: unknown;
-    void store.whenCardStored(card.id).catch((reason: unknown) => (failure = reason));
+    void store.whenCardStored(card.id, undone).catch((reason: unknown) => (failure = reason));
     await wait(store.cardStoredWaitMs - 1);
     expect(failure).toBeUndefined();
     await wait(1);

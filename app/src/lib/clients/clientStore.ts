@@ -78,10 +78,11 @@ export function findCard(id: string): ClientCard | undefined {
 }
 
 /**
- * How long an import waits for the first save of a card made on this page. The save queue tries a
- * failed save again every few seconds, so this leaves room for many tries: a base held locked
- * for a moment by another program lets the import through. Shorter, such a moment would refuse
- * the file; longer, the card would stay busy that long before it says the card cannot be saved.
+ * How long an import, or the making of a new client's folder, waits for the first save of a card
+ * made on this page. The save queue tries a failed save again every few seconds, so this leaves
+ * room for many tries: a base held locked for a moment by another program lets the work through.
+ * Shorter, such a moment would refuse the file or the folder; longer, the card would stay busy
+ * that long before it says the card cannot be saved.
  */
 export const cardStoredWaitMs = 30_000;
 
@@ -89,15 +90,16 @@ export const cardStoredWaitMs = 30_000;
  * Resolves once the database holds the client: at once for a loaded client, after its first
  * save for one made on this page. Whatever the core records about a client waits for it. When
  * that save has not come within `cardStoredWaitMs` (it keeps failing), rejects with a text that
- * says so and why, for the broker to act on; the save queue goes on trying.
+ * says so and why, then `undone` (what was not done, and what to do), for the broker to act on;
+ * the save queue goes on trying.
  */
-export async function whenCardStored(id: string): Promise<void> {
+export async function whenCardStored(id: string, undone: string): Promise<void> {
   try {
     await whenFirstSaved(id, cardStoredWaitMs);
   } catch (reason) {
     if (!(reason instanceof FirstSaveLate)) throw reason;
     const why = reason.lastFailure ? ` (${reason.lastFailure})` : "";
-    throw `Карточка клиента ещё не сохранена${why} — файл не добавлен. Повторите импорт, когда карточка сохранится.`;
+    throw `Карточка клиента ещё не сохранена${why} — ${undone}`;
   }
 }
 

@@ -9,7 +9,7 @@ import {
 } from "@/test/fakeCore";
 import { saveDelayMs, saveRetryMs } from "@/lib/clients/saveQueue";
 
-import type { StoredDocument } from "@/lib/bridge/commandApi";
+import type { AuditEvent, StoredDocument } from "@/lib/bridge/commandApi";
 import { acceptableKeys } from "@/lib/clients/documentValues";
 import { dropPollMs, dropPollTries, folderScanDelayMs } from "./cardImports";
 
@@ -57,6 +57,8 @@ let hold: Promise<void> | undefined;
 let stored: StoredDocument[] | string;
 /** While set, the listing of the stored documents waits for it. */
 let listHold: Promise<void> | undefined;
+/** What the core recorded for the client, or the failure of its listing. */
+let audit: AuditEvent[] | string;
 
 const token = (name: string) => ({ name, token: `t-${name}` });
 /** Where a drag over the window is; the card does not look at it. */
@@ -72,6 +74,7 @@ async function setUp(profile: Record<string, unknown> = {}) {
   hold = undefined;
   stored = [];
   listHold = undefined;
+  audit = [];
   notices.length = 0;
   events.length = 0;
   let documents = 0;
@@ -106,6 +109,11 @@ async function setUp(profile: Record<string, unknown> = {}) {
       if (listHold) await listHold;
       if (typeof stored === "string") throw stored;
       return stored;
+    },
+    list_audit_events: (args) => {
+      expect(args).toEqual({ clientId: "c1" });
+      if (typeof audit === "string") throw audit;
+      return audit;
     },
     take_dropped_files: () => dropQueue.shift() ?? [],
     list_client_folder: () => {
@@ -583,6 +591,60 @@ describe("the client folder", () => {
       expect(notices).toEqual([notice]);
     },
   );
+
+  it("links, as the card opens, the folder made for its client that it never heard of, and looks through it", async () => {
+    await setUp();
+    const path = "/home/broker/Клиенты/Лебедев П";
+    const event = (action: string, details: unknown, at: string): AuditEvent => ({
+      id: `audit-${at}-c1`,
+      client_id: "c1",
+      action,
+      details: JSON.stringify(details),
+      created_at: at,
+    });
+    audit = [
+      event("stage_changed", { stage: "new" }, "1700000001"),
+      event("client_folder_created", { path }, "1700000002"),
+    ];
+    folder = [token("паспорт.pdf")];
+    imports.start();
+    await vi.runAllTimersAsync();
+    expect(card().folderLink).toBe(path);
+    expect(fake.bridge.calls.find((c) => c.cmd === "list_client_folder")?.args).toEqual({
+      dir: path,
+    });
+    expect(imported).toEqual(["t-паспорт.pdf"]);
+    expect(historyTexts()[0]).toBe(
+      `Папка клиента возвращена в карточку: ${path} — папка была создана, но программа закрылась до сохранения карточки`,
+    );
+    expect(notices[0]).toBe(
+      `plain: Папка клиента возвращена в карточку | ${path} — папка была создана, но программа закрылась до сохранения карточки.`,
+    );
+    expect(fake.upserts.at(-1)!.profile.folderLink).toBe(path);
+
+    // Linked now, the next opening does not ask again, and says nothing of it.
+    notices.length = 0;
+    const { CardImports } = await import("./cardImports");
+    new CardImports("c1").start();
+    await vi.runAllTimersAsync();
+    expect(fake.bridge.count("list_audit_events")).toBe(1);
+    expect(historyTexts().filter((t) => t.startsWith("Папка клиента"))).toHaveLength(1);
+    expect(notices).toEqual([]);
+  });
+
+  it.each([
+    ["no folder was made for the client", [] as AuditEvent[]],
+    ["what the core recorded cannot be listed", "database is locked"],
+  ])("leaves a card without a folder as it is when %s", async (_, recorded) => {
+    await setUp();
+    audit = recorded;
+    imports.start();
+    await vi.runAllTimersAsync();
+    expect(card().folderLink).toBeUndefined();
+    expect(historyTexts()).toEqual([]);
+    expect(notices).toEqual([]);
+    expect(fake.bridge.count("list_client_folder")).toBe(0);
+  });
 
   it("is cancelled when the page goes before it starts", async () => {
     await setUp({ folderLink: "/f" });

@@ -8,7 +8,8 @@
 //
 // An import whose reply never reached the card (the program ended before the card was saved) is
 // put on the card when it opens next, from the core's record of it, before the client's folder is
-// looked through: the folder's file is then known by name and not imported twice.
+// looked through: the folder's file is then known by name and not imported twice. So is the folder
+// made for a new client whose link the card never saved, before that look, which needs it.
 //
 // One `CardImports` serves the card page of one client; the page shows its state (busy, the last
 // extraction, whether files are dragged over the window).
@@ -31,6 +32,7 @@ import {
   valueHolderOf,
   type FillResult,
 } from "@/lib/clients/documentValues";
+import { recoverFolderLink } from "@/lib/clients/clientFolderLink";
 import {
   appendHistory,
   fillFromDocument,
@@ -139,6 +141,8 @@ export class CardImports {
   private scanTimer: ReturnType<typeof setTimeout> | undefined;
   /** Settles once the imports the card never heard of are on it (see `recoverFinishedImports`). */
   private recovered: Promise<void> = Promise.resolve();
+  /** Settles once a folder made for the client but never linked is linked (see `start`). */
+  private folderLinked: Promise<void> = Promise.resolve();
   /** Dropped files still to import, with the counts of the batch they belong to. */
   private dropBatch: { files: FileToken[]; total: number; imported: number } | null = null;
   /** Drop events heard while the dropped-files queue was being asked. */
@@ -168,17 +172,35 @@ export class CardImports {
   }
 
   /**
-   * The card opened: puts on it at once the finished imports it lacks, and starts the quiet look
-   * through the client's folder a moment later.
+   * The card opened: puts on it at once the finished imports it lacks and the folder made for its
+   * client that it never linked, and starts the quiet look through the client's folder a moment
+   * later.
    */
   start(): void {
+    this.folderLinked = this.recoverFolderLink().finally(() =>
+      noteMoment(`folder-link-recovered:${this.clientId}`),
+    );
     this.recovered = this.recoverFinishedImports().finally(() =>
       noteMoment(`documents-recovered:${this.clientId}`),
     );
     this.scanTimer = setTimeout(() => {
       this.scanTimer = undefined;
-      void this.scanClientFolder(true).finally(() => noteMoment(`folder-scan:${this.clientId}`));
+      void this.folderLinked
+        .then(() => this.scanClientFolder(true))
+        .finally(() => noteMoment(`folder-scan:${this.clientId}`));
     }, folderScanDelayMs);
+  }
+
+  /**
+   * Links the folder the core made for the client when the card never heard of it (the program
+   * stopped after the folder was made and before the card was saved with its link), and says so.
+   */
+  private async recoverFolderLink(): Promise<void> {
+    const path = await recoverFolderLink(this.clientId);
+    if (path === undefined) return;
+    toast("Папка клиента возвращена в карточку", {
+      description: `${path} — папка была создана, но программа закрылась до сохранения карточки.`,
+    });
   }
 
   /**
@@ -236,7 +258,10 @@ export class CardImports {
   async importDocument(file: FileToken): Promise<void> {
     trackEvent("doc-import");
     // A card made a moment ago is unknown to the database until its first save.
-    await whenCardStored(this.clientId);
+    await whenCardStored(
+      this.clientId,
+      "файл не добавлен. Повторите импорт, когда карточка сохранится.",
+    );
     const reply = checkedReply(await importAndOcr(this.clientId, file.token));
     const card = findCard(this.clientId);
     if (!card) return;
