@@ -135,7 +135,7 @@ export function holdersNamedByFile(fileName: string): NamedHolder[] {
   const named: NamedHolder[] = [];
   if (name.includes("супруг")) named.push("spouse");
   // "соза" begins a word ("Созаемщик", "соза_паспорт"); "созаёмщик" counts wherever it stands.
-  else if (/(^|[^а-яё])соза|со-?за[её]мщ|co[-_\s]?borrow/.test(name)) named.push("co_borrower");
+  else if (/(?:^|[^а-яё])соза|со-?за[её]мщ|co[-_\s]?borrow/.test(name)) named.push("co_borrower");
   if (/залогод(?!ерж)|mortgagor/.test(name)) named.push("mortgagor");
   return named;
 }
