@@ -249,11 +249,6 @@ struct Section {
   bool another_job = false;  // another job's: its lines end where the job's labels end
 };
 
-// The lines a person introduced by name goes on with.
-struct PersonBlock {
-  PersonRoles roles;
-};
-
 class LayoutReader {
  public:
   explicit LayoutReader(DocumentLayout& layout) : layout_(layout) {}
@@ -395,7 +390,7 @@ class LayoutReader {
       if (rank != ranks_.end()) {
         const int r = static_cast<int>(rank - ranks_.begin());
         while (!sections_.empty() && sections_.back().rank >= r) sections_.pop_back();
-        block_.reset();
+        person_block_ = false;
       }
     }
     // Another job's section ends with its job's labels.
@@ -405,20 +400,20 @@ class LayoutReader {
     const PersonRoles roles = line.label_roles;
     const bool names_others = roles.intersects(others()) || roles.intersects(kNotCurrentRoles);
     const bool names_holder = roles.intersects(holders_);
-    if (block_) {
+    if (person_block_) {
       if (names_holder || names_others || !line.person_field) {
-        block_.reset();
+        person_block_ = false;
       } else {
         return LineOwner::other;
       }
     }
     if (names_others) {
-      if (roles.intersects(others()) && introduces_a_person(line)) block_ = PersonBlock{roles};
+      if (roles.intersects(others()) && introduces_a_person(line)) person_block_ = true;
       return LineOwner::other;
     }
     // A person listed after the first: that person's values follow.
     if (line.second_person && !line.valued) {
-      block_ = PersonBlock{};
+      person_block_ = true;
       return LineOwner::other;
     }
     if (names_holder) return LineOwner::holder;
@@ -433,7 +428,7 @@ class LayoutReader {
   void walk(std::size_t begin, std::size_t end) {
     sections_.clear();
     ranks_.clear();
-    block_.reset();
+    person_block_ = false;
     bool footer = false;
     bool issuer_run = false;
     bool agent = false;
@@ -472,7 +467,7 @@ class LayoutReader {
       }
       // A section headed for the issuer's staff ("ДЛЯ ЗАПОЛНЕНИЯ СОТРУДНИКОМ БАНКА") is theirs.
       if (line.issuer_label && line.heading.style != HeadingStyle::none) {
-        block_.reset();
+        person_block_ = false;
         open_section(line, i);
         previous = i;
         continue;
@@ -488,7 +483,7 @@ class LayoutReader {
       }
       issuer_run = line.organisation && !line.valued;
       if (line.heading.style != HeadingStyle::none) {
-        block_.reset();
+        person_block_ = false;
         open_section(line, i);
         previous = i;
         continue;
@@ -510,7 +505,9 @@ class LayoutReader {
   PersonRoles holders_ = {PersonRole::borrower, PersonRole::applicant};
   std::vector<HeadingKind> ranks_;
   std::vector<Section> sections_;
-  std::optional<PersonBlock> block_;
+  // While set, the lines after a person introduced by name are that person's as long as they
+  // give a person's values.
+  bool person_block_ = false;
 };
 
 void blank_line(std::string& text, const LayoutLine& line) {

@@ -14,29 +14,26 @@ namespace {
 // The words a heading's numbering may begin with ("Раздел 2.", "Часть 1", "Блок 3").
 constexpr std::string_view kPartWords[] = {"раздел", "часть", "блок", "глава"};
 
-// The beginnings of the words an unnumbered heading begins with: a section's own words, or the
+// The beginnings of the words a section's heading opens with ("Сведения о супруге", "Данные о
+// налоговом агенте", "Раздел 2"); such words before a ':' still head a section.
+constexpr std::string_view kSectionStems[] = {"сведени", "данны", "информаци",
+                                              "раздел",  "блок",  "часть"};
+
+// The beginnings of the words an unnumbered heading begins with besides kSectionStems: the
 // subject a section of a form is about. A line beginning otherwise (a name, a position, an
 // address written on its own line) is a value, not a heading.
 constexpr std::string_view kCaptionStems[] = {
-    "сведени",      "данны",          "информаци",   "раздел",
-    "блок",         "часть",          "реквизит",    "общие",
-    "персональн",   "личн",           "паспорт",     "контакт",
-    "адрес",        "место",          "места",       "основн",
-    "дополнительн", "трудов",         "занятост",    "работ",
-    "доход",        "ежемесячн",      "расход",      "семейн",
-    "семья",        "супруг",         "созаемщ",     "созаёмщ",
-    "со-заемщ",     "поручител",      "заемщ",       "заёмщ",
-    "клиент",       "заявител",       "предыдущ",    "прежн",
-    "текущ",        "имуществ",       "недвижимост", "актив",
-    "обязательств", "кредит",         "образовани",  "стаж",
-    "параметр",     "цель",           "объект",      "анкетн",
-    "банковск",     "регистраци",     "документ",    "залог",
-    "финансов",     "профессиональн", "сведения",    "совместительств",
-    "контактн",     "лицо",           "лица",        "иные",
-    "прочие",       "дети",           "иждивен",     "родствен",
-    "получател",    "налогов",        "работодател", "организаци",
-    "физическ",     "сумм",           "вычет",       "общая",
-};
+    "реквизит",        "общие",      "персональн",  "личн",      "паспорт",      "контакт",
+    "адрес",           "место",      "места",       "основн",    "дополнительн", "трудов",
+    "занятост",        "работ",      "доход",       "ежемесячн", "расход",       "семейн",
+    "семья",           "супруг",     "созаемщ",     "созаёмщ",   "со-заемщ",     "поручител",
+    "заемщ",           "заёмщ",      "клиент",      "заявител",  "предыдущ",     "прежн",
+    "текущ",           "имуществ",   "недвижимост", "актив",     "обязательств", "кредит",
+    "образовани",      "стаж",       "параметр",    "цель",      "объект",       "анкетн",
+    "банковск",        "регистраци", "документ",    "залог",     "финансов",     "профессиональн",
+    "совместительств", "лицо",       "лица",        "иные",      "прочие",       "дети",
+    "иждивен",         "родствен",   "получател",   "налогов",   "работодател",  "организаци",
+    "физическ",        "сумм",       "вычет",       "общая"};
 
 // The words by which a form's heading addresses its reader ("ВАША ЗАНЯТОСТЬ", "Ваш доход").
 constexpr std::string_view kAddressingStems[] = {"ваш", "вы "};
@@ -64,9 +61,10 @@ constexpr std::string_view kTitleStarts[] = {"анкета",
 // An organisation's form as a word of its own: what begins an organisation's name, and never a
 // heading ("ООО «Вектор»", "МП г. Твери «Тверьводоканал»", "ГУ МВД России").
 constexpr std::string_view kOrganisationForms[] = {
-    "ооо",  "оао", "зао", "пао",  "ао",  "нао",   "ип",    "мп",  "муп",   "гуп",  "фгуп", "гбу",
-    "фгбу", "мбу", "мау", "гау",  "нко", "ано",   "тоо",   "одо", "фгбоу", "гбоу", "мбоу", "гку",
-    "мку",  "гу",  "мвд", "уфмс", "фмс", "оуфмс", "гумвд", "пфр", "сфр",   "фнс"};
+    "ооо",  "оао",  "зао",  "пао",   "ао",    "нао",   "ип",    "мп",    "муп",   "гуп",   "фгуп",
+    "гбу",  "фгбу", "мбу",  "мау",   "гау",   "нко",   "ано",   "тоо",   "одо",   "фгбоу", "гбоу",
+    "мбоу", "гку",  "мку",  "гу",    "мвд",   "уфмс",  "фмс",   "оуфмс", "гумвд", "пфр",   "сфр",
+    "фнс",  "гауз", "гбуз", "огауз", "фгауз", "мбдоу", "мадоу", "маоу",  "гбпоу", "гапоу", "чу"};
 
 // The words that begin an organisation's full name on a line of its own.
 constexpr std::string_view kOrganisationNameStarts[] = {
@@ -352,20 +350,20 @@ std::string without_brackets(std::string_view lower) {
 }
 
 // True when the trimmed words of a line, without their numbering, may be a heading's or a
-// title's: no value, no boxes, no question, no e-mail, no quotes, no blanks to fill in, no date
-// or long number, no organisation's name and no verb, and at most `most_words` words.
+// title's: no value, no boxes, no question, no e-mail, no blanks to fill in, no organisation's
+// name and no verb, at most `most_words` words, and, but for a `title` (which may name its year,
+// its number and a programme in quotes), no quotes, no date and no number of three digits.
 bool reads_as_a_caption(std::string_view words, std::string_view lower, int most_words,
-                        bool digits_allowed) {
+                        bool title) {
   if (words.empty() || !begins_with_a_capital(words)) return false;
   for (std::size_t pos = 0; pos < words.size();) {
     const char32_t c = next_char(words, pos);
     // A title may name a programme in quotes ("Анкета заемщика по программе «Ипотека»").
-    if (is_box_char(c) || (is_quote(c) && !digits_allowed) || c == '?' || c == '@' || c == '_' ||
-        c == '|') {
+    if (is_box_char(c) || (is_quote(c) && !title) || c == '?' || c == '@' || c == '_' || c == '|') {
       return false;
     }
   }
-  if (!digits_allowed) {
+  if (!title) {
     // A heading may count ("за последние 5 лет", "менее 1 года"); an amount or a number is a value.
     for (std::size_t i = 0; i + 2 < words.size(); ++i) {
       if (matches_at(words, i, "DDD")) return false;
@@ -428,16 +426,19 @@ bool names_an_organisation(std::string_view label) {
          label.find("р/с") != std::string_view::npos;
 }
 
-// True when the lower-case `lower` begins as a section's own words do: one of kCaptionStems,
+// True when the lower-case `lower` begins as a section's own words do: one of kSectionStems or
+// kCaptionStems,
 // also after "о" or "об" ("О СЕБЕ", "О работе"), or addressing the reader ("Ваша занятость").
 bool begins_a_caption(std::string_view lower) {
-  if (starts_with_any(lower, kCaptionStems) || starts_with_any(lower, kAddressingStems)) {
+  if (starts_with_any(lower, kSectionStems) || starts_with_any(lower, kCaptionStems) ||
+      starts_with_any(lower, kAddressingStems)) {
     return true;
   }
   const std::string_view first = leading_word(lower);
   if (first != "о" && first != "об") return false;
   const std::string_view rest = trim_unicode_space(lower.substr(first.size()));
-  return rest.starts_with("себе") || starts_with_any(rest, kCaptionStems);
+  return rest.starts_with("себе") || starts_with_any(rest, kSectionStems) ||
+         starts_with_any(rest, kCaptionStems);
 }
 
 HeadingKind heading_of(std::string_view trimmed, const Labelled& labelled, PersonRoles roles);
@@ -486,8 +487,7 @@ HeadingKind heading_of(std::string_view trimmed, const Labelled& labelled, Perso
   const bool numbered = numbering.kind.style != HeadingStyle::none;
   // A label waiting for its value on the next line ("Место работы:") is no heading; a section's
   // own words before a ':' are ("Сведения о супруге:").
-  if (labelled.colon && !starts_with_any(lower, std::span(kCaptionStems).first(6)) &&
-      roles.empty()) {
+  if (labelled.colon && !starts_with_any(lower, kSectionStems) && roles.empty()) {
     return {};
   }
   if (!numbered && !begins_a_caption(lower) && roles.empty()) return {};
@@ -564,8 +564,7 @@ bool may_continue_a_title(std::string_view trimmed, std::string_view lower,
   // СОЗАЕМЩИКА"), go on with it.
   if (heading.style != HeadingStyle::none && !starts_with_any(lower, kTitlePrepositions) &&
       (heading.style != HeadingStyle::capitals || roles_named(lower, false).empty() ||
-       starts_with_any(lower, std::span(kCaptionStems).first(6)) ||
-       !names_in_the_genitive(lower))) {
+       starts_with_any(lower, kSectionStems) || !names_in_the_genitive(lower))) {
     return false;
   }
   if (word_count(lower) > 14 || holds_a_verb(lower)) return false;
