@@ -131,6 +131,7 @@ std::optional<std::string> place_at(std::string_view t, std::size_t end, bool da
 
 std::optional<std::string> find_birth_place(std::string_view t) {
   for (std::string_view label : {kPlaceLabel, std::string_view("рождения в")}) {
+    if (label_stands_too_often(t, label)) return std::nullopt;
     std::vector<std::string> places;
     for (auto place = find_label_place(t, label); place;
          place = find_label_place(t, label, place->end)) {

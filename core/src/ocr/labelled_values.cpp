@@ -235,9 +235,7 @@ std::size_t past_separators_and_hints(std::string_view line) {
   }
 }
 
-// The most places of one label a text may hold: no document prints a label more often, and each
-// place costs the reading of its line, so a text of one label repeated on one long line would
-// cost its length many times over. A text holding a label more often gives no value for it.
+// The most places of one label a text may hold: no document prints a label more often.
 constexpr int kMostPlacesOfALabel = 100;
 
 // True when `before`, a line's text before a label, is a heading row's columns between rules:
@@ -725,6 +723,10 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
 
 }  // namespace
 
+bool label_stands_too_often(std::string_view t, std::string_view label) {
+  return places_of_label(t, label, kMostPlacesOfALabel) > kMostPlacesOfALabel;
+}
+
 std::optional<std::string> value_of_line(std::string_view t, std::size_t from, ValueReach reach) {
   return read_value_of_line(t, from, reach).value;
 }
@@ -733,7 +735,7 @@ std::vector<PlaceValue> labelled_values(std::string_view t,
                                         std::span<const std::string_view> labels,
                                         ValueReach reach) {
   for (std::string_view label : labels) {
-    if (places_of_label(t, label, kMostPlacesOfALabel) > kMostPlacesOfALabel) return {};
+    if (label_stands_too_often(t, label)) return {};
     std::vector<PlaceValue> values;
     for (auto place = find_label_place(t, label); place;
          place = find_label_place(t, label, place->end)) {

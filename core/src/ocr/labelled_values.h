@@ -45,6 +45,11 @@ enum class ValueReach {
 std::optional<std::string> value_of_line(std::string_view text, std::size_t from,
                                          ValueReach reach = ValueReach::line);
 
+// True when `label` (lower-case) stands in `text` more often than any form prints it: 100
+// times. Each place costs the reading of its line, so a text of one label repeated on one long
+// line would cost its length many times over; such a text gives no value for the label.
+bool label_stands_too_often(std::string_view text, std::string_view label);
+
 // What one place of a label gives: its value, or nullopt for a place that names a value which
 // cannot be taken: longer than any form's value, or named in prose after a preposition ("Принят
 // на должность заместителя директора", the position in another case).

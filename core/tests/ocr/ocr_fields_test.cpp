@@ -606,11 +606,23 @@ TEST(OcrFields, AQualifiedLabelIsReadAfterItsOwnColon) {
 
 // A label is read at no more than 100 places of a text: a text holding it more often gives none.
 TEST(OcrFields, ALabelFoundMoreThanAHundredTimesGivesNone) {
-  std::string text = "Должность: инженер\n";
-  for (int i = 1; i < 100; ++i) text += "Должность\n";
-  expect_fields({text.c_str(), R"({"position":"инженер"})"});
-  text += "Должность\n";
-  expect_fields({text.c_str(), "{}"});
+  struct Case {
+    const char* first;
+    const char* repeated;
+    const char* fields;
+  };
+  for (const Case& c : {
+           Case{"Должность: инженер\n", "Должность\n", R"({"position":"инженер"})"},
+           // Every place of a place of birth is read, to see that they agree.
+           Case{"Место рождения: г. Тверь\n", "место рождения ", R"({"birth_place":"г. Тверь"})"},
+       }) {
+    SCOPED_TRACE(c.first);
+    std::string text = c.first;
+    for (int i = 1; i < 100; ++i) text += c.repeated;
+    expect_fields({text.c_str(), c.fields});
+    text += c.repeated;
+    expect_fields({text.c_str(), "{}"});
+  }
 }
 
 // An employment record dates its records: the latest record decides, read in its own lines (its
