@@ -66,11 +66,14 @@ function ClientRoute() {
   return <div data-testid="client-page">{useParams().id}</div>;
 }
 
+let saveQueue: typeof import("@/lib/clients/saveQueue") | undefined;
+
 /** A fresh client store loaded with the clients, and the table page over it. */
 async function loadStore() {
   vi.resetModules();
   installFakeBridge({ list_clients: () => clients, upsert_client: () => null });
   const store = await import("@/lib/clients/clientStore");
+  saveQueue = await import("@/lib/clients/saveQueue");
   const { default: ClientsPage } = await import("./Clients");
   await store.loadClients();
   return { store, ClientsPage };
@@ -95,7 +98,13 @@ const search = (text: string) =>
   fireEvent.change(screen.getByRole("textbox", { name: "Поиск" }), { target: { value: text } });
 const sortBy = (label: string) => fireEvent.click(screen.getByRole("button", { name: label }));
 
-afterEach(() => removeFakeBridge());
+afterEach(() => {
+  // A card created here waits its quiet time to be saved: it goes out now, to this test's
+  // bridge, not from a timer that fires once the test file's window is gone.
+  saveQueue?.flushSaves();
+  saveQueue = undefined;
+  removeFakeBridge();
+});
 
 describe("client table", () => {
   it("keeps the store's order for the urgent and activity orders, and sorts by name on request", async () => {
