@@ -19,17 +19,6 @@ bool mentions(std::string_view lower, std::string_view part) {
   return lower.find(part) != std::string_view::npos;
 }
 
-DocumentKind kind_of_one_title(std::string_view title);
-
-// The kind of document a title (its lines joined, lower-case) names; of its Russian half where it
-// is printed in two languages ("mortgage loan application / заявление на ипотечный кредит").
-DocumentKind kind_of_title(std::string_view title) {
-  const DocumentKind kind = kind_of_one_title(title);
-  const std::size_t slash = title.find(" / ");
-  if (kind != DocumentKind::other || slash == std::string_view::npos) return kind;
-  return kind_of_one_title(trim_unicode_space(title.substr(slash + 3)));
-}
-
 DocumentKind kind_of_one_title(std::string_view title) {
   if (mentions(title, "3-ндфл") || mentions(title, "декларац"))
     return DocumentKind::tax_declaration;
@@ -62,6 +51,15 @@ DocumentKind kind_of_one_title(std::string_view title) {
   return DocumentKind::other;
 }
 
+// The kind of document a title (its lines joined, lower-case) names; of its Russian half where it
+// is printed in two languages ("mortgage loan application / заявление на ипотечный кредит").
+DocumentKind kind_of_title(std::string_view title) {
+  const DocumentKind kind = kind_of_one_title(title);
+  const std::size_t slash = title.find(" / ");
+  if (kind != DocumentKind::other || slash == std::string_view::npos) return kind;
+  return kind_of_one_title(trim_unicode_space(title.substr(slash + 3)));
+}
+
 // The kind of a text without a title, by the words only its kind prints.
 DocumentKind kind_without_title(std::string_view lower) {
   if (mentions(lower, "стд-р") || mentions(lower, "стд-пфр") || mentions(lower, "стд-сфр") ||
@@ -86,19 +84,6 @@ bool has_a_letterhead(DocumentKind kind) {
   // A tax declaration is the declarant's own form: its head is the declarant's ИНН.
   return kind != DocumentKind::passport && kind != DocumentKind::other &&
          kind != DocumentKind::tax_declaration;
-}
-
-// The year "за DDDD" names in the lower-case `title`; 0 when none.
-int year_named(std::string_view title) {
-  constexpr std::string_view kFor = "за ";
-  for (std::size_t at = title.find(kFor); at != std::string_view::npos;
-       at = title.find(kFor, at + 1)) {
-    const std::size_t digits = at + kFor.size();
-    if (matches_at(title, digits, "DDDD") && !digit_at(title, digits + 4)) {
-      return std::stoi(std::string(title.substr(digits, 4)));
-    }
-  }
-  return 0;
 }
 
 // Whoever the form is for ("Сведения о клиенте"): the holder on every form.
@@ -138,22 +123,18 @@ PersonRoles ticked_role(std::string_view lower) {
   }
   PersonRoles ticked;
   int ticks = 0;
-  for (std::size_t pos = 0; pos < lower.size();) {
-    const std::size_t end = run_end_from(lower, pos, is_alphabetic);
-    if (end == pos) {
-      pos = after_char(lower, pos);
-      continue;
-    }
-    const PersonRoles roles = roles_named(lower.substr(pos, end - pos), false);
-    const std::string_view before = trim_unicode_space(lower.substr(0, pos));
+  for_each_word(lower, [&](std::string_view word) {
+    const PersonRoles roles = roles_named(word, false);
+    const std::string_view before =
+        trim_unicode_space(lower.substr(0, static_cast<std::size_t>(word.data() - lower.data())));
     if (!roles.empty() &&
         std::any_of(std::begin(kTicks), std::end(kTicks),
                     [&](std::string_view tick) { return before.ends_with(tick); })) {
       ticked = roles;
       ++ticks;
     }
-    pos = end;
-  }
+    return false;
+  });
   return ticks == 1 ? ticked : PersonRoles{};
 }
 
@@ -167,19 +148,10 @@ constexpr std::string_view kIntroducingWords[] = {
 bool introduces_a_person(const LayoutLine& line) {
   if (!line.valued) return false;
   bool only_role_words = true;
-  std::size_t pos = 0;
-  while (pos < line.label.size()) {
-    const std::size_t end = run_end_from(line.label, pos, is_alphabetic);
-    if (end == pos) {
-      pos = after_char(line.label, pos);
-      continue;
-    }
-    const std::string_view word = std::string_view(line.label).substr(pos, end - pos);
-    if (!equals_any(word, kIntroducingWords) && roles_named(word, true).empty()) {
-      only_role_words = false;
-    }
-    pos = end;
-  }
+  for_each_word(line.label, [&](std::string_view word) {
+    only_role_words = equals_any(word, kIntroducingWords) || !roles_named(word, true).empty();
+    return !only_role_words;
+  });
   if (!only_role_words) return false;
   // The value begins with the person's name: a word, no number or address.
   const std::size_t colon = line.lower.find(':');
@@ -222,11 +194,8 @@ bool runs_on(std::string_view lower) {
 // True when `line` goes on with `above`, a line that ends with a comma or a word broken by a
 // hyphen, and is no field of its own (no ':').
 bool wraps(const LayoutLine& above, const LayoutLine& line) {
-  if (line.colon || above.lower.empty()) return false;
-  if (above.lower.ends_with(',')) return true;
-  if (!above.lower.ends_with('-') || above.lower.size() < 2) return false;
-  std::size_t before = char_start_before(above.lower, above.lower.size() - 1);
-  return is_alphabetic(next_char(above.lower, before));
+  if (line.colon) return false;
+  return above.lower.ends_with(',') || ends_in_a_broken_word(above.lower);
 }
 
 // The holder's roles as a form names them in the nominative, heading the holder's own column or
@@ -253,13 +222,13 @@ class LayoutReader {
  public:
   explicit LayoutReader(DocumentLayout& layout) : layout_(layout) {}
 
-  void read(std::string_view lower_text) {
+  void read(std::string_view text) {
     const std::vector<LayoutLine>& lines = layout_.lines;
     layout_.owners.assign(lines.size(), LineOwner::holder);
     layout_.below_a_job_label.assign(lines.size(), false);
     const std::optional<std::size_t> first_title = find_title(0, false);
     if (!first_title) {
-      layout_.kind = kind_without_title(lower_text);
+      layout_.kind = kind_without_title(lower_case(text));
       walk(0, lines.size());
       return;
     }
@@ -287,14 +256,14 @@ class LayoutReader {
     }
     std::size_t begin = *first_title;
     for (;;) {
+      const std::string part_title = begin == *first_title ? title : title_text(begin, title_end);
       auto next = find_title(title_end, true);
       const std::size_t end = next.value_or(lines.size());
-      const std::string part_title = title_text(begin, title_end);
-      layout_.parts.push_back({begin, end, kind_of_title(part_title), year_named(part_title)});
+      layout_.parts.push_back(
+          {begin, end, kind_of_title(part_title), year_named(part_title).value_or(0)});
       walk(title_end, end);
       if (!next) break;
       begin = *next;
-      title_text(begin, title_end);
     }
   }
 
@@ -547,7 +516,7 @@ DocumentLayout read_document_layout(std::string_view text) {
     layout.lines.push_back(read_layout_line(text, begin, end));
     begin = end + 1;
   }
-  LayoutReader(layout).read(lower_case(text));
+  LayoutReader(layout).read(text);
   return layout;
 }
 

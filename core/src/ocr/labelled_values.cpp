@@ -388,8 +388,7 @@ std::size_t next_columns_label(std::string_view value) {
     const std::size_t end = run_start_before(value, pos, is_unicode_space);
     const std::size_t start = run_start_before(value, end, in_a_labels_word);
     if (start == end) break;
-    const std::string_view word = value.substr(start, end - start);
-    if (lower_case(word.substr(0, after_char(word, 0))) != word.substr(0, after_char(word, 0))) {
+    if (begins_with_a_capital(value.substr(start, end - start))) {
       return start == 0 ? value.size() : start;
     }
     pos = start;
@@ -525,10 +524,9 @@ std::string_view without_a_sentences_stop(std::string_view value) {
   // A capitalised word of three letters and more is a name ("г. Тула."), not an abbreviation; one
   // in capitals may be either ("СВЕРДЛОВСКОЙ ОБЛ.").
   const std::string_view last = before.substr(word);
-  const std::string_view first_letter = last.substr(0, after_char(last, 0));
-  const std::string_view rest_letters = last.substr(first_letter.size());
-  const bool capitalised = letters >= 3 && lower_case(first_letter) != first_letter &&
-                           lower_case(rest_letters) == rest_letters;
+  const std::string_view rest_letters = last.substr(std::min(after_char(last, 0), last.size()));
+  const bool capitalised =
+      letters >= 3 && begins_with_a_capital(last) && lower_case(rest_letters) == rest_letters;
   if (letters < kShortestSentenceWord && !after_a_name && !capitalised) return value;
   return trim_unicode_space(before);
 }
@@ -582,26 +580,24 @@ bool colon_follows(std::string_view t, std::size_t end) {
   return after < t.size() && t[after] == ':';
 }
 
-// True when `value` ends in a word broken by a hyphen: a letter just before its final '-'.
-bool broken_at_its_end(std::string_view value) {
-  if (!value.ends_with('-') || value.size() < 2) return false;
-  std::size_t before = char_start_before(value, value.size() - 1);
-  return is_alphabetic(next_char(value, before));
+// The next line after the LF at `line_end`, trimmed, when it may go on with the line above: it
+// begins with a small letter and holds none of `refused`.
+std::optional<std::string_view> line_going_on(std::string_view t, std::size_t line_end,
+                                              std::string_view refused) {
+  if (line_end >= t.size()) return std::nullopt;
+  const std::size_t begin = line_end + 1;
+  const std::size_t end = std::min(t.find('\n', begin), t.size());
+  const std::string_view next = trim_unicode_space(t.substr(begin, end - begin));
+  if (next.find_first_of(refused) != std::string_view::npos || !begins_with_a_small_letter(next)) {
+    return std::nullopt;
+  }
+  return next;
 }
 
 // The next line after the LF at `line_end`, trimmed, when it goes on with a word broken on the
 // line above: it begins with a small letter and is no field of its own (no ':').
 std::optional<std::string_view> rest_of_a_broken_word(std::string_view t, std::size_t line_end) {
-  if (line_end >= t.size()) return std::nullopt;
-  const std::size_t begin = line_end + 1;
-  const std::size_t end = std::min(t.find('\n', begin), t.size());
-  const std::string_view next = trim_unicode_space(t.substr(begin, end - begin));
-  if (next.empty() || next.find(':') != std::string_view::npos) return std::nullopt;
-  std::size_t first_end = 0;
-  const char32_t first = next_char(next, first_end);
-  const std::string_view letter = next.substr(0, first_end);
-  if (!is_alphabetic(first) || lower_case(letter) != letter) return std::nullopt;
-  return next;
+  return line_going_on(t, line_end, ":");
 }
 
 // The blanks that set a form's columns apart on a line read across them.
@@ -625,28 +621,8 @@ constexpr int kMostWrappedWords = 5;
 // few words that begin small and hold no digit, no ':' and no point ("кадрового
 // делопроизводства"); an address ("г. Москва, ул. ...") or a field of its own is none.
 std::optional<std::string_view> rest_of_a_wrapped_value(std::string_view t, std::size_t line_end) {
-  if (line_end >= t.size()) return std::nullopt;
-  const std::size_t begin = line_end + 1;
-  const std::size_t end = std::min(t.find('\n', begin), t.size());
-  const std::string_view next = trim_unicode_space(t.substr(begin, end - begin));
-  if (next.empty() || next.find_first_of("0123456789:.|_") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::size_t first_end = 0;
-  const char32_t first = next_char(next, first_end);
-  const std::string_view letter = next.substr(0, first_end);
-  if (!is_alphabetic(first) || lower_case(letter) != letter) return std::nullopt;
-  int words = 0;
-  for (std::size_t pos = 0; pos < next.size();) {
-    const std::size_t word_end = run_end_from(next, pos, is_alphabetic);
-    if (word_end > pos) {
-      ++words;
-      pos = word_end;
-    } else {
-      pos = after_char(next, pos);
-    }
-  }
-  if (words > kMostWrappedWords) return std::nullopt;
+  const auto next = line_going_on(t, line_end, "0123456789:.|_");
+  if (!next || word_count(*next) > kMostWrappedWords) return std::nullopt;
   return next;
 }
 
@@ -707,7 +683,7 @@ LineValue read_value_of_line(std::string_view t, std::size_t from, ValueReach re
   const std::string_view written = trim_unicode_space(line);
   const std::string_view whole_line = trim_unicode_space(t.substr(from, line_end - from));
   const char* value_end = value.data() + value.size();
-  if (broken_at_its_end(written) && value_end + 1 == written.data() + written.size()) {
+  if (ends_in_a_broken_word(written) && value_end + 1 == written.data() + written.size()) {
     const auto rest = rest_of_a_broken_word(t, line_end);
     if (!rest) return {};
     whole += *rest;

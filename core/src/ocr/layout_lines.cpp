@@ -108,6 +108,11 @@ constexpr std::string_view kIssuerLabelParts[] = {
 constexpr std::string_view kStaffStems[] = {"сотрудник", "работник", "менеджер", "специалист",
                                             "представител"};
 
+// True when the lower-case `words` name a bank's own staff ("ФИО сотрудника банка").
+bool names_a_banks_staff(std::string_view words) {
+  return find_word_start(words, "банк") && holds_word_starting_with(words, kStaffStems);
+}
+
 // Labels of a phone or an e-mail alone.
 constexpr std::string_view kContactLabels[] = {
     "тел",       "тел.",      "телефон",           "телефоны", "моб",   "моб.",
@@ -190,29 +195,6 @@ bool begins_with_phrase(std::string_view lower, std::string_view phrase) {
   return after == lower.size() || !is_alphabetic(next_char(lower, after));
 }
 
-// The words of `lower` as views, letters only.
-template <class Each>
-void for_each_word(std::string_view lower, Each each) {
-  for (std::size_t pos = 0; pos < lower.size();) {
-    const std::size_t end = run_end_from(lower, pos, is_alphabetic);
-    if (end > pos) {
-      if (each(lower.substr(pos, end - pos))) return;
-      pos = end;
-    } else {
-      pos = after_char(lower, pos);
-    }
-  }
-}
-
-int word_count(std::string_view lower) {
-  int words = 0;
-  for_each_word(lower, [&](std::string_view) {
-    ++words;
-    return false;
-  });
-  return words;
-}
-
 std::size_t letters_in(std::string_view word) {
   std::size_t letters = 0;
   for (std::size_t pos = 0; pos < word.size(); ++letters) next_char(word, pos);
@@ -246,18 +228,6 @@ bool in_capitals(std::string_view text) {
     if (lower_case(one) != one) ++upper;
   }
   return upper >= 2 && upper * 4 >= letters * 3;
-}
-
-// True when the first letter of `text` is a capital.
-bool begins_with_a_capital(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t c = next_char(text, pos);
-    if (!is_alphabetic(c)) return false;
-    const std::string_view one = text.substr(start, pos - start);
-    return lower_case(one) != one;
-  }
-  return false;
 }
 
 // Roman numbers of a heading as recognition misreads them in Cyrillic letters.
@@ -427,8 +397,8 @@ bool names_an_organisation(std::string_view label) {
 }
 
 // True when the lower-case `lower` begins as a section's own words do: one of kSectionStems or
-// kCaptionStems,
-// also after "о" or "об" ("О СЕБЕ", "О работе"), or addressing the reader ("Ваша занятость").
+// kCaptionStems, also after "о" or "об" ("О СЕБЕ", "О работе"), or addressing the reader ("Ваша
+// занятость").
 bool begins_a_caption(std::string_view lower) {
   if (starts_with_any(lower, kSectionStems) || starts_with_any(lower, kCaptionStems) ||
       starts_with_any(lower, kAddressingStems)) {
@@ -451,11 +421,9 @@ struct InlineHeading {
 };
 
 // The heading of a numbered line that goes on with a field ("2. Сведения о супруге ФИО: …",
-// "3. Сведения о работе Работодатель: …"): the words before the field's label, the capitalised
-// word nearest before its ':'; nullopt when they are no heading.
-std::optional<InlineHeading> heading_before_a_field(std::string_view trimmed,
-                                                    const Labelled& labelled) {
-  if (read_numbering(trimmed).kind.style == HeadingStyle::none) return std::nullopt;
+// "3. Сведения о работе Работодатель: …"), `labelled` being the line: the words before the
+// field's label, the capitalised word nearest before its ':'; nullopt when they are no heading.
+std::optional<InlineHeading> heading_before_a_field(const Labelled& labelled) {
   const std::string_view label = labelled.label;
   std::size_t pos = label.size();
   for (int words = 0; words < 3; ++words) {
@@ -686,20 +654,14 @@ constexpr int kMostLabelWords = 3;
 
 // The words `lower` begins with before its first digit, up to kMostLabelWords.
 std::string leading_label(std::string_view lower) {
-  const std::size_t digit = std::min(lower.find_first_of("0123456789"), lower.size());
+  const std::string_view before_digits = lower.substr(0, lower.find_first_of("0123456789"));
   std::size_t end = 0;
   int words = 0;
-  for (std::size_t pos = 0; pos < digit && words < kMostLabelWords;) {
-    const std::size_t word_end = run_end_from(lower, pos, is_alphabetic);
-    if (word_end > pos) {
-      ++words;
-      end = word_end;
-      pos = word_end;
-    } else {
-      pos = after_char(lower, pos);
-    }
-  }
-  return std::string(lower.substr(0, std::min(end, digit)));
+  for_each_word(before_digits, [&](std::string_view word) {
+    end = static_cast<std::size_t>(word.data() - before_digits.data()) + word.size();
+    return ++words == kMostLabelWords;
+  });
+  return std::string(before_digits.substr(0, end));
 }
 
 // True when the line may stand in a signers' block: a signature or a stamp's mark, an issuer's
@@ -727,17 +689,13 @@ constexpr std::string_view kPassportPageLabels[] = {"фамилия",        "и
 }  // namespace
 
 bool names_an_issuer(std::string_view words) {
-  if (starts_with_any(words, kIssuerLabelStarts) || holds_any(words, kIssuerLabelParts)) {
-    return true;
-  }
-  return find_word_start(words, "банк") && holds_word_starting_with(words, kStaffStems);
+  return starts_with_any(words, kIssuerLabelStarts) || holds_any(words, kIssuerLabelParts) ||
+         names_a_banks_staff(words);
 }
 
 bool mentions_an_issuer(std::string_view words) {
-  if (holds_any(words, kIssuerLabelParts) || holds_word_starting_with(words, kIssuerLabelStarts)) {
-    return true;
-  }
-  return find_word_start(words, "банк") && holds_word_starting_with(words, kStaffStems);
+  return holds_any(words, kIssuerLabelParts) ||
+         holds_word_starting_with(words, kIssuerLabelStarts) || names_a_banks_staff(words);
 }
 
 bool begins_with_an_organisations_name(std::string_view lower) {
@@ -780,15 +738,16 @@ LayoutLine read_layout_line(std::string_view text, std::size_t begin, std::size_
   line.colon = labelled.colon;
   line.label_roles = roles_named(line.label, labelled.colon);
   line.second_person = names_a_second_person(line.label);
+  line.numbering = read_numbering(trimmed).kind;
   line.heading = heading_of(trimmed, labelled, line.label_roles);
-  if (line.heading.style == HeadingStyle::none && labelled.valued) {
+  if (line.heading.style == HeadingStyle::none && labelled.valued &&
+      line.numbering.style != HeadingStyle::none) {
     // "2. Сведения о супруге ФИО: ...": a numbered heading with its section's first field.
-    if (const auto inline_heading = heading_before_a_field(trimmed, labelled)) {
+    if (const auto inline_heading = heading_before_a_field(labelled)) {
       line.heading = inline_heading->kind;
       line.label_roles = inline_heading->roles;
     }
   }
-  line.numbering = read_numbering(trimmed).kind;
   line.title = reads_as_a_title(trimmed, line.lower, labelled);
   line.title_continues = may_continue_a_title(trimmed, line.lower, labelled, line.heading);
   line.signature = reads_as_a_signature(line.lower, labelled);

@@ -37,13 +37,13 @@ struct LayoutLine {
   std::string label;      // its label lower-cased: the text before its first ':', or all of it
   bool blank = false;     // nothing but white space
   bool valued = false;    // a ':' followed by a value on the line
-  bool colon = false;     // a \':\' ends its label, a value after it or not
+  bool colon = false;     // a ':' ends its label, a value after it or not
   bool title = false;  // reads as a document's title ("СПРАВКА С МЕСТА РАБОТЫ")
   bool title_continues =
       false;  // may continue a title begun above ("О ДОХОДАХ ...", "за 2025 год")
   bool capitals = false;  // its letters are all capitals
   HeadingKind heading;    // how it is set apart as a section's heading; none for other lines
-  HeadingKind numbering;  // the numbering it begins with (\"2.5. Количество детей: 2\"), if any
+  HeadingKind numbering;  // the numbering it begins with ("2.5. Количество детей: 2"), if any
   PersonRoles label_roles;  // the people its label (or, for a heading, its words) names
   bool second_person = false;  // names a person listed after the first ("Застрахованное лицо № 2:")
   bool signature = false;  // a signature row, a stamp's mark or a row of signers' columns

@@ -103,13 +103,7 @@ bool speaks_of_a_total(std::string_view line) {
   for (std::string_view word : {"общая", "общий", "итого", "годовой", "годовая", "совокупный"}) {
     if (find_word(line, word)) return true;
   }
-  if (line.find("за год") != std::string_view::npos) return true;
-  for (std::size_t at = line.find("за "); at != std::string_view::npos;
-       at = line.find("за ", at + 1)) {
-    const std::size_t year = at + 3;
-    if (matches_at(line, year, "DDDD") && !digit_at(line, year + 4)) return true;
-  }
-  return false;
+  return line.find("за год") != std::string_view::npos || year_named(line).has_value();
 }
 
 // True when the lower-case `words` that qualify a label count several months or years ("за

@@ -61,23 +61,21 @@ std::string without_quoted(std::string_view lower) {
   return out;
 }
 
-// True when a word of `lower` begins with "контактн" and the next word with "лиц": a contact
-// person ("контактное лицо", "контактных лиц"); a contact phone is none.
-bool names_a_contact_person(std::string_view lower) {
-  for (std::string_view first : {"контактн", "доверенн"}) {
-    for (auto at = find_word_start(lower, first); at; at = find_word_start(lower, first, *at + 1)) {
-      const std::size_t word_end = run_end_from(lower, *at, is_alphabetic);
-      const std::size_t next = run_end_from(lower, word_end, is_unicode_space);
-      if (lower.substr(next).starts_with("лиц")) return true;
-    }
-  }
-  // "Лицо для связи", "лица для связи"; a phone for contact ("Телефон для связи") is none.
-  for (auto at = find_word_start(lower, "лиц"); at; at = find_word_start(lower, "лиц", *at + 1)) {
+// True when a word of `lower` begins with `first` and the word after it with `then`.
+bool word_then(std::string_view lower, std::string_view first, std::string_view then) {
+  for (auto at = find_word_start(lower, first); at; at = find_word_start(lower, first, *at + 1)) {
     const std::size_t word_end = run_end_from(lower, *at, is_alphabetic);
     const std::size_t next = run_end_from(lower, word_end, is_unicode_space);
-    if (lower.substr(next).starts_with("для связи")) return true;
+    if (lower.substr(next).starts_with(then)) return true;
   }
   return false;
+}
+
+// True when `lower` names a contact person ("контактное лицо", "контактных лиц", "доверенное
+// лицо", "лицо для связи"); a contact phone ("Телефон для связи") is none.
+bool names_a_contact_person(std::string_view lower) {
+  return word_then(lower, "контактн", "лиц") || word_then(lower, "доверенн", "лиц") ||
+         word_then(lower, "лиц", "для связи");
 }
 
 }  // namespace

@@ -84,6 +84,43 @@ std::string_view leading_word(std::string_view text) {
   return text.substr(0, run_end_from(text, 0, is_alphabetic));
 }
 
+int word_count(std::string_view text) {
+  int words = 0;
+  for_each_word(text, [&](std::string_view) {
+    ++words;
+    return false;
+  });
+  return words;
+}
+
+namespace {
+
+// The first character of `text`, when it is a letter, and whether it is a capital.
+std::optional<bool> first_letter_capital(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t end = 0;
+  if (!is_alphabetic(next_char(text, end))) return std::nullopt;
+  const std::string_view letter = text.substr(0, end);
+  return lower_case(letter) != letter;
+}
+
+}  // namespace
+
+bool begins_with_a_capital(std::string_view text) {
+  return first_letter_capital(text).value_or(false);
+}
+
+bool begins_with_a_small_letter(std::string_view text) {
+  const std::optional<bool> capital = first_letter_capital(text);
+  return capital && !*capital;
+}
+
+bool ends_in_a_broken_word(std::string_view text) {
+  if (!text.ends_with('-') || text.size() < 2) return false;
+  std::size_t before = char_start_before(text, text.size() - 1);
+  return is_alphabetic(next_char(text, before));
+}
+
 bool starts_with_any(std::string_view word, std::span<const std::string_view> stems) {
   return std::any_of(stems.begin(), stems.end(),
                      [&](std::string_view stem) { return word.starts_with(stem); });
@@ -169,6 +206,18 @@ bool holds_word_starting_with(std::string_view lower, std::span<const std::strin
 bool holds_any_word(std::string_view lower, std::span<const std::string_view> words) {
   return std::any_of(words.begin(), words.end(),
                      [&](std::string_view word) { return find_word(lower, word).has_value(); });
+}
+
+std::optional<int> year_named(std::string_view lower) {
+  constexpr std::string_view kFor = "за ";
+  for (std::size_t at = lower.find(kFor); at != std::string_view::npos;
+       at = lower.find(kFor, at + 1)) {
+    const std::size_t digits = at + kFor.size();
+    if (matches_at(lower, digits, "DDDD") && !digit_at(lower, digits + 4)) {
+      return std::stoi(std::string(lower.substr(digits, 4)));
+    }
+  }
+  return std::nullopt;
 }
 
 std::size_t numeric_date_at(std::string_view t, std::size_t i) {

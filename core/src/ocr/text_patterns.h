@@ -85,6 +85,34 @@ std::string lower_case(std::string_view text);
 // The letters at the start of `text`; empty when it starts with anything else.
 std::string_view leading_word(std::string_view text);
 
+// Calls `each(word)` for each word of `text` (a run of letters, as a view into `text`), in order;
+// stops when it returns true.
+template <class Each>
+void for_each_word(std::string_view text, Each each) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = run_end_from(text, pos, is_alphabetic);
+    if (end > pos) {
+      if (each(text.substr(pos, end - pos))) return;
+      pos = end;
+    } else {
+      pos = after_char(text, pos);
+    }
+  }
+}
+
+// The number of words of `text`.
+int word_count(std::string_view text);
+
+// True when the first character of `text` is a capital letter.
+bool begins_with_a_capital(std::string_view text);
+
+// True when the first character of `text` is a letter and no capital.
+bool begins_with_a_small_letter(std::string_view text);
+
+// True when `text` ends in a word broken by a hyphen: a letter just before its final '-'
+// ("заработ-").
+bool ends_in_a_broken_word(std::string_view text);
+
 // True when `word` begins with one of `stems`.
 bool starts_with_any(std::string_view word, std::span<const std::string_view> stems);
 
@@ -156,6 +184,10 @@ class QuoteTracker {
 // The length of the date written in digits at byte `i`: DD.DD.DDDD, DD.DD.DD or DDDD-DD-DD, the
 // first of these that the characters there spell; 0 when none does.
 std::size_t numeric_date_at(std::string_view t, std::size_t i);
+
+// The year that "за DDDD" in the lower-case `lower` names first ("за 2025 год"); nullopt when it
+// names none.
+std::optional<int> year_named(std::string_view lower);
 
 // True when the lower-case text `lower` holds a date: day, month and year in digits apart by
 // points or slashes (one or two digits for the day and the month, two or four for the year), the
